@@ -1,0 +1,27 @@
+# make test  : install what is missing, configure, build, run every test
+# make demo  : the same build, then make demo-data/ and start the program there
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+
+.PHONY: deps configure build test demo bench clean
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+demo: build
+	bash scripts/demo.sh $(BUILD)
+
+bench: build
+	bash scripts/bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)
