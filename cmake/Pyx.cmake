@@ -23,3 +23,29 @@ function(pyx_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
 endfunction()
+
+# pyx_folder_library(<name> [DEPS ...]): a library of every .cpp in the folder.
+function(pyx_folder_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    # Header-only until its first source lands.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    if(A_DEPS)
+      target_link_libraries(${name} INTERFACE ${A_DEPS})
+    endif()
+    return()
+  endif()
+  pyx_library(${name} SOURCES ${srcs} DEPS ${A_DEPS})
+endfunction()
+
+# pyx_folder_test(<name> [DEPS ...]): one test executable of every .cpp in the folder.
+function(pyx_folder_test name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  pyx_test(${name} SOURCES ${srcs} DEPS ${A_DEPS})
+endfunction()
