@@ -11,6 +11,7 @@ enum GenCode : int {
     EG_NONE = 0,
     EG_ARG = 1,        // argument error
     EG_BOUND = 2,      // bound error
+    EG_ZERODIV = 5,    // zero divisor
     EG_NOVAR = 14,     // undefined variable
     EG_NOFUNC = 15,    // undefined or refused function
     EG_SYNTAX = 22,    // syntax error in an expression
