@@ -1,0 +1,129 @@
+// Opening table files: the guarded open with retries.
+#include "tables/access.h"
+
+#include <cstdlib>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/runtime.h"
+#include "tables/globals.h"
+#include "tables/prompt.h"
+
+namespace pyx {
+
+namespace {
+
+// Server error numbers the open tells apart.
+constexpr int SRV_NOTFOUND_A = 5004;
+constexpr int SRV_NOTFOUND_B = 7041;
+constexpr int SRV_SHARING = 7008;
+
+constexpr int OS_NOTFOUND = 2;
+constexpr int OS_SHARING = 32;
+constexpr int GEN_MISSING = 71;
+
+void waitOneSecond() { xb::clock().sleepHundredths(100); }
+
+// Local files are judged by the engine; a server session without a named
+// driver by the session's last error.
+bool judgedByServer(const std::string& driver) { return c_oSession && driver.empty(); }
+
+bool openWorked(const std::string& driver) {
+    if (judgedByServer(driver)) return c_oSession->getLastError() == 0;
+    return !dbe::NETERR();
+}
+
+// Is the error of a failed open a missing file (and never a sharing conflict)?
+bool isMissing(const xb::XbError& e, const std::string& driver) {
+    if (judgedByServer(driver)) {
+        int code = c_oSession->getLastError();
+        if (code == SRV_SHARING) return false;
+        return code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
+    }
+    if (e.osCode == OS_SHARING) return false;
+    return e.osCode == OS_NOTFOUND || e.genCode == GEN_MISSING;
+}
+
+void openOnce(const std::string& cFile, const std::string& cAlias, bool lExclusive, bool lNewArea,
+              const std::string& cDriver) {
+    dbe::DBUSEAREA(lNewArea, cDriver, cFile, cAlias, !lExclusive, false);
+}
+
+}  // namespace
+
+int D_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, int nTries,
+          bool lNewArea, const std::string& cDriver) {
+    int result = DUSE_NOTOPEN;
+    int passes = 0;
+    while (passes < 3) {
+        bool failed = xb::guarded(
+            [&] {
+                bool noLimit = nTries == 0;
+                while (noLimit || nTries > 0) {
+                    openOnce(cFile, cAlias, lExclusive, lNewArea, cDriver);
+                    if (openWorked(cDriver)) {
+                        result = DUSE_OPEN;
+                        break;
+                    }
+                    waitOneSecond();
+                    --nTries;
+                }
+                return false;
+            },
+            [&](const xb::XbError& e) {
+                result = isMissing(e, cDriver) ? DUSE_MISSING : DUSE_NOTOPEN;
+                return true;
+            });
+        if (!failed || result == DUSE_MISSING) break;
+        waitOneSecond();
+        ++passes;
+    }
+    return result;
+}
+
+bool NET_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, int nTries,
+             bool lNewArea, const std::string& cDriver) {
+    bool result = false;
+    int passes = 0;
+    while (passes < 9) {
+        bool failed = xb::guarded(
+            [&] {
+                bool noLimit = nTries == 0;
+                while (noLimit || nTries > 0) {
+                    openOnce(cFile, cAlias, lExclusive, lNewArea, cDriver);
+                    if (!dbe::NETERR()) {
+                        result = true;
+                        break;
+                    }
+                    waitOneSecond();
+                    --nTries;
+                }
+                return false;
+            },
+            [](const xb::XbError&) { return true; });
+        if (!failed) break;
+        waitOneSecond();
+        ++passes;
+    }
+    return result;
+}
+
+double XX_USERR(double nStep, double nResult) { return nStep + nResult / 10; }
+
+bool CANTOPEN(const std::string& cFile, bool lQuit) {
+    if (!lQuit) return false;
+    std::string upper = cFile;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    const std::string text = xb::T("Die Datei ") + upper +
+                             xb::T(" kann nicht geöffnet werden. Das Programm wird beendet.");
+    const std::string title = xb::T("Dateiöffnung mißlungen!");
+    dbe::DBCLOSEALL();
+    dbe::DBSELECTAREA(1);
+    while (confirmBox(text, title, XBPMB_OK, XBPMB_WARNING_STYLE) != XBPMB_RET_OK) {
+    }
+    std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace pyx

@@ -1,0 +1,86 @@
+// Index files of a table: open the list, build it, erase it.
+#include <unistd.h>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/error.h"
+#include "tables/access.h"
+#include "tables/globals.h"
+#include "tables/internal.h"
+
+namespace pyx {
+
+namespace {
+constexpr int OS_NOTFOUND = 2;
+constexpr int SRV_NOTFOUND_A = 5004;
+constexpr int SRV_NOTFOUND_B = 7041;
+// A file still reported missing right after a build is not built again and
+// again within one call.
+constexpr int kMaxBuilds = 2;
+}  // namespace
+
+bool I_USE(const IndexList& aList, bool lDriverNamed) {
+    const size_t count = aList.size();
+    bool result = false;
+    size_t pos = 0;
+    int builds = 0;
+    while (pos < count) {
+        bool stop = xb::guarded(
+            [&] {
+                dbe::ORDLISTADD(aList[pos].file);
+                result = true;
+                ++pos;
+                return false;
+            },
+            [&](const xb::XbError& e) {
+                bool missing;
+                if (!c_oSession || lDriverNamed) {
+                    missing = e.osCode == OS_NOTFOUND;
+                } else {
+                    int code = c_oSession->getLastError();
+                    missing = code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
+                }
+                if (missing && builds < kMaxBuilds && I_MAKE(aList)) {
+                    ++builds;
+                    pos = 0;  // the build closed the orders added so far
+                    return false;
+                }
+                result = false;
+                return true;
+            });
+        if (stop) break;
+    }
+    return result;
+}
+
+bool I_MAKE(const IndexList& aList) {
+    if (!dbe::FLOCK()) return false;
+    bool result = false;
+    for (const auto& entry : aList) {
+        bool ok = xb::guarded(
+            [&] {
+                if (entry.descending) {
+                    dbe::OrdCond cond;
+                    cond.descending = true;
+                    cond.start = dbe::RECNO();
+                    dbe::ORDCONDSET(cond);
+                    dbe::ORDCREATE(entry.file, "", entry.key, nullptr, false);
+                } else {
+                    dbe::DBCREATEINDEX(entry.file, entry.key, nullptr, false);
+                }
+                return true;
+            },
+            [](const xb::XbError&) { return false; });
+        result = ok;
+        if (!ok) break;
+    }
+    dbe::ORDLISTCLEAR();
+    dbe::DBUNLOCK();
+    return result;
+}
+
+int IFDEL(const IndexList& aList) {
+    for (const auto& entry : aList) detail::eraseFile(entry.file);
+    return int(aList.size());
+}
+
+}  // namespace pyx
