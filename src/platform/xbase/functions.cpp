@@ -5,8 +5,11 @@
 #include <unordered_map>
 
 #include "platform/xbase/error.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx::xb {
+
+void registerStandardFunctionsNow();  // stdfuncs.cpp
 
 namespace {
 struct Registry {
@@ -17,7 +20,13 @@ Registry& registry() {
     static Registry r;
     return r;
 }
+
+std::once_flag gStandardOnce;
+// The standard set goes in first, so a later registration of the same name wins.
+void ensureStandard() { std::call_once(gStandardOnce, registerStandardFunctionsNow); }
 }  // namespace
+
+void registerStandardFunctions() { ensureStandard(); }
 
 std::string upperName(std::string_view s) {
     std::string out(s);
@@ -26,13 +35,19 @@ std::string upperName(std::string_view s) {
     return out;
 }
 
-void registerFunction(std::string_view name, NativeFn fn) {
+void registerFunctionUnchecked(std::string_view name, NativeFn fn) {
     auto& r = registry();
     std::unique_lock lock(r.mu);
     r.byName[upperName(name)] = FunctionInfo{std::string(name), fn};
 }
 
+void registerFunction(std::string_view name, NativeFn fn) {
+    ensureStandard();
+    registerFunctionUnchecked(name, fn);
+}
+
 const FunctionInfo* findFunction(std::string_view name) {
+    ensureStandard();
     auto& r = registry();
     std::shared_lock lock(r.mu);
     auto it = r.byName.find(upperName(name));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
 
 namespace pyx::xb {
 
@@ -21,14 +22,6 @@ thread_local std::vector<Frame> tFrames;
 
 std::mutex gHookMu;
 MessageHook gHook;
-
-// Julian day number of a civil date (proleptic Gregorian).
-int32_t civilToJd(int y, int m, int d) {
-    int a = (14 - m) / 12;
-    int yy = y + 4800 - a;
-    int mm = m + 12 * a - 3;
-    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
 
 class RealClock : public Clock {
 public:
@@ -44,7 +37,7 @@ public:
         std::time_t t = std::time(nullptr);
         std::tm tm{};
         localtime_r(&t, &tm);
-        return Date{civilToJd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday)};
+        return makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     }
     void sleepHundredths(int h) override {
         if (h > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10LL * h));
