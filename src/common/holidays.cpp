@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "common/timecalc.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx {
 
@@ -14,26 +16,7 @@ namespace {
 using xb::Date;
 using xb::Value;
 
-int32_t civilToJd(int y, int m, int d) {
-    int a = (14 - m) / 12;
-    int yy = y + 4800 - a;
-    int mm = m + 12 * a - 3;
-    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
-void jdToCivil(int32_t jd, int& y, int& m, int& d) {
-    int a = jd + 32044;
-    int b = (4 * a + 3) / 146097;
-    int c = a - 146097 * b / 4;
-    int dd = (4 * c + 3) / 1461;
-    int e = c - 1461 * dd / 4;
-    int mm = (5 * e + 2) / 153;
-    d = e - (153 * mm + 2) / 5 + 1;
-    m = mm + 3 - 12 * (mm / 10);
-    y = 100 * b + dd - 4800 + mm / 10;
-}
-
-bool isSunday(int32_t jd) { return (jd + 1) % 7 == 0; }
+bool isSunday(Date d) { return xb::dateDow(d) == 1; }
 
 bool gregorianYear(int year) { return year >= 1583 && year <= 9999; }
 
@@ -91,20 +74,6 @@ bool listed(const char* list, const std::string& code) {
     return false;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
-
 int yearArg(const Value& v) {
     double y = std::trunc(v.num());
     return (y >= 1583 && y <= 9999) ? int(y) : 0;
@@ -134,39 +103,38 @@ Date OSTERSONNTAG(int year) {
     int l = (32 + 2 * e + 2 * i - h - k) % 7;
     int m = (a + 11 * h + 22 * l) / 451;
     int n = h + l - 7 * m + 114;
-    return Date{civilToJd(Y, n / 31, n % 31 + 1)};
+    return xb::makeDate(Y, n / 31, n % 31 + 1);
 }
 
 Date BUSSTAG(int year) {
     if (!gregorianYear(year)) return Date{};
-    int32_t jd = civilToJd(year, 12, 25);
-    do --jd;
-    while (!isSunday(jd));
-    return Date{jd - 32};
+    Date d = xb::makeDate(year, 12, 25);
+    do d = xb::addDays(d, -1);
+    while (!isSunday(d));
+    return xb::addDays(d, -32);
 }
 
 Date MUTTERTAG(int year) {
     if (!gregorianYear(year)) return Date{};
-    int32_t jd = civilToJd(year, 4, 30);
-    do ++jd;
-    while (!isSunday(jd));
-    return Date{jd + 7};
+    Date d = xb::makeDate(year, 4, 30);
+    do d = xb::addDays(d, 1);
+    while (!isSunday(d));
+    return xb::addDays(d, 7);
 }
 
 int ISDTFEIERTAG(Date date, std::string_view country, std::string_view state) {
     if (date.empty()) return 0;
-    int y, m, d;
-    jdToCivil(date.jd, y, m, d);
-    if (!gregorianYear(y)) return 0;
-    const std::string land = lower(country);
-    const std::string region = upper(state);
-    const int32_t easter = OSTERSONNTAG(y).jd;
+    const xb::Civil c = xb::civil(date);
+    if (!gregorianYear(c.year)) return 0;
+    const std::string land = xb::lower(country);
+    const std::string region = xb::upper(state);
+    const int32_t easter = OSTERSONNTAG(c.year).jd;
     for (const Rule& r : kRules) {
         bool on = false;
         switch (r.when) {
-            case When::Fixed: on = m == r.month && d == r.day; break;
+            case When::Fixed: on = c.month == r.month && c.day == r.day; break;
             case When::Easter: on = date.jd == easter + r.day; break;
-            case When::Busstag: on = date == BUSSTAG(y); break;
+            case When::Busstag: on = date == BUSSTAG(c.year); break;
         }
         if (!on) continue;
         if (listed(r.countries, land) || (land == "de" && listed(r.states, region))) return r.code;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/xbase/dates.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/runtime.h"
 
@@ -62,45 +63,8 @@ std::string two(double v) {
 
 // ---- dates ----------------------------------------------------------------------
 
-int32_t civilToJd(int y, int m, int d) {
-    int a = (14 - m) / 12;
-    int yy = y + 4800 - a;
-    int mm = m + 12 * a - 3;
-    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
-void jdToCivil(int32_t jd, int& y, int& m, int& d) {
-    int a = jd + 32044;
-    int b = (4 * a + 3) / 146097;
-    int c = a - 146097 * b / 4;
-    int dd = (4 * c + 3) / 1461;
-    int e = c - 1461 * dd / 4;
-    int mm = (5 * e + 2) / 153;
-    d = e - (153 * mm + 2) / 5 + 1;
-    m = mm + 3 - 12 * (mm / 10);
-    y = 100 * b + dd - 4800 + mm / 10;
-}
-
-const int32_t kFirstJd = civilToJd(1, 1, 1);
-const int32_t kLastJd = civilToJd(9999, 12, 31);
-
-// "yyyymmdd"; eight blanks for the empty date.
-std::string dtos(Date d) {
-    if (d.empty()) return std::string(8, ' ');
-    int y, m, dd;
-    jdToCivil(d.jd, y, m, dd);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, dd);
-    return buf;
-}
-
-// The empty date stays empty; beyond the years 1 to 9999 there is no date.
-Date addDays(Date d, double days) {
-    if (d.empty()) return d;
-    double jd = double(d.jd) + std::trunc(days);
-    if (jd < kFirstJd || jd > kLastJd) return Date{};
-    return Date{int32_t(jd)};
-}
+using xb::addDays;  // the empty date stays empty
+using xb::dtos;     // "yyyymmdd", eight blanks for the empty date
 
 // ---- error boxes ---------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/xbase/dates.h"
 #include "platform/xbase/fields.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/rights.h"
 
@@ -17,26 +19,11 @@ using xb::Value;
 
 // ---- small text and number helpers ------------------------------------------
 
-// Number at the start of a text: blanks skipped, optional sign, digits with an
-// optional decimal point; no digits give 0.
-double val(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-        neg = s[i] == '-';
-        ++i;
-    }
-    double v = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
-    if (i < s.size() && s[i] == '.') {
-        double f = 0.1;
-        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, f /= 10) v += (s[i] - '0') * f;
-    }
-    return (neg && v != 0) ? -v : v;
-}
+// The system's number reading (Val()).
+double val(std::string_view s) { return xb::val(s); }
 
-// Whole number right-aligned in width; "*" in every place when it does not fit.
+// Whole number right-aligned in width, "*" in every place when it does not fit,
+// as Str() writes it; without Str()'s buffer, since this runs for every record.
 std::string strN(double n, int width) {
     double r = std::round(n);  // halves away from zero
     char buf[64];
@@ -67,35 +54,6 @@ void put2(std::string& out, int part) {
     }
     out += char('0' + part / 10);
     out += char('0' + part % 10);
-}
-
-// ---- civil dates (day numbers are Julian day numbers) -----------------------
-
-int32_t civilToJd(int y, int m, int d) {
-    int a = (14 - m) / 12;
-    int yy = y + 4800 - a;
-    int mm = m + 12 * a - 3;
-    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
-void jdToCivil(int32_t jd, int& y, int& m, int& d) {
-    int a = jd + 32044;
-    int b = (4 * a + 3) / 146097;
-    int c = a - 146097 * b / 4;
-    int dd = (4 * c + 3) / 1461;
-    int e = c - 1461 * dd / 4;
-    int mm = (5 * e + 2) / 153;
-    d = e - (153 * mm + 2) / 5 + 1;
-    m = mm + 3 - 12 * (mm / 10);
-    y = 100 * b + dd - 4800 + mm / 10;
-}
-
-bool validCivil(int y, int m, int d) {
-    if (m < 1 || m > 12 || d < 1) return false;
-    static constexpr int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int max = len[m - 1];
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) max = 29;
-    return d <= max;
 }
 
 // ---- parameter-error boxes ---------------------------------------------------
@@ -217,9 +175,8 @@ std::string dcod(const Value& arg) {
     }
     xb::Date d = arg.date();
     if (d.empty()) return std::string("\0*KF", 4);
-    int y, m, dd;
-    jdToCivil(d.jd, y, m, dd);
-    int n = y - 1510;
+    const xb::Civil c = xb::civil(d);
+    const int n = c.year - 1510;
     // Outside 1510..2509 the year would silently come back as another year.
     if (n < 0 || n > 999) {
         chainError("DCOD.error");
@@ -228,8 +185,8 @@ std::string dcod(const Value& arg) {
     std::string out(4, ' ');
     out[0] = char(n / 10);
     out[1] = char('0' + n % 10);
-    out[2] = char(m + 75);
-    out[3] = char(dd + 70);
+    out[2] = char(c.month + 75);
+    out[3] = char(c.day + 70);
     return out;
 }
 
@@ -245,8 +202,7 @@ xb::Date ddec(const Value& arg) {
     int y = 1510 + n;
     int m = int(byteAt(code, 2)) - 75;
     int d = int(byteAt(code, 3)) - 70;
-    if (!validCivil(y, m, d)) return xb::Date{};
-    return xb::Date{civilToJd(y, m, d)};
+    return xb::makeDate(y, m, d);  // the empty date when they form no date
 }
 
 std::string scod(const Value& arg) {

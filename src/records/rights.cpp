@@ -11,6 +11,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
 #include "platform/xbase/value.h"
 
 namespace pyx {
@@ -87,25 +88,6 @@ constexpr size_t kSalt = 8;
 constexpr size_t kHash = 16;
 constexpr size_t kStored = kSalt + 2 * kHash;
 
-// Upper case of a code page 850 text: ASCII letters and the accented letters
-// that have a capital in the code page.
-std::string upper850(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 'a' && b <= 'z') {
-            c = char(b - 'a' + 'A');
-        } else if (b >= 128) {
-            char32_t u = xb::cp850ToUnicode(b);
-            if (u >= 0xE0 && u <= 0xFE && u != 0xF7) {
-                int up = xb::unicodeToCp850(u - 0x20);
-                if (up >= 0) c = char(up);
-            }
-        }
-    }
-    return out;
-}
-
 bool pbkdf2(std::string_view password, const unsigned char* salt, unsigned char* out) {
     return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt, int(kSalt), kPasswordIterations,
                              EVP_sha256(), int(kHash), out) == 1;
@@ -151,7 +133,7 @@ std::string PWSCOD(std::string_view password) {
     std::array<unsigned char, kStored> buf{};
     // A password is never stored without its salt and both hashes.
     if (RAND_bytes(buf.data(), int(kSalt)) != 1 || !pbkdf2(password, buf.data(), buf.data() + kSalt) ||
-        !pbkdf2(upper850(password), buf.data(), buf.data() + kSalt + kHash))
+        !pbkdf2(xb::upper(password), buf.data(), buf.data() + kSalt + kHash))
         throw xb::XbError(xb::EG_NONE, "password could not be coded", "PWSCOD");
     std::string out = b64cod(buf.data(), buf.size());
     OPENSSL_cleanse(buf.data(), buf.size());
@@ -168,7 +150,7 @@ bool PWSCHK(std::string_view entered, std::string_view stored, bool ignoreCase) 
     const unsigned char* want = raw.data() + kSalt;
     bool done;
     if (ignoreCase) {
-        done = pbkdf2(upper850(entered), raw.data(), hash);
+        done = pbkdf2(xb::upper(entered), raw.data(), hash);
         want += kHash;
     } else {
         done = pbkdf2(entered, raw.data(), hash);
