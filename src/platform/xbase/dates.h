@@ -60,8 +60,13 @@ Date ctod(std::string_view text, std::string_view format, int epoch);
 // "yyyymmdd"; eight blanks for the empty date.
 std::string dtos(Date d);
 // StoD(): reads "yyyymmdd"; blanks or no valid date give the empty date.
-// (Not "stod": std::stod would win by argument lookup on a std::string.)
 Date stoDate(std::string_view text);
+// The same under its xBase name; call it qualified (xb::stod). Unqualified, a
+// std::string argument makes the call ambiguous with std::stod rather than
+// silently reading a double.
+inline Date stod(std::string_view text) { return stoDate(text); }
+inline Date stod(const std::string& text) { return stoDate(text); }
+inline Date stod(const char* text) { return stoDate(text); }
 
 // Today and the time of day, through the injectable clock (runtime.h).
 Date today();
