@@ -139,7 +139,13 @@ std::optional<std::string> findValue(const IniFile& f, const std::string& key, c
 }
 
 std::string mainFile(HKEY root) { return registryDir(root) + "registry.ini"; }
-std::string secretFile(HKEY root) { return registryDir(root) + "secrets.ini"; }
+// The local machine's secrets file is also the one the mail settings are read
+// from ($PYX_LOCAL_MACHINE_INI overrides it there too).
+std::string secretFile(HKEY root) {
+    if (root == HKEY_LOCAL_MACHINE)
+        if (const char* f = std::getenv("PYX_LOCAL_MACHINE_INI"); f && *f) return f;
+    return registryDir(root) + "secrets.ini";
+}
 
 bool isRoot(HKEY k) { return k == HKEY_CURRENT_USER || k == HKEY_LOCAL_MACHINE; }
 

@@ -7,7 +7,8 @@
 // value names are matched without case, "/" counts as "\". Files are UTF-8; the
 // functions take and give code page 850 like all text inside the program.
 // Secret values of the local machine (the mail account's password) live beside it
-// in "secrets.ini", mode 0600; reading looks there after "registry.ini".
+// in "secrets.ini" ($PYX_LOCAL_MACHINE_INI when set), mode 0600; reading looks
+// there after "registry.ini". The mail password is the value Password of key Mail.
 #include <cstdint>
 #include <string>
 #include <string_view>

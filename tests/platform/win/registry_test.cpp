@@ -29,6 +29,7 @@ protected:
     TempDir machine_;
     EnvVar userDir_{"PYX_REGISTRY_USER_DIR", user_.path().c_str()};
     EnvVar machineDir_{"PYX_REGISTRY_MACHINE_DIR", machine_.path().c_str()};
+    EnvVar secrets_{"PYX_LOCAL_MACHINE_INI", nullptr};
 
     static mode_t modeOf(const std::string& p) {
         struct stat st{};
@@ -171,6 +172,17 @@ TEST_F(RegistryTest, SecretsLiveOnlyInThePrivateFile) {
 
     ASSERT_EQ(regDeleteValue(HKEY_LOCAL_MACHINE, kSettings, "EmPw"), ERROR_SUCCESS);
     EXPECT_EQ(QUERYREGISTRY(HKEY_LOCAL_MACHINE, kSettings, "EmPw"), "");
+
+    // The mail settings' file, where it is set elsewhere, is the secrets file.
+    {
+        TempDir other;
+        EnvVar f("PYX_LOCAL_MACHINE_INI", (other / "local.ini").c_str());
+        ASSERT_EQ(regSetValue(HKEY_LOCAL_MACHINE, "Mail", "Password", "pw", true), ERROR_SUCCESS);
+        EXPECT_EQ(modeOf(other / "local.ini"), 0600u);
+        EXPECT_EQ(slurp(other / "local.ini"), "[Mail]\nPassword=pw\n");
+        EXPECT_EQ(QUERYREGISTRY(HKEY_LOCAL_MACHINE, "Mail", "Password"), "pw");
+    }
+    EXPECT_EQ(QUERYREGISTRY(HKEY_LOCAL_MACHINE, "Mail", "Password"), "");
 
     // The current user's file is private from the start.
     ASSERT_EQ(regSetValue(HKEY_CURRENT_USER, kSettings, "X", "1"), ERROR_SUCCESS);
