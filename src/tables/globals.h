@@ -2,8 +2,8 @@
 // Program-wide variables the table layer reads. The start-up, the login and the
 // period functions of later folders own their values; they are defined here
 // because this folder is built first. Each keeps the default the start-up
-// declares it with. A later folder registers them by name for stored
-// expressions.
+// declares it with; registerVariables makes them readable by name from
+// stored expressions.
 #include <string>
 
 #include "platform/xbase/value.h"
@@ -33,5 +33,10 @@ extern std::string PeriName;
 extern xb::Date PeriADat;
 extern xb::Date PeriEDat;
 extern bool AktPeri;
+
+namespace tables {
+// Registers the variables above by name for stored expressions (idempotent).
+void registerVariables();
+}  // namespace tables
 
 }  // namespace pyx

@@ -131,7 +131,10 @@ int openMember(const MemberSpec& m, bool lOpen, const BaseInfo& base, const Open
     bool created = false;
     if (!lRecreate) result = open();
     if ((result < 0 && lCreate) || lRecreate) {
-        switch (makeFile(m, base, cPath, cFile, cDriver, lRecreate)) {
+        const Made made = makeFile(m, base, cPath, cFile, cDriver, lRecreate);
+        // The carry-over works in areas of its own.
+        dbe::DBSELECTAREA(nArea);
+        switch (made) {
             case Made::Created:
             {
                 created = true;
