@@ -70,9 +70,9 @@ bool VykSmtpMail::kill() {
 }
 
 void VykSmtpMail::ServiceAccount() {
-    cUser = localMachineValue(kServiceSection, "Address").value_or("");
-    cPW = localMachineValue(kServiceSection, "Password").value_or("");
-    cSMTP = localMachineValue(kServiceSection, "Server").value_or("");
+    cUser = localMachineValue(kServiceKey, "Address").value_or("");
+    cPW = localMachineValue(kServiceKey, "Password").value_or("");
+    cSMTP = localMachineValue(kServiceKey, "Server").value_or("");
     cFrom = cUser;
 }
 
@@ -81,7 +81,7 @@ void VykSmtpMail::useSettings(const MailSettings& s) {
     nPort = s.port;
     cFrom = s.sender;
     cUser = s.account;
-    cPW = localMachineValue(kMailSection, kMailPasswordKey).value_or("");
+    cPW = localMachineValue(kMailKey, kMailPasswordName).value_or("");
 }
 
 }  // namespace pyx::system

@@ -25,6 +25,7 @@ protected:
         dir_ = mkdtemp(tmpl);
         ini_ = dir_ + "/secrets.ini";
         setenv("PYX_LOCAL_MACHINE_INI", ini_.c_str(), 1);
+        setenv("PYX_REGISTRY_MACHINE_DIR", dir_.c_str(), 1);  // no registry.ini of this machine
         std::ofstream(ini_) << "; local machine\n[Other]\nPassword=not this one\n"
                             << "[mail]\n  password = Geh31m!pw \n"
                             << "[ServiceAccount]\nAddress=support@example.org\nPassword=svc-pw\nServer=smtp.example.org\n";
@@ -36,6 +37,7 @@ protected:
         fs::current_path(old_);
         fs::remove_all(dir_);
         unsetenv("PYX_LOCAL_MACHINE_INI");
+        unsetenv("PYX_REGISTRY_MACHINE_DIR");
     }
     static std::string slurp(const std::string& p) {
         std::ifstream f(p, std::ios::binary);
