@@ -161,7 +161,12 @@ TEST_F(MailTest, MessageWithAttachmentArrivesIntact) {
     a.user = "pyx-user";
     a.password = "Pa55:w0rd!";
 
-    ASSERT_EQ(sender_->send(a, m, {log, 20}), Sent);
+    ::testing::internal::CaptureStderr();
+    int rc = sender_->send(a, m, {log, 20});
+    std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rc, Sent);
+    EXPECT_EQ(err.find("Pa55:w0rd!"), std::string::npos);
+    EXPECT_EQ(err.find(pyx::test::b64encode(std::string("\0pyx-user\0Pa55:w0rd!", 20))), std::string::npos);
     const auto& s = srv.session();
     EXPECT_EQ(s.authUser, "pyx-user");
     EXPECT_EQ(s.authPassword, "Pa55:w0rd!");
