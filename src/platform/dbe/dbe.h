@@ -217,6 +217,7 @@ public:
     Workspace& operator=(const Workspace&) = delete;
 
     Settings settings;
+    bool netErr = false;  // NETERR(): the last open or append of this workspace failed
 
     int current() const { return current_; }
     void select(int area);                          // 0: the lowest free area
@@ -226,6 +227,7 @@ public:
     WorkArea* findArea(int n) const;                 // nullptr when never used
     WorkArea* findAlias(std::string_view alias) const;
     int freeArea() const;                            // lowest number without an open table
+    std::vector<WorkArea*> usedAreas() const;        // areas holding a table, by number
     void closeAll();
 
     // xb::FieldProvider

@@ -1,0 +1,108 @@
+#pragma once
+// The inside of a work area (internal).
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/dbf.h"
+#include "platform/dbe/ntx.h"
+
+namespace pyx::dbe {
+
+// A key, condition, filter or relation expression: a bare field name is
+// read straight from the record, anything else goes through the evaluator.
+struct KeyEval {
+    std::string text;
+    int field = -1;  // 0-based field, or -1
+    xb::ExprPtr expr;
+    bool empty() const { return text.empty(); }
+};
+
+struct Order {
+    std::unique_ptr<NtxIndex> idx;
+    std::string path;
+    std::string tag;
+    KeyEval key;
+    KeyEval cond;
+    char type = 'C';
+    NtxIndex::Cursor cur;
+    bool hasTop = false, hasBottom = false;
+    xb::Value top, bottom;
+    std::string topKey, bottomKey;
+};
+
+struct Relation {
+    int target = 0;
+    KeyEval key;
+};
+
+struct AreaImpl {
+    AreaImpl(Workspace& w, int n) : ws(w), number(n) {}
+
+    Workspace& ws;
+    int number;
+    DbfFile dbf;
+    bool isUsed = false;
+    std::string alias, file;
+    bool neterr = false;
+    bool temporary = false;
+    std::vector<std::string> ownFiles;  // index files of a temporary table
+    Structure structure;
+    std::vector<DbfField> fields;
+    std::unordered_map<std::string, int> byName;
+    std::string rec, blank;
+    int64_t recno = 0;
+    bool eof = true, bof = true, found = false;
+    bool hot = false, appended = false;
+    std::vector<std::string> oldKeys;
+    std::vector<char> oldIn;
+    std::vector<std::unique_ptr<Order>> orders;
+    int focus = 0;
+    OrdCond cond;
+    bool condSet = false;
+    std::set<int64_t> locks;
+    bool fileLock = false;
+    KeyEval filter;
+    std::vector<Relation> rels;
+
+    // Helpers used by WorkArea.
+    void requireUsed(const char* op) const;
+    void checkWritable(const char* op);
+    Order* ord() { return focus > 0 ? orders[size_t(focus) - 1].get() : nullptr; }
+    KeyEval compile(std::string_view text);
+    xb::Value evalIn(const KeyEval& k);
+    xb::Value fieldValue(int i);
+    void encodeField(int i, const xb::Value& v);
+    std::string keyOf(Order& o);
+    bool condOf(Order& o);
+    std::string keyBytes(const xb::Value& v, const Order& o, bool forSeek);
+    bool inScope(const Order& o, const std::string& key) const;
+    bool visible();
+    void load(int64_t r);
+    void loadEof();
+    void goCold();
+    void beforeChange();
+    bool lockRecord(int64_t r);
+    void releaseRecordLocks();
+    void syncRelations();
+    void invalidateCursors();
+    void ensureCursor(Order& o);
+    bool settle(Order& o, bool positioned, bool forward);
+    void goTop();
+    void goBottom();
+    bool stepIndex(Order& o, bool forward);
+    bool stepNatural(bool forward);
+    bool seekInternal(const xb::Value& key, bool soft, bool last);
+    void setupOrder(Order& o);
+    void rebuild(Order& o);
+    void buildFile(const std::string& path, const NtxHeader& h, const KeyEval& key, const KeyEval& cond,
+                   char type);
+    void forEachRecord(const std::function<void(int64_t)>& fn);
+    void checkStale(Order& o);
+    void closeOrders();
+};
+
+}  // namespace pyx::dbe

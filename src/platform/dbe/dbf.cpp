@@ -1,0 +1,501 @@
+#include "platform/dbe/dbf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "platform/xbase/dates.h"
+#include "platform/xbase/runtime.h"
+
+namespace pyx::dbe {
+
+// ---- Dates ---------------------------------------------------------------
+
+xb::Date dateFromYmd(int y, int m, int d) { return xb::makeDate(y, m, d); }
+
+void ymdFromDate(xb::Date dt, int& y, int& m, int& d) {
+    xb::Civil c = xb::civil(dt);
+    y = c.year;
+    m = c.month;
+    d = c.day;
+}
+
+std::string dateToDtos(xb::Date dt) { return xb::dtos(dt); }
+
+xb::Date dateFromDtos(const char* p) { return xb::stod(std::string_view(p, 8)); }
+
+namespace {
+
+uint32_t rd32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t rd16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+void wr32(unsigned char* p, uint32_t v) {
+    p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = (v >> 24) & 0xFF;
+}
+void wr16(unsigned char* p, uint16_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
+
+void todayBytes(unsigned char* p) {
+    int y, m, d;
+    ymdFromDate(xb::clock().today(), y, m, d);
+    if (y < 1900) y = 1900;
+    p[0] = static_cast<unsigned char>(y - 1900);
+    p[1] = static_cast<unsigned char>(m);
+    p[2] = static_cast<unsigned char>(d);
+}
+
+constexpr int kMemoBlock = 512;
+constexpr size_t kPendMax = 1 << 20;
+
+// Refuses to replace a file that some work area holds open.
+void checkNotInUse(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;
+        os::fail(xb::EG_CREATE, errno, "cannot replace", path, "DBCREATE");
+    }
+    os::Fd guard(fd);
+    if (!os::lock(fd, F_WRLCK, os::kOpenMark, 1, false))
+        os::failCode(xb::EG_CREATE, OS_SHARING, "file in use", path, "DBCREATE");
+}
+
+}  // namespace
+
+// ---- Memo file -------------------------------------------------------------
+
+void MemoFile::writeEmpty(int fd, const std::string& path) {
+    unsigned char hdr[kMemoBlock] = {};
+    wr32(hdr, 1);
+    hdr[16] = 0x03;
+    os::pwriteAll(fd, hdr, sizeof hdr, 0, path);
+    if (::ftruncate(fd, kMemoBlock) != 0) os::fail(xb::EG_WRITE, errno, "write error", path);
+}
+
+void MemoFile::create(const std::string& path) {
+    std::string tmp;
+    os::Fd fd(os::createTemp(path, tmp));
+    try {
+        writeEmpty(fd.get(), tmp);
+        ::fdatasync(fd.get());
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        os::fail(xb::EG_CREATE, e, "cannot create", path, "DBCREATE");
+    }
+}
+
+void MemoFile::open(const std::string& path, bool shared, bool readOnly) {
+    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) os::fail(xb::EG_OPEN, errno, "cannot open memo file", path, "DBUSEAREA");
+    fd_.reset(fd);
+    path_ = path;
+    shared_ = shared;
+    readOnly_ = readOnly;
+}
+
+void MemoFile::close() { fd_.reset(); }
+
+std::string MemoFile::read(uint32_t block) {
+    std::string out;
+    if (block == 0) return out;
+    char buf[kMemoBlock];
+    off_t at = off_t(block) * kMemoBlock;
+    for (;;) {
+        size_t n = os::preadSome(fd_.get(), buf, sizeof buf, at, path_);
+        if (n == 0) break;
+        size_t start = out.size();
+        out.append(buf, n);
+        // Terminator 0x1A 0x1A (may straddle two reads).
+        size_t from = start > 0 ? start - 1 : 0;
+        auto p = out.find("\x1A\x1A", from);
+        if (p != std::string::npos) {
+            out.resize(p);
+            return out;
+        }
+        if (n < sizeof buf || out.size() > (64u << 20)) break;
+        at += off_t(n);
+    }
+    auto p = out.find('\x1A');
+    if (p != std::string::npos) out.resize(p);
+    return out;
+}
+
+uint32_t MemoFile::write(uint32_t oldBlock, const std::string& text) {
+    if (text.empty()) return 0;
+    if (readOnly_) os::failCode(EG_READONLY, 0, "table is read-only", path_);
+    size_t need = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;
+    std::string data = text;
+    data += "\x1A\x1A";
+    data.resize(need * kMemoBlock, '\0');
+    if (oldBlock != 0) {
+        std::string old = read(oldBlock);
+        size_t had = (old.size() + 2 + kMemoBlock - 1) / kMemoBlock;
+        if (need <= had) {
+            os::pwriteAll(fd_.get(), data.data(), data.size(), off_t(oldBlock) * kMemoBlock, path_);
+            return oldBlock;
+        }
+    }
+    if (shared_) os::lock(fd_.get(), F_WRLCK, os::kLockBase, 1, true);
+    uint32_t block = 0;
+    try {
+        unsigned char hdr[4];
+        os::preadAll(fd_.get(), hdr, 4, 0, path_);
+        block = rd32(hdr);
+        if (block == 0) block = 1;
+        os::pwriteAll(fd_.get(), data.data(), data.size(), off_t(block) * kMemoBlock, path_);
+        wr32(hdr, uint32_t(block + need));
+        os::pwriteAll(fd_.get(), hdr, 4, 0, path_);
+    } catch (...) {
+        if (shared_) os::unlock(fd_.get(), os::kLockBase, 1);
+        throw;
+    }
+    if (shared_) os::unlock(fd_.get(), os::kLockBase, 1);
+    return block;
+}
+
+void MemoFile::sync() {
+    if (fd_) ::fdatasync(fd_.get());
+}
+
+void MemoFile::reset() {
+    if (fd_) writeEmpty(fd_.get(), path_);
+}
+
+// ---- Data file -------------------------------------------------------------
+
+DbfFile::~DbfFile() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+std::vector<DbfField> DbfFile::layout(const Structure& s) {
+    if (s.empty()) os::failCode(xb::EG_ARG, 0, "a table needs at least one field", {}, "DBCREATE");
+    std::vector<DbfField> out;
+    std::set<std::string> names;
+    int offset = 1;
+    for (const auto& f : s) {
+        DbfField d;
+        d.name = os::upper(f.name);
+        while (!d.name.empty() && d.name.back() == ' ') d.name.pop_back();
+        bool okName = !d.name.empty() && d.name.size() <= 10 &&
+                      ((d.name[0] >= 'A' && d.name[0] <= 'Z') || d.name[0] == '_');
+        for (char c : d.name)
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) okName = false;
+        if (!okName) os::failCode(xb::EG_ARG, 0, "invalid field name '" + f.name + "'", {}, "DBCREATE");
+        if (!names.insert(d.name).second)
+            os::failCode(xb::EG_ARG, 0, "field name twice: " + d.name, {}, "DBCREATE");
+        d.type = f.type >= 'a' && f.type <= 'z' ? char(f.type - 'a' + 'A') : f.type;
+        switch (d.type) {
+            case 'C':
+                if (f.width < 1 || f.width > 65535)
+                    os::failCode(EG_DATAWIDTH, 0, "invalid width of field " + d.name, {}, "DBCREATE");
+                d.width = f.width;
+                break;
+            case 'N':
+                if (f.width < 1 || f.width > 20 || f.dec < 0 || (f.dec > 0 && f.dec > f.width - 2))
+                    os::failCode(EG_DATAWIDTH, 0, "invalid width of field " + d.name, {}, "DBCREATE");
+                d.width = f.width;
+                d.dec = f.dec;
+                break;
+            case 'D': d.width = 8; break;
+            case 'L': d.width = 1; break;
+            case 'M': d.width = 10; break;
+            default:
+                os::failCode(EG_UNSUPPORTED, 0, "invalid type of field " + d.name, {}, "DBCREATE");
+        }
+        d.offset = offset;
+        offset += d.width;
+        out.push_back(d);
+    }
+    if (offset > 65535) os::failCode(EG_DATAWIDTH, 0, "record too long", {}, "DBCREATE");
+    return out;
+}
+
+void DbfFile::create(const std::string& path, const Structure& s) {
+    auto fields = layout(s);
+    bool memo = false;
+    for (auto& f : fields)
+        if (f.type == 'M') memo = true;
+    int recLen = 1;
+    for (auto& f : fields) recLen += f.width;
+    int hdrLen = 32 + 32 * int(fields.size()) + 1;
+    std::vector<unsigned char> hdr(size_t(hdrLen) + 1, 0);
+    hdr[0] = memo ? 0x83 : 0x03;
+    todayBytes(&hdr[1]);
+    wr32(&hdr[4], 0);
+    wr16(&hdr[8], uint16_t(hdrLen));
+    wr16(&hdr[10], uint16_t(recLen));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        unsigned char* p = &hdr[32 + 32 * i];
+        std::memcpy(p, fields[i].name.data(), fields[i].name.size());
+        p[11] = static_cast<unsigned char>(fields[i].type);
+        if (fields[i].type == 'C') {
+            p[16] = static_cast<unsigned char>(fields[i].width & 0xFF);
+            p[17] = static_cast<unsigned char>(fields[i].width >> 8);
+        } else {
+            p[16] = static_cast<unsigned char>(fields[i].width);
+            p[17] = static_cast<unsigned char>(fields[i].dec);
+        }
+    }
+    hdr[size_t(hdrLen) - 1] = 0x0D;
+    hdr[size_t(hdrLen)] = 0x1A;
+
+    checkNotInUse(path);
+    std::string memoPath;
+    if (memo) {
+        std::string dir, name;
+        os::splitPath(path, dir, name);
+        memoPath = newFileName(dir + os::baseName(name) + ".DBT");
+        checkNotInUse(memoPath);
+    }
+    std::string tmp;
+    os::Fd fd(os::createTemp(path, tmp));
+    try {
+        os::pwriteAll(fd.get(), hdr.data(), hdr.size(), 0, tmp);
+        ::fdatasync(fd.get());
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    if (memo) {
+        try {
+            MemoFile m;
+            m.create(memoPath);
+        } catch (...) {
+            ::unlink(tmp.c_str());
+            throw;
+        }
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        os::fail(xb::EG_CREATE, e, "cannot create", path, "DBCREATE");
+    }
+}
+
+bool DbfFile::open(const std::string& path, bool shared, bool readOnly) {
+    close();
+    int flags = (readOnly && shared ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && errno == EACCES && readOnly) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) os::fail(xb::EG_OPEN, errno, "cannot open", path, "DBUSEAREA");
+    os::Fd guard(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) os::failCode(xb::EG_OPEN, OS_ACCESS, "not a file", path);
+    if (!os::lock(fd, shared ? F_RDLCK : F_WRLCK, os::kOpenMark, 1, false)) return false;
+    fd_ = std::move(guard);
+    path_ = path;
+    shared_ = shared;
+    readOnly_ = readOnly;
+    try {
+        readHeader();
+        bool memo = false;
+        for (auto& f : fields_)
+            if (f.type == 'M') memo = true;
+        if (memo) {
+            std::string dir, name;
+            os::splitPath(path, dir, name);
+            memo_.open(resolveFile(dir + os::baseName(name) + ".DBT"), shared, readOnly);
+        }
+    } catch (...) {
+        fd_.reset();
+        memo_.close();
+        throw;
+    }
+    return true;
+}
+
+void DbfFile::readHeader() {
+    unsigned char h[32];
+    os::preadAll(fd_.get(), h, 32, 0, path_);
+    if ((h[0] & 0x07) != 0x03) os::failCode(EG_CORRUPTION, 0, "not a DBF table", path_, "DBUSEAREA");
+    count_ = rd32(&h[4]);
+    hdrLen_ = rd16(&h[8]);
+    recLen_ = rd16(&h[10]);
+    if (hdrLen_ < 65 || recLen_ < 2) os::failCode(EG_CORRUPTION, 0, "damaged table header", path_, "DBUSEAREA");
+    std::vector<unsigned char> d(size_t(hdrLen_) - 32);
+    os::preadAll(fd_.get(), d.data(), d.size(), 32, path_);
+    fields_.clear();
+    int offset = 1;
+    for (size_t p = 0; p + 32 <= d.size() && d[p] != 0x0D; p += 32) {
+        DbfField f;
+        size_t n = 0;
+        while (n < 11 && d[p + n] != 0) ++n;
+        f.name.assign(reinterpret_cast<const char*>(&d[p]), n);
+        f.name = os::upper(f.name);
+        f.type = char(d[p + 11]);
+        if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 'a' + 'A');
+        if (f.type == 'C') {
+            f.width = d[p + 16] + 256 * d[p + 17];
+            f.dec = 0;
+        } else {
+            f.width = d[p + 16];
+            f.dec = d[p + 17];
+        }
+        f.offset = offset;
+        offset += f.width;
+        fields_.push_back(f);
+    }
+    if (fields_.empty() || offset != recLen_)
+        os::failCode(EG_CORRUPTION, 0, "damaged table header", path_, "DBUSEAREA");
+    struct stat st;
+    if (::fstat(fd_.get(), &st) == 0) {
+        int64_t fit = (int64_t(st.st_size) - hdrLen_) / recLen_;
+        if (fit < 0) fit = 0;
+        if (count_ > fit) count_ = fit;
+    }
+}
+
+void DbfFile::close() {
+    if (!fd_) return;
+    try {
+        flush();
+    } catch (...) {
+        fd_.reset();
+        memo_.close();
+        throw;
+    }
+    fd_.reset();
+    memo_.close();
+    fields_.clear();
+}
+
+int64_t DbfFile::refreshCount() {
+    if (shared_ && fd_) {
+        unsigned char b[4];
+        os::preadAll(fd_.get(), b, 4, 4, path_);
+        int64_t n = rd32(b);
+        count_ = n;
+    }
+    return count_;
+}
+
+void DbfFile::readRecord(int64_t recno, char* buf) {
+    if (pendCount_ && recno >= pendStart_ && recno < pendStart_ + pendCount_) {
+        std::memcpy(buf, &pend_[size_t(recno - pendStart_) * recLen_], size_t(recLen_));
+        return;
+    }
+    off_t at = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    if (os::preadSome(fd_.get(), buf, size_t(recLen_), at, path_) != size_t(recLen_))
+        os::failCode(EG_CORRUPTION, 0, "record beyond the end of the file", path_);
+}
+
+void DbfFile::readRecords(int64_t first, int64_t n, char* buf) {
+    flushPending();
+    off_t at = off_t(hdrLen_) + off_t(first - 1) * recLen_;
+    size_t len = size_t(n) * size_t(recLen_);
+    if (os::preadSome(fd_.get(), buf, len, at, path_) != len)
+        os::failCode(EG_CORRUPTION, 0, "record beyond the end of the file", path_);
+}
+
+void DbfFile::writeRecord(int64_t recno, const char* buf) {
+    if (readOnly_) os::failCode(EG_READONLY, 0, "table is read-only", path_);
+    changed_ = true;
+    if (pendCount_ && recno >= pendStart_ && recno < pendStart_ + pendCount_) {
+        std::memcpy(&pend_[size_t(recno - pendStart_) * recLen_], buf, size_t(recLen_));
+        return;
+    }
+    off_t at = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    os::pwriteAll(fd_.get(), buf, size_t(recLen_), at, path_);
+}
+
+int64_t DbfFile::append(const char* rec, const std::function<bool(int64_t)>& lockRec) {
+    if (readOnly_) os::failCode(EG_READONLY, 0, "table is read-only", path_);
+    changed_ = true;
+    if (!shared_) {
+        if (!pendCount_) pendStart_ = count_ + 1;
+        pend_.insert(pend_.end(), rec, rec + recLen_);
+        ++pendCount_;
+        ++count_;
+        if (pend_.size() >= kPendMax) flushPending();
+        return count_;
+    }
+    os::lock(fd_.get(), F_WRLCK, os::kHeaderLock, 1, true);
+    int64_t recno = 0;
+    try {
+        int64_t n = refreshCount();
+        recno = n + 1;
+        if (!lockRec(recno)) {
+            os::unlock(fd_.get(), os::kHeaderLock, 1);
+            return 0;
+        }
+        std::vector<char> buf(rec, rec + recLen_);
+        buf.push_back(0x1A);
+        os::pwriteAll(fd_.get(), buf.data(), buf.size(), off_t(hdrLen_) + off_t(n) * recLen_, path_);
+        writeHeaderCount(recno);
+        count_ = recno;
+    } catch (...) {
+        os::unlock(fd_.get(), os::kHeaderLock, 1);
+        throw;
+    }
+    os::unlock(fd_.get(), os::kHeaderLock, 1);
+    return recno;
+}
+
+void DbfFile::writeHeaderCount(int64_t n) {
+    unsigned char b[7];
+    todayBytes(b);
+    wr32(&b[3], uint32_t(n));
+    os::pwriteAll(fd_.get(), b, 7, 1, path_);
+}
+
+void DbfFile::flushPending() {
+    if (!pendCount_) return;
+    pend_.push_back(0x1A);
+    off_t at = off_t(hdrLen_) + off_t(pendStart_ - 1) * recLen_;
+    os::pwriteAll(fd_.get(), pend_.data(), pend_.size(), at, path_);
+    pend_.clear();
+    pendCount_ = 0;
+    writeHeaderCount(count_);
+    changed_ = false;
+}
+
+void DbfFile::flush() {
+    if (!fd_ || readOnly_) return;
+    flushPending();
+    if (changed_) {
+        if (shared_) {
+            unsigned char b[3];
+            todayBytes(b);
+            os::pwriteAll(fd_.get(), b, 3, 1, path_);
+        } else {
+            writeHeaderCount(count_);
+        }
+        changed_ = false;
+    }
+}
+
+void DbfFile::sync() {
+    flush();
+    if (fd_) ::fdatasync(fd_.get());
+    memo_.sync();
+}
+
+xb::Date DbfFile::lastUpdate() {
+    unsigned char b[3];
+    os::preadAll(fd_.get(), b, 3, 1, path_);
+    return dateFromYmd(1900 + b[0], b[1], b[2]);
+}
+
+void DbfFile::truncate(int64_t n) {
+    flushPending();
+    count_ = n;
+    off_t end = off_t(hdrLen_) + off_t(n) * recLen_;
+    char eof = 0x1A;
+    os::pwriteAll(fd_.get(), &eof, 1, end, path_);
+    if (::ftruncate(fd_.get(), end + 1) != 0) os::fail(xb::EG_WRITE, errno, "write error", path_);
+    writeHeaderCount(n);
+    changed_ = false;
+}
+
+}  // namespace pyx::dbe

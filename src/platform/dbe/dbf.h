@@ -1,0 +1,114 @@
+#pragma once
+// The DBF data file (dBase III layout) and its DBT memo file (internal).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/os.h"
+
+namespace pyx::dbe {
+
+struct DbfField {
+    std::string name;  // upper case
+    char type = 'C';
+    int width = 0;
+    int dec = 0;
+    int offset = 0;  // within the record (the deletion flag is byte 0)
+};
+
+// Calendar helpers on xb::Date (a Julian day number).
+xb::Date dateFromYmd(int y, int m, int d);
+void ymdFromDate(xb::Date dt, int& y, int& m, int& d);
+std::string dateToDtos(xb::Date d);       // "yyyymmdd", 8 blanks for the empty date
+xb::Date dateFromDtos(const char* p);     // 8 bytes; blanks or nonsense: empty date
+
+class MemoFile {
+public:
+    void create(const std::string& path);  // writes a new empty memo file in place (caller renames)
+    void open(const std::string& path, bool shared, bool readOnly);
+    void close();
+    bool isOpen() const { return bool(fd_); }
+    const std::string& path() const { return path_; }
+    std::string read(uint32_t block);
+    // Writes text, reusing the old blocks when it fits; returns the block (0 for "").
+    uint32_t write(uint32_t oldBlock, const std::string& text);
+    void sync();
+    void reset();  // empties the memo file (exclusive)
+    static void writeEmpty(int fd, const std::string& path);
+
+private:
+    os::Fd fd_;
+    std::string path_;
+    bool shared_ = false;
+    bool readOnly_ = false;
+};
+
+class DbfFile {
+public:
+    DbfFile() = default;
+    ~DbfFile();
+    DbfFile(const DbfFile&) = delete;
+    DbfFile& operator=(const DbfFile&) = delete;
+
+    // Checks a structure (names, types, widths); throws XbError(EG_ARG).
+    static std::vector<DbfField> layout(const Structure& s);
+    // Creates the table (and its memo file) under a temporary name and moves it
+    // into place; refuses (osCode 32) a file that somebody holds open.
+    static void create(const std::string& path, const Structure& s);
+
+    // false: a sharing conflict (the file is open in the other mode).
+    bool open(const std::string& path, bool shared, bool readOnly);
+    void close();
+    bool isOpen() const { return bool(fd_); }
+
+    const std::string& path() const { return path_; }
+    bool shared() const { return shared_; }
+    bool readOnly() const { return readOnly_; }
+    int fd() const { return fd_.get(); }
+    const std::vector<DbfField>& fields() const { return fields_; }
+    int recLen() const { return recLen_; }
+    int hdrLen() const { return hdrLen_; }
+    MemoFile& memo() { return memo_; }
+    bool hasMemo() const { return memo_.isOpen(); }
+
+    int64_t count() const { return count_; }
+    int64_t refreshCount();  // re-reads the header's count when shared
+    void readRecord(int64_t recno, char* buf);
+    void writeRecord(int64_t recno, const char* buf);
+    // Reads n records from first on into buf (n * recLen bytes).
+    void readRecords(int64_t first, int64_t n, char* buf);
+    // Reserves and writes a new record. Shared: under the header lock, with the
+    // record count read afresh; lockRec(recno) is called before anything is
+    // written and may refuse (result 0).
+    int64_t append(const char* rec, const std::function<bool(int64_t)>& lockRec);
+    void markChanged() { changed_ = true; }
+    void flush();  // pending appends and the header
+    void sync();   // flush, then fdatasync (data and memo)
+    xb::Date lastUpdate();
+    // Exclusive only: keep the first n records (pack, zap).
+    void truncate(int64_t n);
+
+private:
+    void readHeader();
+    void writeHeaderCount(int64_t n);
+    void flushPending();
+
+    os::Fd fd_;
+    std::string path_;
+    bool shared_ = false;
+    bool readOnly_ = false;
+    std::vector<DbfField> fields_;
+    int recLen_ = 0;
+    int hdrLen_ = 0;
+    int64_t count_ = 0;
+    bool changed_ = false;    // header date to be written
+    MemoFile memo_;
+    // Exclusive use: appended records not yet written.
+    std::vector<char> pend_;
+    int64_t pendStart_ = 0;
+    int64_t pendCount_ = 0;
+};
+
+}  // namespace pyx::dbe

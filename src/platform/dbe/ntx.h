@@ -1,0 +1,167 @@
+#pragma once
+// The NTX index file: 1024-byte pages holding a B-tree of (key, record)
+// entries, keys compared as unsigned bytes (internal).
+//
+// Header (page 0): signature, change counter, root, free list, item and key
+// size, key decimals, maximum and half items per page, key expression,
+// unique and descending flags, FOR expression, tag name. Beyond those, in
+// bytes that other readers ignore: the number of keys, a 32-bit change
+// counter and a mark set when the file has been replaced by a rebuild.
+//
+// Shared use: every operation runs between begin and end: the index lock
+// (shared for reads, exclusive for writes) is taken, the header is read,
+// and cached pages are dropped when the change counter moved. Writes go to
+// the file before the lock is released.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dbe/os.h"
+
+namespace pyx::dbe {
+
+struct NtxHeader {
+    std::string keyExpr;
+    std::string forExpr;
+    std::string tag;
+    int keySize = 0;
+    int keyDec = 0;
+    bool descending = false;
+    bool unique = false;
+};
+
+class NtxIndex {
+public:
+    static constexpr int kPage = 1024;
+
+    struct Level {
+        uint32_t page;
+        int idx;
+    };
+    struct Cursor {
+        std::vector<Level> path;
+        std::string key;
+        uint32_t recno = 0;
+        uint64_t version = ~uint64_t(0);
+        bool valid = false;  // positioned on an entry
+    };
+
+    NtxIndex() = default;
+    ~NtxIndex();
+    NtxIndex(const NtxIndex&) = delete;
+    NtxIndex& operator=(const NtxIndex&) = delete;
+
+    // Writes a complete index file from entries (keys of keySize bytes, one
+    // after the other in `keys`, with their records) under a temporary name
+    // and moves it into place; an index file already there is marked replaced
+    // so that others holding it open change over.
+    static void build(const std::string& path, const NtxHeader& h, const std::string& keys,
+                      const std::vector<uint32_t>& recnos);
+    static int maxItemsFor(int keySize);
+
+    void open(const std::string& path, bool shared, bool readOnly);
+    void close();
+    bool isOpen() const { return bool(fd_); }
+    const std::string& path() const { return path_; }
+    const NtxHeader& header() const { return h_; }
+    int keySize() const { return h_.keySize; }
+    bool descending() const { return h_.descending; }
+    // Keys in the index; -1 when the file does not record it.
+    int64_t keyCount() const { return keyCount_; }
+
+    // Access brackets (nestable; a read inside a write is allowed).
+    void beginRead();
+    void endRead();
+    void beginWrite();
+    void endWrite();
+    void abortWrite();  // after an error inside a write: drop unwritten pages
+
+    // Changes (inside a write).
+    void insert(const char* key, uint32_t recno);
+    bool remove(const char* key, uint32_t recno);
+
+    // Navigation (inside a read). All return whether the cursor stands on an entry.
+    bool first(Cursor& c);
+    bool last(Cursor& c);
+    bool next(Cursor& c);
+    bool prev(Cursor& c);
+    // First entry whose key's first len bytes are not before key (after == false)
+    // or are after key (after == true), in index order.
+    bool seek(Cursor& c, const char* key, int len, bool after);
+    // The entry (key, recno) or the first one after it.
+    bool locate(Cursor& c, const char* key, uint32_t recno);
+    bool fresh(const Cursor& c) const { return c.valid && c.version == version_; }
+    // Compares a key's first len bytes in index order (descending inverts).
+    int cmpPrefix(const char* a, const char* b, int len) const;
+
+    // Walks every entry in order and checks the tree; returns "" or the first problem.
+    std::string walk(const std::function<void(const char* key, uint32_t recno)>& fn);
+
+    void flush();  // exclusive use: dirty pages and header to the file
+    void sync();   // flush, then fdatasync
+
+private:
+    struct Page {
+        unsigned char d[kPage];
+        bool dirty = false;
+    };
+    struct Item {
+        uint32_t child;
+        uint32_t recno;
+        std::string key;
+    };
+    struct Node {
+        std::vector<Item> items;
+        uint32_t right = 0;
+    };
+
+    void readHeader(bool full);
+    void writeHeader();
+    void reopen();
+    void dropCache();
+    const unsigned char* page(uint32_t off);
+    unsigned char* pageW(uint32_t off);
+    uint32_t allocPage();
+    void freePage(uint32_t off);
+    int count(const unsigned char* p) const;
+    const unsigned char* item(const unsigned char* p, int i) const;
+    uint32_t child(const unsigned char* p, int i) const;
+    Node decode(uint32_t off);
+    void encode(uint32_t off, const Node& n);
+    int cmpEntry(const unsigned char* it, const char* key, uint32_t recno) const;
+    template <class Before>
+    bool descend(Cursor& c, Before before);
+    bool climbToEntry(Cursor& c);
+    void setCurrent(Cursor& c);
+    bool refresh(Cursor& c);
+    void insertAt(std::vector<Level>& path, int level, int pos, uint32_t childLeft, const char* key,
+                  uint32_t recno, uint32_t childRight);
+    void rebalance(std::vector<Level>& path, int level);
+    void leftmost(Cursor& c, uint32_t from);
+    void rightmost(Cursor& c, uint32_t from);
+
+    os::Fd fd_;
+    std::string path_;
+    bool shared_ = false;
+    bool readOnly_ = false;
+    NtxHeader h_;
+    int itemSize_ = 0;
+    int maxItems_ = 0;
+    int halfItems_ = 0;
+    uint32_t root_ = 0;
+    uint32_t freeList_ = 0;
+    uint32_t counter_ = 0;     // the file's change counter as last seen
+    int64_t keyCount_ = -1;
+    bool headerDirty_ = false;
+    bool extended_ = false;    // the file carries our extra header fields
+    uint64_t fileEnd_ = 0;
+    uint64_t version_ = 0;     // bumped whenever the tree may differ from the cursors' view
+    int depth_ = 0;
+    bool writing_ = false;
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+};
+
+}  // namespace pyx::dbe

@@ -1,0 +1,262 @@
+#include "platform/dbe/os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "platform/dbe/dbe.h"
+
+namespace pyx::dbe::os {
+
+int osCodeOf(int err) {
+    switch (err) {
+        case ENOENT: return OS_NOTFOUND;
+        case ENOTDIR: return OS_PATHNOTFOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ELOOP: return OS_ACCESS;
+        case EEXIST: return OS_EXISTS;
+        case EAGAIN:
+        case EBUSY: return OS_LOCKED;
+        case ENOSPC: return 112;
+        case EMFILE:
+        case ENFILE: return 4;
+        default: return err;
+    }
+}
+
+void failCode(int genCode, int osCode, std::string_view what, std::string_view file,
+              std::string_view op) {
+    std::string desc(what);
+    if (!file.empty()) desc += ": " + std::string(file);
+    xb::XbError e(genCode, desc, std::string(op), osCode);
+    e.filename = std::string(file);
+    throw e;
+}
+
+void fail(int genCode, int err, std::string_view what, std::string_view file, std::string_view op) {
+    std::string w(what);
+    w += " (";
+    w += std::strerror(err);
+    w += ")";
+    failCode(genCode, osCodeOf(err), w, file, op);
+}
+
+bool lock(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    fl.l_pid = 0;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        fail(xb::EG_LOCK, errno, "lock failed", {});
+    }
+}
+
+void unlock(int fd, off_t start, off_t len) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    while (fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+}
+
+size_t preadSome(int fd, void* buf, size_t n, off_t at, std::string_view file) {
+    size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < n) {
+        ssize_t r = ::pread(fd, p + done, n - done, at + off_t(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            fail(xb::EG_READ, errno, "read error", file);
+        }
+        if (r == 0) break;
+        done += size_t(r);
+    }
+    return done;
+}
+
+void preadAll(int fd, void* buf, size_t n, off_t at, std::string_view file) {
+    if (preadSome(fd, buf, n, at, file) != n) failCode(EG_CORRUPTION, 0, "file too short", file);
+}
+
+void pwriteAll(int fd, const void* buf, size_t n, off_t at, std::string_view file) {
+    size_t done = 0;
+    auto* p = static_cast<const char*>(buf);
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, p + done, n - done, at + off_t(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            fail(xb::EG_WRITE, errno, "write error", file);
+        }
+        done += size_t(r);
+    }
+}
+
+std::string slashes(std::string_view path) {
+    std::string s(path);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+void splitPath(const std::string& path, std::string& dir, std::string& name) {
+    auto p = path.rfind('/');
+    if (p == std::string::npos) {
+        dir.clear();
+        name = path;
+    } else {
+        dir = path.substr(0, p + 1);
+        name = path.substr(p + 1);
+    }
+}
+
+std::string baseName(std::string_view path) {
+    std::string s = slashes(path);
+    auto p = s.rfind('/');
+    if (p != std::string::npos) s = s.substr(p + 1);
+    auto d = s.rfind('.');
+    if (d != std::string::npos && d > 0) s.resize(d);
+    return s;
+}
+
+bool hasExtension(std::string_view path) {
+    std::string s = slashes(path);
+    auto p = s.rfind('/');
+    std::string name = p == std::string::npos ? s : s.substr(p + 1);
+    auto d = name.rfind('.');
+    return d != std::string::npos && d > 0;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+int createTemp(const std::string& target, std::string& tmpPath) {
+    std::string dir, name;
+    splitPath(target, dir, name);
+    static std::atomic<unsigned> seq{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.%08x.tmp", int(getpid()), seq++, rd());
+        tmpPath = dir + "." + name + suffix;
+        int fd = ::open(tmpPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) fail(xb::EG_CREATE, errno, "cannot create", target);
+    }
+    failCode(xb::EG_CREATE, OS_EXISTS, "cannot create a temporary file", target);
+}
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+}  // namespace pyx::dbe::os
+
+namespace pyx::dbe {
+
+std::string resolveFile(std::string_view path) {
+    std::string p = os::slashes(path);
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) return p;
+    std::string dir, name;
+    os::splitPath(p, dir, name);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return p;
+    std::string found;
+    while (struct dirent* e = ::readdir(d)) {
+        if (os::iequals(e->d_name, name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found.empty() ? p : dir + found;
+}
+
+std::string newFileName(std::string_view path) {
+    std::string r = resolveFile(path);
+    struct stat st;
+    if (::lstat(r.c_str(), &st) == 0) return r;
+    std::string dir, name;
+    os::splitPath(r, dir, name);
+    return dir + os::upper(name);
+}
+
+namespace {
+std::string gTempDir;
+pid_t gTempOwner = 0;
+
+void removeTree(const std::string& dir) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (struct dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            std::string p = dir + "/" + n;
+            struct stat st;
+            if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                removeTree(p);
+            else
+                ::unlink(p.c_str());
+        }
+        ::closedir(d);
+    }
+    ::rmdir(dir.c_str());
+}
+
+void removeTempDir() {
+    if (!gTempDir.empty() && getpid() == gTempOwner) removeTree(gTempDir.substr(0, gTempDir.size() - 1));
+}
+}  // namespace
+
+const std::string& privateTempDir() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string b = base && *base ? base : "/tmp";
+        if (b.back() == '/') b.pop_back();
+        std::string tmpl = b + "/pyx-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        if (!::mkdtemp(buf.data())) os::fail(xb::EG_CREATE, errno, "cannot create the temporary directory", tmpl);
+        ::chmod(buf.data(), 0700);
+        gTempDir = std::string(buf.data()) + "/";
+        gTempOwner = getpid();
+        std::atexit(removeTempDir);
+    });
+    return gTempDir;
+}
+
+}  // namespace pyx::dbe

@@ -1,0 +1,72 @@
+#pragma once
+// File, lock and error helpers of the table engine (internal).
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/xbase/error.h"
+
+namespace pyx::dbe::os {
+
+// Byte ranges locked in a data file, beyond any real data.
+constexpr off_t kLockBase = 1'000'000'000;
+constexpr off_t kOpenMark = kLockBase - 1;   // shared (read) or exclusive (write) open
+constexpr off_t kHeaderLock = kLockBase;     // appends
+constexpr off_t kRecordBase = kLockBase;     // record r at kRecordBase + r
+constexpr off_t kMaxRecords = 1'000'000'000;  // the file lock covers every record byte
+// Index and memo files lock one byte at kLockBase.
+
+// The Windows-style code the callers test for an errno value.
+int osCodeOf(int err);
+[[noreturn]] void fail(int genCode, int err, std::string_view what, std::string_view file,
+                       std::string_view op = {});
+[[noreturn]] void failCode(int genCode, int osCode, std::string_view what, std::string_view file,
+                           std::string_view op = {});
+
+// Open-file-description locks. type is F_RDLCK or F_WRLCK.
+bool lock(int fd, short type, off_t start, off_t len, bool wait);
+void unlock(int fd, off_t start, off_t len);
+
+void preadAll(int fd, void* buf, size_t n, off_t at, std::string_view file);
+// Reads up to n bytes; returns the number read (short at the end of the file).
+size_t preadSome(int fd, void* buf, size_t n, off_t at, std::string_view file);
+void pwriteAll(int fd, const void* buf, size_t n, off_t at, std::string_view file);
+
+// "\" to "/".
+std::string slashes(std::string_view path);
+// Splits at the last "/": directory with its "/" (or "") and name.
+void splitPath(const std::string& path, std::string& dir, std::string& name);
+// Base name without directory and extension.
+std::string baseName(std::string_view path);
+bool hasExtension(std::string_view path);
+std::string upper(std::string_view s);
+bool iequals(std::string_view a, std::string_view b);
+
+// A file in the same directory under a unique temporary name, opened O_EXCL
+// and without following links; returns the descriptor and sets tmpPath.
+int createTemp(const std::string& target, std::string& tmpPath);
+
+// RAII descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) { reset(); fd_ = o.release(); }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() { int f = fd_; fd_ = -1; return f; }
+    void reset(int fd = -1);
+private:
+    int fd_ = -1;
+};
+
+}  // namespace pyx::dbe::os
