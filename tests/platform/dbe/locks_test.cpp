@@ -1,0 +1,302 @@
+// Locks and concurrent use: another process (fork) or another thread with a
+// workspace of its own on the same files.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "fixture.h"
+
+using namespace dbetest;
+using namespace pyx;
+
+namespace {
+
+enum class Mode { Process, Thread };
+
+// The other user of the files: a forked process or a thread.
+class Other {
+public:
+    Other(Mode m, std::function<int()> fn) : mode_(m) {
+        if (m == Mode::Process) {
+            pid_ = spawn(fn);
+        } else {
+            thread_ = std::thread([this, fn] {
+                dbe::Workspace ws;
+                dbe::WorkspaceSwitch sw(ws);
+                try {
+                    rc_ = fn();
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "thread: %s\n", e.what());
+                    rc_ = 99;
+                }
+            });
+        }
+    }
+    int join() {
+        if (mode_ == Mode::Process) return waitChild(pid_);
+        thread_.join();
+        return rc_;
+    }
+
+private:
+    Mode mode_;
+    pid_t pid_ = -1;
+    std::thread thread_;
+    std::atomic<int> rc_{-1};
+};
+
+class LockTest : public DbeTest, public ::testing::WithParamInterface<Mode> {
+protected:
+    void SetUp() override {
+        DbeTest::SetUp();
+        table = path("LK.DBF");
+        dbe::DBCREATE(table, dbe::Structure{{"K", 'C', 8, 0}, {"N", 'N', 6, 0}});
+        dbe::DBUSEAREA(true, "", table, "", false);
+        for (int i = 1; i <= 3; ++i) {
+            dbe::DBAPPEND();
+            dbe::fieldPut("K", xb::Value("K" + std::to_string(i)));
+        }
+        dbe::DBCREATEINDEX(path("LK"), "K");
+        dbe::DBCLOSEAREA();
+    }
+    void openShared(const char* alias = "LK") {
+        dbe::DBUSEAREA(true, "", table, alias, true);
+        ASSERT_FALSE(dbe::NETERR());
+        dbe::ORDLISTADD(path("LK"));
+    }
+    std::string table;
+};
+
+TEST_P(LockTest, ASecondLockOfTheSameRecordFailsWhileTheFirstHoldsIt) {
+    Pipe toMain, toOther;
+    openShared();
+    Other other(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::DBGOTO(1);
+        if (!dbe::RLOCK()) return 1;
+        toMain.send();
+        toOther.receive();
+        dbe::DBUNLOCK();
+        toMain.send();
+        toOther.receive();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    dbe::DBGOTO(1);
+    EXPECT_FALSE(dbe::RLOCK());
+    EXPECT_TRUE(dbe::DBRLOCK(2));  // another record is free
+    EXPECT_FALSE(dbe::DBRLOCK(1));
+    toOther.send();
+    ASSERT_EQ(toMain.receive(), 'x');
+    EXPECT_TRUE(dbe::RLOCK());  // releases record 2
+    xb::Value list = dbe::DBRLOCKLIST();
+    ASSERT_EQ(list.arr()->size(), 1u);
+    EXPECT_EQ((*list.arr())[0].num(), 1);
+    toOther.send();
+    EXPECT_EQ(other.join(), 0);
+}
+
+TEST_P(LockTest, TheFileLockFailsWhileARecordLockIsHeldAndKeepsOthersOut) {
+    Pipe toMain, toOther;
+    openShared();
+    Other other(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::DBGOTO(2);
+        if (!dbe::RLOCK()) return 1;
+        toMain.send();
+        toOther.receive();
+        dbe::DBUNLOCK();
+        toMain.send();
+        toOther.receive();  // the main side holds the file lock now
+        int rc = 0;
+        dbe::DBGOTO(3);
+        if (dbe::RLOCK()) rc |= 2;
+        dbe::DBAPPEND();
+        if (!dbe::NETERR()) rc |= 4;
+        if (dbe::LASTREC() != 3) rc |= 8;
+        toMain.send();
+        return rc;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    EXPECT_FALSE(dbe::FLOCK());
+    toOther.send();
+    ASSERT_EQ(toMain.receive(), 'x');
+    EXPECT_TRUE(dbe::FLOCK());
+    toOther.send();
+    ASSERT_EQ(toMain.receive(), 'x');
+    EXPECT_EQ(other.join(), 0);
+    dbe::DBUNLOCK();
+}
+
+TEST_P(LockTest, ExclusiveAndSharedOpensExcludeEachOtherWithNeterr) {
+    Pipe toMain, toOther;
+    Other other(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        if (dbe::NETERR()) return 1;
+        toMain.send();
+        toOther.receive();
+        dbe::DBCLOSEAREA();
+        dbe::DBUSEAREA(true, "", table, "", false);
+        if (dbe::NETERR()) return 2;
+        toMain.send();
+        toOther.receive();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    dbe::DBUSEAREA(true, "", table, "", false);
+    EXPECT_TRUE(dbe::NETERR());
+    EXPECT_FALSE(dbe::USED());
+    dbe::DBUSEAREA(true, "", table, "", true);  // shared with shared is fine
+    EXPECT_FALSE(dbe::NETERR());
+    dbe::DBCLOSEAREA();
+    toOther.send();
+    ASSERT_EQ(toMain.receive(), 'x');
+    dbe::DBUSEAREA(true, "", table, "", true);
+    EXPECT_TRUE(dbe::NETERR());
+    dbe::DBUSEAREA(true, "", table, "", false);
+    EXPECT_TRUE(dbe::NETERR());
+    toOther.send();
+    EXPECT_EQ(other.join(), 0);
+    dbe::DBUSEAREA(true, "", table, "", false);
+    EXPECT_FALSE(dbe::NETERR());
+}
+
+TEST_P(LockTest, AnAppendIsSeenByTheOthersSeekOnceCommitted) {
+    Pipe toMain, toOther;
+    openShared();
+    EXPECT_FALSE(dbe::DBSEEK(xb::Value("NEW")));  // pages now cached
+    EXPECT_TRUE(dbe::DBSEEK(xb::Value("K2")));
+    Other other(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("LK"));
+        dbe::DBAPPEND();
+        if (dbe::NETERR()) return 1;
+        dbe::fieldPut("K", xb::Value("NEW"));
+        dbe::fieldPut("N", xb::Value(77));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        toMain.send();
+        toOther.receive();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    EXPECT_TRUE(dbe::DBSEEK(xb::Value("NEW")));
+    EXPECT_EQ(dbe::RECNO(), 4);
+    EXPECT_EQ(dbe::fieldGet("N").num(), 77);
+    EXPECT_EQ(dbe::LASTREC(), 4);
+    toOther.send();
+    EXPECT_EQ(other.join(), 0);
+}
+
+TEST_P(LockTest, TwoWritersAppendingAtOnceLoseNothing) {
+    constexpr int kEach = 1000;
+    Pipe ready, go;
+    auto writer = [&](const char* tag) {
+        return [&, tag]() -> int {
+            dbe::DBUSEAREA(true, "", table, "", true);
+            dbe::ORDLISTADD(path("LK"));
+            ready.send();
+            go.receive();
+            for (int i = 0; i < kEach; ++i) {
+                dbe::DBAPPEND();
+                if (dbe::NETERR()) return 1;
+                char key[16];
+                std::snprintf(key, sizeof key, "%s%05d", tag, i);
+                dbe::fieldPut("K", xb::Value(key));
+                dbe::fieldPut("N", xb::Value(i));
+                dbe::DBUNLOCK();
+            }
+            dbe::DBCOMMIT();
+            return 0;
+        };
+    };
+    Other a(GetParam(), writer("A"));
+    Other b(GetParam(), writer("B"));
+    ready.receive();
+    ready.receive();
+    go.send();
+    go.send();
+    EXPECT_EQ(a.join(), 0);
+    EXPECT_EQ(b.join(), 0);
+
+    openShared();
+    const int64_t total = 3 + 2 * kEach;
+    EXPECT_EQ(dbe::LASTREC(), total);
+    struct stat st;
+    ASSERT_EQ(::stat(table.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 32 + 2 * 32 + 1 + total * 15 + 1);
+    dbe::IndexCheck c = dbe::ordCheck();
+    EXPECT_TRUE(c.ok) << c.problem;
+    std::set<std::string> keys;
+    int64_t n = 0;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP(), ++n) keys.insert(dbe::fieldGet("K").str());
+    EXPECT_EQ(n, total);
+    EXPECT_EQ(int64_t(keys.size()), total);
+    for (const char* tag : {"A", "B"})
+        for (int i = 0; i < kEach; i += 97) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%s%05d", tag, i);
+            EXPECT_TRUE(dbe::DBSEEK(xb::Value(key))) << key;
+            EXPECT_EQ(dbe::fieldGet("N").num(), i);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessesAndThreads, LockTest, ::testing::Values(Mode::Process, Mode::Thread),
+                         [](const auto& info) { return info.param == Mode::Process ? "Processes" : "Threads"; });
+
+class CrashTest : public DbeTest {};
+
+TEST_F(CrashTest, AProcessKilledWhileAppendingLeavesEveryCommittedRecord) {
+    const std::string table = path("KILL.DBF");
+    dbe::DBCREATE(table, dbe::Structure{{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+    dbe::DBUSEAREA(true, "", table, "", false);
+    dbe::DBCREATEINDEX(path("KILL"), "K");
+    dbe::DBCLOSEAREA();
+    Pipe committed;
+    pid_t pid = spawn([&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("KILL"));
+        for (int i = 1;; ++i) {
+            dbe::DBAPPEND();
+            if (dbe::NETERR()) return 1;
+            char key[16];
+            std::snprintf(key, sizeof key, "R%07d", i);
+            dbe::fieldPut("K", xb::Value(key));
+            dbe::fieldPut("N", xb::Value(i));
+            if (i % 4 == 0) {
+                dbe::DBCOMMIT();
+                committed.send(char(i / 4 % 100 + 1));
+            }
+            dbe::DBUNLOCK();
+            if (i % 7 == 0) {
+                dbe::DBAPPEND();  // a blank record whose fields never come
+            }
+        }
+    });
+    int got = 0;
+    while (got < 60 && committed.receive()) ++got;
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitChild(pid), 128 + SIGKILL);
+    ASSERT_EQ(got, 60);
+    const int lastCommitted = got * 4;
+
+    dbe::DBUSEAREA(true, "", table, "", true);
+    ASSERT_FALSE(dbe::NETERR());
+    dbe::ORDLISTADD(path("KILL"));
+    EXPECT_GE(dbe::LASTREC(), lastCommitted);
+    dbe::IndexCheck c = dbe::ordCheck();
+    EXPECT_TRUE(c.ok) << c.problem;
+    for (int i = 1; i <= lastCommitted; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "R%07d", i);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value(key))) << key;
+        EXPECT_EQ(dbe::fieldGet("N").num(), i);
+    }
+    // The table takes further appends.
+    dbe::DBAPPEND();
+    EXPECT_FALSE(dbe::NETERR());
+}
+
+}  // namespace
