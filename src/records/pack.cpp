@@ -25,6 +25,7 @@ double val(std::string_view s) { return xb::val(s); }
 // Whole number right-aligned in width, "*" in every place when it does not fit,
 // as Str() writes it; without Str()'s buffer, since this runs for every record.
 std::string strN(double n, int width) {
+    if (!std::isfinite(n)) return std::string(size_t(width), '*');
     double r = std::round(n);  // halves away from zero
     char buf[64];
     int len = std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);

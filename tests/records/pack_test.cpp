@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,11 +324,13 @@ TEST_F(PackTest, TypedPackersReachTheInt2codMessageOnlyForNumbersThatDoNotFit) {
 
     EXPECT_EQ(CODBEZNR(123456789), "    ");
     EXPECT_EQ(boxes.back().title, "INT2COD.error: '********'");
+    EXPECT_EQ(CODBEZNR(std::numeric_limits<double>::infinity()), "    ");
+    EXPECT_EQ(boxes.back().title, "INT2COD.error: '********'");
     EXPECT_EQ(CODAPN(10000), "  ");
     EXPECT_EQ(boxes.back().title, "INT2COD.error: '****'");
     EXPECT_EQ(CODSSATZ(0.004), "    ");
     EXPECT_EQ(boxes.back().title, "INT2COD.error: '       0'");
-    EXPECT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes.size(), 5u);
 }
 
 // Field NR of the current work area, as the table engine would give it.
