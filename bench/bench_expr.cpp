@@ -9,6 +9,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/fields.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 
 using namespace pyx::xb;
@@ -75,6 +76,14 @@ void BM_KeyDateAndCode(benchmark::State& s) { evaluate(s, "DtoS(Datum) + Religio
 void BM_KeyNumberDateTime(benchmark::State& s) { evaluate(s, "str(B,4,0) + dtos(Datum) + Start"); }
 void BM_Filter(benchmark::State& s) { evaluate(s, "REIHUNG < '10' .and. AKTIV .and. 'MEI' $ upper(NAME)"); }
 
+// The same key shape with functions that only return a text: what the
+// evaluator itself costs, without the number and date formatting.
+void BM_KeyShapeEvaluatorOnly(benchmark::State& s) {
+    registerFunction("BenchStr", [](std::vector<Value>&) { return Value("   7"); });
+    registerFunction("BenchDtoS", [](std::vector<Value>&) { return Value("20240305"); });
+    evaluate(s, "BenchStr(B,4,0) + BenchDtoS(Datum) + Start");
+}
+
 void BM_PrivateVariable(benchmark::State& state) {
     BenchRecord rec;
     setFieldProvider(&rec);
@@ -105,6 +114,7 @@ BENCHMARK(BM_KeyOneField);
 BENCHMARK(BM_KeyUpperJoin);
 BENCHMARK(BM_KeyDateAndCode);
 BENCHMARK(BM_KeyNumberDateTime);
+BENCHMARK(BM_KeyShapeEvaluatorOnly);
 BENCHMARK(BM_Filter);
 BENCHMARK(BM_PrivateVariable);
 BENCHMARK(BM_BlockCall);

@@ -1,6 +1,6 @@
 // Evaluation of the expression tree.
 #include <cmath>
-#include <deque>
+#include <memory>
 
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr_nodes.h"
@@ -23,7 +23,7 @@ thread_local int tNestHeight = 0;
 // Argument lists are reused per thread and call depth, so that a call does
 // not allocate once the lists have grown.
 struct ArgPool {
-    std::deque<std::vector<Value>> lists;
+    std::vector<std::unique_ptr<std::vector<Value>>> lists;
     size_t top = 0;
 };
 thread_local ArgPool tArgs;
@@ -31,9 +31,8 @@ thread_local ArgPool tArgs;
 class ArgList {
 public:
     ArgList() {
-        if (tArgs.top == tArgs.lists.size()) tArgs.lists.emplace_back();
-        v_ = &tArgs.lists[tArgs.top++];
-        v_->clear();
+        if (tArgs.top == tArgs.lists.size()) tArgs.lists.push_back(std::make_unique<std::vector<Value>>());
+        v_ = tArgs.lists[tArgs.top++].get();
     }
     ~ArgList() {
         v_->clear();
@@ -283,6 +282,10 @@ Value CallNode::eval(Ctx& c) const {
     }
     ArgList list;
     std::vector<Value>& a = list.get();
+    if (!anyByRef) {
+        for (const auto& x : args) a.push_back(x->eval(c));
+        return f->fn(a);
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (byRef[i]) {
             auto* lv = static_cast<const LNode*>(args[i].get());

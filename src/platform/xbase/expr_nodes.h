@@ -155,6 +155,7 @@ public:
     CallNode(const Symbol* name) : name_(name), fn_(findFunction(name->name)) {}
     std::vector<NodePtr> args;
     std::vector<bool> byRef;
+    bool anyByRef = false;
     Value eval(Ctx& c) const override;
 
 private:

@@ -639,6 +639,7 @@ private:
         auto n = std::make_unique<CallNode>(internName(fnTok.s));
         n->pos = fnTok.pos;
         n->args = std::move(args);
+        n->anyByRef = std::find(byRef.begin(), byRef.end(), true) != byRef.end();
         n->byRef = std::move(byRef);
         n->depth = depthOfAll(n->args) + 1;
         return n;
