@@ -3,6 +3,9 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "platform/xbase/value.h"
 
 namespace pyx::xb {
 
@@ -34,6 +37,17 @@ public:
     std::string description;
     std::string operation;
     std::string filename;
+    // The other members of the error object, as the error listing shows them.
+    std::string subSystem = "BASE";
+    int subCode = 0;
+    int severity = 2;  // an error (0 whatever, 1 warning, 2 error, 3 catastrophic)
+    bool canRetry = false;
+    bool canDefault = false;
+    bool canSubstitute = false;
+    int tries = 0;
+    int thread = 0;
+    std::vector<Value> args;  // the arguments of the failed operation, when known
+    Value cargo;
 };
 
 // Runs body; an XbError (or other std::exception, turned into one) is handed

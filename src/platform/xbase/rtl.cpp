@@ -475,6 +475,12 @@ void argError(std::string_view function) {
     throw XbError(EG_ARG, "Argument error", upperName(function));
 }
 
+void argError(std::string_view function, const std::vector<Value>& args) {
+    XbError e(EG_ARG, "Argument error", upperName(function));
+    e.args = args;
+    throw e;
+}
+
 const Value& argOrNil(const std::vector<Value>& args, size_t i) {
     static const Value kNil;
     return i < args.size() ? args[i] : kNil;
@@ -482,20 +488,20 @@ const Value& argOrNil(const std::vector<Value>& args, size_t i) {
 
 const std::string& textArg(const std::vector<Value>& args, size_t i, std::string_view function) {
     const Value& v = argOrNil(args, i);
-    if (!v.isText()) argError(function);
+    if (!v.isText()) argError(function, args);
     return v.str();
 }
 
 double numArg(const std::vector<Value>& args, size_t i, std::string_view function) {
     const Value& v = argOrNil(args, i);
-    if (!v.isNum()) argError(function);
+    if (!v.isNum()) argError(function, args);
     return v.num();
 }
 
 long intArg(const std::vector<Value>& args, size_t i, std::string_view function, long def) {
     const Value& v = argOrNil(args, i);
     if (v.isNil()) return def;
-    if (!v.isNum()) argError(function);
+    if (!v.isNum()) argError(function, args);
     double d = std::trunc(v.num());
     if (!(d > double(LONG_MIN) && d < double(LONG_MAX))) return d > 0 ? LONG_MAX : LONG_MIN;
     return long(d);
@@ -503,7 +509,7 @@ long intArg(const std::vector<Value>& args, size_t i, std::string_view function,
 
 Date dateArg(const std::vector<Value>& args, size_t i, std::string_view function) {
     const Value& v = argOrNil(args, i);
-    if (!v.isDate()) argError(function);
+    if (!v.isDate()) argError(function, args);
     return v.date();
 }
 

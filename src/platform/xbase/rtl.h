@@ -109,6 +109,7 @@ bool valuesEqual(const Value& a, const Value& b, bool exactOp = false);
 // Argument checks for functions called by name; they throw XbError(EG_ARG)
 // naming the function.
 [[noreturn]] void argError(std::string_view function);
+[[noreturn]] void argError(std::string_view function, const std::vector<Value>& args);
 const std::string& textArg(const std::vector<Value>& args, size_t i, std::string_view function);
 double numArg(const std::vector<Value>& args, size_t i, std::string_view function);
 // A number argument, or def when it is missing or nil.

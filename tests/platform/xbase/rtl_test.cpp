@@ -196,6 +196,16 @@ TEST(RtlText, WrongArgumentTypesRaiseArgumentErrors) {
     }
 }
 
+TEST(RtlText, ArgumentErrorNamesTheFunctionAndItsArguments) {
+    XbError caught = guarded([&] { call("substr", {Value(42), Value(1)}); return XbError(EG_NONE, ""); },
+                             [](const XbError& e) { return e; });
+    EXPECT_EQ(caught.genCode, EG_ARG);
+    EXPECT_EQ(caught.operation, "SUBSTR");
+    EXPECT_EQ(caught.subSystem, "BASE");
+    ASSERT_EQ(caught.args.size(), 2u);
+    EXPECT_EQ(caught.args[0].num(), 42);
+}
+
 TEST(RtlCompare, InexactAndExactTexts) {
     struct Case {
         const char* a;
