@@ -172,9 +172,14 @@ Date ctod(std::string_view text, std::string_view format, int epoch) {
 std::string dtos(Date d) {
     if (d.empty()) return std::string(8, ' ');
     Civil c = civil(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.year, c.month, c.day);
-    return buf;
+    char buf[8];
+    int y = c.year;
+    for (int i = 3; i >= 0; --i, y /= 10) buf[i] = char('0' + y % 10);
+    buf[4] = char('0' + c.month / 10);
+    buf[5] = char('0' + c.month % 10);
+    buf[6] = char('0' + c.day / 10);
+    buf[7] = char('0' + c.day % 10);
+    return std::string(buf, 8);
 }
 
 Date stoDate(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "platform/xbase/rtl.h"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -56,13 +57,21 @@ size_t clampSize(long n, size_t max) {
 
 bool isIntegral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
-// Digits of |v| rounded to dec decimals, without sign: "1234.50".
-std::string plainDigits(double v, int dec) {
-    double r = std::fabs(roundHalfAway(v, dec));
-    std::vector<char> buf(size_t(std::max(64, 330 + dec)));
-    std::snprintf(buf.data(), buf.size(), "%.*f", dec < 0 ? 0 : dec, r);
-    return buf.data();
+// Digits of |r| (already rounded) with dec decimals, without sign: "1234.50".
+std::string formatDigits(double r, int dec) {
+    r = std::fabs(r);
+    if (dec < 0) dec = 0;
+    if (dec > 100) dec = 100;
+    char buf[512];
+    std::to_chars_result res;
+    if (dec == 0 && r < 1e18)
+        res = std::to_chars(buf, buf + sizeof buf, (unsigned long long)r);
+    else
+        res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, dec);
+    return std::string(buf, res.ec == std::errc() ? res.ptr : buf);
 }
+
+std::string plainDigits(double v, int dec) { return formatDigits(roundHalfAway(v, dec), dec); }
 }  // namespace
 
 bool exactSetting() { return tExact; }
@@ -73,7 +82,9 @@ double roundHalfAway(double v, int dec) {
     if (!std::isfinite(v)) return v;
     if (dec > 300) dec = 300;
     if (dec < -300) dec = -300;
-    double p = std::pow(10.0, dec);
+    static constexpr double kPow[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    if (dec == 0 && v == std::trunc(v)) return v == 0 ? 0.0 : v;
+    double p = dec >= 0 && dec <= 12 ? kPow[dec] : std::pow(10.0, dec);
     double y = v * p;
     if (!std::isfinite(y)) return v;
     // A decimal half that binary could not hold exactly (1.005) still rounds up.
@@ -117,11 +128,14 @@ std::string str(double v, int width, int dec) {
     }
     if (dec < 0) dec = 0;
     if (!std::isfinite(v)) return std::string(size_t(width), '*');
-    std::string digits = plainDigits(v, dec);
-    bool negative = roundHalfAway(v, dec) < 0;
-    std::string s = negative ? "-" + digits : digits;
-    if (s.size() > size_t(width)) return std::string(size_t(width), '*');
-    return std::string(size_t(width) - s.size(), ' ') + s;
+    double r = roundHalfAway(v, dec);
+    std::string digits = formatDigits(r, dec);
+    size_t len = digits.size() + (r < 0 ? 1 : 0);
+    if (len > size_t(width)) return std::string(size_t(width), '*');
+    std::string s(size_t(width) - len, ' ');
+    if (r < 0) s += '-';
+    s += digits;
+    return s;
 }
 
 std::string str(const Value& n) {
