@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/holidays.h"
+#include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
 
 namespace pyx {
@@ -334,6 +336,34 @@ TEST_F(TimeCalc, EveryFunctionIsCallableByName) {
     EXPECT_EQ(byName("ZMIN", {Value("08:00"), Value("09:00")}).str(), "08:00");
     EXPECT_EQ(byName("DEZNZ", {Value(1.25)}).str(), "1:15");
     EXPECT_TRUE(byName("GTZEIT", {Value("12:00")}).logical());
+}
+
+}  // namespace
+}  // namespace pyx
+
+namespace pyx {
+namespace {
+
+// The stored texts of the default export definition, run by the evaluator.
+TEST_F(TimeCalc, StoredExpressionsReachTheFunctionsByName) {
+    EXPECT_EQ(xb::evalText("ZEITas('17:15','-','08:00')").str(), "9:15");
+    EXPECT_DOUBLE_EQ(xb::evalText("ZeitNDez(ZEITas('17:15','-','08:00'))").num(), 9.25);
+    EXPECT_EQ(xb::evalText("DAMIN(DNMIN('1:30') * 2)").str(), "3:00");
+    EXPECT_EQ(xb::evalText("ISDTFEIERTAG(OSTERSONNTAG(2024) + 1, 'de')").num(), 20);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// DZR and ZPR write the moved date and time back into variables passed by reference.
+TEST_F(TimeCalc, ByReferenceArgumentsComeBackChanged) {
+    xb::PrivateScope scope;
+    scope.declare("d", Value(date(2024, 3, 31)));
+    scope.declare("t", Value("23:30"));
+    const xb::Sandbox mayAssign{{"d", "t"}};
+    EXPECT_EQ(xb::evalText("DZR(@d, @t, '1:00')", mayAssign).str(), "202404010030");
+    EXPECT_EQ(xb::evalText("d").date(), date(2024, 4, 1));
+    EXPECT_EQ(xb::evalText("t").str(), "00:30");
+    xb::evalText("ZPR(@d, @t, 0, 0, 45, 0)", mayAssign);
+    EXPECT_EQ(xb::evalText("t").str(), "1:15");
 }
 
 }  // namespace

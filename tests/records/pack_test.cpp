@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/expr.h"
 #include "platform/xbase/fields.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/runtime.h"
@@ -462,6 +463,21 @@ TEST_F(PackTest, EveryPackingFunctionIsCallableByNameInAnyCase) {
     EXPECT_EQ(byName("ZCOD", {Value("24:00")}).str(), "J!");
     EXPECT_EQ(byName("codbeznr", {Value(123)}).str(), bytes({28, 28, 29, 51}));
     EXPECT_TRUE(byName("EVEN", {Value(4)}).logical());
+}
+
+}  // namespace
+}  // namespace pyx
+
+namespace pyx {
+namespace {
+
+// The record filter of the time-booking export calls Udec by name.
+TEST_F(PackTest, StoredExpressionsReachThePackersByName) {
+    EXPECT_EQ(xb::evalText("Udec('ZZZ')").num(), 46655);
+    EXPECT_EQ(xb::evalText("Udec(UCod(4711)) == 4711").logical(), true);
+    EXPECT_EQ(xb::evalText("ZDEC(ZCOD('08:30'))").str(), "08:30");
+    EXPECT_EQ(xb::evalText("DECBEZNR(CODBEZNR(12345678))").num(), 12345678);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
