@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/calendar.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
@@ -10,24 +11,6 @@ namespace pyx::system {
 
 namespace {
 using xb::Date;
-
-// Calendar helpers of the words below (weeks run from Monday to Sunday).
-Date monday(Date d) {
-    int dow = xb::dateDow(d);  // 1 Sunday .. 7 Saturday
-    return xb::addDays(d, -((dow + 5) % 7));
-}
-Date firstOfMonth(Date d) {
-    xb::Civil c = xb::civil(d);
-    return xb::makeDate(c.year, c.month, 1);
-}
-Date lastOfMonth(Date d) {
-    xb::Civil c = xb::civil(d);
-    return xb::makeDate(c.year, c.month, xb::daysInMonth(c.year, c.month));
-}
-Date firstOfPreviousMonth(Date d) {
-    xb::Civil c = xb::civil(d);
-    return c.month == 1 ? xb::makeDate(c.year - 1, 12, 1) : xb::makeDate(c.year, c.month - 1, 1);
-}
 
 // The texts of a list argument, or an empty list when it is not an array of n elements.
 std::vector<std::string> listArg(const xb::Value& v, size_t n) {
@@ -155,20 +138,20 @@ Date DatumInt::xc2d(std::string_view text) const {
             if (in(c1UebMor)) return xb::addDays(today, 2);
             if (in(cGestern)) return xb::addDays(today, -1);
             if (in(c1Vorges)) return xb::addDays(today, -2);
-            if (in(c1Letztr)) return lastOfMonth(today);
+            if (in(c1Letztr)) return MOLETZTER(today);
             return today;
         }
-        Date mon = monday(today);
+        Date mon = montag(today);
         const std::string* week[7] = {&cMo, &cDi, &cMi, &cDo, &cFr, &cSa, &cSo};
         if (len == 2) {
-            if (w == cVorVorE) return firstOfMonth(xb::addDays(firstOfPreviousMonth(today), -1));
-            if (w == cVorVorL) return xb::addDays(firstOfPreviousMonth(today), -1);
-            if (w == cVorigeE) return firstOfPreviousMonth(today);
-            if (w == cVorigeL) return xb::addDays(firstOfMonth(today), -1);
-            if (w == cNaechsE) return xb::addDays(lastOfMonth(today), 1);
-            if (w == cNaechsL) return lastOfMonth(xb::addDays(lastOfMonth(today), 1));
-            if (w == cUebernE) return xb::addDays(lastOfMonth(xb::addDays(lastOfMonth(today), 1)), 1);
-            if (w == cUebernL) return lastOfMonth(xb::addDays(lastOfMonth(xb::addDays(lastOfMonth(today), 1)), 1));
+            if (w == cVorVorE) return MOERSTER(xb::addDays(VORMO1ER(today), -1));
+            if (w == cVorVorL) return xb::addDays(VORMO1ER(today), -1);
+            if (w == cVorigeE) return VORMO1ER(today);
+            if (w == cVorigeL) return xb::addDays(MOERSTER(today), -1);
+            if (w == cNaechsE) return xb::addDays(MOLETZTER(today), 1);
+            if (w == cNaechsL) return MOLETZTER(xb::addDays(MOLETZTER(today), 1));
+            if (w == cUebernE) return xb::addDays(MOLETZTER(xb::addDays(MOLETZTER(today), 1)), 1);
+            if (w == cUebernL) return MOLETZTER(xb::addDays(MOLETZTER(xb::addDays(MOLETZTER(today), 1)), 1));
             for (int i = 0; i < 7; ++i)
                 if (w == *week[i]) return xb::addDays(mon, i);
             return today;
