@@ -1,6 +1,6 @@
 #include "system/base64.h"
 
-namespace pyx::system {
+namespace pyx {
 
 namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -52,4 +52,4 @@ std::string B64DEC(std::string_view text) {
     return out;
 }
 
-}  // namespace pyx::system
+}  // namespace pyx

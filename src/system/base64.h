@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace pyx::system {
+namespace pyx {
 
 std::string B64COD(std::string_view bytes);
 // Characters outside the alphabet ("=" padding of other encoders, blanks,
 // line breaks) are skipped; bits left over at the end are dropped.
 std::string B64DEC(std::string_view text);
 
-}  // namespace pyx::system
+}  // namespace pyx

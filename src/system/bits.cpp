@@ -1,6 +1,6 @@
 #include "system/bits.h"
 
-namespace pyx::system {
+namespace pyx {
 
 std::string BITMUSTER(std::string_view bytes) {
     std::string out;
@@ -21,4 +21,4 @@ bool BIT(int nBit, std::string_view ch) {
     return ((unsigned char)ch[0] >> (nBit - 1) & 1) != 0;
 }
 
-}  // namespace pyx::system
+}  // namespace pyx

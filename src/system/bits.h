@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace pyx::system {
+namespace pyx {
 
 // Eight digits "0"/"1" per byte, most significant bit first.
 std::string BITMUSTER(std::string_view bytes);
@@ -13,4 +13,4 @@ double BYTE(std::string_view digits);
 // bit number outside 1..8 or an empty text.
 bool BIT(int nBit, std::string_view ch);
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace pyx::system {
+namespace pyx {
 
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -89,4 +89,4 @@ std::string GSEQ(std::string_view tmpl, const std::vector<double>& values) {
     return s;
 }
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pyx::system {
+namespace pyx {
 
 // Every character below code 32 in its readable form.
 std::string SEQSTRING(std::string_view text);
@@ -18,4 +18,4 @@ std::string MSEQ(std::string_view text);
 // ten values: an eleventh marker and those after it stay as they stand.
 std::string GSEQ(std::string_view tmpl, const std::vector<double>& values);
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -7,7 +7,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 
-namespace pyx::system {
+namespace pyx {
 
 namespace {
 using xb::Date;
@@ -281,4 +281,4 @@ Date DatumInt::withSeparators(const std::string& t) const {
     return xb::ctod(mkStr(parts[D], parts[M], parts[Y]));
 }
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -8,7 +8,7 @@
 
 #include "platform/xbase/value.h"
 
-namespace pyx::system {
+namespace pyx {
 
 class DatumInt {
 public:
@@ -51,4 +51,4 @@ private:
     std::string cMo, cDi, cMi, cDo, cFr, cSa, cSo;
 };
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-namespace pyx::system {
+namespace pyx {
 
 namespace {
 std::mutex gMu;
@@ -166,4 +166,4 @@ bool TRRESET(int port) {
     return COM_CLOSE(port);
 }
 
-}  // namespace pyx::system
+}  // namespace pyx

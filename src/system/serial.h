@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pyx::system {
+namespace pyx {
 
 // The device of port number n (1 for the first): /dev/ttyS<n-1> unless set here.
 void setComDevice(int port, std::string device);
@@ -39,4 +39,4 @@ void TRSEND(int port, std::string_view text);
 // COM_FLUSH, then COM_CLOSE; the result of COM_CLOSE.
 bool TRRESET(int port);
 
-}  // namespace pyx::system
+}  // namespace pyx

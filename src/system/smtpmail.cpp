@@ -3,7 +3,7 @@
 #include "platform/xbase/codepage.h"
 #include "system/localsecrets.h"
 
-namespace pyx::system {
+namespace pyx {
 
 namespace {
 std::vector<std::string> addresses(const std::string& list) {
@@ -70,9 +70,9 @@ bool VykSmtpMail::kill() {
 }
 
 void VykSmtpMail::ServiceAccount() {
-    cUser = localMachineValue(kServiceKey, "Address").value_or("");
-    cPW = localMachineValue(kServiceKey, "Password").value_or("");
-    cSMTP = localMachineValue(kServiceKey, "Server").value_or("");
+    cUser = system::localMachineValue(system::kServiceKey, "Address").value_or("");
+    cPW = system::localMachineValue(system::kServiceKey, "Password").value_or("");
+    cSMTP = system::localMachineValue(system::kServiceKey, "Server").value_or("");
     cFrom = cUser;
 }
 
@@ -81,7 +81,7 @@ void VykSmtpMail::useSettings(const MailSettings& s) {
     nPort = s.port;
     cFrom = s.sender;
     cUser = s.account;
-    cPW = localMachineValue(kMailKey, kMailPasswordName).value_or("");
+    cPW = system::localMachineValue(system::kMailKey, system::kMailPasswordName).value_or("");
 }
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -10,7 +10,7 @@
 #include "platform/mail/mail.h"
 #include "platform/xbase/value.h"
 
-namespace pyx::system {
+namespace pyx {
 
 // The mail settings of the system options, as the protocol dispatch copies them.
 struct MailSettings {
@@ -70,4 +70,4 @@ private:
     std::shared_ptr<mail::Sender> layer_;
 };
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -9,7 +9,7 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 
-namespace pyx::system {
+namespace pyx {
 
 namespace {
 const char* const kCrLf = "\r\n";
@@ -84,4 +84,4 @@ SpeedTracker& SpeedTracker::show() {
     return *this;
 }
 
-}  // namespace pyx::system
+}  // namespace pyx

@@ -9,7 +9,7 @@
 
 #include "platform/xbase/value.h"
 
-namespace pyx::system {
+namespace pyx {
 
 // Where show() goes: the signal (the BEEP kind) and the modal text window
 // (title, text). Without a window the protocol goes to the run time's message
@@ -40,4 +40,4 @@ public:
 std::string programPath();
 std::string programName();
 
-}  // namespace pyx::system
+}  // namespace pyx

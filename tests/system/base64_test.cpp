@@ -6,7 +6,7 @@
 
 #include "system/bits.h"
 
-using namespace pyx::system;
+using namespace pyx;
 
 TEST(Base64, KnownTexts) {
     struct Case {

@@ -5,7 +5,7 @@
 #include "platform/xbase/functions.h"
 #include "system/servicefunctions.h"
 
-using namespace pyx::system;
+using namespace pyx;
 using pyx::xb::Value;
 
 TEST(ControlSequences, ReadableForms) {
@@ -52,8 +52,8 @@ TEST(ControlSequences, Templates) {
 }
 
 TEST(ControlSequences, CallableByName) {
-    registerServiceFunctions();
-    registerServiceFunctions();
+    system::registerServiceFunctions();
+    system::registerServiceFunctions();
     std::vector<Value> none;
     EXPECT_EQ(pyx::xb::callFunction("gseq", none).str(), "");
     std::vector<Value> args{Value("&CHR.&STR."), Value("x"), Value(7)};  // a text counts as 0

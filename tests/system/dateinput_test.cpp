@@ -8,7 +8,7 @@
 #include "platform/xbase/dates.h"
 #include "system/fake_clock.h"
 
-using pyx::system::DatumInt;
+using pyx::DatumInt;
 using pyx::xb::Date;
 using pyx::xb::makeDate;
 using pyx::xb::T;

@@ -11,7 +11,7 @@
 #include "platform/xbase/functions.h"
 #include "system/servicefunctions.h"
 
-using namespace pyx::system;
+using namespace pyx;
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST_F(SerialTest, PortThatCannotBeOpened) {
 }
 
 TEST_F(SerialTest, CallableByName) {
-    registerServiceFunctions();
+    system::registerServiceFunctions();
     using pyx::xb::Value;
     std::vector<Value> open{Value(kPort), Value(1024), Value(4800), Value("E")};
     ASSERT_TRUE(pyx::xb::callFunction("TrInit", open).logical());

@@ -12,7 +12,7 @@
 #include "system/localsecrets.h"
 
 namespace fs = std::filesystem;
-using pyx::system::VykSmtpMail;
+using pyx::VykSmtpMail;
 using pyx::test::SmtpListener;
 using pyx::xb::T;
 

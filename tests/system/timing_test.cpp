@@ -5,7 +5,7 @@
 #include "platform/xbase/dates.h"
 #include "system/fake_clock.h"
 
-using pyx::system::SpeedTracker;
+using pyx::SpeedTracker;
 using pyx::xb::Value;
 
 namespace {
@@ -13,13 +13,13 @@ namespace {
 class TimingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pyx::system::setSpeedTrackerOutput({[this](int kind) { beeps.push_back(kind); },
+        pyx::setSpeedTrackerOutput({[this](int kind) { beeps.push_back(kind); },
                                             [this](const std::string& title, const std::string& text) {
                                                 titles.push_back(title);
                                                 shown.push_back(text);
                                             }});
     }
-    void TearDown() override { pyx::system::setSpeedTrackerOutput({}); }
+    void TearDown() override { pyx::setSpeedTrackerOutput({}); }
 
     pyx::test::FakeClock clock_;
     std::vector<int> beeps;
@@ -29,7 +29,7 @@ protected:
 TEST_F(TimingTest, ProtocolOfOnePeriod) {
     clock_.seconds = 3600.25;
     SpeedTracker st{Value("Import")};
-    std::string head = "  3600.25 > " + pyx::system::programPath() + " " + pyx::xb::dtoc(clock_.day) +
+    std::string head = "  3600.25 > " + pyx::programPath() + " " + pyx::xb::dtoc(clock_.day) +
                        "\r\n\r\nZeitpunkt/Sek. - Beschreibung (Dauer/Sek.)\r\n";
     EXPECT_EQ(st.cProtokoll, head);
     EXPECT_EQ(st.cTitel, "Import");
@@ -65,7 +65,7 @@ TEST_F(TimingTest, ProtocolOfOnePeriod) {
 
 TEST_F(TimingTest, WithoutTitleTheProgramNames) {
     SpeedTracker st{Value(12)};
-    EXPECT_EQ(st.cTitel, pyx::system::programName());
+    EXPECT_EQ(st.cTitel, pyx::programName());
     EXPECT_EQ(st.cTitel, "test_system");
     st.show();
     EXPECT_EQ(titles.at(0), "VYK SpeedTracker - test_system");
