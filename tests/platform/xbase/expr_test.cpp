@@ -71,6 +71,22 @@ TEST_F(ExprOnRecord, IndexKeysAndRecordExpressions) {
     });
 }
 
+TEST_F(ExprOnRecord, StoredTextsOfTheProgram) {
+    registerFunction("TBuAnfDt", [](std::vector<Value>&) { return Value(makeDate(2024, 3, 5)); });
+    registerFunction("TBuEndDt", [](std::vector<Value>&) { return Value(makeDate(2024, 3, 7)); });
+    registerFunction("ZBuDtCodAn", [](std::vector<Value>&) { return Value("\x01\x90"); });
+    PrivateScope scope;
+    scope.declare("CodVonDt", "\x01\x80");
+    check({
+        {"1+TBuEndDt()-TBuAnfDt()", Value(3)},
+        {"ZBuDtCodAn()>=CodVonDt", Value(true)},  // packed codes compare by unsigned byte
+        {"ltrim(str(DNNR,  5,  0))", Value("42")},
+        {"str(LOHN,  8,  2)", Value(" 1234.50")},
+        {"iif(AKTIV,'1','0') + dtoc(Datum) + alltrim(VORNAME)", Value("105.03.24Hans")},
+    });
+    EXPECT_EQ(evalText("{|| substr(XZ->B,7,3)}").call().str(), "789");
+}
+
 TEST_F(ExprOnRecord, LiteralsAndArithmetic) {
     check({
         {"'single'", Value("single")},
