@@ -1,0 +1,66 @@
+#pragma once
+// The one way the program ends: QVEnde saves the user's settings on a normal
+// end, releases the workstation, shows the end message of the code, closes
+// every table and the server session and quits with an exit status that tells
+// failure from success.
+#include <functional>
+#include <string>
+
+#include "platform/xbase/value.h"
+
+namespace pyx::records {
+
+// End codes in use (a logical .T. stands for 0, .F. for 1).
+inline constexpr double kEndNormal = 0;        // .T.
+inline constexpr double kEndFailed = 1;        // .F.: e.g. the system rights record is missing
+inline constexpr double kEndCancelled = -6;    // cancelled login, an import run that asks for the end
+inline constexpr double kEndLogoffFailed = -7; // a failed log-off run
+inline constexpr double kEndWindowClosed = -8; // the application window's close handler
+
+// Exit statuses of the process.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;        // end code 1 (.F.)
+inline constexpr int kExitLogoffFailed = 2;  // end code -7
+inline constexpr int kExitError = 3;         // table error numbers, -1, -3 and any other code
+inline constexpr int kExitReindexErrors = 98;
+
+// Turns a number or a logical into the numeric end code (nil counts as 0).
+double endCodeOf(const xb::Value& endCode);
+
+// The exit status an end code gives when no status was set before.
+int exitStatusFor(double endCode);
+
+// Sets the exit status the next QVEnde quits with, over the one the end code
+// would give (the reindex run sets 98 before it ends with .T. or .F.).
+void setExitStatus(int status);
+// -1 when none was set.
+int presetExitStatus();
+
+// What step 4 shows for an end code: empty title when nothing is shown.
+struct EndMessage {
+    std::string title;  // the text of PROGEND_I
+    std::string text;
+};
+EndMessage endMessageFor(double endCode);
+
+// The parts of the end another layer owns (the GUI, the table layer, the
+// database server client). Each may be left empty; the default quit is
+// std::exit-like without returning.
+struct ProgEndHooks {
+    std::function<void()> saveSettings;         // default: uVarSave()
+    std::function<void()> releaseWorkstation;   // PC1_USE at the end
+    std::function<void(const EndMessage&)> showEndMessage;  // default: OK box via the message hook
+    std::function<void()> closeTables;          // default: close every work area
+    std::function<void()> disconnectSession;    // c_oSession:disconnect when a session exists
+    std::function<void(int status)> quit;       // default: std::exit(status)
+};
+void setProgEndHooks(ProgEndHooks hooks);
+const ProgEndHooks& progEndHooks();
+
+// Ends the program with the end code (a number or a logical). Does not return.
+[[noreturn]] void QVEnde(const xb::Value& endCode);
+
+// Makes QVEnde callable by name. Idempotent.
+void registerProgEnd();
+
+}  // namespace pyx::records
