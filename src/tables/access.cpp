@@ -1,6 +1,8 @@
 // Opening table files: the guarded open with retries.
 #include "tables/access.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/dbe/dbe.h"
@@ -8,6 +10,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/runtime.h"
 #include "tables/globals.h"
+#include "tables/internal.h"
 #include "tables/prompt.h"
 
 namespace pyx {
@@ -34,14 +37,24 @@ bool openWorked(const std::string& driver) {
     return !dbe::NETERR();
 }
 
+// A missing directory is not a missing file: the engine reports both as
+// "not found", so the directory is looked at.
+bool directoryMissing(const std::string& file) {
+    const std::string dir = detail::dirPart(file);
+    if (dir.empty()) return false;
+    struct stat st {};
+    return ::stat(dbe::resolveFile(dir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 // Is the error of a failed open a missing file (and never a sharing conflict)?
-bool isMissing(const xb::XbError& e, const std::string& driver) {
+bool isMissing(const xb::XbError& e, const std::string& file, const std::string& driver) {
     if (judgedByServer(driver)) {
         int code = c_oSession->getLastError();
         if (code == SRV_SHARING) return false;
         return code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
     }
     if (e.osCode == OS_SHARING) return false;
+    if (e.osCode == OS_NOTFOUND && directoryMissing(file)) return false;
     return e.osCode == OS_NOTFOUND || e.genCode == GEN_MISSING;
 }
 
@@ -72,7 +85,7 @@ int D_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, 
                 return false;
             },
             [&](const xb::XbError& e) {
-                result = isMissing(e, cDriver) ? DUSE_MISSING : DUSE_NOTOPEN;
+                result = isMissing(e, cFile, cDriver) ? DUSE_MISSING : DUSE_NOTOPEN;
                 return true;
             });
         if (!failed || result == DUSE_MISSING) break;

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/dbe/dbe.h"
+#include "platform/xbase/error.h"
 #include "tables/access.h"
 #include "tables/globals.h"
 #include "tables/internal.h"
@@ -72,7 +73,30 @@ Made makeFile(const detail::MemberSpec& m, const detail::BaseInfo& base, const s
         }
     }
     const std::string final = dbe::newFileName(cFile);
-    if (publish(staged, final, replace)) return Made::Created;
+    // A file made anew replaces the old one only while nobody holds it open;
+    // holding it exclusively keeps others out until the new one is in place.
+    int probe = 0;
+    if (replace && detail::fileExists(final)) {
+        const bool held = xb::guarded(
+            [&] {
+                dbe::DBUSEAREA(true, cDriver, final, "", false, false);
+                return dbe::NETERR();
+            },
+            [](const xb::XbError&) { return true; });
+        if (held) {
+            ::unlink(staged.c_str());
+            return Made::CreateFailed;
+        }
+        probe = dbe::SELECT();
+    }
+    const bool published = publish(staged, final, replace);
+    const int err = errno;
+    if (probe) {
+        dbe::DBSELECTAREA(probe);
+        dbe::DBCLOSEAREA();
+    }
+    errno = err;
+    if (published) return Made::Created;
     const bool otherFirst = errno == EEXIST;
     ::unlink(staged.c_str());
     return otherFirst ? Made::OtherWasFirst : Made::CreateFailed;
@@ -102,7 +126,8 @@ OpenArgs withoutBase(const DateOpenArgs& a) {
 
 int openMember(const MemberSpec& m, bool lOpen, const BaseInfo& base, const OpenArgs& a) {
     const int previous = dbe::SELECT();
-    const int nArea = a.nArea.in().value_or(m.area);
+    const int given = a.nArea.in().value_or(AREA_DEFAULT);
+    const int nArea = given < 0 ? m.area : given;
 
     if (!lOpen) {
         dbe::DBSELECTAREA(nArea);
@@ -131,6 +156,8 @@ int openMember(const MemberSpec& m, bool lOpen, const BaseInfo& base, const Open
     bool created = false;
     if (!lRecreate) result = open();
     if ((result < 0 && lCreate) || lRecreate) {
+        // The new file replaces whatever this area holds.
+        if (lRecreate && nArea > 0) dbe::DBCLOSEAREA();
         const Made made = makeFile(m, base, cPath, cFile, cDriver, lRecreate);
         // The carry-over works in areas of its own.
         dbe::DBSELECTAREA(nArea);

@@ -3,7 +3,7 @@
 // table open result. An argument left out takes the member's default.
 //
 //     UD_USE(true);                                   // open with the defaults
-//     int area = 0;                                   // 0: a new, free work area
+//     int area = 0;                 // 0: a new, free work area; AREA_DEFAULT: the member's
 //     ZE_USE(true, {.cBase = "2024", .lCreate = false, .nArea = &area});
 //     ZE_USE(false, {.nArea = area});                 // close that area
 #include <optional>
@@ -22,6 +22,9 @@ inline constexpr int TOR_MISSING = -1;   // file missing, not created
 inline constexpr int TOR_CREATFAIL = -2; // creation failed
 inline constexpr int TOR_INDEXFAIL = -3; // index open or build failed
 inline constexpr int TOR_CARRYFAIL = -4; // year carry-over failed
+
+// A work-area variable that asks for the member's fixed area.
+inline constexpr int AREA_DEFAULT = -1;
 
 // An argument that the Parts pass by reference: it may come as a value, as a
 // variable whose value is read and which receives the result, or as an
@@ -58,7 +61,7 @@ struct BasicOpenArgs {
     std::optional<std::string> cPath;    // directory; default c_DatP
     std::optional<std::string> cSelect;  // index digits; none: every index
     std::optional<bool> lCreate;         // create when missing; per member
-    Ref<int> nArea;                      // work area; per member; 0: a new one
+    Ref<int> nArea;                      // work area; per member (also when negative); 0: a new one
     Ref<std::string> cAlias;             // alias; per member
     std::optional<bool> lExclusive;      // default: exclusiv
     std::optional<bool> lRecreate;       // create anew without opening first

@@ -12,7 +12,8 @@ namespace {
 
 int openFixed(const char* defBase, const char* defAlias, int defArea, bool lOpen, const OpenArgs& a) {
     const int previous = dbe::SELECT();
-    const int nArea = a.nArea.in().value_or(defArea);
+    const int given = a.nArea.in().value_or(AREA_DEFAULT);
+    const int nArea = given < 0 ? defArea : given;
     if (!lOpen) {
         dbe::DBSELECTAREA(nArea);
         if (dbe::SELECT() == nArea) dbe::DBCLOSEAREA();

@@ -36,7 +36,7 @@ bool TF_USE(bool lOpen, std::string& cFile, Ref<int> nArea, Ref<std::string> cAl
             const Structure& aStruct) {
     if (!lOpen) {
         const auto& area = nArea.in();
-        if (area && *area != 0) dbe::DBSELECTAREA(*area);
+        if (area && *area > 0) dbe::DBSELECTAREA(*area);
         // Let the engine take the index files built in the area along with it,
         // but only when the area holds this very table.
         if (dbe::USED() && !cFile.empty() &&

@@ -1,0 +1,270 @@
+#pragma once
+// Test fixture of the table layer: a fresh data directory per test, a clock
+// whose sleeps are counted instead of waited, a scripted retry question, and
+// holders that keep a table open or locked "elsewhere" (another thread with
+// its own workspace, or another process).
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/runtime.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "tables/prompt.h"
+
+namespace pyx::test {
+
+// Julian day number of a civil date.
+inline xb::Date ymd(int y, int m, int d) {
+    int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
+    return xb::Date{d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045};
+}
+
+// Sleeps are counted, never waited. onSleep runs after each one (with the
+// number of sleeps so far), so a test can change the world "meanwhile".
+class CountingClock : public xb::Clock {
+public:
+    double secondsSinceMidnight() override { return 8 * 3600; }
+    xb::Date today() override { return day; }
+    void sleepHundredths(int h) override {
+        std::function<void(int)> fn;
+        int n;
+        {
+            std::lock_guard lock(mu);
+            ++sleeps;
+            hundredths += h;
+            n = sleeps;
+            fn = onSleep;
+        }
+        if (fn) fn(n);
+    }
+    int sleepCount() {
+        std::lock_guard lock(mu);
+        return sleeps;
+    }
+    int64_t sleptHundredths() {
+        std::lock_guard lock(mu);
+        return hundredths;
+    }
+    void reset() {
+        std::lock_guard lock(mu);
+        sleeps = 0;
+        hundredths = 0;
+        onSleep = nullptr;
+    }
+    xb::Date day = ymd(2024, 3, 15);
+    std::function<void(int)> onSleep;
+
+private:
+    std::mutex mu;
+    int sleeps = 0;
+    int64_t hundredths = 0;
+};
+
+// Answers the confirmation box from a script; records every box shown.
+struct ScriptedBox {
+    struct Shown {
+        std::string text, title;
+        int buttons, style;
+    };
+    std::deque<int> answers;  // when used up: No
+    std::vector<Shown> shown;
+    std::function<void(int)> onAnswer;  // called with the answer about to be given
+    void install() {
+        setConfirmBox([this](const std::string& text, const std::string& title, int buttons, int style) {
+            shown.push_back({text, title, buttons, style});
+            int a = XBPMB_RET_NO;
+            if (!answers.empty()) {
+                a = answers.front();
+                answers.pop_front();
+            }
+            if (onAnswer) onAnswer(a);
+            return a;
+        });
+    }
+};
+
+class TablesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = getenv("TMPDIR");
+        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxtabXXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back('\0');
+        char* made = mkdtemp(buf.data());
+        ASSERT_NE(made, nullptr);
+        dir = std::string(made) + "/";
+        savedDatP = c_DatP;
+        c_DatP = dir;
+        c_TmpP = dir;
+        exclusiv = false;
+        PeriName = "2024";
+        PeriADat = ymd(2024, 1, 1);
+        PeriEDat = ymd(2024, 12, 31);
+        AktPeri = true;
+        vUserID = "SUPV";
+        c_UsrID = "SUPV";
+        c_oSession = nullptr;
+        xb::setClock(&clock);
+        box.install();
+        xb::compile("1");  // index keys need the evaluator linked in
+        dbe::Workspace::defaults().deleted = true;
+        dbe::SETDELETED(true);
+    }
+    void TearDown() override {
+        dbe::DBCLOSEALL();
+        setConfirmBox({});
+        xb::setClock(nullptr);
+        for (int t = 0; t < 3; ++t) setCarryOver(CarryTable(t), {});
+        c_DatP = savedDatP;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(dbe::resolveFile(dir + name));
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> v;
+        for (auto& e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+    std::string dir;
+    std::string savedDatP;
+    CountingClock clock;
+    ScriptedBox box;
+};
+
+// Keeps a file open (or locked) on another thread with its own workspace
+// until release() or destruction.
+class Holder {
+public:
+    enum class Mode { Exclusive, Shared, RecordLock, FileLock };
+    Holder(std::string file, Mode mode, int64_t recno = 1) {
+        th_ = std::thread([this, file = std::move(file), mode, recno] {
+            bool ok = false;
+            try {
+                dbe::DBUSEAREA(true, "", file, "", mode != Mode::Exclusive, false);
+                ok = !dbe::NETERR();
+                if (ok && mode == Mode::RecordLock) {
+                    dbe::DBGOTO(recno);
+                    ok = dbe::RLOCK();
+                }
+                if (ok && mode == Mode::FileLock) ok = dbe::FLOCK();
+            } catch (...) {
+                ok = false;
+            }
+            {
+                std::lock_guard lock(mu_);
+                ready_ = true;
+                ok_ = ok;
+            }
+            cv_.notify_all();
+            std::unique_lock lock(mu_);
+            cv_.wait(lock, [this] { return released_; });
+            dbe::DBCLOSEALL();
+        });
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return ready_; });
+    }
+    ~Holder() { release(); }
+    bool ok() const { return ok_; }
+    void release() {
+        {
+            std::lock_guard lock(mu_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        if (th_.joinable()) th_.join();
+    }
+
+private:
+    std::thread th_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool ready_ = false, ok_ = false, released_ = false;
+};
+
+// Keeps a file open exclusively in a child process until release().
+class ProcessHolder {
+public:
+    explicit ProcessHolder(const std::string& file) {
+        int toChild[2], toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toChild[1]);
+            close(toParent[0]);
+            char ok = '0';
+            try {
+                dbe::DBUSEAREA(true, "", file, "", false, false);
+                ok = dbe::NETERR() ? '0' : '1';
+            } catch (...) {
+            }
+            (void)!write(toParent[1], &ok, 1);
+            char c;
+            (void)!read(toChild[0], &c, 1);
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(toParent[1]);
+        wfd_ = toChild[1];
+        char ok = '0';
+        if (read(toParent[0], &ok, 1) != 1) ok = '0';
+        close(toParent[0]);
+        ok_ = ok == '1';
+    }
+    ~ProcessHolder() { release(); }
+    bool ok() const { return ok_; }
+    void release() {
+        if (pid_ <= 0) return;
+        char c = 'x';
+        (void)!write(wfd_, &c, 1);
+        close(wfd_);
+        int st;
+        waitpid(pid_, &st, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int wfd_ = -1;
+    bool ok_ = false;
+};
+
+// Record length and field descriptors as the DBF header on disk holds them.
+struct DiskHeader {
+    int recordLength = 0;
+    int headerLength = 0;
+};
+inline DiskHeader readHeader(const std::string& path) {
+    DiskHeader h;
+    std::ifstream f(dbe::resolveFile(path), std::ios::binary);
+    unsigned char b[32] = {};
+    f.read(reinterpret_cast<char*>(b), 32);
+    h.headerLength = b[8] | (b[9] << 8);
+    h.recordLength = b[10] | (b[11] << 8);
+    return h;
+}
+
+}  // namespace pyx::test
