@@ -261,8 +261,10 @@ void AreaImpl::goCold() {
     appended = false;
     dbf.writeRecord(recno, rec.data());
     const size_t n = orders.size();
-    std::vector<std::string> keys(n);
-    std::vector<char> in(n);
+    std::vector<std::string>& keys = newKeys;
+    std::vector<char>& in = newIn;
+    keys.resize(n);
+    in.resize(n);
     for (size_t i = 0; i < n; ++i) {
         in[i] = condOf(*orders[i]);
         if (in[i]) keys[i] = keyOf(*orders[i]);
@@ -432,30 +434,25 @@ void AreaImpl::goBottom() {
 bool AreaImpl::stepIndex(Order& o, bool forward) {
     ReadGuard g(*o.idx);
     ensureCursor(o);
-    const std::string saveRec = rec;
-    const int64_t saveNo = recno;
-    NtxIndex::Cursor save = o.cur;
+    const int64_t from = recno;
     bool pos = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
     if (settle(o, pos, forward)) return true;
-    rec = saveRec;
-    recno = saveNo;
-    eof = false;
-    o.cur = save;
+    if (!forward) {
+        load(from);
+        o.cur.valid = false;
+    }
     return false;
 }
 
 bool AreaImpl::stepNatural(bool forward) {
-    const std::string saveRec = rec;
-    const int64_t saveNo = recno;
+    const int64_t from = recno;
     if (forward) dbf.refreshCount();
     for (int64_t r = forward ? recno + 1 : recno - 1; r >= 1; r += forward ? 1 : -1) {
         if (r > dbf.count()) break;
         load(r);
         if (visible()) return true;
     }
-    rec = saveRec;
-    recno = saveNo;
-    eof = false;
+    if (!forward) load(from);
     return false;
 }
 
@@ -580,8 +577,9 @@ void AreaImpl::rebuild(Order& o) {
 
 void AreaImpl::checkStale(Order& o) {
     const NtxHeader& h = o.idx->header();
-    if (h.unique || !h.forExpr.empty() || o.idx->keyCount() < 0) return;
-    if (o.idx->keyCount() == dbf.refreshCount()) return;
+    const bool countable = !h.unique && h.forExpr.empty() && o.idx->keyCount() >= 0;
+    const bool interrupted = o.idx->interrupted();
+    if (!interrupted && (!countable || o.idx->keyCount() == dbf.refreshCount())) return;
     // Others may be between an append and its index entry: judge only when
     // nobody can append.
     bool took = false;
@@ -590,10 +588,10 @@ void AreaImpl::checkStale(Order& o) {
         took = true;
     }
     try {
-        o.idx->beginRead();
+        o.idx->lockRead();
         int64_t kc = o.idx->keyCount();
-        o.idx->endRead();
-        if (kc != dbf.refreshCount() && !dbf.readOnly()) rebuild(o);
+        o.idx->unlockRead();
+        if (((countable && kc != dbf.refreshCount()) || o.idx->interrupted()) && !dbf.readOnly()) rebuild(o);
     } catch (...) {
         if (took) os::unlock(dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
         throw;
@@ -1353,7 +1351,11 @@ IndexCheck WorkArea::ordCheck(int order) {
     std::vector<uint8_t> seen(size_t(count) + 1, 0);
     int64_t entries = 0;
     {
-        ReadGuard g(*o.idx);
+        struct Locked {
+            NtxIndex& i;
+            explicit Locked(NtxIndex& x) : i(x) { i.lockRead(); }
+            ~Locked() { i.unlockRead(); }
+        } g(*o.idx);
         std::string problem = o.idx->walk([&](const char* key, uint32_t recno) {
             ++entries;
             if (recno < 1 || int64_t(recno) > count) {

@@ -57,8 +57,8 @@ struct AreaImpl {
     int64_t recno = 0;
     bool eof = true, bof = true, found = false;
     bool hot = false, appended = false;
-    std::vector<std::string> oldKeys;
-    std::vector<char> oldIn;
+    std::vector<std::string> oldKeys, newKeys;
+    std::vector<char> oldIn, newIn;
     std::vector<std::unique_ptr<Order>> orders;
     int focus = 0;
     OrdCond cond;

@@ -1,9 +1,11 @@
 #include "platform/dbe/dbf.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -312,7 +314,36 @@ bool DbfFile::open(const std::string& path, bool shared, bool readOnly) {
         memo_.close();
         throw;
     }
+    mappable_ = !os::networkFileSystem(fd_.get());
+    remap();
     return true;
+}
+
+void DbfFile::unmap() {
+    if (map_) ::munmap(const_cast<char*>(map_), mapLen_);
+    map_ = nullptr;
+    mapLen_ = 0;
+}
+
+void DbfFile::remap() {
+    unmap();
+    if (!mappable_) return;
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0 || st.st_size <= 0) return;
+    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd_.get(), 0);
+    if (m == MAP_FAILED) {
+        mappable_ = false;
+        return;
+    }
+    map_ = static_cast<const char*>(m);
+    mapLen_ = size_t(st.st_size);
+}
+
+bool DbfFile::mapped(off_t at, size_t len) {
+    if (!mappable_) return false;
+    if (size_t(at) + len <= mapLen_) return true;
+    remap();  // the file grew
+    return size_t(at) + len <= mapLen_;
 }
 
 void DbfFile::readHeader() {
@@ -361,10 +392,12 @@ void DbfFile::close() {
     try {
         flush();
     } catch (...) {
+        unmap();
         fd_.reset();
         memo_.close();
         throw;
     }
+    unmap();
     fd_.reset();
     memo_.close();
     fields_.clear();
@@ -373,7 +406,13 @@ void DbfFile::close() {
 int64_t DbfFile::refreshCount() {
     if (shared_ && fd_) {
         unsigned char b[4];
-        os::preadAll(fd_.get(), b, 4, 4, path_);
+        if (map_ && mapLen_ >= 8) {
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            std::memcpy(b, map_ + 4, 4);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        } else {
+            os::preadAll(fd_.get(), b, 4, 4, path_);
+        }
         int64_t n = rd32(b);
         count_ = n;
     }
@@ -386,6 +425,10 @@ void DbfFile::readRecord(int64_t recno, char* buf) {
         return;
     }
     off_t at = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
+    if (mapped(at, size_t(recLen_))) {
+        std::memcpy(buf, map_ + at, size_t(recLen_));
+        return;
+    }
     if (os::preadSome(fd_.get(), buf, size_t(recLen_), at, path_) != size_t(recLen_))
         os::failCode(EG_CORRUPTION, 0, "record beyond the end of the file", path_);
 }
@@ -394,6 +437,10 @@ void DbfFile::readRecords(int64_t first, int64_t n, char* buf) {
     flushPending();
     off_t at = off_t(hdrLen_) + off_t(first - 1) * recLen_;
     size_t len = size_t(n) * size_t(recLen_);
+    if (mapped(at, len)) {
+        std::memcpy(buf, map_ + at, len);
+        return;
+    }
     if (os::preadSome(fd_.get(), buf, len, at, path_) != len)
         os::failCode(EG_CORRUPTION, 0, "record beyond the end of the file", path_);
 }
@@ -493,9 +540,11 @@ void DbfFile::truncate(int64_t n) {
     off_t end = off_t(hdrLen_) + off_t(n) * recLen_;
     char eof = 0x1A;
     os::pwriteAll(fd_.get(), &eof, 1, end, path_);
+    unmap();  // nothing may be read beyond the new end
     if (::ftruncate(fd_.get(), end + 1) != 0) os::fail(xb::EG_WRITE, errno, "write error", path_);
     writeHeaderCount(n);
     changed_ = false;
+    remap();
 }
 
 }  // namespace pyx::dbe

@@ -92,6 +92,10 @@ public:
 
 private:
     void readHeader();
+    // Records are read through a read-only mapping on local file systems.
+    void remap();
+    void unmap();
+    bool mapped(off_t at, size_t len);
     void writeHeaderCount(int64_t n);
     void flushPending();
 
@@ -109,6 +113,9 @@ private:
     std::vector<char> pend_;
     int64_t pendStart_ = 0;
     int64_t pendCount_ = 0;
+    const char* map_ = nullptr;
+    size_t mapLen_ = 0;
+    bool mappable_ = false;
 };
 
 }  // namespace pyx::dbe

@@ -1,10 +1,13 @@
 #include "platform/dbe/ntx.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
@@ -101,15 +104,32 @@ void NtxIndex::build(const std::string& path, const NtxHeader& h, const std::str
     const int max = maxItemsFor(ks);
     const int itemSize = ks + 8;
     const size_t n = recnos.size();
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
+    // Sorted on the first eight key bytes as a number, then on the rest.
+    struct SortItem {
+        uint64_t pre;
+        uint32_t idx;
+    };
     const char* kb = keys.data();
     const bool desc = h.descending;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        int c = std::memcmp(kb + size_t(a) * ks, kb + size_t(b) * ks, size_t(ks));
-        if (c != 0) return desc ? c > 0 : c < 0;
-        return recnos[a] < recnos[b];
+    std::vector<SortItem> items(n);
+    const int preLen = std::min(ks, 8);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char* k = reinterpret_cast<const unsigned char*>(kb + i * size_t(ks));
+        uint64_t v = 0;
+        for (int j = 0; j < 8; ++j) v = (v << 8) | (j < preLen ? k[j] : 0);
+        items[i] = SortItem{desc ? ~v : v, uint32_t(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+        if (a.pre != b.pre) return a.pre < b.pre;
+        if (ks > 8) {
+            int c = std::memcmp(kb + size_t(a.idx) * ks + 8, kb + size_t(b.idx) * ks + 8, size_t(ks - 8));
+            if (c != 0) return desc ? c > 0 : c < 0;
+        }
+        return recnos[a.idx] < recnos[b.idx];
     });
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = items[i].idx;
+    items = {};
     if (h.unique && n > 1) {
         size_t w = 1;
         for (size_t i = 1; i < n; ++i)
@@ -122,62 +142,76 @@ void NtxIndex::build(const std::string& path, const NtxHeader& h, const std::str
         uint32_t child;
         uint32_t idx;  // entry index into keys/recnos
     };
-    std::vector<unsigned char> buf(kPage, 0);  // header filled at the end
-    auto newPage = [&](const BItem* items, int cnt, uint32_t right) -> uint32_t {
-        uint32_t off = uint32_t(buf.size());
-        buf.resize(buf.size() + kPage, 0);
-        unsigned char* p = &buf[off];
-        wr16(p, uint16_t(cnt));
-        int base = 2 + 2 * (max + 1);
-        for (int j = 0; j <= max; ++j) wr16(p + 2 + 2 * j, uint16_t(base + j * itemSize));
-        for (int i = 0; i < cnt; ++i) {
-            unsigned char* it = p + base + i * itemSize;
-            wr32(it, items[i].child);
-            wr32(it + 4, recnos[items[i].idx]);
-            std::memcpy(it + 8, kb + size_t(items[i].idx) * ks, size_t(ks));
-        }
-        wr32(p + base + cnt * itemSize, right);
-        return off;
-    };
-
-    std::vector<BItem> level(order.size());
-    for (size_t i = 0; i < order.size(); ++i) level[i] = BItem{0, order[i]};
-    uint32_t trailing = 0;
-    uint32_t root = 0;
-    for (;;) {
-        const size_t m = level.size();
-        if (m <= size_t(max)) {
-            root = newPage(level.data(), int(m), trailing);
-            break;
-        }
-        const size_t pages = (m + 1 + size_t(max)) / size_t(max + 1);
-        const size_t perPage = (m - (pages - 1)) / pages;
-        const size_t extra = (m - (pages - 1)) % pages;
-        std::vector<BItem> up;
-        up.reserve(pages);
-        size_t at = 0;
-        uint32_t last = 0;
-        for (size_t pg = 0; pg < pages; ++pg) {
-            size_t cnt = perPage + (pg < extra ? 1 : 0);
-            if (pg + 1 < pages) {
-                uint32_t off = newPage(&level[at], int(cnt), level[at + cnt].child);
-                up.push_back(BItem{off, level[at + cnt].idx});
-                at += cnt + 1;
-            } else {
-                last = newPage(&level[at], int(m - at), trailing);
-            }
-        }
-        level.swap(up);
-        trailing = last;
-    }
-    composeHeader(buf.data(), h, root, 0, 1, int64_t(order.size()), false);
-
     // Keep the old file open to tell its other readers that it was replaced.
     os::Fd old(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     std::string tmp;
     os::Fd fd(os::createTemp(path, tmp));
     try {
-        os::pwriteAll(fd.get(), buf.data(), buf.size(), 0, tmp);
+        // Pages go out in the order they are made, a chunk at a time.
+        constexpr size_t kChunk = 256;
+        std::vector<unsigned char> buf(kChunk * kPage);
+        size_t inBuf = 0;
+        uint32_t nextOff = kPage;
+        off_t bufAt = kPage;
+        auto flushBuf = [&] {
+            if (inBuf) os::pwriteAll(fd.get(), buf.data(), inBuf * kPage, bufAt, tmp);
+            bufAt += off_t(inBuf * kPage);
+            inBuf = 0;
+        };
+        auto newPage = [&](const BItem* items, int cnt, uint32_t right) -> uint32_t {
+            if (inBuf == kChunk) flushBuf();
+            unsigned char* p = &buf[inBuf * kPage];
+            ++inBuf;
+            std::memset(p, 0, kPage);
+            wr16(p, uint16_t(cnt));
+            int base = 2 + 2 * (max + 1);
+            for (int j = 0; j <= max; ++j) wr16(p + 2 + 2 * j, uint16_t(base + j * itemSize));
+            for (int i = 0; i < cnt; ++i) {
+                unsigned char* it = p + base + i * itemSize;
+                wr32(it, items[i].child);
+                wr32(it + 4, recnos[items[i].idx]);
+                std::memcpy(it + 8, kb + size_t(items[i].idx) * ks, size_t(ks));
+            }
+            wr32(p + base + cnt * itemSize, right);
+            uint32_t off = nextOff;
+            nextOff += kPage;
+            return off;
+        };
+
+        std::vector<BItem> level(order.size());
+        for (size_t i = 0; i < order.size(); ++i) level[i] = BItem{0, order[i]};
+        uint32_t trailing = 0;
+        uint32_t root = 0;
+        for (;;) {
+            const size_t m = level.size();
+            if (m <= size_t(max)) {
+                root = newPage(level.data(), int(m), trailing);
+                break;
+            }
+            const size_t pages = (m + 1 + size_t(max)) / size_t(max + 1);
+            const size_t perPage = (m - (pages - 1)) / pages;
+            const size_t extra = (m - (pages - 1)) % pages;
+            std::vector<BItem> up;
+            up.reserve(pages);
+            size_t at = 0;
+            uint32_t last = 0;
+            for (size_t pg = 0; pg < pages; ++pg) {
+                size_t cnt = perPage + (pg < extra ? 1 : 0);
+                if (pg + 1 < pages) {
+                    uint32_t off = newPage(&level[at], int(cnt), level[at + cnt].child);
+                    up.push_back(BItem{off, level[at + cnt].idx});
+                    at += cnt + 1;
+                } else {
+                    last = newPage(&level[at], int(m - at), trailing);
+                }
+            }
+            level.swap(up);
+            trailing = last;
+        }
+        flushBuf();
+        unsigned char hdr[kPage];
+        composeHeader(hdr, h, root, 0, 2, int64_t(order.size()), false);
+        os::pwriteAll(fd.get(), hdr, kPage, 0, tmp);
         ::fdatasync(fd.get());
     } catch (...) {
         ::unlink(tmp.c_str());
@@ -192,7 +226,7 @@ void NtxIndex::build(const std::string& path, const NtxHeader& h, const std::str
         os::lock(old.get(), F_WRLCK, os::kLockBase, 1, true);
         unsigned char hb[kPage];
         if (os::preadSome(old.get(), hb, kPage, 0, path) == size_t(kPage)) {
-            uint32_t c = rd32(hb + kOffCounter) + 1;
+            uint32_t c = (rd32(hb + kOffCounter) | 1) + 1;
             wr16(hb + 2, uint16_t(rd16(hb + 2) + 1));
             wr32(hb + kOffCounter, c);
             hb[kOffReplaced] = 1;
@@ -220,6 +254,7 @@ void NtxIndex::open(const std::string& path, bool shared, bool readOnly) {
         fd_.reset();
         throw;
     }
+    mapHeader();
 }
 
 void NtxIndex::close() {
@@ -227,13 +262,16 @@ void NtxIndex::close() {
     try {
         flush();
     } catch (...) {
+        unmapHeader();
         fd_.reset();
-        cache_.clear();
+        forgetDirty();
         throw;
     }
+    unmapHeader();
     fd_.reset();
-    cache_.clear();
+    forgetDirty();
     depth_ = 0;
+    lockHeld_ = 0;
     writing_ = false;
 }
 
@@ -258,7 +296,7 @@ void NtxIndex::readHeader(bool full) {
         struct stat st;
         fileEnd_ = ::fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : kPage;
         fileEnd_ = (fileEnd_ + kPage - 1) / kPage * kPage;
-        cache_.clear();
+        forgetDirty();
         ++version_;
     } else if (h[kOffReplaced]) {
         reopen();
@@ -288,6 +326,7 @@ void NtxIndex::reopen() {
     NtxHeader old = h_;
     readHeader(true);
     if (h_.keySize != old.keySize) corrupt(path_, "key size changed");
+    mapHeader();
 }
 
 void NtxIndex::writeHeader() {
@@ -301,18 +340,26 @@ void NtxIndex::writeHeader() {
     headerDirty_ = false;
 }
 
-void NtxIndex::dropCache() {
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second->dirty)
-            ++it;
-        else
-            it = cache_.erase(it);
+void NtxIndex::dropCache() { cache_.dropClean(); }
+
+void NtxIndex::writeDirty() {
+    for (uint32_t off : dirty_) {
+        Page* pg = cache_.find(off);
+        if (pg && pg->dirty) {
+            os::pwriteAll(fd_.get(), pg->d, kPage, off, path_);
+            pg->dirty = false;
+        }
     }
+    dirty_.clear();
+}
+
+void NtxIndex::forgetDirty() {
+    cache_.clear();
+    dirty_.clear();
 }
 
 const unsigned char* NtxIndex::page(uint32_t off) {
-    auto it = cache_.find(off);
-    if (it != cache_.end()) return it->second->d;
+    if (Page* hit = cache_.find(off)) return hit->d;
     if (off < uint32_t(kPage) || off % kPage) corrupt(path_, "page address");
     auto pg = std::make_unique<Page>();
     if (os::preadSome(fd_.get(), pg->d, kPage, off, path_) != size_t(kPage)) corrupt(path_, "page beyond the end");
@@ -322,16 +369,17 @@ const unsigned char* NtxIndex::page(uint32_t off) {
         int o = rd16(pg->d + 2 + 2 * i);
         if (o < 2 || o + itemSize_ > kPage) corrupt(path_, "item offset");
     }
-    const unsigned char* d = pg->d;
-    cache_.emplace(off, std::move(pg));
-    return d;
+    return cache_.put(off, std::move(pg))->d;
 }
 
 unsigned char* NtxIndex::pageW(uint32_t off) {
     page(off);
-    Page& p = *cache_[off];
-    p.dirty = true;
-    return p.d;
+    Page* p = cache_.find(off);
+    if (!p->dirty) {
+        p->dirty = true;
+        dirty_.push_back(off);
+    }
+    return p->d;
 }
 
 uint32_t NtxIndex::allocPage() {
@@ -348,7 +396,8 @@ uint32_t NtxIndex::allocPage() {
         int base = 2 + 2 * (maxItems_ + 1);
         for (int j = 0; j <= maxItems_; ++j) wr16(pg->d + 2 + 2 * j, uint16_t(base + j * itemSize_));
         pg->dirty = true;
-        cache_[off] = std::move(pg);
+        dirty_.push_back(off);
+        cache_.put(off, std::move(pg));
     }
     headerDirty_ = true;
     return off;
@@ -400,9 +449,96 @@ void NtxIndex::encode(uint32_t off, const Node& nd) {
 
 // ---- Access brackets -----------------------------------------------------------
 
-void NtxIndex::beginRead() {
-    if (depth_++ > 0) return;
-    if (!shared_) return;
+void NtxIndex::mapHeader() {
+    unmapHeader();
+    optimistic_ = false;
+    if (!shared_ || !extended_ || os::networkFileSystem(fd_.get())) return;
+    void* m = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd_.get(), 0);
+    if (m == MAP_FAILED) return;
+    map_ = static_cast<const unsigned char*>(m);
+    optimistic_ = true;
+}
+
+void NtxIndex::unmapHeader() {
+    if (map_) ::munmap(const_cast<unsigned char*>(map_), 4096);
+    map_ = nullptr;
+    optimistic_ = false;
+}
+
+uint32_t NtxIndex::mappedCounter() const {
+    return __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + kOffCounter), __ATOMIC_ACQUIRE);
+}
+
+bool NtxIndex::mappedReplaced() const {
+    return __atomic_load_n(map_ + kOffReplaced, __ATOMIC_ACQUIRE) != 0;
+}
+
+void NtxIndex::syncFromMap() {
+    root_ = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + 4), __ATOMIC_ACQUIRE);
+    freeList_ = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + 8), __ATOMIC_ACQUIRE);
+    keyCount_ = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_ + kOffKeyCount), __ATOMIC_ACQUIRE);
+}
+
+template <class F>
+bool NtxIndex::readOp(Cursor* c, F&& f) {
+    if (!shared_ || !optimistic_ || lockHeld_ > 0) return f();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        uint32_t c1 = mappedCounter();
+        if ((c1 & 1) || mappedReplaced()) break;
+        if (c1 != counter_) {
+            dropCache();
+            ++version_;
+            counter_ = c1;
+        }
+        syncFromMap();
+        if (root_ < uint32_t(kPage) || root_ % kPage) break;
+        uint32_t saveRec = 0;
+        bool saveValid = false;
+        if (c) {
+            saveKey_.assign(c->key);
+            saveRec = c->recno;
+            saveValid = c->valid;
+        }
+        bool ok = false;
+        std::exception_ptr err;
+        try {
+            ok = f();
+        } catch (...) {
+            err = std::current_exception();
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (mappedCounter() == c1) {
+            if (err) std::rethrow_exception(err);
+            return ok;
+        }
+        // A writer came in between: what was read may be torn. Start again
+        // from the entry the cursor stood on.
+        if (c) {
+            c->key.assign(saveKey_);
+            c->recno = saveRec;
+            c->valid = saveValid;
+            c->version = ~uint64_t(0);
+        }
+        dropCache();
+        ++version_;
+    }
+    lockRead();
+    try {
+        bool ok = f();
+        unlockRead();
+        return ok;
+    } catch (...) {
+        unlockRead();
+        throw;
+    }
+}
+
+void NtxIndex::lockRead() {
+    if (!shared_ || writing_) {
+        ++lockHeld_;
+        return;
+    }
+    if (lockHeld_++ > 0) return;
     try {
         os::lock(fd_.get(), F_RDLCK, os::kLockBase, 1, true);
         try {
@@ -412,6 +548,32 @@ void NtxIndex::beginRead() {
             throw;
         }
     } catch (...) {
+        --lockHeld_;
+        throw;
+    }
+}
+
+void NtxIndex::unlockRead() {
+    if (--lockHeld_ > 0 || !shared_ || writing_) return;
+    os::unlock(fd_.get(), os::kLockBase, 1);
+}
+
+bool NtxIndex::interrupted() {
+    if (!extended_ || readOnly_) return false;
+    unsigned char h[kPage];
+    if (!shared_) return os::preadSome(fd_.get(), h, kPage, 0, path_) == size_t(kPage) && (rd32(h + kOffCounter) & 1);
+    if (!os::lock(fd_.get(), F_WRLCK, os::kLockBase, 1, false)) return false;  // a writer is at work
+    bool odd = os::preadSome(fd_.get(), h, kPage, 0, path_) == size_t(kPage) && (rd32(h + kOffCounter) & 1);
+    os::unlock(fd_.get(), os::kLockBase, 1);
+    return odd;
+}
+
+void NtxIndex::beginRead() {
+    if (depth_++ > 0) return;
+    if (!shared_ || optimistic_) return;
+    try {
+        lockRead();
+    } catch (...) {
         --depth_;
         throw;
     }
@@ -419,11 +581,9 @@ void NtxIndex::beginRead() {
 
 void NtxIndex::endRead() {
     if (--depth_ > 0) return;
-    if (shared_) {
-        os::unlock(fd_.get(), os::kLockBase, 1);
-        if (cache_.size() > kCacheMax) dropCache();
-    } else if (cache_.size() > kCacheMax) {
-        flush();
+    if (shared_ && !optimistic_) unlockRead();
+    if (cache_.size() > kCacheMax) {
+        if (!shared_) flush();
         dropCache();
     }
 }
@@ -444,6 +604,13 @@ void NtxIndex::beginWrite() {
             readHeader(false);
             struct stat st;
             if (::fstat(fd_.get(), &st) == 0) fileEnd_ = (uint64_t(st.st_size) + kPage - 1) / kPage * kPage;
+            if (extended_) {
+                // Odd while pages change: lock-free readers see it and wait.
+                counter_ = (counter_ + 1) | 1;
+                unsigned char b[4];
+                wr32(b, counter_);
+                os::pwriteAll(fd_.get(), b, 4, kOffCounter, path_);
+            }
         } catch (...) {
             os::unlock(fd_.get(), os::kLockBase, 1);
             throw;
@@ -458,20 +625,15 @@ void NtxIndex::beginWrite() {
 void NtxIndex::endWrite() {
     if (--depth_ > 0) return;
     writing_ = false;
-    ++counter_;
+    counter_ = (counter_ | 1) + 1;  // even again: no write under way
     if (!extended_ && keyCount_ < 0) counter_ &= 0xFFFF;
     headerDirty_ = true;
     if (shared_) {
         try {
-            for (auto& [off, pg] : cache_) {
-                if (pg->dirty) {
-                    os::pwriteAll(fd_.get(), pg->d, kPage, off, path_);
-                    pg->dirty = false;
-                }
-            }
+            writeDirty();
             writeHeader();
         } catch (...) {
-            cache_.clear();
+            forgetDirty();
             ++version_;
             os::unlock(fd_.get(), os::kLockBase, 1);
             throw;
@@ -488,7 +650,7 @@ void NtxIndex::abortWrite() {
     if (depth_ == 0) return;
     depth_ = 0;
     writing_ = false;
-    cache_.clear();
+    forgetDirty();
     ++version_;
     if (shared_) {
         try {
@@ -501,14 +663,8 @@ void NtxIndex::abortWrite() {
 
 void NtxIndex::flush() {
     if (!fd_ || readOnly_) return;
-    bool any = headerDirty_;
-    for (auto& [off, pg] : cache_) {
-        if (pg->dirty) {
-            os::pwriteAll(fd_.get(), pg->d, kPage, off, path_);
-            pg->dirty = false;
-            any = true;
-        }
-    }
+    bool any = headerDirty_ || !dirty_.empty();
+    writeDirty();
     if (any) writeHeader();
 }
 
@@ -519,9 +675,32 @@ void NtxIndex::sync() {
 
 // ---- Comparison and navigation ---------------------------------------------------
 
+namespace {
+// Unsigned byte comparison, eight bytes at a time (keys are short).
+inline int cmpBytes(const char* a, const char* b, int len) {
+    while (len >= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) {
+            x = __builtin_bswap64(x);
+            y = __builtin_bswap64(y);
+            return x < y ? -1 : 1;
+        }
+        a += 8;
+        b += 8;
+        len -= 8;
+    }
+    for (int i = 0; i < len; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+}  // namespace
+
 int NtxIndex::cmpPrefix(const char* a, const char* b, int len) const {
-    int c = std::memcmp(a, b, size_t(len));
-    c = c < 0 ? -1 : c > 0 ? 1 : 0;
+    int c = cmpBytes(a, b, len);
     return h_.descending ? -c : c;
 }
 
@@ -619,13 +798,13 @@ static bool climbBack(NtxIndex::Cursor& c, const std::function<void()>& set) {
     }
 }
 
-bool NtxIndex::first(Cursor& c) {
+bool NtxIndex::firstRaw(Cursor& c) {
     c.path.clear();
     leftmost(c, root_);
     return climbToEntry(c);
 }
 
-bool NtxIndex::last(Cursor& c) {
+bool NtxIndex::lastRaw(Cursor& c) {
     c.path.clear();
     rightmost(c, root_);
     return climbBack(c, [&] { setCurrent(c); });
@@ -636,11 +815,11 @@ bool NtxIndex::refresh(Cursor& c) {
     // false when it was re-placed on the entry after the lost one.
     std::string k = c.key;
     uint32_t r = c.recno;
-    if (!locate(c, k.data(), r)) return false;
+    if (!locateRaw(c, k.data(), r)) return false;
     return c.recno == r && c.key == k;
 }
 
-bool NtxIndex::next(Cursor& c) {
+bool NtxIndex::nextRaw(Cursor& c) {
     if (!c.valid) return false;
     if (c.version != version_) {
         if (!refresh(c)) return c.valid;
@@ -652,12 +831,12 @@ bool NtxIndex::next(Cursor& c) {
     return climbToEntry(c);
 }
 
-bool NtxIndex::prev(Cursor& c) {
+bool NtxIndex::prevRaw(Cursor& c) {
     if (!c.valid) return false;
     if (c.version != version_) {
         std::string k = c.key;
         uint32_t r = c.recno;
-        if (!locate(c, k.data(), r)) return last(c);
+        if (!locateRaw(c, k.data(), r)) return lastRaw(c);
     }
     Level& t = c.path.back();
     uint32_t ch = child(page(t.page), t.idx);
@@ -665,7 +844,7 @@ bool NtxIndex::prev(Cursor& c) {
     return climbBack(c, [&] { setCurrent(c); });
 }
 
-bool NtxIndex::seek(Cursor& c, const char* key, int len, bool after) {
+bool NtxIndex::seekRaw(Cursor& c, const char* key, int len, bool after) {
     if (len > h_.keySize) len = h_.keySize;
     descend(c, [&](const unsigned char* it) {
         int r = cmpPrefix(reinterpret_cast<const char*>(it + 8), key, len);
@@ -674,9 +853,28 @@ bool NtxIndex::seek(Cursor& c, const char* key, int len, bool after) {
     return climbToEntry(c);
 }
 
-bool NtxIndex::locate(Cursor& c, const char* key, uint32_t recno) {
+bool NtxIndex::locateRaw(Cursor& c, const char* key, uint32_t recno) {
     descend(c, [&](const unsigned char* it) { return cmpEntry(it, key, recno) < 0; });
     return climbToEntry(c);
+}
+
+bool NtxIndex::first(Cursor& c) {
+    return readOp(&c, [&] { return firstRaw(c); });
+}
+bool NtxIndex::last(Cursor& c) {
+    return readOp(&c, [&] { return lastRaw(c); });
+}
+bool NtxIndex::next(Cursor& c) {
+    return readOp(&c, [&] { return nextRaw(c); });
+}
+bool NtxIndex::prev(Cursor& c) {
+    return readOp(&c, [&] { return prevRaw(c); });
+}
+bool NtxIndex::seek(Cursor& c, const char* key, int len, bool after) {
+    return readOp(&c, [&] { return seekRaw(c, key, len, after); });
+}
+bool NtxIndex::locate(Cursor& c, const char* key, uint32_t recno) {
+    return readOp(&c, [&] { return locateRaw(c, key, recno); });
 }
 
 // ---- Changes -------------------------------------------------------------
@@ -684,9 +882,9 @@ bool NtxIndex::locate(Cursor& c, const char* key, uint32_t recno) {
 void NtxIndex::insert(const char* key, uint32_t recno) {
     if (h_.unique) {
         Cursor t;
-        if (seek(t, key, h_.keySize, false) && std::memcmp(t.key.data(), key, size_t(h_.keySize)) == 0) return;
+        if (seekRaw(t, key, h_.keySize, false) && std::memcmp(t.key.data(), key, size_t(h_.keySize)) == 0) return;
     }
-    Cursor c;
+    Cursor& c = scratch_;
     descend(c, [&](const unsigned char* it) { return cmpEntry(it, key, recno) < 0; });
     int leaf = int(c.path.size()) - 1;
     insertAt(c.path, leaf, c.path[size_t(leaf)].idx, 0, key, recno, 0);
@@ -745,7 +943,7 @@ void NtxIndex::insertAt(std::vector<Level>& path, int level, int pos, uint32_t c
 
 bool NtxIndex::remove(const char* key, uint32_t recno) {
     Cursor c;
-    if (!locate(c, key, recno)) return false;
+    if (!locateRaw(c, key, recno)) return false;
     if (c.recno != recno || std::memcmp(c.key.data(), key, size_t(h_.keySize)) != 0) return false;
     std::vector<Level> path = c.path;
     const uint32_t off = path.back().page;

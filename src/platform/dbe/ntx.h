@@ -72,9 +72,20 @@ public:
     // Keys in the index; -1 when the file does not record it.
     int64_t keyCount() const { return keyCount_; }
 
-    // Access brackets (nestable; a read inside a write is allowed).
+    // Access brackets (nestable; a read inside a write is allowed). On a
+    // local file system a shared reader takes no lock: each navigation call
+    // reads the change counter through a mapping of the header before and
+    // after its work (a writer makes it odd while pages change) and repeats
+    // under the lock when it moved. On network file systems every read
+    // bracket takes the lock.
     void beginRead();
     void endRead();
+    // Always under the lock (long walks, header checks).
+    void lockRead();
+    void unlockRead();
+    // The previous writer died between its first and last page (the counter
+    // is odd and nobody holds the write lock).
+    bool interrupted();
     void beginWrite();
     void endWrite();
     void abortWrite();  // after an error inside a write: drop unwritten pages
@@ -118,6 +129,13 @@ private:
         uint32_t right = 0;
     };
 
+    template <class F>
+    bool readOp(Cursor* c, F&& f);
+    uint32_t mappedCounter() const;
+    bool mappedReplaced() const;
+    void syncFromMap();
+    void mapHeader();
+    void unmapHeader();
     void readHeader(bool full);
     void writeHeader();
     void reopen();
@@ -135,6 +153,12 @@ private:
     template <class Before>
     bool descend(Cursor& c, Before before);
     bool climbToEntry(Cursor& c);
+    bool firstRaw(Cursor& c);
+    bool lastRaw(Cursor& c);
+    bool nextRaw(Cursor& c);
+    bool prevRaw(Cursor& c);
+    bool seekRaw(Cursor& c, const char* key, int len, bool after);
+    bool locateRaw(Cursor& c, const char* key, uint32_t recno);
     void setCurrent(Cursor& c);
     bool refresh(Cursor& c);
     void insertAt(std::vector<Level>& path, int level, int pos, uint32_t childLeft, const char* key,
@@ -160,8 +184,46 @@ private:
     uint64_t fileEnd_ = 0;
     uint64_t version_ = 0;     // bumped whenever the tree may differ from the cursors' view
     int depth_ = 0;
+    int lockHeld_ = 0;
     bool writing_ = false;
-    std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+    bool optimistic_ = false;       // lock-free reads (local file system, our header fields)
+    const unsigned char* map_ = nullptr;  // the header page, mapped read-only
+    // Cached pages by page number, and the ones changed since the last write.
+    class PageCache {
+    public:
+        Page* find(uint32_t off) const {
+            size_t i = off / kPage;
+            return i < slots_.size() ? slots_[i].get() : nullptr;
+        }
+        Page* put(uint32_t off, std::unique_ptr<Page> p) {
+            size_t i = off / kPage;
+            if (i >= slots_.size()) slots_.resize(i + 1);
+            if (!slots_[i]) ++count_;
+            slots_[i] = std::move(p);
+            return slots_[i].get();
+        }
+        void clear() {
+            slots_.clear();
+            count_ = 0;
+        }
+        void dropClean() {
+            for (auto& s : slots_)
+                if (s && !s->dirty) {
+                    s.reset();
+                    --count_;
+                }
+        }
+        size_t size() const { return count_; }
+    private:
+        std::vector<std::unique_ptr<Page>> slots_;
+        size_t count_ = 0;
+    };
+    PageCache cache_;
+    std::vector<uint32_t> dirty_;
+    Cursor scratch_;
+    std::string saveKey_;
+    void writeDirty();
+    void forgetDirty();
 };
 
 }  // namespace pyx::dbe

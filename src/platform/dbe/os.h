@@ -34,6 +34,10 @@ void preadAll(int fd, void* buf, size_t n, off_t at, std::string_view file);
 size_t preadSome(int fd, void* buf, size_t n, off_t at, std::string_view file);
 void pwriteAll(int fd, const void* buf, size_t n, off_t at, std::string_view file);
 
+// True on file systems whose clients cache pages without coherence between
+// machines (NFS, SMB, FUSE, ...): there everything is read with pread under locks.
+bool networkFileSystem(int fd);
+
 // "\" to "/".
 std::string slashes(std::string_view path);
 // Splits at the last "/": directory with its "/" (or "") and name.
