@@ -136,5 +136,20 @@ TEST_F(TablesTest, CantOpenWithoutQuitShowsNothing) {
     EXPECT_TRUE(box.shown.empty());
 }
 
+TEST_F(TablesTest, CantOpenWithQuitAsksUntilConfirmedThenEnds) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            int shown = 0;
+            setConfirmBox([&](const std::string& text, const std::string& title, int buttons, int style) {
+                std::fprintf(stderr, "[%s|%d|%d]", text.substr(0, 28).c_str(), buttons, style);
+                return ++shown < 3 ? 0 : XBPMB_RET_OK;
+            });
+            CANTOPEN("qvc.dbf", true);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        "(\\[Die Datei QVC.DBF kann nicht\\|0\\|131120\\]){3}");
+}
+
 }  // namespace
 }  // namespace pyx::test

@@ -100,6 +100,31 @@ TEST_F(Index, RebuildReplacesIntactFilesToo) {
     EXPECT_EQ(dbe::ORDKEYCOUNT(), 6);
 }
 
+class FakeSession : public Session {
+public:
+    int code = 0;
+    int getLastError() override { return code; }
+};
+
+TEST_F(Index, WithAServerSessionOnlyItsNotFoundErrorsMeanMissing) {
+    FakeSession session;
+    c_oSession = &session;
+    struct Case {
+        int code;
+        bool driverNamed;
+        bool want;
+    };
+    for (Case c : {Case{5004, false, true}, Case{7041, false, true}, Case{0, false, false},
+                   Case{7008, false, false}, Case{0, true, true}}) {
+        IFDEL(list);
+        dbe::ORDLISTCLEAR();
+        session.code = c.code;
+        EXPECT_EQ(I_USE(list, c.driverNamed), c.want) << c.code << " " << c.driverNamed;
+        EXPECT_EQ(exists("QVM1.NTX"), c.want) << c.code;
+    }
+    c_oSession = nullptr;
+}
+
 TEST_F(Index, ErasingAListOfMissingFilesCountsItsEntries) {
     EXPECT_EQ(IFDEL(list), 2);
     ASSERT_TRUE(I_MAKE(list));

@@ -1,6 +1,7 @@
 // The open protocol of the table families: results, default areas and
 // aliases, creation, index files, exclusive use elsewhere, year files.
 #include <atomic>
+#include <map>
 
 #include "tables_env.h"
 
@@ -102,6 +103,32 @@ TEST_P(Members, SelectionZeroOpensNoIndex) {
         EXPECT_EQ(r, TOR_OPENED);
         EXPECT_EQ(dbe::ORDCOUNT(), 0);
     }
+}
+
+TEST_P(Members, IndexFunctionBuildsEveryIndexFileAnew) {
+    const Member& m = GetParam();
+    ASSERT_EQ(m.open({.lCreate = true}), TOR_CREATED);
+    ASSERT_TRUE(ADD_REC(1));
+    DBCU();
+    dbe::DBCLOSEAREA();
+    for (const char* ix : m.indexFiles) std::filesystem::remove(dbe::resolveFile(dir + ix));
+    ASSERT_EQ(m.open({.cSelect = "0", .lExclusive = true}), TOR_OPENED);
+    const std::string name = m.name;
+    // The rebuild's first argument is what the open hands its index list.
+    const std::string base = name == "ZE" || name == "SE" || name == "BZ" ? "2024"
+                             : std::string(m.dataFile).substr(0, std::string(m.dataFile).size() - 4);
+    using IndexFn = bool (*)(const std::string&, const std::string&);
+    const std::map<std::string, IndexFn> fns = {
+        {"UD", UD_INDEX}, {"IZ", IZ_INDEX}, {"ZE", ZE_INDEX}, {"SE", SE_INDEX}, {"FT", FT_INDEX},
+        {"BZ", BZ_INDEX}, {"BI", BI_INDEX}, {"EP", EP_INDEX}, {"EA", EA_INDEX}, {"MO", MO_INDEX},
+        {"MP", MP_INDEX}, {"MK", MK_INDEX}, {"NA", NA_INDEX}};
+    const std::string ownBase = name == "IZ" ? "IZ_tmp" : base;
+    EXPECT_TRUE(fns.at(name)(ownBase, dir));
+    EXPECT_EQ(dbe::ORDCOUNT(), 0);
+    for (const char* ix : m.indexFiles) EXPECT_TRUE(exists(ix)) << ix;
+    dbe::DBCLOSEAREA();
+    EXPECT_EQ(m.open({}), TOR_OPENED);
+    EXPECT_EQ(dbe::ORDKEYCOUNT(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, Members, ::testing::ValuesIn(members()),
