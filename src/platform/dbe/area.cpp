@@ -220,8 +220,9 @@ bool AreaImpl::inScope(const Order& o, const std::string& key) const {
 bool AreaImpl::visible() {
     if (eof) return false;
     if (ws.settings.deleted && rec[0] == '*') return false;
-    if (!filter.empty() && !evalIn(filter).logical()) return false;
-    return true;
+    if (filter.empty()) return true;
+    syncRelations();  // the filter may read the related areas
+    return evalIn(filter).logical();
 }
 
 void AreaImpl::loadEof() {
