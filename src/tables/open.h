@@ -2,10 +2,16 @@
 // The arguments every table open function takes, in their fixed order, and the
 // table open result. An argument left out takes the member's default.
 //
-//     UD_USE(true);                                   // open with the defaults
-//     int area = 0;                 // 0: a new, free work area; AREA_DEFAULT: the member's
+//     UD_USE(true);                              // open with the defaults
+//     int area = 0;                              // 0: a new, free work area
 //     ZE_USE(true, {.cBase = "2024", .lCreate = false, .nArea = &area});
-//     ZE_USE(false, {.nArea = area});                 // close that area
+//     ZE_USE(false, {.nArea = area});            // close that area
+//
+// nArea and cAlias are handed back through a variable passed by address. An
+// int area variable holding AREA_DEFAULT, or an empty std::optional, asks for
+// the member's fixed area; an empty std::optional<std::string> alias asks for
+// the member's alias, while an empty text means no alias (the engine then
+// names the area after the file).
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -62,7 +68,7 @@ struct BasicOpenArgs {
     std::optional<std::string> cSelect;  // index digits; none: every index
     std::optional<bool> lCreate;         // create when missing; per member
     Ref<int> nArea;                      // work area; per member (also when negative); 0: a new one
-    Ref<std::string> cAlias;             // alias; per member
+    Ref<std::string> cAlias;             // alias; per member; "" none
     std::optional<bool> lExclusive;      // default: exclusiv
     std::optional<bool> lRecreate;       // create anew without opening first
     std::optional<std::string> cDriver;  // driver; empty: the engine's default

@@ -1,5 +1,6 @@
 // The guarded open: tries, passes, error classification for local files and
 // for a server session; the joined error number.
+#include "platform/xbase/expr.h"
 #include "tables_env.h"
 
 namespace pyx::test {
@@ -129,6 +130,23 @@ TEST(XX_USERR, JoinsStepAndResult) {
                    Case{-9, -13, -10.3}, Case{-5, -3, -5.3}, Case{-4, 0, -4.0}, Case{-3, -1, -3.1}}) {
         EXPECT_NEAR(XX_USERR(c.step, c.result), c.want, 1e-9) << c.step << " " << c.result;
     }
+}
+
+TEST_F(TablesTest, ProgramWideVariablesAreReadableByName) {
+    tables::registerVariables();
+    tables::registerVariables();  // idempotent
+    c_DatP = dir;
+    exclusiv = true;
+    PeriName = "2031";
+    EXPECT_EQ(xb::evalText("c_DatP").str(), dir);
+    EXPECT_TRUE(xb::evalText("EXCLUSIV").logical());
+    EXPECT_EQ(xb::evalText("periname + c_extd").str(), "2031.DBF");
+    exclusiv = false;
+}
+
+TEST_F(TablesTest, CreationIntoAMissingDirectoryFails) {
+    EXPECT_FALSE(UD_CREAT(dir + "nowhere/QVC.DBF"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "nowhere"));
 }
 
 TEST_F(TablesTest, CantOpenWithoutQuitShowsNothing) {
