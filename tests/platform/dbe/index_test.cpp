@@ -410,6 +410,34 @@ TEST_F(IndexTest, AnIndexWithStaleKeysIsDetectedAndRebuilt) {
     EXPECT_FALSE(dbe::DBSEEK(xb::Value("b")));
 }
 
+TEST_F(IndexTest, AWriterThatDiedBetweenItsPagesIsDetectedAndItsIndexRebuilt) {
+    makeTable("iw.dbf", {"a", "b", "c", "d"});
+    dbe::DBCREATEINDEX(path("iw"), "K");
+    dbe::DBCLOSEAREA();
+    {
+        // What a writer killed in the middle leaves: the change counter odd
+        // (set before the first page is written) and a page half changed.
+        std::fstream f(path("IW.NTX"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(1008);
+        unsigned char c[4];
+        f.read(reinterpret_cast<char*>(c), 4);
+        c[0] |= 1;
+        f.seekp(1008);
+        f.write(reinterpret_cast<char*>(c), 4);
+        f.seekg(0);
+        std::string all((std::istreambuf_iterator<char>(f)), {});
+        size_t at = all.find("a     ", 1024);  // the first key in the root leaf
+        ASSERT_NE(at, std::string::npos);
+        f.clear();
+        f.seekp(long(at));
+        f.write("zzzzzz", 6);
+    }
+    dbe::DBUSEAREA(true, "", path("iw.dbf"), "", true);
+    dbe::ORDLISTADD(path("iw"));
+    EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+    EXPECT_EQ(walk(), "a b c d ");
+}
+
 TEST_F(IndexTest, ADamagedIndexFileIsReported) {
     makeTable("dm.dbf", {"a", "b", "c"});
     dbe::DBCREATEINDEX(path("dm"), "K");

@@ -414,6 +414,28 @@ TEST_F(TableTest, FieldsReachTheEvaluatorThroughTheProvider) {
     EXPECT_EQ(dbe::fieldGet("NAME").str(), "wxyz");
 }
 
+TEST_F(TableTest, WorkspacesKeepTheirOwnAreasAndSettings) {
+    dbe::DBCREATE(path("w.dbf"), dbe::Structure{{"K", 'C', 3, 0}});
+    dbe::DBSELECTAREA(3);
+    dbe::DBUSEAREA(false, "", path("w.dbf"), "MAIN", true);
+    dbe::SETDELETED(true);
+    {
+        dbe::Workspace other;
+        dbe::WorkspaceSwitch sw(other);
+        EXPECT_EQ(xb::fieldProvider(), &other);
+        EXPECT_EQ(dbe::SELECT(), 1);
+        EXPECT_EQ(dbe::SELECT("MAIN"), 0);
+        EXPECT_FALSE(dbe::SETDELETED());
+        dbe::DBSELECTAREA(3);
+        dbe::DBUSEAREA(false, "", path("w.dbf"), "WIN", true);  // the same number, its own area
+        EXPECT_EQ(dbe::ALIAS(), "WIN");
+    }
+    EXPECT_EQ(xb::fieldProvider(), &ws);
+    EXPECT_EQ(dbe::SELECT(), 3);
+    EXPECT_EQ(dbe::ALIAS(), "MAIN");
+    EXPECT_TRUE(dbe::SETDELETED());
+}
+
 TEST_F(TableTest, TemporaryTablesLiveInThePrivateDirectoryAndLeaveWithTheirOwnFiles) {
     const std::string& tmp = dbe::privateTempDir();
     ASSERT_FALSE(tmp.empty());
