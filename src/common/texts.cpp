@@ -1,0 +1,42 @@
+#include "common/texts.h"
+
+#include <vector>
+
+#include "platform/lang/lang.h"
+#include "platform/xbase/functions.h"
+
+namespace pyx {
+
+std::string c_LangDll;
+
+bool LangDllLoad() {
+    if (!lang::loadLibrary(c_LangDll)) return false;
+    lang::setCurrentLibrary(c_LangDll);
+    return true;
+}
+
+std::string llr(std::string_view key) {
+    auto res = lang::loadResource(c_LangDll, lang::kTextType, key);
+    if (!res || res->empty()) return {};
+    bool blank = true;
+    for (char c : *res)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            blank = false;
+            break;
+        }
+    if (blank) return {};
+    return res->substr(0, res->size() - 1);
+}
+
+namespace common {
+namespace {
+xb::Value fnLlr(std::vector<xb::Value>& args) {
+    if (args.empty() || !args[0].isText()) return xb::Value(std::string());
+    return xb::Value(llr(args[0].str()));
+}
+}  // namespace
+
+void registerLanguageFunctions() { xb::registerFunction("LLR", fnLlr); }
+}  // namespace common
+
+}  // namespace pyx

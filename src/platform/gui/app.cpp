@@ -1,0 +1,624 @@
+#include "platform/gui/app.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "platform/gui/keys.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/style.h"
+#include "platform/gui/window_p.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/runtime.h"
+
+namespace pyx::gui {
+
+namespace {
+
+// ---- Shared state; the queue and the records are also reached from workers ----
+std::mutex gMu;
+std::deque<detail::QueuedEvent> gQueue;
+struct LastEvent {
+    int event = 0;
+    xb::Value mp1, mp2;
+    XbpWindow* obj = nullptr;
+};
+std::map<int, LastEvent> gLast;      // by thread id
+std::set<const XbpWindow*> gLive;
+std::map<int, AppEventBlock> gKeyHandlers;
+XbpWindow* gAppWindow = nullptr;
+std::vector<XbpWindow*> gModal;     // application-modal windows, innermost last (GUI thread)
+
+// GUI thread only.
+XbpWindow* gLastFocus = nullptr;     // the window the last focus-in event was for
+struct CurrentKey {
+    XbpWindow* obj = nullptr;
+    int code = 0;
+    QPointer<QWidget> receiver;
+    std::shared_ptr<QKeyEvent> key;
+} gCurrentKey;
+int gDelivering = 0;
+int gBubbling = 0;
+
+struct Timer {
+    QTimer* timer = nullptr;
+    std::function<void()> block;
+    bool due = false;
+    bool running = false;
+} gTimer;
+
+std::atomic<int> gThreadCounter{0};
+thread_local int tThreadId = 0;
+
+void wakeGui() {
+    if (auto* app = QCoreApplication::instance())
+        if (auto* disp = QAbstractEventDispatcher::instance(app->thread())) disp->wakeUp();
+}
+
+bool popEvent(detail::QueuedEvent& out) {
+    std::lock_guard lock(gMu);
+    if (gQueue.empty()) return false;
+    out = std::move(gQueue.front());
+    gQueue.pop_front();
+    return true;
+}
+
+bool runTimerIfDue() {
+    if (!gTimer.due || gTimer.running || !gTimer.block) return false;
+    gTimer.due = false;
+    gTimer.running = true;
+    auto block = gTimer.block;  // the block may re-arm or stop the timer
+    try {
+        block();
+    } catch (...) {
+        gTimer.running = false;
+        gTimer.due = false;
+        throw;
+    }
+    gTimer.running = false;
+    gTimer.due = false;  // ticks during the block are dropped
+    return true;
+}
+
+Point toolkitPos(XbpWindow* x, QWidget* w, QPointF local) {
+    QWidget* main = x->widget();
+    QPoint p = local.toPoint();
+    if (w != main && main) p = w->mapTo(main, p);
+    int h = main ? main->height() : 0;
+    return {p.x(), h - 1 - p.y()};
+}
+
+// True when input to w is refused because another window is application-modal.
+bool blockedByModal(QWidget* w) {
+    XbpWindow* top = nullptr;
+    for (auto it = gModal.rbegin(); it != gModal.rend(); ++it)
+        if (isLive(*it) && (*it)->widget() && (*it)->widget()->isVisible()) {
+            top = *it;
+            break;
+        }
+    if (!top) return false;
+    XbpWindow* target = XbpWindow::fromWidget(w->window());
+    if (!target) return false;  // the toolkit's own boxes and Qt's dialogs
+    for (XbpWindow* x = target; x && isLive(x); x = x->owner())
+        if (x == top) return false;
+    return true;
+}
+
+class EventFilter : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseMove:
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: case QEvent::Enter: case QEvent::Leave: case QEvent::FocusIn:
+        case QEvent::FocusOut: case QEvent::Close: case QEvent::Move: case QEvent::Resize:
+        case QEvent::WindowActivate: case QEvent::WindowDeactivate:
+            break;
+        default:
+            return false;
+        }
+        if (!o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        XbpWindow* x = XbpWindow::fromWidget(w);
+        if (!x || x->status() != XBP_STAT_CREATE) return false;
+        const bool main = x->widget() == w;
+
+        switch (e->type()) {
+        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::Wheel:
+        case QEvent::Close:
+            if (!gDelivering && blockedByModal(w)) {
+                e->ignore();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            if (gDelivering) return false;
+            auto* k = static_cast<QKeyEvent*>(e);
+            int code = keyCodeOf(*k);
+            if (code == 0) return !k->text().isEmpty();  // a character the program cannot hold
+            detail::QueuedEvent ev;
+            ev.event = xbeP_Keyboard;
+            ev.mp1 = code;
+            ev.obj = x;
+            ev.receiver = w;
+            ev.key.reset(static_cast<QKeyEvent*>(k->clone()));
+            detail::enqueue(std::move(ev));
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            if (gDelivering) return false;
+            auto* k = static_cast<QKeyEvent*>(e);
+            return keyCodeOf(*k) != 0;  // the press is replayed with its release
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            detail::enqueueMotion(x, toValue(toolkitPos(x, w, m->position())));
+            return false;
+        }
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            xb::Value pos = toValue(toolkitPos(x, w, m->position()));
+            const bool left = m->button() == Qt::LeftButton, right = m->button() == Qt::RightButton;
+            if (!left && !right) return false;
+            if (e->type() == QEvent::MouseButtonPress) {
+                detail::Access::queue(x, left ? xbeM_LbDown : xbeM_RbDown, pos, {});
+            } else if (e->type() == QEvent::MouseButtonDblClick) {
+                if (left) detail::Access::queue(x, xbeM_LbDblClick, pos, {});
+            } else {
+                detail::Access::queue(x, left ? xbeM_LbUp : xbeM_RbUp, pos, {});
+                if (w->rect().contains(m->position().toPoint()))
+                    detail::Access::queue(x, left ? xbeM_LbClick : xbeM_RbClick, pos, {});
+            }
+            return false;
+        }
+        case QEvent::Wheel: {
+            auto* m = static_cast<QWheelEvent*>(e);
+            detail::Access::queue(x, xbeM_Wheel, toValue(toolkitPos(x, w, m->position())),
+                                  xb::Value::array({0, m->angleDelta().y()}));
+            return false;
+        }
+        case QEvent::Enter:
+            if (main) detail::Access::queue(x, xbeM_Enter, {}, {});
+            return false;
+        case QEvent::Leave:
+            if (main) detail::Access::queue(x, xbeM_Leave, {}, {});
+            return false;
+        case QEvent::FocusIn:
+            if (gLastFocus != x) {
+                gLastFocus = x;
+                detail::Access::queue(x, xbeP_SetInputFocus, {}, {});
+            }
+            return false;
+        case QEvent::FocusOut: {
+            XbpWindow* now = XbpWindow::fromWidget(QApplication::focusWidget());
+            if (now != x && gLastFocus == x) {
+                gLastFocus = nullptr;
+                detail::Access::queue(x, xbeP_KillInputFocus, {}, {});
+            }
+            return false;
+        }
+        case QEvent::Close:
+            if (main && x->isTopLevel()) {
+                detail::Access::queue(x, xbeP_Close, {}, {});
+                e->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::Move: case QEvent::Resize:
+            if (main) detail::Access::geometryChanged(x);
+            return false;
+        case QEvent::WindowActivate:
+            if (main && x->isTopLevel()) detail::Access::queue(x, xbeP_SetDisplayFocus, {}, {});
+            return false;
+        case QEvent::WindowDeactivate:
+            if (main && x->isTopLevel()) detail::Access::queue(x, xbeP_KillDisplayFocus, {}, {});
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+EventFilter* gFilter = nullptr;
+}  // namespace
+
+// The desktop: parent of every top-level window; it has no widget.
+class XbpDesktopWindow : public XbpWindow {
+public:
+    XbpDesktopWindow() { detail::Access::markDesktop(this); }
+    std::string className() const override { return "XbpDesktop"; }
+};
+
+// ---- detail ---------------------------------------------------------------------
+namespace detail {
+
+void enqueue(QueuedEvent ev) {
+    {
+        std::lock_guard lock(gMu);
+        gQueue.push_back(std::move(ev));
+    }
+    wakeGui();
+}
+
+void enqueueMotion(XbpWindow* obj, const xb::Value& pos) {
+    {
+        std::lock_guard lock(gMu);
+        if (!gQueue.empty() && gQueue.back().event == xbeM_Motion && gQueue.back().obj == obj) {
+            gQueue.back().mp1 = pos;
+            return;
+        }
+        QueuedEvent ev;
+        ev.event = xbeM_Motion;
+        ev.mp1 = pos;
+        ev.obj = obj;
+        gQueue.push_back(std::move(ev));
+    }
+    wakeGui();
+}
+
+void forget(XbpWindow* obj) {
+    std::lock_guard lock(gMu);
+    for (auto it = gQueue.begin(); it != gQueue.end();)
+        it = it->obj == obj ? gQueue.erase(it) : it + 1;
+    for (auto& [id, last] : gLast)
+        if (last.obj == obj) last.obj = nullptr;
+    if (gAppWindow == obj) gAppWindow = nullptr;
+    if (gLastFocus == obj) gLastFocus = nullptr;
+    if (gCurrentKey.obj == obj) gCurrentKey = {};
+    gModal.erase(std::remove(gModal.begin(), gModal.end(), obj), gModal.end());
+}
+
+void dropEvents(XbpWindow* obj) {
+    std::lock_guard lock(gMu);
+    for (auto it = gQueue.begin(); it != gQueue.end();)
+        it = it->obj == obj ? gQueue.erase(it) : it + 1;
+    if (gCurrentKey.obj == obj) gCurrentKey = {};
+}
+
+void registerLive(XbpWindow* obj) {
+    std::lock_guard lock(gMu);
+    gLive.insert(obj);
+}
+
+void unregisterLive(XbpWindow* obj) {
+    {
+        std::lock_guard lock(gMu);
+        gLive.erase(obj);
+    }
+    forget(obj);
+}
+
+void setAppModal(XbpWindow* w, bool on) {
+    gModal.erase(std::remove(gModal.begin(), gModal.end(), w), gModal.end());
+    if (on) gModal.push_back(w);
+}
+
+bool delivering() { return gDelivering > 0; }
+DeliverGuard::DeliverGuard() { ++gDelivering; }
+DeliverGuard::~DeliverGuard() { --gDelivering; }
+bool bubbling() { return gBubbling > 0; }
+BubbleGuard::BubbleGuard() { ++gBubbling; }
+BubbleGuard::~BubbleGuard() { --gBubbling; }
+
+bool takeCurrentKey(XbpWindow* obj, int code, QPointer<QWidget>& receiver, std::shared_ptr<QKeyEvent>& key) {
+    if (!gCurrentKey.key || gCurrentKey.obj != obj || gCurrentKey.code != code) return false;
+    receiver = gCurrentKey.receiver;
+    key = std::move(gCurrentKey.key);
+    gCurrentKey = {};
+    return true;
+}
+
+void installFilter() {
+    if (gFilter || !qApp) return;
+    gFilter = new EventFilter;
+    gFilter->moveToThread(qApp->thread());
+    qApp->installEventFilter(gFilter);
+}
+
+int screenHeight() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return 0;
+    QRect g = s->geometry();
+    return g.top() + g.height();
+}
+
+QString qt(std::string_view cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
+std::string cp(const QString& s) { return xb::utf8ToCp850(s.toStdString()); }
+
+QString mnemonicText(std::string_view cp850) {
+    QString s = qt(cp850), r;
+    r.reserve(s.size() + 2);
+    for (QChar c : s) {
+        if (c == u'&')
+            r += QStringLiteral("&&");
+        else if (c == u'~')
+            r += u'&';
+        else
+            r += c;
+    }
+    return r;
+}
+
+}  // namespace detail
+
+// ---- Application ------------------------------------------------------------------
+namespace {
+void setUpToolkit() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (auto* st = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(st);
+    QApplication::setFont(defaultFont());
+    detail::installFilter();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        if (gTimer.timer) gTimer.timer->stop();
+    });
+}
+}  // namespace
+
+QApplication* ensureApplication() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app && isGuiThread()) setUpToolkit();
+    return app;
+}
+
+QApplication* initApplication(int& argc, char** argv) {
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    QApplication* app = ensureApplication();
+    installMessageHook();
+    return app;
+}
+
+void installMessageHook() {
+    xb::setMessageHook([](xb::MsgKind kind, const std::string& text, const std::string& title) {
+        int icon = 0;
+        switch (kind) {
+        case xb::MsgKind::Error: icon = XBPMB_CRITICAL; break;
+        case xb::MsgKind::Warning: icon = XBPMB_WARNING; break;
+        case xb::MsgKind::Info: icon = XBPMB_INFORMATION; break;
+        case xb::MsgKind::Plain: break;
+        }
+        ConfirmBox(SetAppWindow(), text, title, XBPMB_OK, icon);
+    });
+}
+
+bool isGuiThread() {
+    auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void runOnGuiThread(const std::function<void()>& fn) {
+    if (isGuiThread()) {
+        fn();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error) std::rethrow_exception(error);
+}
+
+void postToGuiThread(std::function<void()> fn) {
+    if (!QCoreApplication::instance()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+int ThreadId() {
+    if (tThreadId == 0) tThreadId = ++gThreadCounter;
+    return tThreadId;
+}
+
+// ---- Events ----------------------------------------------------------------------------
+int AppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int timeout) {
+    mp1 = {};
+    mp2 = {};
+    obj = nullptr;
+    if (!isGuiThread()) return xbe_None;
+    ensureApplication();
+    gCurrentKey = {};
+    QDeadlineTimer deadline = timeout > 0 ? QDeadlineTimer(qint64(timeout) * 10) : QDeadlineTimer(QDeadlineTimer::Forever);
+    std::unique_ptr<QTimer> waker;
+    if (timeout > 0) {
+        waker = std::make_unique<QTimer>();
+        waker->setSingleShot(true);
+        waker->start(timeout * 10);  // its expiry wakes the wait below
+    }
+    for (;;) {
+        detail::QueuedEvent ev;
+        if (popEvent(ev)) {
+            if (ev.obj && !isLive(ev.obj)) continue;
+            if (ev.key) {
+                // Keys go to the control that has the focus when they are taken.
+                if (QWidget* fw = QApplication::focusWidget()) {
+                    XbpWindow* fx = XbpWindow::fromWidget(fw);
+                    if (fx && fx != ev.obj && fx->status() == XBP_STAT_CREATE) {
+                        ev.obj = fx;
+                        ev.receiver = fw;
+                    }
+                }
+                gCurrentKey.obj = ev.obj;
+                gCurrentKey.code = ev.mp1.isNum() ? int(ev.mp1.num()) : 0;
+                gCurrentKey.receiver = ev.receiver;
+                gCurrentKey.key = ev.key;
+            }
+            mp1 = ev.mp1;
+            mp2 = ev.mp2;
+            obj = ev.obj;
+            {
+                std::lock_guard lock(gMu);
+                LastEvent& last = gLast[ThreadId()];
+                last.event = ev.event;
+                last.mp1 = ev.mp1;
+                last.mp2 = ev.mp2;
+                last.obj = ev.obj;
+            }
+            return ev.event;
+        }
+        if (runTimerIfDue()) continue;
+        if (deadline.hasExpired()) return xbe_None;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void PostAppEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, XbpWindow* obj) {
+    detail::QueuedEvent ev;
+    ev.event = nEvent;
+    ev.mp1 = mp1;
+    ev.mp2 = mp2;
+    ev.obj = obj;
+    detail::enqueue(std::move(ev));
+}
+
+void HandleEvent(XbpWindow* obj, int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
+    if (obj && isLive(obj)) obj->handleEvent(nEvent, mp1, mp2);
+}
+
+int LastAppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int threadId) {
+    std::lock_guard lock(gMu);
+    auto it = gLast.find(threadId == 0 ? ThreadId() : threadId);
+    if (it == gLast.end()) {
+        mp1 = mp2 = {};
+        obj = nullptr;
+        return xbe_None;
+    }
+    mp1 = it->second.mp1;
+    mp2 = it->second.mp2;
+    obj = it->second.obj;
+    return it->second.event;
+}
+
+size_t pendingAppEvents() {
+    std::lock_guard lock(gMu);
+    return gQueue.size();
+}
+
+AppEventBlock SetAppEvent(int nKey) {
+    std::lock_guard lock(gMu);
+    auto it = gKeyHandlers.find(nKey);
+    return it == gKeyHandlers.end() ? AppEventBlock{} : it->second;
+}
+
+AppEventBlock SetAppEvent(int nKey, AppEventBlock block) {
+    std::lock_guard lock(gMu);
+    AppEventBlock old;
+    auto it = gKeyHandlers.find(nKey);
+    if (it != gKeyHandlers.end()) old = std::move(it->second);
+    if (block)
+        gKeyHandlers[nKey] = std::move(block);
+    else if (it != gKeyHandlers.end())
+        gKeyHandlers.erase(it);
+    return old;
+}
+
+// ---- Application window, focus, desktop, timer ---------------------------------------------
+XbpWindow* SetAppWindow() {
+    std::lock_guard lock(gMu);
+    return gAppWindow;
+}
+
+XbpWindow* SetAppWindow(XbpWindow* w) {
+    std::lock_guard lock(gMu);
+    XbpWindow* old = gAppWindow;
+    gAppWindow = w;
+    return old;
+}
+
+XbpWindow* SetAppFocus() {
+    return onGui([]() -> XbpWindow* {
+        XbpWindow* x = XbpWindow::fromWidget(QApplication::focusWidget());
+        return x && isLive(x) ? x : nullptr;
+    });
+}
+
+XbpWindow* SetAppFocus(XbpWindow* w) {
+    return onGui([w]() -> XbpWindow* {
+        XbpWindow* old = XbpWindow::fromWidget(QApplication::focusWidget());
+        if (w && isLive(w) && w->widget()) {
+            QWidget* target = w->widget();
+            if (QWidget* proxy = target->focusProxy()) target = proxy;
+            QWidget* top = target->window();
+            if (!top->isActiveWindow()) {
+                top->activateWindow();
+                // The window system answers later; the program asks for the
+                // focus at once (a field's check moves it back and reads it).
+                QT_WARNING_PUSH
+                QT_WARNING_DISABLE_DEPRECATED
+                if (!top->isActiveWindow()) QApplication::setActiveWindow(top);
+                QT_WARNING_POP
+            }
+            target->setFocus(Qt::OtherFocusReason);
+        }
+        return old && isLive(old) ? old : nullptr;
+    });
+}
+
+XbpWindow* AppDesktop() {
+    static XbpDesktopWindow* desktop = new XbpDesktopWindow;  // lives as long as the program
+    return desktop;
+}
+
+std::function<void()> SetTimerEvent(int nHundredths, std::function<void()> block) {
+    return onGui([&]() -> std::function<void()> {
+        ensureApplication();
+        auto old = gTimer.block;
+        if (!gTimer.timer) {
+            gTimer.timer = new QTimer(qApp);
+            QObject::connect(gTimer.timer, &QTimer::timeout, [] { gTimer.due = true; });
+        }
+        gTimer.timer->stop();
+        gTimer.due = false;
+        if (nHundredths > 0 && block) {
+            gTimer.block = std::move(block);
+            gTimer.timer->start(nHundredths * 10);
+        } else {
+            gTimer.block = {};
+        }
+        return old;
+    });
+}
+
+bool isLive(const XbpWindow* obj) {
+    if (!obj) return false;
+    std::lock_guard lock(gMu);
+    return gLive.count(obj) > 0;
+}
+
+}  // namespace pyx::gui

@@ -1,0 +1,91 @@
+#include "platform/gui/msgbox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/gui/app.h"
+#include "platform/gui/window.h"
+#include "platform/gui/window_p.h"
+#include "platform/lang/lang.h"
+
+namespace pyx::gui {
+
+namespace {
+struct ButtonDef {
+    QMessageBox::StandardButton std;
+    std::string caption;  // from the language texts; Qt's own when empty
+    int result;
+};
+
+std::vector<ButtonDef> buttonsOf(int set) {
+    switch (set) {
+    case XBPMB_OKCANCEL:
+        return {{QMessageBox::Ok, lang::text("IC_OK"), XBPMB_RET_OK},
+                {QMessageBox::Cancel, lang::text("IC_ABBRECHEN"), XBPMB_RET_CANCEL}};
+    case XBPMB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, lang::text("IC_ABBRUCH"), XBPMB_RET_ABORT},
+                {QMessageBox::Retry, lang::text("IC_WIEDERHOLEN"), XBPMB_RET_RETRY},
+                {QMessageBox::Ignore, lang::text("IC_IGNORIEREN"), XBPMB_RET_IGNORE}};
+    case XBPMB_YESNOCANCEL:
+        return {{QMessageBox::Yes, lang::text("IC_JA"), XBPMB_RET_YES},
+                {QMessageBox::No, lang::text("IC_NEIN"), XBPMB_RET_NO},
+                {QMessageBox::Cancel, lang::text("IC_ABBRECHEN"), XBPMB_RET_CANCEL}};
+    case XBPMB_YESNO:
+        return {{QMessageBox::Yes, lang::text("IC_JA"), XBPMB_RET_YES},
+                {QMessageBox::No, lang::text("IC_NEIN"), XBPMB_RET_NO}};
+    case XBPMB_RETRYCANCEL:
+        return {{QMessageBox::Retry, lang::text("IC_WIEDERHOLEN"), XBPMB_RET_RETRY},
+                {QMessageBox::Cancel, lang::text("IC_ABBRECHEN"), XBPMB_RET_CANCEL}};
+    default:
+        return {{QMessageBox::Ok, lang::text("IC_OK"), XBPMB_RET_OK}};
+    }
+}
+}  // namespace
+
+int ConfirmBox(XbpWindow* owner, const std::string& message, const std::string& title, int buttons, int style) {
+    return onGui([&]() -> int {
+        ensureApplication();
+        QWidget* parent = nullptr;
+        if (owner && isLive(owner) && owner->widget()) parent = owner->widget()->window();
+        QMessageBox box(parent);
+        box.setWindowTitle(detail::qt(title));
+        box.setText(detail::qt(message));
+        box.setTextFormat(Qt::PlainText);
+        switch (style & 0xF0) {
+        case XBPMB_CRITICAL: box.setIcon(QMessageBox::Critical); break;
+        case XBPMB_QUESTION: box.setIcon(QMessageBox::Question); break;
+        case XBPMB_WARNING: box.setIcon(QMessageBox::Warning); break;
+        case XBPMB_INFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        const auto defs = buttonsOf(buttons);
+        std::vector<QPushButton*> made;
+        for (const auto& d : defs) {
+            QPushButton* b = box.addButton(d.std);
+            if (!d.caption.empty()) b->setText(detail::mnemonicText(d.caption));
+            made.push_back(b);
+        }
+        size_t def = size_t((style & 0xF00) >> 8);
+        if (def >= made.size()) def = 0;
+        box.setDefaultButton(made[def]);
+        // Esc and the close box answer Cancel where there is one, and nothing
+        // else otherwise.
+        box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (defs[i].result == XBPMB_RET_CANCEL || defs.size() == 1) box.setEscapeButton(made[i]);
+        box.exec();
+        QAbstractButton* pressed = box.clickedButton();
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i] == pressed) return defs[i].result;
+        return XBPMB_RET_NONE;
+    });
+}
+
+void MsgBox(const std::string& message, const std::string& title) {
+    ConfirmBox(SetAppWindow(), message, title, XBPMB_OK, 0);
+}
+
+}  // namespace pyx::gui

@@ -1,0 +1,193 @@
+#include "platform/lang/lang.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/xbase/codepage.h"
+
+namespace pyx::lang {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex gMu;
+std::string gDir;  // set by tests
+std::map<std::string, std::map<std::string, std::string>> gLibs;  // by upper-case file name
+std::string gCurrent;
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool isBlank(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+std::string searchDir() {
+    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) return (fs::path(env) / "lang").string();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
+            fs::path cand = p / "resources" / "lang";
+            if (fs::exists(cand / (std::string(kFallbackCode) + ".txt"), ec)) return cand.string();
+            if (p == p.root_path()) break;
+        }
+    }
+    return (fs::current_path(ec) / "resources" / "lang").string();
+}
+
+bool validKey(std::string_view k) {
+    if (k.empty()) return false;
+    for (char c : k)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+std::string unescape(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char n = s[i + 1];
+            if (n == 'n') { r += '\n'; ++i; continue; }
+            if (n == 'r') { r += '\r'; ++i; continue; }
+            if (n == 't') { r += '\t'; ++i; continue; }
+            if (n == '\\') { r += '\\'; ++i; continue; }
+        }
+        r += s[i];
+    }
+    return r;
+}
+}  // namespace
+
+std::string languageDir() {
+    {
+        std::lock_guard lock(gMu);
+        if (!gDir.empty()) return gDir;
+    }
+    return searchDir();
+}
+
+void setLanguageDir(std::string dir) {
+    std::lock_guard lock(gMu);
+    gDir = std::move(dir);
+}
+
+std::string codeOfLibrary(std::string_view fileName) {
+    std::string u = upper(fileName);
+    const std::string pre = "ZELNG_", post = ".DLL";
+    if (u.size() <= pre.size() + post.size() || u.compare(0, pre.size(), pre) != 0 ||
+        u.compare(u.size() - post.size(), post.size(), post) != 0)
+        return {};
+    std::string code = u.substr(pre.size(), u.size() - pre.size() - post.size());
+    for (char c : code)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return {};  // no paths
+    return code;
+}
+
+std::string fileOfLibrary(std::string_view fileName) {
+    std::string code = codeOfLibrary(fileName);
+    if (code.empty()) return {};
+    fs::path dir = languageDir();
+    std::error_code ec;
+    fs::path own = dir / (code + ".txt");
+    if (fs::is_regular_file(own, ec)) return own.string();
+    fs::path fallback = dir / (std::string(kFallbackCode) + ".txt");
+    if (fs::is_regular_file(fallback, ec)) return fallback.string();
+    return {};
+}
+
+ParsedTexts parseTexts(std::string_view utf8) {
+    ParsedTexts out;
+    size_t lineNo = 0, pos = 0;
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark
+    while (pos <= utf8.size()) {
+        size_t end = utf8.find('\n', pos);
+        if (end == std::string_view::npos) end = utf8.size();
+        std::string_view line = utf8.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (isBlank(line) || line.front() == '#') {
+            if (end == utf8.size()) break;
+            continue;
+        }
+        size_t eq = line.find('=');
+        std::string key = eq == std::string_view::npos ? std::string() : upper(line.substr(0, eq));
+        if (!validKey(key)) {
+            out.errors.push_back("line " + std::to_string(lineNo) + ": no KEY=Text");
+        } else if (out.texts.count(key)) {
+            out.errors.push_back("line " + std::to_string(lineNo) + ": " + key + " given twice");
+        } else {
+            out.texts[key] = xb::utf8ToCp850(unescape(line.substr(eq + 1)));
+        }
+        if (end == utf8.size()) break;
+    }
+    return out;
+}
+
+bool loadLibrary(std::string_view fileName) {
+    const std::string name = upper(fileName);
+    {
+        std::lock_guard lock(gMu);
+        if (gLibs.count(name)) return true;
+    }
+    std::string file = fileOfLibrary(fileName);
+    if (file.empty()) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    ParsedTexts parsed = parseTexts(ss.str());
+    std::lock_guard lock(gMu);
+    gLibs.emplace(name, std::move(parsed.texts));
+    return true;
+}
+
+bool isLoaded(std::string_view fileName) {
+    std::lock_guard lock(gMu);
+    return gLibs.count(upper(fileName)) > 0;
+}
+
+void unloadAll() {
+    std::lock_guard lock(gMu);
+    gLibs.clear();
+    gCurrent.clear();
+}
+
+std::optional<std::string> loadResource(std::string_view fileName, std::string_view type, std::string_view name) {
+    if (upper(type) != kTextType) return std::nullopt;
+    std::lock_guard lock(gMu);
+    auto lib = gLibs.find(upper(fileName));
+    if (lib == gLibs.end()) return std::nullopt;
+    auto it = lib->second.find(upper(name));
+    if (it == lib->second.end()) return std::nullopt;
+    return it->second + kTerminator;
+}
+
+void setCurrentLibrary(std::string_view fileName) {
+    std::lock_guard lock(gMu);
+    gCurrent = std::string(fileName);
+}
+
+std::string currentLibrary() {
+    std::lock_guard lock(gMu);
+    return gCurrent;
+}
+
+std::string text(std::string_view key) {
+    auto res = loadResource(currentLibrary(), kTextType, key);
+    if (!res || isBlank(*res)) return {};
+    return res->substr(0, res->size() - 1);
+}
+
+}  // namespace pyx::lang

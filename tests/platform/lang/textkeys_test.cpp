@@ -1,0 +1,91 @@
+// Every text key the program's sources use has a text in both language files.
+// Keys are found as the first argument of llr("KEY"), lang::text("KEY") and
+// textKey("KEY") (keys kept in tables).
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/lang/lang.h"
+
+namespace pyx::lang {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// key -> first place it is used
+std::map<std::string, std::string> keysUsedIn(const fs::path& root) {
+    static const std::regex call(R"re(\b(?:llr|lang::text|textKey)\s*\(\s*"([A-Za-z0-9_]+)"\s*\))re");
+    std::map<std::string, std::string> keys;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        const std::string ext = e.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string src = readFile(e.path());
+        for (std::sregex_iterator it(src.begin(), src.end(), call), end; it != end; ++it) {
+            std::string key = (*it)[1];
+            for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+            keys.emplace(key, fs::relative(e.path(), root).string());
+        }
+    }
+    return keys;
+}
+
+TEST(TextKeys, ScanFindsTheCallForms) {
+    const fs::path dir = fs::temp_directory_path() / ("pyx_keys_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "sub" / "a.cpp") << "auto t = llr(\"IC_EINS\") + llr( \"IC_ZWEI\" );\n"
+                                            "const char* k[] = {textKey(\"IC_DREI\")};\n"
+                                            "auto b = lang::text(\"IC_VIER\"); auto c = xllr(\"NICHT\");\n";
+    std::ofstream(dir / "b.txt") << "llr(\"AUCH_NICHT\")";
+    auto keys = keysUsedIn(dir);
+    fs::remove_all(dir);
+    std::set<std::string> found;
+    for (const auto& [k, where] : keys) found.insert(k);
+    EXPECT_EQ(found, (std::set<std::string>{"IC_EINS", "IC_ZWEI", "IC_DREI", "IC_VIER"}));
+}
+
+TEST(TextKeys, EveryKeyTheSourcesUseHasATextInBothLanguages) {
+    const fs::path root(PYX_SOURCE_DIR);
+    auto keys = keysUsedIn(root / "src");
+    ASSERT_FALSE(keys.empty());
+    for (const char* code : {"DE", "EN"}) {
+        SCOPED_TRACE(code);
+        const fs::path file = root / "resources" / "lang" / (std::string(code) + ".txt");
+        ParsedTexts texts = parseTexts(readFile(file));
+        EXPECT_TRUE(texts.errors.empty()) << file << ": " << (texts.errors.empty() ? "" : texts.errors[0]);
+        for (const auto& [key, where] : keys) {
+            auto it = texts.texts.find(key);
+            EXPECT_TRUE(it != texts.texts.end()) << key << " (used in " << where << ") has no text in " << file;
+            if (it != texts.texts.end())
+                EXPECT_NE(it->second.find_first_not_of(" \t\r\n"), std::string::npos)
+                    << key << " has a blank text in " << file;
+        }
+    }
+}
+
+TEST(TextKeys, TheProgramFindsItsLanguageFiles) {
+    // Found upwards from the test program, as the program finds them.
+    setLanguageDir({});
+    unloadAll();
+    EXPECT_TRUE(loadLibrary("ZELng_DE.DLL")) << languageDir();
+    EXPECT_TRUE(loadLibrary("ZELng_EN.DLL"));
+    setCurrentLibrary("ZELng_EN.DLL");
+    EXPECT_EQ(text("IC_JA"), "Yes");
+    unloadAll();
+}
+
+}  // namespace
+}  // namespace pyx::lang
