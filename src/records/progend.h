@@ -43,12 +43,12 @@ struct EndMessage {
 };
 EndMessage endMessageFor(double endCode);
 
-// The parts of the end another layer owns (the GUI, the table layer, the
-// database server client). Each may be left empty; the default quit is
-// std::exit-like without returning.
+// The parts of the end another layer owns (the GUI, the workstation registry,
+// the database server client). An empty member takes its default; the quit
+// must not return (std::exit by default).
 struct ProgEndHooks {
     std::function<void()> saveSettings;         // default: uVarSave()
-    std::function<void()> releaseWorkstation;   // PC1_USE at the end
+    std::function<void()> releaseWorkstation;   // default: PC1_USE(false)
     std::function<void(const EndMessage&)> showEndMessage;  // default: OK box via the message hook
     std::function<void()> closeTables;          // default: close every work area
     std::function<void()> disconnectSession;    // c_oSession:disconnect when a session exists
@@ -57,10 +57,13 @@ struct ProgEndHooks {
 void setProgEndHooks(ProgEndHooks hooks);
 const ProgEndHooks& progEndHooks();
 
-// Ends the program with the end code (a number or a logical). Does not return.
-[[noreturn]] void QVEnde(const xb::Value& endCode);
-
-// Makes QVEnde callable by name. Idempotent.
-void registerProgEnd();
-
 }  // namespace pyx::records
+
+namespace pyx {
+// Ends the program with the end code (a number or a logical). Does not return.
+// Not callable by name: no stored text may end the program.
+[[noreturn]] void QVEnde(const xb::Value& endCode);
+namespace records {
+using pyx::QVEnde;
+}
+}  // namespace pyx
