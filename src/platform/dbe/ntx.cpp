@@ -362,7 +362,10 @@ const unsigned char* NtxIndex::page(uint32_t off) {
     if (Page* hit = cache_.find(off)) return hit->d;
     if (off < uint32_t(kPage) || off % kPage) corrupt(path_, "page address");
     auto pg = std::make_unique<Page>();
-    if (os::preadSome(fd_.get(), pg->d, kPage, off, path_) != size_t(kPage)) corrupt(path_, "page beyond the end");
+    if (mappedPage(off))
+        std::memcpy(pg->d, map_ + off, kPage);
+    else if (os::preadSome(fd_.get(), pg->d, kPage, off, path_) != size_t(kPage))
+        corrupt(path_, "page beyond the end");
     int n = rd16(pg->d);
     if (n > maxItems_) corrupt(path_, "item count");
     for (int i = 0; i <= n; ++i) {
@@ -451,18 +454,34 @@ void NtxIndex::encode(uint32_t off, const Node& nd) {
 
 void NtxIndex::mapHeader() {
     unmapHeader();
-    optimistic_ = false;
-    if (!shared_ || !extended_ || os::networkFileSystem(fd_.get())) return;
-    void* m = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd_.get(), 0);
+    if (os::networkFileSystem(fd_.get())) return;
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0 || st.st_size < kPage) return;
+    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd_.get(), 0);
     if (m == MAP_FAILED) return;
     map_ = static_cast<const unsigned char*>(m);
-    optimistic_ = true;
+    mapLen_ = size_t(st.st_size);
+    optimistic_ = shared_ && extended_;
 }
 
 void NtxIndex::unmapHeader() {
-    if (map_) ::munmap(const_cast<unsigned char*>(map_), 4096);
+    if (map_) ::munmap(const_cast<unsigned char*>(map_), mapLen_);
     map_ = nullptr;
+    mapLen_ = 0;
     optimistic_ = false;
+}
+
+bool NtxIndex::mappedPage(uint32_t off) {
+    if (!map_) return false;
+    if (size_t(off) + kPage <= mapLen_) return true;
+    // The file grew: map it anew (an index file never shrinks in place).
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0 || size_t(st.st_size) < size_t(off) + kPage) return false;
+    void* m = ::mremap(const_cast<unsigned char*>(map_), mapLen_, size_t(st.st_size), MREMAP_MAYMOVE);
+    if (m == MAP_FAILED) return false;
+    map_ = static_cast<const unsigned char*>(m);
+    mapLen_ = size_t(st.st_size);
+    return true;
 }
 
 uint32_t NtxIndex::mappedCounter() const {

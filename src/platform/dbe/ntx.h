@@ -136,6 +136,7 @@ private:
     void syncFromMap();
     void mapHeader();
     void unmapHeader();
+    bool mappedPage(uint32_t off);
     void readHeader(bool full);
     void writeHeader();
     void reopen();
@@ -187,7 +188,8 @@ private:
     int lockHeld_ = 0;
     bool writing_ = false;
     bool optimistic_ = false;       // lock-free reads (local file system, our header fields)
-    const unsigned char* map_ = nullptr;  // the header page, mapped read-only
+    const unsigned char* map_ = nullptr;  // the file, mapped read-only (local file systems)
+    size_t mapLen_ = 0;
     // Cached pages by page number, and the ones changed since the last write.
     class PageCache {
     public:
