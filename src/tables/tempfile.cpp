@@ -26,6 +26,21 @@ void eraseOwnFiles(const std::string& base) {
     }
 }
 
+// A temporary table's name is built from the temporary directory, a user id
+// and a suffix: no part of it may step up a directory, and its last part
+// must be a plain base name.
+bool validName(const std::string& base) {
+    size_t start = 0;
+    while (start <= base.size()) {
+        const size_t sep = base.find_first_of("/\\", start);
+        const size_t end = sep == std::string::npos ? base.size() : sep;
+        if (base.compare(start, end - start, "..") == 0) return false;
+        if (sep == std::string::npos) return detail::validBase(base.substr(start));
+        start = sep + 1;
+    }
+    return false;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     return dbe::resolveFile(a) == dbe::resolveFile(b);
 }
@@ -44,9 +59,12 @@ bool TF_USE(bool lOpen, std::string& cFile, Ref<int> nArea, Ref<std::string> cAl
             dbe::dbSetTemporary(true);
         dbe::DBCLOSEAREA();
         const std::string base = detail::withoutExt(cFile);
-        if (!base.empty() && base.back() != '/' && base.back() != '\\') eraseOwnFiles(base);
+        if (!base.empty() && base.back() != '/' && base.back() != '\\' && validName(base))
+            eraseOwnFiles(base);
         return false;
     }
+
+    if (!validName(cFile)) return false;
 
     const auto& area = nArea.in();
     const bool reuse = area && *area > 0;

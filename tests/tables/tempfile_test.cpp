@@ -111,5 +111,19 @@ TEST_F(TablesTest, ClosingWithAnEmptyNameOrADirectoryErasesNothing) {
     }
 }
 
+TEST_F(TablesTest, NameThatWouldLeaveTheDirectoryIsRefused) {
+    std::filesystem::create_directory(dir + "tmp");
+    std::ofstream(dir + "X_OB.DBF") << "not ours";
+    for (std::string n : {dir + "tmp/../X_OB", dir + "tmp/..", dir + "tmp/A.B"}) {
+        std::string name = n;
+        int area = 0;
+        EXPECT_FALSE(TF_USE(true, name, &area, "X", kFields)) << n;
+        EXPECT_EQ(name, n);
+    }
+    std::string close = dir + "tmp/../X_OB.DBF";
+    EXPECT_FALSE(TF_USE(false, close));
+    EXPECT_TRUE(exists("X_OB.DBF"));
+}
+
 }  // namespace
 }  // namespace pyx::test
