@@ -103,6 +103,24 @@ Point toolkitPos(XbpWindow* x, QWidget* w, QPointF local) {
     return {p.x(), h - 1 - p.y()};
 }
 
+// Qt hands a mouse event that a widget leaves alone on to its parent as a
+// copy; the toolkit reports it once, for the window under the pointer.
+bool repeatedMouseEvent(const QEvent* e) {
+    static QEvent::Type lastType = QEvent::None;
+    static quint64 lastTime = 0;
+    static QPointF lastGlobal;
+    static int lastButton = 0;
+    auto* m = static_cast<const QSinglePointEvent*>(e);
+    const int button = int(m->button());
+    const bool same = e->type() == lastType && m->timestamp() == lastTime && m->globalPosition() == lastGlobal &&
+                      button == lastButton;
+    lastType = e->type();
+    lastTime = m->timestamp();
+    lastGlobal = m->globalPosition();
+    lastButton = button;
+    return same;
+}
+
 // True when input to w is refused because another window is application-modal.
 bool blockedByModal(QWidget* w) {
     XbpWindow* top = nullptr;
@@ -146,6 +164,15 @@ public:
                 e->ignore();
                 return true;
             }
+            break;
+        default:
+            break;
+        }
+
+        switch (e->type()) {
+        case QEvent::MouseMove: case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: case QEvent::Wheel:
+            if (repeatedMouseEvent(e)) return false;
             break;
         default:
             break;

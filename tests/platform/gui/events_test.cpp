@@ -272,6 +272,30 @@ TEST_F(GuiTest, AnApplicationModalWindowRefusesInputToTheOthers) {
     EXPECT_EQ(activated, (std::vector<XbpWindow*>{frontBtn, backBtn}));
 }
 
+TEST_F(GuiTest, AClickReachesOnlyTheWindowUnderThePointer) {
+    auto dlg = makeDialog({300, 200});
+    auto* group = new XbpStatic(dlg->drawingArea(), nullptr, Point{10, 10}, Size{200, 150});
+    group->type = XBPSTATIC_TYPE_GROUPBOX;
+    group->create();
+    auto* label = new XbpStatic(group, nullptr, Point{10, 10}, Size{100, 20});
+    label->create();
+    discard();
+    std::vector<std::pair<XbpWindow*, Point>> downs;
+    auto record = [&](const xb::Value& pos, const xb::Value&, XbpWindow* o) {
+        downs.emplace_back(o, pointFrom(pos).value_or(Point{-1, -1}));
+    };
+    group->lbDown = record;
+    label->lbDown = record;
+    QWidget* w = label->widget();
+    QPointF p(3, 15);  // 15 from the top of a 20 pixel high window: y 4 from its bottom
+    QMouseEvent down(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    drain();
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].first, label);
+    EXPECT_EQ(downs[0].second, (Point{3, 4}));
+}
+
 TEST_F(GuiTest, FocusLossIsHandledWhenTheNewFocusIsKnown) {
     auto dlg = makeDialog({200, 100});
     auto* a = new XbpSLE(dlg->drawingArea(), nullptr, Point{10, 60}, Size{100, 22});
