@@ -63,15 +63,15 @@ private:
 // its own). Base is text for every member but MK_USE, which takes a date.
 template <class Base>
 struct BasicOpenArgs {
-    std::optional<Base> cBase;           // file base / period name / date
-    std::optional<std::string> cPath;    // directory; default c_DatP
-    std::optional<std::string> cSelect;  // index digits; none: every index
-    std::optional<bool> lCreate;         // create when missing; per member
-    Ref<int> nArea;                      // work area; per member (also when negative); 0: a new one
-    Ref<std::string> cAlias;             // alias; per member; "" none
-    std::optional<bool> lExclusive;      // default: exclusiv
-    std::optional<bool> lRecreate;       // create anew without opening first
-    std::optional<std::string> cDriver;  // driver; empty: the engine's default
+    std::optional<Base> cBase{};           // file base / period name / date
+    std::optional<std::string> cPath{};    // directory; default c_DatP
+    std::optional<std::string> cSelect{};  // index digits; none: every index
+    std::optional<bool> lCreate{};         // create when missing; per member
+    Ref<int> nArea{};                      // work area; per member (also when negative); 0: a new one
+    Ref<std::string> cAlias{};             // alias; per member; "" none
+    std::optional<bool> lExclusive{};      // default: exclusiv
+    std::optional<bool> lRecreate{};       // create anew without opening first
+    std::optional<std::string> cDriver{};  // driver; empty: the engine's default
 };
 using OpenArgs = BasicOpenArgs<std::string>;
 using DateOpenArgs = BasicOpenArgs<xb::Date>;

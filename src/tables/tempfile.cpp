@@ -41,10 +41,6 @@ bool validName(const std::string& base) {
     return false;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    return dbe::resolveFile(a) == dbe::resolveFile(b);
-}
-
 }  // namespace
 
 bool TF_USE(bool lOpen, std::string& cFile, Ref<int> nArea, Ref<std::string> cAlias,
@@ -52,11 +48,6 @@ bool TF_USE(bool lOpen, std::string& cFile, Ref<int> nArea, Ref<std::string> cAl
     if (!lOpen) {
         const auto& area = nArea.in();
         if (area && *area > 0) dbe::DBSELECTAREA(*area);
-        // Let the engine take the index files built in the area along with it,
-        // but only when the area holds this very table.
-        if (dbe::USED() && !cFile.empty() &&
-            sameFile(dbe::workspace().area().fileName(), cFile))
-            dbe::dbSetTemporary(true);
         dbe::DBCLOSEAREA();
         const std::string base = detail::withoutExt(cFile);
         if (!base.empty() && base.back() != '/' && base.back() != '\\' && validName(base))
