@@ -1,0 +1,207 @@
+#pragma once
+// Fixture of the booking-record tests: a fresh data directory with the real
+// booking tables (ZE of 2024 with its descending index, SE), a clock whose
+// time is set by the test and whose sleeps are counted, a scripted retry
+// question, the boxes shown, and a language library of the test's own.
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbe/dbe.h"
+#include "platform/lang/lang.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/runtime.h"
+#include "records/openbook.h"
+#include "records/pack.h"
+#include "records/tebook.h"
+#include "records/zebook.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "tables/prompt.h"
+
+namespace pyx::test {
+
+inline xb::Date ymd(int y, int m, int d) { return xb::makeDate(y, m, d); }
+
+class TestClock : public xb::Clock {
+public:
+    double secondsSinceMidnight() override { return seconds; }
+    xb::Date today() override { return day; }
+    void sleepHundredths(int) override { ++sleeps; }
+    void at(int h, int m) { seconds = h * 3600 + m * 60; }
+    double seconds = 8 * 3600;
+    xb::Date day = ymd(2024, 3, 15);
+    int sleeps = 0;
+};
+
+struct Shown {
+    xb::MsgKind kind;
+    std::string text, title;
+};
+
+// Keeps the record (or the whole file) locked from a workspace of its own on
+// another thread, as another workstation would, until released.
+class LockHolder {
+public:
+    LockHolder(std::string file, int64_t recno, bool fileLock) {
+        th_ = std::thread([this, file = std::move(file), recno, fileLock] {
+            bool ok = false;
+            try {
+                dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
+                dbe::DBGOTO(recno);
+                ok = !dbe::NETERR() && (fileLock ? dbe::FLOCK() : dbe::RLOCK());
+            } catch (...) {
+            }
+            std::unique_lock lock(mu_);
+            ok_ = ok;
+            ready_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return released_; });
+            dbe::DBCLOSEALL();
+        });
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return ready_; });
+    }
+    ~LockHolder() { release(); }
+    bool ok() const { return ok_; }
+    void release() {
+        {
+            std::lock_guard lock(mu_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        if (th_.joinable()) th_.join();
+    }
+
+private:
+    std::thread th_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool ready_ = false, ok_ = false, released_ = false;
+};
+
+// Reads a field of a record through a workspace of its own on another
+// thread: what another workstation sees in the file.
+inline std::string readElsewhere(const std::string& file, int64_t recno, const char* field) {
+    std::string out;
+    std::thread([&] {
+        dbe::DBUSEAREA(true, "", file, "", true, true);
+        dbe::DBGOTO(recno);
+        out = dbe::fieldGet(field).str();
+        dbe::DBCLOSEALL();
+    }).join();
+    return out;
+}
+
+class BookingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = getenv("TMPDIR");
+        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxbookXXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir = std::string(buf.data()) + "/";
+        c_DatP = dir;
+        c_TmpP = dir;
+        exclusiv = false;
+        PeriName = "2024";
+        AktPeri = false;
+        c_oSession = nullptr;
+        xb::setClock(&clock);
+        xb::setMessageHook([this](xb::MsgKind k, const std::string& text, const std::string& title) {
+            shown.push_back({k, text, title});
+        });
+        setConfirmBox([this](const std::string& text, const std::string& title, int, int) {
+            questions.push_back(title);
+            int a = XBPMB_RET_NO;
+            if (!answers.empty()) {
+                a = answers.front();
+                answers.pop_front();
+            }
+            return a;
+        });
+        xb::compile("1");  // index keys need the evaluator linked in
+        dbe::Workspace::defaults().deleted = true;
+        dbe::SETDELETED(true);
+        records::registerPackFunctions();
+        records::registerBookingFunctions();
+        writeLanguage();
+        userKZ = "00A";
+        z_NPAnfZ = "21:00";
+        z_NPEndZ = "04:00";
+    }
+    void TearDown() override {
+        dbe::DBCLOSEALL();
+        setConfirmBox({});
+        xb::setMessageHook(nullptr);
+        xb::setClock(nullptr);
+        lang::unloadAll();
+        lang::setLanguageDir({});
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // The test's own language library: German texts, and an "EN" one that
+    // lacks IC_MAI.
+    void writeLanguage() {
+        const std::string langDir = dir + "lang";
+        std::filesystem::create_directories(langDir);
+        const char* common =
+            "IC_ERROR=Fehler\nIC_DASBEARB=Datensatz wird bearbeitet\nIC_ADDRECERROR=Kein neuer Datensatz\n"
+            "IC_SONNTAG=Sonntag\nIC_MONTAG=Montag\nIC_DIENSTAG=Dienstag\nIC_MITTWOCH=Mittwoch\n"
+            "IC_DONNERSTAG=Donnerstag\nIC_FREITAG=Freitag\nIC_SAMSTAG=Samstag\n"
+            "IC_JAN=Januar\nIC_FEB=Februar\nIC_MAR=März\nIC_APR=April\nIC_JUN=Juni\nIC_JUL=Juli\n"
+            "IC_AUG=August\nIC_SEP=September\nIC_OKT=Oktober\nIC_NOV=November\nIC_DEZ=Dezember\n";
+        std::ofstream(langDir + "/DE.txt") << common << "IC_MAI=Mai\n";
+        std::ofstream(langDir + "/EN.txt") << common;
+        lang::setLanguageDir(langDir);
+        useLanguage("DE");
+    }
+    void useLanguage(const std::string& code) {
+        const std::string lib = "ZELng_" + code + ".DLL";
+        ASSERT_TRUE(lang::loadLibrary(lib));
+        lang::setCurrentLibrary(lib);
+    }
+
+    // Opens ZE of 2024 (area 3, alias ZE) with both orders, order 1 active.
+    void openZE() {
+        ASSERT_GT(ZE_USE(true, {.cBase = "2024"}), 0);
+        ASSERT_EQ(dbe::ALIAS(), "ZE");
+        ASSERT_EQ(dbe::ordSetFocus(), 1);
+    }
+    std::string zeFile() const { return dbe::resolveFile(dir + "QVA2024.DBF"); }
+
+    // Appends one booking through the writers, committed and unlocked.
+    int64_t book(std::string_view user, xb::Date day, const char* start, const char* end,
+                 double subject = 0, double rate = 0, double infoNr = 0) {
+        EXPECT_TRUE(ERZEUGZE(rate));
+        ZeParts p{xb::Value(user), xb::Value(day), xb::Value(start), xb::Value(end), xb::Value(subject),
+                  xb::Value(), xb::Value(infoNr)};
+        if (std::string_view(end).empty()) p.end = xb::Value("  ");
+        EXPECT_TRUE(ZE_WRREC(true, p));
+        const int64_t r = dbe::RECNO();
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        return r;
+    }
+
+    std::string dir;
+    TestClock clock;
+    std::vector<Shown> shown;
+    std::vector<std::string> questions;
+    std::deque<int> answers;
+};
+
+}  // namespace pyx::test
