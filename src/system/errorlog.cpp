@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/dbe/dbe.h"
+#include "platform/gui/thread.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/functions.h"
@@ -302,6 +303,13 @@ Value fnN2BIN8(std::vector<Value>& a) { return Value(N2BIN8(arg(a, 0).num())); }
 }  // namespace
 
 namespace system {
+
+void logThreadFailuresToErrorLog() {
+    gui::Thread::setFailureLog([](const std::string& text) {
+        std::fprintf(stderr, "PYX32 thread: %s\n", text.c_str());
+        LOG2DBF(Value("Thread : " + text), Value(2), Value(c_AppID));
+    });
+}
 
 void registerThreadAndLogFunctions() {
     static std::once_flag once;

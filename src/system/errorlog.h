@@ -52,6 +52,12 @@ int LOG2DBF(const xb::Value& cText, const xb::Value& nPrio = {}, const xb::Value
 void LOG2TXT(const std::string& cText, const std::string& cFile = "");
 
 namespace system {
+// Sends what the thread layer logs (a thread that did not end in time, an
+// error that escaped a run) to the error log as "Thread : " + text, priority
+// 2, c_AppID, and to standard error. The start-up calls it once the data
+// directory is known.
+void logThreadFailuresToErrorLog();
+
 // Registers LOG2DBF, LOG2TXT and the date-and-time conversions for calls by
 // name (idempotent). Called by name, LOG2TXT writes to the default file only
 // and LOG2DBF refuses base names that are no plain file base.

@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -16,6 +19,7 @@
 #include "datadir.h"
 #include "fake_clock.h"
 #include "platform/dbe/dbe.h"
+#include "platform/gui/thread.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/rtl.h"
@@ -283,6 +287,30 @@ TEST_F(ErrorLogTest, TextLogOfTwoProcessesKeepsEveryEntry) {
         pos += 2;
     }
     EXPECT_EQ(entries.size(), size_t(2 * kEach));
+}
+
+TEST_F(ErrorLogTest, ThreadsThatDoNotEndAreLoggedInTheTable) {
+    system::logThreadFailuresToErrorLog();
+    gui::Thread th;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool release = false;
+    ASSERT_TRUE(th.start([&](gui::Thread&) {
+        std::unique_lock lock(mu);
+        cv.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    }));
+    EXPECT_FALSE(th.synchronize(1));
+    {
+        std::lock_guard lock(mu);
+        release = true;
+    }
+    cv.notify_all();
+    EXPECT_TRUE(th.synchronize());
+    gui::Thread::setFailureLog({});
+    const auto r = records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].prio, 2);
+    EXPECT_EQ(xb::rtrim(r[0].meldung), "Thread : thread did not end within 0.01 s");
 }
 
 TEST_F(ErrorLogTest, CallableByNameWritesOnlyTheDefaultTextLog) {
