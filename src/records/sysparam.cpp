@@ -1,0 +1,203 @@
+// The system options: defaults, the loader and their names.
+#include "records/sysparam.h"
+
+#include <variant>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/functions.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "records/netvar.h"
+#include "records/pack.h"
+#include "records/periods.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+
+namespace pyx {
+
+// Every option with the default the start-up declares it with.
+#define PYX_SYSPARAM_OPTIONS(X)                                      \
+    X(std::string, xLng, "DE") X(int, xEpoche, 1935)                 \
+    X(bool, xz_BzSynChk, false) X(std::string, xz_BzSyntax, ".T.")    \
+    X(std::string, xDtFormat, "dd.mm.yy") X(bool, xIDvg, true)       \
+    X(bool, xPWGKi, true) X(int, xPWD, 0) X(int, xPWm, 4)            \
+    X(bool, xPWUee, true) X(bool, xAlleUZR, false)                   \
+    X(int, nPrjBVS, 100) X(int, xz_DisTime, 3) X(bool, xz_lwci, false) \
+    X(bool, xz_AllePZR, true) X(bool, xz_SMnuWVg, false)             \
+    X(int, xz_BTypVg, 0) X(bool, xz_EbTm, false)                     \
+    X(std::string, xz_BEndZVT, "G!6!") X(std::string, xEmId, "")     \
+    X(std::string, xEmPw, "") X(std::string, xEmSMTP, "")            \
+    X(std::string, xEmFrom, "") X(std::string, xz_TimeServ, "")      \
+    X(bool, xz_Wf2An, true) X(std::string, xz_WfAnIDs, "SUPV")       \
+    X(bool, xz_WfInf2An, false) X(bool, xz_Wf2Vg, true)              \
+    X(bool, xz_WfInf2Vg, false) X(bool, xz_WfRe2Vg, false)           \
+    X(bool, xz_WfRe2Be, false) X(std::string, xz_WfReIDs, "")        \
+    X(int, xz_WfSvTge, 90)
+
+#define PYX_DEFINE_OPTION(type, name, def) type name = def;
+PYX_SYSPARAM_OPTIONS(PYX_DEFINE_OPTION)
+#undef PYX_DEFINE_OPTION
+
+namespace {
+
+// NV opened shared into a new work area (area 0 in, the area used out).
+OpenArgs sharedIn(int& area) {
+    OpenArgs a;
+    a.nArea = &area;
+    a.lExclusive = false;
+    return a;
+}
+
+OpenArgs inArea(int area) {
+    OpenArgs a;
+    a.nArea = area;
+    return a;
+}
+
+enum class Rule { AsStored, Trimmed, RightTrimmed, KeptWhenEmpty };
+using Target = std::variant<std::string*, int*, bool*>;
+
+struct Option {
+    const char* var;
+    const char* field;
+    Target target;
+    Rule rule;
+};
+
+// In the order XVARLOAD reads them. The mail password is not among them.
+const Option kOptions[] = {
+    {"xLng", "Lng", &xLng, Rule::KeptWhenEmpty},
+    {"xEpoche", "Epoche", &xEpoche, Rule::KeptWhenEmpty},
+    {"xz_BzSynChk", "BzSynChk", &xz_BzSynChk, Rule::AsStored},
+    {"xz_BzSyntax", "BzSyntax", &xz_BzSyntax, Rule::AsStored},
+    {"xDtFormat", "DtFormat", &xDtFormat, Rule::Trimmed},
+    {"xAutoInst", "AutoInst", &xAutoInst, Rule::AsStored},
+    {"xIDvg", "IDvg", &xIDvg, Rule::AsStored},
+    {"xPWGKi", "PWGKi", &xPWGKi, Rule::AsStored},
+    {"xPWD", "PWD", &xPWD, Rule::AsStored},
+    {"xPWm", "PWm", &xPWm, Rule::AsStored},
+    {"xPWUee", "PWUEE", &xPWUee, Rule::AsStored},
+    {"xAlleUZR", "AlleUZR", &xAlleUZR, Rule::AsStored},
+    {"nPrjBVS", "PrjBVS", &nPrjBVS, Rule::AsStored},
+    {"xz_DisTime", "DisTime", &xz_DisTime, Rule::KeptWhenEmpty},
+    {"xz_lwci", "lwci", &xz_lwci, Rule::AsStored},
+    {"xz_AllePZR", "AllePZR", &xz_AllePZR, Rule::AsStored},
+    {"xz_SMnuWVg", "SMnuWVg", &xz_SMnuWVg, Rule::AsStored},
+    {"xz_BTypVg", "BTypVg", &xz_BTypVg, Rule::AsStored},
+    {"xz_EbTm", "EbTm", &xz_EbTm, Rule::AsStored},
+    {"xz_BEndZVT", "BEndZVT", &xz_BEndZVT, Rule::AsStored},
+    {"xEmId", "EmId", &xEmId, Rule::RightTrimmed},
+    {"xEmSMTP", "EmSMTP", &xEmSMTP, Rule::RightTrimmed},
+    {"xEmFrom", "EmFrom", &xEmFrom, Rule::RightTrimmed},
+    {"xz_TimeServ", "TimeServ", &xz_TimeServ, Rule::RightTrimmed},
+    {"xz_Wf2An", "Wf2An", &xz_Wf2An, Rule::AsStored},
+    {"xz_WfAnIDs", "WfAnIDs", &xz_WfAnIDs, Rule::RightTrimmed},
+    {"xz_WfInf2An", "WfInf2An", &xz_WfInf2An, Rule::AsStored},
+    {"xz_Wf2Vg", "Wf2Vg", &xz_Wf2Vg, Rule::AsStored},
+    {"xz_WfInf2Vg", "WfInf2Vg", &xz_WfInf2Vg, Rule::AsStored},
+    {"xz_WfRe2Vg", "WfRe2Vg", &xz_WfRe2Vg, Rule::AsStored},
+    {"xz_WfRe2Be", "WfRe2Be", &xz_WfRe2Be, Rule::AsStored},
+    {"xz_WfReIDs", "WfReIDs", &xz_WfReIDs, Rule::RightTrimmed},
+    {"xz_WfSvTge", "WfSvTge", &xz_WfSvTge, Rule::AsStored},
+};
+
+// Copies one field into its variable by the rule; a value of another type
+// than the variable's leaves the variable alone.
+void copyField(const Option& o, const xb::Value& v) {
+    if (auto* s = std::get_if<std::string*>(&o.target)) {
+        if (!v.isText()) return;
+        switch (o.rule) {
+            case Rule::AsStored: **s = v.str(); break;
+            case Rule::Trimmed: **s = xb::alltrim(v.str()); break;
+            case Rule::RightTrimmed: **s = xb::rtrim(v.str()); break;
+            case Rule::KeptWhenEmpty:
+                if (!xb::alltrim(v.str()).empty()) **s = v.str();
+                break;
+        }
+    } else if (auto* n = std::get_if<int*>(&o.target)) {
+        if (!v.isNum()) return;
+        if (o.rule == Rule::KeptWhenEmpty && v.num() == 0) return;
+        **n = int(v.num());
+    } else if (auto* b = std::get_if<bool*>(&o.target)) {
+        if (v.isLogical()) **b = v.logical();
+    }
+}
+
+}  // namespace
+
+void resetSysParamDefaults() {
+#define PYX_RESET_OPTION(type, name, def) name = def;
+    PYX_SYSPARAM_OPTIONS(PYX_RESET_OPTION)
+#undef PYX_RESET_OPTION
+    xAutoInst = true;
+}
+
+void XVARLOAD(const std::string&) {
+    const int previous = dbe::SELECT();
+    int area = 0;
+    if (NV_USE(true, sharedIn(area)) > 0) {
+        xb::guarded(
+            [] {
+                // An empty table has no options to give: the defaults stay.
+                if (dbe::Eof()) return false;
+                for (const Option& o : kOptions)
+                    if (dbe::FIELDPOS(o.field) > 0) copyField(o, dbe::fieldGet(o.field));
+                return true;
+            },
+            [](const xb::XbError&) { return false; });
+        NV_USE(false, inArea(area));
+    }
+    dbe::DBSELECTAREA(previous);
+}
+
+const Structure& sysParamStructure() {
+    static const Structure s = {
+        {"Lng", 'C', 2, 0},        {"Epoche", 'N', 4, 0},     {"BzSynChk", 'L', 1, 0},
+        {"BzSyntax", 'C', 128, 0}, {"PWUEE", 'L', 1, 0},      {"DtFormat", 'C', 10, 0},
+        {"AutoInst", 'L', 1, 0},   {"DisTime", 'N', 2, 0},    {"IDvg", 'L', 1, 0},
+        {"lwci", 'L', 1, 0},       {"PWGKi", 'L', 1, 0},      {"PWD", 'N', 2, 0},
+        {"PWm", 'N', 2, 0},        {"AlleUZR", 'L', 1, 0},    {"AllePZR", 'L', 1, 0},
+        {"SMnuWVg", 'L', 1, 0},    {"PrjBVS", 'N', 3, 0},     {"PRJARS", 'N', 3, 0},
+        {"BTypVg", 'N', 2, 0},     {"EbTm", 'L', 1, 0},       {"BEndZVT", 'C', 4, 0},
+        {"TimeServ", 'C', 64, 0},  {"Wf2An", 'L', 1, 0},      {"WfAnIDs", 'C', 128, 0},
+        {"WfInf2An", 'L', 1, 0},   {"Wf2Vg", 'L', 1, 0},      {"WfInf2Vg", 'L', 1, 0},
+        {"WfRe2Vg", 'L', 1, 0},    {"WfRe2Be", 'L', 1, 0},    {"WfReIDs", 'C', 128, 0},
+        {"WfSvTge", 'N', 3, 0},    {"SLD1TITL", 'C', 30, 0},  {"SLD2TITL", 'C', 30, 0},
+        {"SLD3TITL", 'C', 30, 0},  {"SLD4TITL", 'C', 30, 0},  {"SLD1LAL", 'C', 64, 0},
+        {"SLD2LAL", 'C', 64, 0},   {"SLD3LAL", 'C', 64, 0},   {"SLD4LAL", 'C', 64, 0},
+        {"EmId", 'C', 64, 0},      {"EmSMTP", 'C', 64, 0},    {"EmFrom", 'C', 96, 0},
+        {"DBV", 'N', 5, 1},        {"LAPN", 'N', 4, 0},       {"LKLN", 'N', 5, 0},
+    };
+    return s;
+}
+
+namespace records {
+
+namespace {
+
+xb::Value fnVORPERIJM(std::vector<xb::Value>& a) {
+    return xb::Value(VORPERIJM(a.empty() ? std::string() : a[0].str()));
+}
+
+xb::Value fnDATIARZR(std::vector<xb::Value>& a) {
+    return xb::Value(!a.empty() && a[0].isDate() && DATIARZR(a[0].date()));
+}
+
+}  // namespace
+
+void registerProgramState() {
+    for (const Option& o : kOptions)
+        std::visit([&](auto* p) { xb::bindPublic(o.var, p); }, o.target);
+    xb::bindPublic("xEmPw", &xEmPw);
+    xb::bindPublic("xz_ARZR", &xz_ARZR);
+    tables::registerVariables();
+    tables::registerStateVariables();
+    xb::registerFunction("VORPERIJM", fnVORPERIJM);
+    xb::registerFunction("DATIARZR", fnDATIARZR);
+    setWorkstationCoding({[] { return NetVar("LAPN").num(); }, [](double nr) { return CODAPN(nr); }});
+}
+
+}  // namespace records
+
+}  // namespace pyx
