@@ -14,7 +14,20 @@
 //
 // Errors are thrown as xb::XbError with genCode and osCode (the operating
 // system codes the callers test: 2 missing file, 3 missing directory,
-// 5 access denied, 32 sharing conflict, 33 lock conflict).
+// 5 access denied, 32 sharing conflict, 33 lock conflict). An open that
+// meets the other kind of open (shared against exclusive) raises no error:
+// it sets NETERR() and leaves the area empty; so does a refused append.
+//
+// Writes: a field of a shared table can only be written while the record
+// (or the file) is locked (else EG_UNLOCKED); the record goes to the file,
+// and its keys into every open order, when the area leaves the record, is
+// unlocked or committed. DBCOMMIT also flushes to the disk (fdatasync).
+//
+// Orders: ORDLISTADD rebuilds an index whose number of keys no longer
+// matches the table's records, or whose last writer died mid-way, when it
+// can take the file lock; ordCheck() compares an index with its table in
+// full and DBREINDEX() rebuilds. Index files are rebuilt under a temporary
+// name and moved into place; areas holding the old file change over.
 #include <cstdint>
 #include <memory>
 #include <optional>
