@@ -1,0 +1,43 @@
+#pragma once
+// Real toolkit windows on Qt's offscreen platform for the window-class tests.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "platform/gui/xbp.h"
+
+namespace pyx::test {
+
+inline void pump(int rounds = 3) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Drops the toolkit events the windows queued.
+inline void discardEvents() {
+    xb::Value a, b;
+    gui::XbpWindow* o = nullptr;
+    pump(2);
+    for (int i = 0; i < 1000 && gui::pendingAppEvents() > 0; ++i) gui::AppEvent(a, b, o, 1);
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { gui::ensureApplication(); }
+    void TearDown() override { discardEvents(); }
+    std::unique_ptr<gui::XbpDialog> makeDialog(gui::Size client, bool visible = true) {
+        auto d = std::make_unique<gui::XbpDialog>(gui::AppDesktop(), nullptr, gui::Point{100, 100});
+        d->clientSize = client;
+        d->create(nullptr, nullptr, {}, {}, {}, visible);
+        return d;
+    }
+    // A pane of the given size inside a dialog: the parent area the tests resize.
+    gui::XbpStatic* makePane(gui::XbpDialog& d, gui::Size s) {
+        auto* p = new gui::XbpStatic(d.drawingArea(), nullptr, gui::Point{0, 0}, s);
+        p->create();
+        return p;
+    }
+};
+
+}  // namespace pyx::test
