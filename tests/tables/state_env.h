@@ -37,6 +37,8 @@ inline xb::Date ymd(int y, int m, int d) { return xb::makeDate(y, m, d); }
 
 // Sleeps are counted and cut to a hundredth of their length (a few
 // milliseconds at most), so retries run their course without waiting.
+// Processes that compete for a lock get a tenth instead, so a retry window
+// still outlasts the other's few milliseconds of holding it.
 class QuickClock : public xb::Clock {
 public:
     double secondsSinceMidnight() override { return 9 * 3600; }
@@ -50,7 +52,7 @@ public:
             fn = onSleep;
         }
         if (fn) fn(n);
-        if (h > 0) ::usleep(useconds_t(h) * 100);
+        if (h > 0) ::usleep(useconds_t(h) * usPerHundredth);
     }
     int sleeps() {
         std::lock_guard lock(mu_);
@@ -58,6 +60,7 @@ public:
     }
     xb::Date day = ymd(2024, 3, 15);
     std::function<void(int)> onSleep;
+    int usPerHundredth = 100;
 
 private:
     std::mutex mu_;
