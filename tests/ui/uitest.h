@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <vector>
 
 #include "platform/gui/xbp.h"
 
@@ -21,6 +28,35 @@ inline void discardEvents() {
     pump(2);
     for (int i = 0; i < 1000 && gui::pendingAppEvents() > 0; ++i) gui::AppEvent(a, b, o, 1);
 }
+
+// Answers the message boxes that come up while it lives: records title and
+// text of each and presses its default button.
+class BoxAnswerer {
+public:
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon;
+    };
+    BoxAnswerer() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::vector<Seen> seen;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == last_) return;
+        last_ = box;
+        seen.push_back({box->windowTitle(), box->text(), box->icon()});
+        QAbstractButton* b = box->defaultButton();
+        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
+        if (b) b->click();
+    }
+    QTimer timer_;
+    QMessageBox* last_ = nullptr;
+};
 
 class UiTest : public ::testing::Test {
 protected:
