@@ -1,0 +1,56 @@
+#pragma once
+// Deleting one user's rows across the year files, packing the year files, and
+// marking a mailbox row deleted.
+//
+// The per-user deletions walk back from the year of the start date (today
+// when empty), one year at a time, down to the year of the bound date when
+// one is given (missing years in between are skipped) or, without a bound,
+// to the first year without a file. Each row is locked (10 seconds) before it
+// is marked deleted. Results:
+//   n >= 0           every row of the user that was found is marked; n rows
+//   USRDEL_OPENFAIL  a year file exists but did not open; the walk stopped there
+//   USRDEL_LOCKED    some rows stayed locked and are still there: the user's
+//                    record must not be deleted yet (report says how many)
+#include <string>
+
+#include "platform/xbase/value.h"
+
+namespace pyx {
+
+inline constexpr int USRDEL_OPENFAIL = -1;
+inline constexpr int USRDEL_LOCKED = -2;
+
+struct UsrDelReport {
+    int deleted = 0;  // rows marked deleted
+    int locked = 0;   // rows left in place because their lock was refused
+    int years = 0;    // files worked through
+};
+
+// Time bookings of the user number.
+int ZE_USRDEL(double userNr, xb::Date start = {}, xb::Date bound = {}, UsrDelReport* report = nullptr);
+// Appointments of the user number.
+int SE_USRDEL(double userNr, xb::Date start = {}, xb::Date bound = {}, UsrDelReport* report = nullptr);
+// Model assignments of the user id (compared exactly, trailing blanks included).
+int MK_USRDEL(const std::string& id, xb::Date start = {}, xb::Date bound = {}, UsrDelReport* report = nullptr);
+// Empties the booking-info files of the user id (each needs the file
+// exclusively): the number of files emptied, or -1 when one did not open.
+int BI_USRDEL(const std::string& id, xb::Date from = {}, xb::Date limit = {});
+// Mailbox rows owned by the user number, in every box; 0 without a file.
+int NA_USRDEL(double userNr, UsrDelReport* report = nullptr);
+
+// Packs the year files walking back from the start date (today when empty),
+// down to the bound's year when given; with withIndexes false the index files
+// are not opened and must be rebuilt afterwards. Result: files packed, or -1
+// when an existing file did not open exclusively.
+int ZE_PACK(bool withIndexes, xb::Date bound = {}, xb::Date start = {});
+int SE_PACK(bool withIndexes, xb::Date bound = {}, xb::Date start = {});
+int MK_PACK(bool withIndexes, xb::Date bound = {}, xb::Date start = {});
+
+// The mailbox's delete: marks the current row of the mailbox in the current
+// work area deleted, or a marked row undeleted, under a record lock
+// (5 seconds); its title stays as it is. False when the lock was refused.
+bool NA_DELMARK();
+// The title as the mailbox shows it: "*" before the title of a marked row.
+std::string NA_TITLE();
+
+}  // namespace pyx
