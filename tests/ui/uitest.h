@@ -13,7 +13,10 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gui/xbp.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialog.h"
 
 namespace pyx::test {
 
