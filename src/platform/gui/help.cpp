@@ -1,0 +1,142 @@
+#include "platform/gui/help.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/gui/app.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/window_p.h"
+#include "platform/lang/lang.h"
+
+namespace pyx::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex gMu;
+std::string gRoot;
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// A topic names a page by itself: no separators, no "..".
+bool safeName(const std::string& s) {
+    return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos &&
+           s.find("..") == std::string::npos;
+}
+
+// The file in dir whose name matches without regard to case.
+std::string findNoCase(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return {};
+    const std::string want = lower(name);
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file(ec) && lower(e.path().filename().string()) == want) return e.path().string();
+    return {};
+}
+}  // namespace
+
+std::string helpRoot() {
+    {
+        std::lock_guard lock(gMu);
+        if (!gRoot.empty()) return gRoot;
+    }
+    if (const char* r = std::getenv("PYX_RESOURCES"); r && *r) return (fs::path(r) / "help").string();
+    std::string lang = lang::languageDir();
+    while (!lang.empty() && lang.back() == '/') lang.pop_back();
+    return (fs::path(lang).parent_path() / "help").string();
+}
+
+void setHelpRoot(std::string dir) {
+    std::lock_guard lock(gMu);
+    gRoot = std::move(dir);
+}
+
+struct XbpHelp::Window {
+    QWidget* top = nullptr;
+    QTextBrowser* browser = nullptr;
+};
+
+XbpHelp::XbpHelp(std::string file, std::string t) : helpFile(std::move(file)), title(std::move(t)) {}
+
+XbpHelp::~XbpHelp() {
+    if (win_) {
+        Window* w = win_;
+        onGui([w] { delete w->top; });
+        delete win_;
+    }
+}
+
+std::string XbpHelp::bookDir() const {
+    std::string book = helpFile;
+    for (char& c : book)
+        if (c == '\\') c = '/';
+    book = fs::path(book).stem().string();
+    if (!safeName(book)) return {};
+    const fs::path root = helpRoot();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec))
+        if (e.is_directory(ec) && lower(e.path().filename().string()) == lower(book)) return e.path().string();
+    return {};
+}
+
+std::string XbpHelp::pageOf(const std::string& topic) const {
+    std::string dir = bookDir();
+    if (dir.empty() || !safeName(topic)) return {};
+    std::string name = topic;
+    if (lower(fs::path(name).extension().string()) != ".html" && lower(fs::path(name).extension().string()) != ".htm")
+        name += ".html";
+    return findNoCase(dir, name);
+}
+
+QWidget* XbpHelp::window() const { return win_ ? win_->top : nullptr; }
+
+bool XbpHelp::showHelp(const std::string& topic) {
+    std::string page = pageOf(topic);
+    const bool found = !page.empty();
+    if (!found) {
+        std::string dir = bookDir();
+        page = dir.empty() ? std::string() : findNoCase(dir, "index.html");
+    }
+    shown_ = page;
+    onGui([&] {
+        if (!win_) win_ = new Window;
+        if (!win_->top) {
+            win_->top = new QWidget(nullptr, Qt::Window);
+            win_->top->resize(640, 480);
+            auto* lay = new QVBoxLayout(win_->top);
+            lay->setContentsMargins(0, 0, 0, 0);
+            win_->browser = new QTextBrowser(win_->top);
+            win_->browser->setOpenLinks(true);
+            lay->addWidget(win_->browser);
+        }
+        win_->top->setWindowTitle(detail::qt(title));
+        if (!page.empty()) win_->browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+        else win_->browser->setPlainText(QStringLiteral("?"));
+        win_->top->show();
+        win_->top->raise();
+    });
+    return found;
+}
+
+bool showHelpFor(XbpWindow* w) {
+    XbpHelpLabel* label = nullptr;
+    for (XbpWindow* at = w; at && !label; at = at->parent()) label = at->helpLink;
+    if (!label) return false;
+    XbpHelp* help = label->helpObject;
+    if (!help)
+        if (XbpDialog* d = parentDialog(w)) help = d->helpObject;
+    return help && help->showHelp(label->topic);
+}
+
+}  // namespace pyx::gui

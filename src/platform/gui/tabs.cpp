@@ -1,0 +1,131 @@
+#include "platform/gui/tabs.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include "platform/gui/app.h"
+#include "platform/gui/style.h"
+#include "platform/gui/window_p.h"
+
+namespace pyx::gui {
+
+namespace {
+QRect qtTab(const XbpTabPage* t, int w) {
+    int x1 = w * std::clamp(t->preOffset, 0, 100) / 100;
+    int x2 = w * (100 - std::clamp(t->postOffset, 0, 100)) / 100;
+    if (x2 <= x1) return {};
+    return QRect(x1, 0, x2 - x1, t->tabHeight);
+}
+}  // namespace
+
+class TabPageWidget : public detail::PaneWidget {
+public:
+    TabPageWidget(QWidget* parent, XbpTabPage* page) : detail::PaneWidget(parent), page_(page) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (qtTab(page_, width()).contains(e->position().toPoint())) {
+            detail::Access::queue(page_, xbeP_TabActivate, {}, {});
+            e->accept();
+            return;
+        }
+        detail::PaneWidget::mousePressEvent(e);
+    }
+
+private:
+    XbpTabPage* page_;
+};
+
+bool XbpTabPage::setCaption(const std::string& text) {
+    return onGui([&] {
+        caption = text;
+        if (widget()) widget()->update();
+        return true;
+    });
+}
+
+bool XbpTabPage::minimize() {
+    return onGui([&] {
+        minimized = true;
+        applyMask();
+        return true;
+    });
+}
+
+bool XbpTabPage::maximize() {
+    return onGui([&] {
+        minimized = false;
+        applyMask();
+        if (widget()) widget()->raise();
+        return true;
+    });
+}
+
+bool XbpTabPage::tabHidden() const { return qtTab(this, size_.w).isEmpty(); }
+
+Rect XbpTabPage::tabRect() const {
+    QRect r = qtTab(this, size_.w);
+    if (r.isEmpty()) return {};
+    return Rect{r.left(), size_.h - r.bottom() - 1, r.right(), size_.h - 1};
+}
+
+void XbpTabPage::applyMask() {
+    QWidget* w = widget();
+    if (!w) return;
+    QRegion region(qtTab(this, w->width()));
+    if (!minimized) region += QRegion(0, tabHeight - 1, w->width(), std::max(0, w->height() - tabHeight + 1));
+    w->setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+    // The mask clips the page's children too: a minimized page shows only its tab.
+    w->update();
+}
+
+void XbpTabPage::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
+    if (nEvent == xbeP_TabActivate) return onTabActivate();
+    XbpWindow::handleEvent(nEvent, mp1, mp2);
+}
+
+void XbpTabPage::onTabActivate() {
+    if (tabActivate) tabActivate({}, {}, this);
+}
+
+QWidget* XbpTabPage::createWidget(QWidget* parentWidget) { return new TabPageWidget(parentWidget, this); }
+
+void XbpTabPage::widgetCreated() { applyMask(); }
+
+void XbpTabPage::onResize(Size oldSize, Size newSize) {
+    XbpWindow::onResize(oldSize, newSize);
+    applyMask();
+}
+
+void XbpTabPage::paintPane(QPainter& p, const QRect&) {
+    QWidget* w = widget();
+    const QColor face = *colorOf(XBPSYSCLR_DIALOGBACKGROUND);
+    const QColor light = *colorOf(XBPSYSCLR_3DHIGHLIGHT), dark = *colorOf(XBPSYSCLR_3DSHADOW);
+    QRect body(0, tabHeight - 1, w->width(), w->height() - tabHeight + 1);
+    p.fillRect(w->rect(), face);
+    if (!minimized) {
+        p.setPen(light);
+        p.drawLine(body.topLeft(), body.bottomLeft());
+        p.drawLine(body.topLeft(), body.topRight());
+        p.setPen(dark);
+        p.drawLine(body.bottomLeft(), body.bottomRight());
+        p.drawLine(body.topRight(), body.bottomRight());
+    }
+    QRect tab = qtTab(this, w->width());
+    if (tab.isEmpty()) return;
+    QRect t = tab.adjusted(0, minimized ? 2 : 0, -1, minimized ? 0 : 1);
+    p.fillRect(t, face);
+    p.setPen(light);
+    p.drawLine(t.bottomLeft(), t.topLeft());
+    p.drawLine(t.topLeft(), t.topRight());
+    p.setPen(dark);
+    p.drawLine(t.topRight(), t.bottomRight());
+    p.setPen(w->palette().color(QPalette::WindowText));
+    QString text = detail::mnemonicText(caption);
+    p.drawText(t, int(Qt::AlignCenter | Qt::TextShowMnemonic), text);
+}
+
+}  // namespace pyx::gui
