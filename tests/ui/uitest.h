@@ -40,7 +40,8 @@ public:
         QString title, text;
         QMessageBox::Icon icon;
     };
-    BoxAnswerer() {
+    // press: the button to press; none: the default button.
+    explicit BoxAnswerer(QMessageBox::StandardButton press = QMessageBox::NoButton) : press_(press) {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
@@ -53,10 +54,11 @@ private:
         if (!box || !box->isVisible() || box == last_) return;
         last_ = box;
         seen.push_back({box->windowTitle(), box->text(), box->icon()});
-        QAbstractButton* b = box->defaultButton();
+        QAbstractButton* b = press_ != QMessageBox::NoButton ? box->button(press_) : box->defaultButton();
         if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
         if (b) b->click();
     }
+    QMessageBox::StandardButton press_;
     QTimer timer_;
     QMessageBox* last_ = nullptr;
 };
