@@ -133,7 +133,8 @@ using Criterion = std::function<bool(dbe::WorkArea&)>;
 
 // The common course of the carry-overs: every row of the previous year that
 // meets the criterion is appended to the new file with all its fields.
-// archive: for the subjects, the archive status is read once both files are open.
+// makeCriterion runs once both files are open (the subjects read their
+// archive status then); an empty criterion copies nothing.
 bool carry(const CarryOver& job, const std::function<Criterion()>& makeCriterion) {
     const int previousArea = dbe::SELECT();
     bool ok = false;
