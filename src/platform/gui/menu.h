@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 #include "platform/gui/window.h"
 
-class QMenu;
-class QMenuBar;
-class QAction;
 
 namespace pyx::gui {
 
