@@ -5,10 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
@@ -101,13 +99,11 @@ void releaseSystemRecord(int64_t rec, bool commit) {
 // The subject table is current with its number order.
 bool subjectUsed(double nr) { return nr == kBlankSubjectNr || dbe::DBSEEK(xb::Value(nr), false); }
 
-// The first number from the lowest subject number of at least 10 upward that
-// no subject has.
+// The smallest number from 10 upward that no subject has (number order
+// current); 0 when none is left.
 double subjectGap() {
-    dbe::DBGOTOP();
-    while (!dbe::Eof() && dbe::fieldGet("NR").num() < kFirstGapSubjectNr) dbe::DBSKIP(1);
-    double nr = dbe::Eof() ? kFirstGapSubjectNr : dbe::fieldGet("NR").num();
-    if (nr == kBlankSubjectNr) ++nr;
+    dbe::DBSEEK(xb::Value(kFirstGapSubjectNr), true);
+    double nr = kFirstGapSubjectNr;
     for (; !dbe::Eof(); dbe::DBSKIP(1)) {
         const double v = dbe::fieldGet("NR").num();
         if (v > nr) break;
@@ -121,19 +117,24 @@ double drawSubjectNumber(int64_t sys, int bzArea, int udArea) {
     double nr = dbe::fieldGet("NR").num();
     const Position bz = remember(bzArea);
     dbe::ordSetFocus(1);
-    if (nr < kLastSubjectNr) {
+    // At the counter's end the gap search takes over and the counter stays
+    // at its end, so the next draw searches again.
+    bool atEnd = nr >= kLastSubjectNr;
+    if (!atEnd) {
         while (nr < kLastSubjectNr && subjectUsed(nr)) ++nr;
-        if (nr == kLastSubjectNr && subjectUsed(nr)) nr = subjectGap();
-    } else {
-        nr = subjectGap();
+        atEnd = nr == kLastSubjectNr && subjectUsed(nr);
     }
+    if (atEnd) nr = subjectGap();
     restore(bz);
     dbe::DBSELECTAREA(udArea);
     dbe::DBGOTO(sys);
-    const bool write = nr > 0;
-    if (nr > 0 && nr < kLastSubjectNr) dbe::fieldPut("NR", xb::Value(nr + 1));
-    if (nr == kLastSubjectNr) dbe::fieldPut("NR", xb::Value(kLastSubjectNr));
-    releaseSystemRecord(sys, write);
+    double next = 0;
+    if (atEnd || nr == kLastSubjectNr)
+        next = kLastSubjectNr;
+    else if (nr > 0)
+        next = nr + 1;
+    if (next > 0) dbe::fieldPut("NR", xb::Value(next));
+    releaseSystemRecord(sys, next > 0);
     return nr > 0 ? nr : 0;
 }
 
@@ -147,13 +148,12 @@ bool userHas(double nr, int64_t sys) {
     return false;
 }
 
-// The first free number from the lowest user number up (order 2 current).
+// The smallest free user number (order 2 current); 0 when none is left.
 double userGap(int64_t sys) {
-    std::vector<double> numbers;
-    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP(1))
-        if (dbe::RECNO() != sys) numbers.push_back(dbe::fieldGet("B").num());
-    double nr = numbers.empty() ? 1 : std::max(1.0, numbers.front());
-    for (double v : numbers) {
+    double nr = 1;
+    for (dbe::DBSEEK(xb::Value(1), true); !dbe::Eof(); dbe::DBSKIP(1)) {
+        if (dbe::RECNO() == sys) continue;
+        const double v = dbe::fieldGet("B").num();
         if (v > nr) break;
         if (v == nr) ++nr;
     }

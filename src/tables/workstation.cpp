@@ -133,7 +133,10 @@ int registerOpen(const std::string& cHwID, const OpenArgs& a) {
                 dbe::DBGOTO(other);
                 nr = dbe::fieldGet("APNr").num();
             }
-            if (!ADD_REC(10)) {
+            // The file lock keeps registrations of other workstations from
+            // drawing a number between our draw and our write of it (the
+            // search for a free number reads this table).
+            if (!FIL_LOCK(10) || !ADD_REC(10)) {
                 result = PC1_APPENDFAIL;
                 return true;
             }

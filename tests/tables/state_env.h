@@ -110,10 +110,18 @@ struct Screen {
     }
 };
 
+// Memory-backed when the machine has it: every counter draw commits with
+// fsync, which a disk makes take milliseconds.
+inline std::string tempRoot() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path().string();
+}
+
 class StateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string t = (std::filesystem::temp_directory_path() / "pyxstateXXXXXX").string();
+        std::string t = tempRoot() + "/pyxstateXXXXXX";
         ASSERT_NE(mkdtemp(t.data()), nullptr);
         dir = t + "/";
         saved = {c_DatP, c_TmpP, exclusiv};
