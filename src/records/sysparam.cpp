@@ -11,6 +11,7 @@
 #include "records/netvar.h"
 #include "records/pack.h"
 #include "records/periods.h"
+#include "records/yearfiles.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 
@@ -196,6 +197,7 @@ void registerProgramState() {
     xb::registerFunction("VORPERIJM", fnVORPERIJM);
     xb::registerFunction("DATIARZR", fnDATIARZR);
     setWorkstationCoding({[] { return NetVar("LAPN").num(); }, [](double nr) { return CODAPN(nr); }});
+    setPeriodOpener([](xb::Date d) { return AUFPYX(d); });
 }
 
 }  // namespace records

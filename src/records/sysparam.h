@@ -62,8 +62,9 @@ const Structure& sysParamStructure();
 
 namespace records {
 // Registers the option variables and the period setting by name, the
-// functions of the accounting periods (VORPERIJM, DATIARZR), and gives the
-// workstation registration its number source and coding. Idempotent.
+// functions of the accounting periods (VORPERIJM, DATIARZR), gives the
+// workstation registration its number source and coding and the period
+// change its opener (AUFPYX). Idempotent.
 void registerProgramState();
 }  // namespace records
 

@@ -17,10 +17,13 @@ namespace {
 
 std::mutex gMu;
 PeriodChangeServices gServices;
+std::function<double(xb::Date)> gOpener;
 
 PeriodChangeServices services() {
     std::lock_guard lock(gMu);
-    return gServices;
+    PeriodChangeServices s = gServices;
+    if (!s.openPeriod) s.openPeriod = gOpener;
+    return s;
 }
 
 constexpr int kDateElement = 8;  // 1-based, as the dialog numbers them
@@ -41,6 +44,11 @@ std::string llr(const char* key) {
 void setPeriodChangeServices(PeriodChangeServices s) {
     std::lock_guard lock(gMu);
     gServices = std::move(s);
+}
+
+void setPeriodOpener(std::function<double(xb::Date)> open) {
+    std::lock_guard lock(gMu);
+    gOpener = std::move(open);
 }
 
 int periodDaysBack(int kind) {

@@ -32,6 +32,9 @@ struct PeriodChangeServices {
     std::function<std::function<void()>()> holdFocus;
 };
 void setPeriodChangeServices(PeriodChangeServices services);
+// The working-period opener used when the services name none; the record
+// coding installs AUFPYX here when it registers.
+void setPeriodOpener(std::function<double(xb::Date)> open);
 
 // Days by which the proposed date lies before today while the current
 // period is open: 365, 90, 30 by xz_ARZR, 0 for any other kind.

@@ -131,3 +131,4 @@ TEST_F(Periods, StoredExpressionsCallThemByName) {
 
 }  // namespace
 }  // namespace pyx::sttest
+
