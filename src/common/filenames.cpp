@@ -8,6 +8,7 @@
 #include <climits>
 #include <mutex>
 
+#include "common/confirm.h"
 #include "common/filequestion.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
@@ -51,11 +52,11 @@ int askFileQuestion(const FileQuestion& q) {
         fn = gQuestion;
     }
     if (fn) return fn(q);
-    if (q.buttons.size() <= 1) {
-        xb::showMessage(xb::MsgKind::Warning, q.text, q.title);
-        return 1;
-    }
-    return 0;
+    xb::Array captions;
+    for (const std::string& b : q.buttons) captions.push_back(xb::Value(b));
+    const xb::Value chosen = SICHER({}, {}, xb::Value(q.title), xb::Value(q.text), xb::Value(q.defaultButton), {},
+                                    xb::Value::array(std::move(captions)), xb::Value(q.tone), q.owner);
+    return chosen.isNum() ? int(chosen.num()) : 0;
 }
 
 std::string PFAD(std::string_view name) {

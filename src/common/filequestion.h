@@ -1,10 +1,9 @@
 #pragma once
 // The question window the file functions ask and tell through: a title, a
 // message and one push button per caption, the answer being the number of the
-// button pressed (0 for Esc). The program's own confirmation window installs
-// itself here; until one is installed a notice with a single button goes to
-// the run time's message hook and a question with several buttons is
-// answered 0, so nothing is overwritten on an answer nobody gave.
+// button pressed (0 for Esc). It is the program's own question window
+// (SICHER, centred when no owner is given) unless another is installed here,
+// as tests do to answer from a script.
 #include <functional>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 // their terminator, sharing between opens, and the debug file.
 #include <thread>
 
+#include "common/confirm.h"
 #include "common/texts.h"
 #include "files_env.h"
 #include "platform/lang/lang.h"
@@ -136,6 +137,28 @@ TEST_F(TextFiles, AnExistingFileIsOverwrittenAppendedOrLeftAlone) {
     EXPECT_GT(h, 0);
     EXPECT_TRUE(created);
     FCLOSE(h);
+}
+
+TEST_F(TextFiles, WithoutAnInstalledWindowTheProgramsQuestionWindowAsks) {
+    setFileQuestion({});
+    std::vector<int> tones;
+    setTonePlayer([&](int hz, int) { tones.push_back(hz); });
+    std::vector<std::string> captions;
+    setSicherHook([&](const std::vector<gui::XbpPushButton*>& bs) {
+        for (auto* b : bs) captions.push_back(b->caption.str());
+        bs[1]->activate({}, {}, bs[1]);  // "Hinzufügen"
+    });
+    write("EXIST.TXT", "old");
+    Buffer b;
+    const int h = EXDATEI(dir + "EXIST.TXT");
+    setSicherHook({});
+    setTonePlayer({});
+    ASSERT_GT(h, 0);
+    INDATEI(h, "+");
+    INDATEI(h, "");
+    EXPECT_EQ(read("EXIST.TXT"), "old+");
+    EXPECT_EQ(captions, (std::vector<std::string>{xb::T("~Überschreiben"), xb::T("~Hinzufügen"), "~Abbrechen"}));
+    EXPECT_EQ(tones, (std::vector<int>{2000}));  // tone kind 1
 }
 
 TEST_F(TextFiles, TheMessageArrayGivesTheTexts) {
