@@ -74,12 +74,6 @@ struct Inner {
     int line;
 };
 
-std::string right10(int n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%10d", n);
-    return buf;
-}
-
 // "P.Error(NAME): C, arg" and the three innermost callers with their lines.
 void paramError(const char* name, const Value& arg, const Inner* inner) {
     std::string title = "P.Error(";
@@ -91,19 +85,7 @@ void paramError(const char* name, const Value& arg, const Inner* inner) {
     } else {
         title += arg.typeLetter();
     }
-    std::string text;
-    int level = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (i) text += "\r\n";
-        if (i == 0 && inner) {
-            text += inner->name;
-            text += right10(inner->line);
-        } else {
-            text += xb::procName(level);
-            text += right10(xb::procLine(level));
-            ++level;
-        }
-    }
+    const std::string text = inner ? xb::callerChain(inner->name, inner->line) : xb::callerChain();
     xb::showMessage(xb::MsgKind::Plain, text, title);
 }
 

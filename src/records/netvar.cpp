@@ -7,6 +7,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/rtl.h"
+#include "records/nvargs.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/prompt.h"
@@ -15,19 +16,8 @@ namespace pyx {
 
 namespace {
 
-// NV opened shared into a new work area (area 0 in, the area used out).
-OpenArgs sharedIn(int& area) {
-    OpenArgs a;
-    a.nArea = &area;
-    a.lExclusive = false;
-    return a;
-}
-
-OpenArgs inArea(int area) {
-    OpenArgs a;
-    a.nArea = area;
-    return a;
-}
+using records::detail::inArea;
+using records::detail::sharedIn;
 
 constexpr int XBPMB_RETRYCANCEL = 5;
 constexpr int XBPMB_RET_RETRY = 4;

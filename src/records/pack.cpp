@@ -65,28 +65,8 @@ struct Inner {
     int line;
 };
 
-std::string right10(int n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%10d", n);
-    return buf;
-}
-
-// Three lines "name" + line right-aligned in 10, CR LF between them.
 std::string callerChain(const Inner* inner) {
-    std::string out;
-    int level = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (i) out += "\r\n";
-        if (i == 0 && inner) {
-            out += inner->name;
-            out += right10(inner->line);
-        } else {
-            out += xb::procName(level);
-            out += right10(xb::procLine(level));
-            ++level;
-        }
-    }
-    return out;
+    return inner ? xb::callerChain(inner->name, inner->line) : xb::callerChain();
 }
 
 void chainError(const std::string& title, const Inner* inner = nullptr) {

@@ -15,6 +15,8 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 
+#include "records/nvargs.h"
+
 namespace pyx {
 
 // Every option with the default the start-up declares it with.
@@ -42,19 +44,8 @@ PYX_SYSPARAM_OPTIONS(PYX_DEFINE_OPTION)
 
 namespace {
 
-// NV opened shared into a new work area (area 0 in, the area used out).
-OpenArgs sharedIn(int& area) {
-    OpenArgs a;
-    a.nArea = &area;
-    a.lExclusive = false;
-    return a;
-}
-
-OpenArgs inArea(int area) {
-    OpenArgs a;
-    a.nArea = area;
-    return a;
-}
+using records::detail::inArea;
+using records::detail::sharedIn;
 
 enum class Rule { AsStored, Trimmed, RightTrimmed, KeptWhenEmpty };
 using Target = std::variant<std::string*, int*, bool*>;

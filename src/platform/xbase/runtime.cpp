@@ -64,6 +64,28 @@ int procLine(int level) {
     return tFrames[tFrames.size() - 1 - level].callLine;
 }
 
+std::string callerChain(const char* innerName, int innerLine) {
+    auto right10 = [](int n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%10d", n);
+        return std::string(buf);
+    };
+    std::string out;
+    int level = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i) out += "\r\n";
+        if (i == 0 && innerName) {
+            out += innerName;
+            out += right10(innerLine);
+        } else {
+            out += procName(level);
+            out += right10(procLine(level));
+            ++level;
+        }
+    }
+    return out;
+}
+
 void setMessageHook(MessageHook hook) {
     std::lock_guard lock(gHookMu);
     gHook = std::move(hook);

@@ -27,6 +27,9 @@ void setCallLine(int line);  // line of the call the current function is about t
 // level 0: the innermost open scope, 1 its caller, ... Empty / 0 beyond the stack.
 std::string procName(int level = 0);
 int procLine(int level = 0);
+// The three innermost callers as the error boxes show them: each name followed by
+// its line right-aligned in 10, CR LF between. An inner name given here comes first.
+std::string callerChain(const char* innerName = nullptr, int innerLine = 0);
 
 // ---- Messages ------------------------------------------------------------
 enum class MsgKind { Error, Info, Warning, Plain };
