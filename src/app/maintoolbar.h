@@ -3,7 +3,7 @@
 // attendance list, workflow, monitor info, change of user), built from the
 // rights of the user logged in at the moment of the build. The toolbar class
 // (VYKsymbolleiste) lays the buttons out and leaves out those not shown.
-#include "platform/xbase/value.h"
+#include "ui/gradbar.h"
 
 namespace pyx::app {
 
@@ -12,10 +12,10 @@ inline constexpr int MAIN_TOOLBAR_HEIGHT = 56;
 inline constexpr int MAIN_TOOLBAR_BUTTON_HEIGHT = 48;
 inline constexpr int MAIN_TOOLBAR_LINE_COLOUR_REBUILD = 15;
 
-// The element list: an array of fifteen elements. A button is
-// {{normal, highlighted, pressed, nil}, tooltip text, action block, shown};
-// a separator {0, "", nil}. firstBuild: the build of the start-up (element 1
-// takes the tooltip key "ZETTENTW_I" then, "ZETTAUFG_I" afterwards).
-xb::Value HPTSYMBOLE(bool firstBuild);
+// The element list of fifteen elements: buttons {{normal, highlighted,
+// pressed, 0}, tooltip text, action, shown} and separators. firstBuild: the
+// build of the start-up (element 1 takes the tooltip key "ZETTENTW_I" then,
+// "ZETTAUFG_I" afterwards).
+ToolbarElements HPTSYMBOLE(bool firstBuild);
 
 }  // namespace pyx::app
