@@ -1,0 +1,53 @@
+#pragma once
+// The main procedure's event loop, the change of user and the program's ends.
+#include <functional>
+
+#include "platform/xbase/value.h"
+
+namespace pyx {
+
+namespace gui {
+class XbpWindow;
+}
+
+namespace app {
+
+// The program's own event after a change of user.
+inline constexpr int kNewUserEvent = 134217736;
+
+// Keys forwarded from a control to the dialog that holds it.
+bool isForwardedKey(int nKey);
+
+// What the loop does on the new-user event: the toolbar built anew for the
+// user now logged in and the message check restarted. The completion
+// installs them; empty ones do nothing.
+struct EventLoopServices {
+    std::function<void()> rebuildToolbar;
+    std::function<void()> restartMessageCheck;
+    std::function<void()> stopMessageCheck;
+    // AktPyxDt(.T., ...) after a successful change of user.
+    std::function<void(bool immediateTick)> refreshAfterLogin;
+};
+void setEventLoopServices(EventLoopServices services);
+const EventLoopServices& eventLoopServices();
+
+// Steps 2 and 3 of the loop for one event already taken: handed to the target,
+// then quit, forwarded keys, key handlers and the new-user event. Returns
+// false after the quit event (QVEnde has been called; only with a quit hook
+// that returns, in tests).
+bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::XbpWindow* obj);
+
+// The loop: never returns (the quit event and the main window's close end
+// the program through QVEnde).
+[[noreturn]] void eventLoop();
+
+// The change of user from the toolbar (immediateTick true) or the menu:
+// message check stopped, login again, on success the main window refreshed
+// for the new user. Returns whether a user logged in.
+bool changeUser(bool immediateTick = false);
+
+// The main window's close action after a login: hides it, normal end.
+void closeAfterLogin(gui::XbpWindow* main);
+
+}  // namespace app
+}  // namespace pyx
