@@ -32,7 +32,7 @@ public:
     double nLastTipTime = 0;                   // seconds since midnight the last tip was hidden
     std::optional<gui::Point> aLastMotionPos;  // relative to the tracked window
     gui::XbpStatic* oTip = nullptr;            // the tip window while it is shown
-    bool lTipIsShown = false;
+    std::atomic<bool> lTipIsShown{false};
     double nTipSensitivity = 1;                // seconds the pointer must rest
     std::atomic<bool> lPause{false};
 
