@@ -26,7 +26,8 @@ bool ISTBOSS(double nBossNr, double nUserNr, bool lMsg, int nArea = 0);
 bool INBOSSLIST(double nNr, const std::vector<double>& aList);
 
 // True when positions 9-10 of the rights string are "33"; an empty cRights
-// takes the decoded string of the record on which work area nArea stands.
+// takes the decoded string of the record on which work area nArea (0: the
+// selected one) stands.
 bool istSupAeq(std::string_view cRights, int nArea = 0);
 
 }  // namespace pyx::app

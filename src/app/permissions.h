@@ -30,11 +30,12 @@ bool zErlaubt(int nRight, int nLevel, const xb::Value& lMsg = xb::Value());
 int RECHT(int nRight);
 
 // The level of right nRight in the own rights string of the user record on
-// which work area nArea stands (the system string is not consulted).
+// which work area nArea (0: the selected one) stands; the system string is
+// not consulted.
 int RECHTUD(int nRight, int nArea);
 
 // The decoded rights string (100 characters) of the record on which work
-// area nArea stands.
+// area nArea (0: the selected one) stands; "" when no table is open there.
 std::string EUSRZR(int nArea);
 
 // The coded form (for field D) of a decoded rights string that will be held
@@ -47,9 +48,21 @@ std::string CODUSRZR(std::string_view cRights, std::string_view cID);
 // system record the program ends (box "ERROR 00", title "SysZr", QVEnde(.F.)).
 std::string ESYSZR();
 
-// Registers zErlaubt, RECHT, RECHTUD, EUSRZR, CODUSRZR, ESYSZR, uErlaubt,
-// ISTBOSS, istSupAeq, MebbUg, BERLAUBT, BBERM, BBNEU, BuDtErl, DTIMZR and
-// HWERLAUBT for calls by name (case-insensitive); safe to call again.
+// Registers the tests that stored expressions call by name: zErlaubt,
+// uErlaubt, RECHTUD, MebbUg and BuDtErl (names matched without case). A work
+// area argument may be a number or an alias. Safe to call again.
 void registerRightsFunctions();
+
+// ---- Shared by the rights tests ------------------------------------------------
+// The refusal box: information box owned by the window that has the input
+// focus, title llr("ZUGRVERW_I").
+void showRefusal(const std::string& text);
+// Variables by name (a private first, then the public); one that is missing
+// or of another type gives the fallback.
+bool publicFlag(std::string_view name, bool fallback = false);
+double publicNumber(std::string_view name, double fallback = 0);
+std::string publicText(std::string_view name);
+// A work area given by number or alias (0 for anything else).
+int areaArg(const xb::Value& v);
 
 }  // namespace pyx::app

@@ -39,5 +39,8 @@ bool BBERM(const std::string& cBits, bool lNum = false);
 // occurs twice; names not in aAll are ignored.
 std::string BBNEU(const std::vector<std::string>& aChosen, const std::vector<std::string>& aAll,
                   int nLen);
+// The same over the dialogs' arrays of names (elements that are no text are
+// ignored). Trailing blanks of the names do not count.
+std::string BBNEU(const xb::Value& aChosen, const xb::Value& aAll, int nLen);
 
 }  // namespace pyx::app
