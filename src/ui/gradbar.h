@@ -143,6 +143,8 @@ protected:
     int nStyle = 1;
 
 private:
+    class Strip;
+    void stripGone();
     gui::XbpWindow* area_ = nullptr;  // the parent's drawing area
     gui::PresParams elementPP_;
     void makeLine();
