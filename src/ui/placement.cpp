@@ -1,0 +1,179 @@
+#include "ui/placement.h"
+
+#include <algorithm>
+
+#include "platform/dbe/dbe.h"
+#include "platform/gui/browse.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/window.h"
+#include "platform/xbase/expr.h"
+#include "system/winsvc.h"
+
+namespace pyx {
+
+namespace {
+
+// INT(): cuts toward zero.
+int half(int v) { return v / 2; }
+
+gui::Size sizeForCentring(gui::XbpWindow* w) {
+    gui::Size s = w->currentSize();
+    if (s.w == 0)
+        if (auto* d = dynamic_cast<gui::XbpDialog*>(w)) s = d->clientSize;
+    return s;
+}
+
+// The key of the current record in the controlling order of the area, or nil.
+xb::Value currentKey(int area) {
+    const int before = dbe::SELECT();
+    if (area > 0 && area != before) dbe::DBSELECTAREA(area);
+    xb::Value key;
+    if (dbe::USED() && dbe::ordSetFocus() > 0) {
+        const std::string text = dbe::ORDKEY();
+        if (!text.empty()) key = xb::evalText(text);
+    }
+    if (area > 0 && area != before) dbe::DBSELECTAREA(before);
+    return key;
+}
+
+// -1, 0, 1 as keys compare in index order (texts byte by byte).
+int compareKeys(const xb::Value& a, const xb::Value& b) {
+    if (a.isText() && b.isText()) {
+        int c = a.str().compare(b.str());
+        return c < 0 ? -1 : c > 0;
+    }
+    double x = 0, y = 0;
+    if (a.isNum() && b.isNum()) {
+        x = a.num(), y = b.num();
+    } else if (a.isDate() && b.isDate()) {
+        x = double(a.date().jd), y = double(b.date().jd);
+    } else if (a.isLogical() && b.isLogical()) {
+        x = a.logical(), y = b.logical();
+    } else {
+        return 0;  // keys of different kinds: nothing to walk by
+    }
+    return x < y ? -1 : x > y;
+}
+
+bool sameKey(const xb::Value& a, const xb::Value& b) {
+    if (a.type() != b.type()) return false;
+    return compareKeys(a, b) == 0;
+}
+
+int browseArea(gui::XbpBrowse* b) { return b->workArea() > 0 ? b->workArea() : dbe::SELECT(); }
+
+}  // namespace
+
+gui::Point ZENTRPOS(gui::XbpWindow* dlg, gui::XbpWindow* ref) {
+    const gui::Size rs = ref->currentSize();
+    const gui::Point rp = ref->currentPos();
+    const gui::Size ds = sizeForCentring(dlg);
+    return {half(rs.w - ds.w) + rp.x, half(rs.h - ds.h) + rp.y};
+}
+
+gui::Point& WINPOSKORR(gui::Point& pos, gui::Size size) {
+    const int total = MONISIZEX();
+    const int right = pos.x + size.w;
+    const int top = pos.y + size.h;
+    if (pos.x < 0)
+        pos.x = 0;
+    else if (right > total)
+        pos.x = std::max(0, total - size.w);
+    const int monY = MONISIZEY(pos.x);
+    if (top < size.h)
+        pos.y = size.h <= monY ? 0 : monY - size.h;
+    else if (top > monY)
+        pos.y = monY - size.h;
+    return pos;
+}
+
+xb::Value WINPOSKORR(const xb::Value& aPos, const xb::Value& aSize) {
+    auto p = gui::pointFrom(aPos);
+    auto s = gui::sizeFrom(aSize);
+    if (!p || !s) return aPos;
+    WINPOSKORR(*p, *s);
+    xb::Array& a = *aPos.arr();
+    a[0] = xb::Value(p->x);
+    a[1] = xb::Value(p->y);
+    return aPos;
+}
+
+gui::Point LEFTTOPPOS(gui::XbpWindow* dlg, gui::XbpWindow* ref, std::optional<gui::Point> offset) {
+    const gui::Size rs = ref->currentSize();
+    const gui::Point rp = ref->currentPos();
+    const gui::Size ds = dlg->currentSize();
+    const gui::Point off = offset.value_or(gui::Point{0, 0});
+    gui::Point p{rp.x + off.x, rp.y + rs.h - ds.h - off.y};
+    if (p.y < 0) p.y = 0;
+    return p;
+}
+
+void ZENTRWIN(gui::XbpWindow* win, gui::XbpWindow* ref) {
+    const gui::Size rs = ref->currentSize();
+    const gui::Size ws = win->currentSize();
+    gui::Point p{half(rs.w - ws.w), half(rs.h - ws.h)};
+    if (win->isTopLevel()) {
+        const gui::Point rp = ref->currentPos();
+        p.x += rp.x;
+        p.y += rp.y;
+    }
+    win->hide();
+    win->setPos(p);
+    win->show();
+}
+
+gui::Size WINSIZEKORR(gui::XbpDialog* dlg, int extraHeight, bool keepWidth) {
+    const int outerW = dlg->currentSize().w;
+    int minX = outerW, maxX = 0, minY = 0, maxY = 0;
+    if (gui::XbpWindow* area = dlg->drawingArea()) {
+        for (gui::XbpWindow* c : area->childList()) {
+            const gui::Point p = c->currentPos();
+            const gui::Size s = c->currentSize();
+            if (!keepWidth) minX = std::min(p.x, minX);
+            maxX = std::max(p.x + s.w, maxX);
+            minY = std::min(p.y, minY);
+            maxY = std::max(p.y + s.h, maxY);
+        }
+    }
+    const int clientW = keepWidth ? std::max(maxX, outerW) : maxX + minX;
+    const int clientH = maxY + minY + extraHeight;
+    const gui::Rect frame = dlg->calcFrameRect({0, 0, clientW, clientH});
+    return {frame.x2 - frame.x1, frame.y2 - frame.y1};
+}
+
+void XbPosKor(gui::XbpBrowse* browse, bool descending) {
+    const int area = browseArea(browse);
+    const xb::Value oldKey = currentKey(area);
+    browse->refreshAll();
+    browse->forceStable();
+    if (oldKey.isNil()) return;
+    xb::Value key = currentKey(area);
+    if (sameKey(key, oldKey)) return;
+
+    // One row towards the old key; false when the cursor could not move.
+    auto step = [&](bool towardsSmaller) {
+        const bool up = towardsSmaller != descending;
+        if (up)
+            browse->up();
+        else
+            browse->down();
+        browse->forceStable();
+        if (up ? browse->hitTop() : browse->hitBottom()) return false;
+        key = currentKey(area);
+        return true;
+    };
+    while (compareKeys(key, oldKey) > 0)
+        if (!step(true)) break;
+    while (compareKeys(key, oldKey) < 0)
+        if (!step(false)) break;
+}
+
+std::shared_ptr<gui::XbpBitmap> TBMP(int resourceId, std::optional<int> transparentColour) {
+    auto bmp = std::make_shared<gui::XbpBitmap>();
+    bmp->create();
+    bmp->load(resourceId);
+    bmp->transparentClr = transparentColour.value_or(15);
+    return bmp;
+}
+
+}  // namespace pyx

@@ -1,0 +1,57 @@
+#pragma once
+// Window placement, browse refresh and bitmaps: where a dialog goes, what
+// size it needs for its controls, putting a browse back on its record after
+// the table changed, and a bitmap from the program's resources with a
+// transparent colour. The functions keep no state; positions and sizes are the
+// toolkit's (pixels, lower-left corner, y upwards).
+#include <memory>
+#include <optional>
+
+#include "platform/gui/bitmap.h"
+#include "platform/gui/types.h"
+#include "platform/xbase/value.h"
+
+namespace pyx {
+
+namespace gui {
+class XbpWindow;
+class XbpDialog;
+class XbpBrowse;
+}  // namespace gui
+
+// The position that centres dlg over ref, in the coordinates of ref's parent.
+// A dialog not created yet (width 0) is centred by its clientSize.
+gui::Point ZENTRPOS(gui::XbpWindow* dlg, gui::XbpWindow* ref);
+
+// Corrects pos so that a window of the size lies on the monitors' work area
+// (monitors side by side from x = 0; the height of the monitor under the
+// corrected x). Changes pos in place and returns it.
+gui::Point& WINPOSKORR(gui::Point& pos, gui::Size size);
+// The same on run-time arrays {x, y} and {w, h}: the array is changed in place
+// and returned. Anything else is returned unchanged.
+xb::Value WINPOSKORR(const xb::Value& aPos, const xb::Value& aSize);
+
+// dlg's top edge on ref's top edge, left edges aligned, moved right by
+// offset.x and down by offset.y; a result below 0 is raised to 0.
+gui::Point LEFTTOPPOS(gui::XbpWindow* dlg, gui::XbpWindow* ref, std::optional<gui::Point> offset = {});
+
+// Centres win over ref and moves it there (hidden while it moves, shown after).
+void ZENTRWIN(gui::XbpWindow* win, gui::XbpWindow* ref);
+
+// The outer size dlg needs so that its drawing area holds all its children:
+// the left margin repeated on the right (with keepWidth: at least the current
+// outer width), the height plus extraHeight.
+gui::Size WINSIZEKORR(gui::XbpDialog* dlg, int extraHeight = 0, bool keepWidth = false);
+
+// Re-reads the browse and walks its cursor back to the key of the record that
+// was current before (or the first record after it in index order). The
+// browse's work area (else the current one) must have a controlling index;
+// without one only the refresh happens.
+void XbPosKor(gui::XbpBrowse* browse, bool descending = false);
+
+// A bitmap of the program's resources with the transparent colour (15, pale
+// grey, when none is given). A missing resource gives an empty bitmap; the
+// result is never null.
+std::shared_ptr<gui::XbpBitmap> TBMP(int resourceId, std::optional<int> transparentColour = {});
+
+}  // namespace pyx
