@@ -11,6 +11,8 @@ namespace pyx::gui {
 
 bool XbpBitmap::load(int id) {
     QPixmap pm = bitmapResource(id);
+    // A failed load leaves the bitmap empty, never with an earlier picture.
+    image_ = {};
     if (pm.isNull()) return false;
     image_ = pm.toImage();
     return true;

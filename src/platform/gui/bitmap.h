@@ -16,7 +16,7 @@ public:
     XbpBitmap() = default;
     XbpBitmap& create() { return *this; }
     void destroy() { image_ = {}; }
-    // Loads resource id (setBitmapResolver); false when there is none.
+    // Loads resource id (setBitmapResolver); false, and empty, when there is none.
     bool load(int id);
     bool setImage(const QImage& img);
     const QImage& image() const { return image_; }
