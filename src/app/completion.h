@@ -9,6 +9,9 @@
 #include "platform/gui/types.h"
 
 namespace pyx {
+namespace gui {
+class XbpWindow;
+}
 class VYKsymbolleiste;
 class VykThread;
 }  // namespace pyx
@@ -26,13 +29,13 @@ struct MainWindowState {
     std::shared_ptr<VykThread> oMsgThread;       // the message check
 };
 
-// The date label's text of a day: weekday, a blank, the day without leading
-// blanks, the text of A00T00, the month name, the year in five characters.
-std::string dateLabelText();
-
-// Runs steps 32 to 42 on the main window oDlg (created, invisible). Returns
-// true when the window is complete and shown.
+// Runs steps 32 to 42 on the main window oDlg (created, invisible); state
+// must outlive the window (its actions refer to it). Returns true when the
+// window is complete and shown.
 bool completeMainWindow(NewForm& oDlg, MainWindowState& state);
+// The same for the start-up: main must be the NewForm; the state is the
+// program's own, kept for the whole run. False for another window.
+bool completeMainWindow(gui::XbpWindow* main);
 // The state the completion filled (for the event loop's rebuild of the
 // toolbar); nullptr before it ran.
 MainWindowState* mainWindowState();

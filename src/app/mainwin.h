@@ -98,6 +98,10 @@ protected:
     gui::Size aGr;
 };
 
+// The date label's text of today: weekday, a blank, the day without leading
+// blanks, the text of A00T00, the month name, the year in five characters.
+std::string dateLabelText();
+
 // The main window as the application window, nullptr when it is another.
 NewForm* mainWindow();
 

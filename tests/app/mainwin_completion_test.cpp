@@ -1,0 +1,195 @@
+// The main window completed as the start-up's last steps leave it: shown
+// with its toolbar, date label, status bar, clock, tooltips and the clock
+// buttons' actions; the resize action through the window's own events.
+#include "mainwin_env.h"
+
+#include "app/appsys.h"
+#include "app/entries.h"
+#include "app/eventloop.h"
+#include "app/mainmenu.h"
+#include "platform/xbase/codepage.h"
+#include "platform/gui/help.h"
+#include "tables/dirs.h"
+#include "tables/workstation.h"
+#include "ui/gradbar.h"
+
+namespace pyx::test {
+namespace {
+
+using gui::Point;
+using gui::Size;
+
+const xb::Date kToday = ymd(2024, 3, 15);
+
+class FakeSession : public Session {
+public:
+    int getLastError() override { return 0; }
+};
+
+class MainCompletion : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        c_AppName = "Zeiterfassung";
+        c_HwID = "WS-07";
+        app::registerEntry("StUhrKom", [this](app::EntryCall&) { return xb::Value(bool(++clockIns < 0)); });
+        app::registerEntry("StUhrGeh", [this](app::EntryCall&) { return xb::Value(bool(++clockOuts < 0)); });
+        app::registerEntry("AktBI", [this](app::EntryCall& c) {
+            infoOwner = c.owner;
+            return xb::Value();
+        });
+        app::registerEntry("WFlStart", [this](app::EntryCall& c) {
+            ++messageStarts;
+            threadArg = c.thread;
+            return xb::Value();
+        });
+    }
+    void TearDown() override {
+        app::setEventLoopServices({});
+        if (form && form->oTooltip) form->oTooltip.reset();
+        MainWindowTest::TearDown();
+        c_oSession = nullptr;
+    }
+    app::NewForm& complete() {
+        form = std::make_unique<app::NewForm>(gui::AppDesktop(), nullptr, Point{50, 50}, Size{540, 360},
+                                              gui::PresParams{}, false);
+        form->create();
+        gui::SetAppWindow(form.get());
+        EXPECT_TRUE(app::completeMainWindow(*form, state));
+        dispatchPending();
+        return *form;
+    }
+    // Hands the queued events to their windows, as the event loop does.
+    static void dispatchPending() {
+        pumpEvents();
+        xb::Value a, b;
+        gui::XbpWindow* o = nullptr;
+        for (int i = 0; i < 1000 && gui::pendingAppEvents() > 0; ++i) {
+            const int ev = gui::AppEvent(a, b, o, 1);
+            gui::HandleEvent(o, ev, a, b);
+            pumpEvents(1);
+        }
+    }
+    static int topDistance(gui::XbpWindow* w) {
+        return w->parent()->currentSize().h - w->currentPos().y - w->currentSize().h;
+    }
+
+    app::MainWindowState state;
+    int clockIns = 0, clockOuts = 0, messageStarts = 0;
+    gui::XbpWindow* infoOwner = nullptr;
+    std::shared_ptr<VykThread>* threadArg = nullptr;
+};
+
+TEST_F(MainCompletion, ShownWithTitleMinimumSizeToolbarAndThreads) {
+    app::NewForm& f = complete();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.getTitle(), c_AppID + " Zeiterfassung");
+    EXPECT_EQ(f.minSize(), f.currentSize());
+    ASSERT_NE(state.oSymbolLeiste, nullptr);
+    EXPECT_EQ(state.oSymbolLeiste->nLeistenhoehe, 56);
+    EXPECT_EQ(state.oDlg, &f);
+    EXPECT_EQ(state.oStatusLeiste, f.oStatusLeiste.get());
+    EXPECT_EQ(app::mainWindowState(), &state);
+    ASSERT_NE(f.oTooltip, nullptr);
+    EXPECT_TRUE(f.oTooltip->active());
+    EXPECT_EQ(messageStarts, 1);
+    EXPECT_EQ(threadArg, &state.oMsgThread);
+    EXPECT_TRUE(bool(app::eventLoopServices().rebuildToolbar));
+    EXPECT_TRUE(bool(app::eventLoopServices().restartMessageCheck));
+    ASSERT_NE(f.helpLink, nullptr);
+    EXPECT_EQ(f.helpLink->topic, "einstieg.htm");
+    EXPECT_TRUE(bool(gui::SetTimerEvent(0)));  // the clock runs
+    // The clock buttons reach above the window's lower part: all of them inside.
+    EXPECT_GE(f.drawingArea()->currentSize().h, f.EZB1->currentPos().y + f.EZB1->currentSize().h);
+}
+
+struct StationCase {
+    bool session;
+    const char* field;
+};
+class MainCompletionStation : public MainCompletion, public ::testing::WithParamInterface<StationCase> {};
+
+TEST_P(MainCompletionStation, WorkstationFieldOfTheStatusBar) {
+    FakeSession session;
+    if (GetParam().session) c_oSession = &session;
+    app::NewForm& f = complete();
+    EXPECT_EQ(captionOf(f.oStatusLeiste->ArbPlatz), GetParam().field);
+}
+INSTANTIATE_TEST_SUITE_P(Sessions, MainCompletionStation,
+                         ::testing::Values(StationCase{false, " |  WS-07"}, StationCase{true, " | (c/s) WS-07"}));
+
+TEST_F(MainCompletion, FirstRefreshTicksAtOnce) {
+    book(kToday, "08:00", "");
+    clock.at(kToday, 9, 30);
+    app::NewForm& f = complete();
+    EXPECT_EQ(captionOf(f.AktZeit), "09:30");
+    EXPECT_EQ(captionOf(f.AktDauer), "1:30");
+    EXPECT_EQ(statusText(), "SUPV  | 08:00 -   :    Projekt Alpha");
+    EXPECT_TRUE(f.EZB3->isEnabled());
+    EXPECT_EQ(captionOf(f.oDatum), xb::T("Freitag 15. März 2024"));
+}
+
+TEST_F(MainCompletion, ClockButtonsRunClockInOutAndBookingInfo) {
+    app::NewForm& f = complete();
+    f.EZB1->handleEvent(gui::xbeP_Activate, {}, {});
+    f.EZB3->handleEvent(gui::xbeP_Activate, {}, {});
+    f.EZB2->handleEvent(gui::xbeP_Activate, {}, {});
+    EXPECT_EQ(clockIns, 1);
+    EXPECT_EQ(clockOuts, 1);
+    EXPECT_EQ(infoOwner, &f);
+}
+
+TEST_F(MainCompletion, OutsideTheCurrentPeriodTheButtonsDoNothingAndNoRefresh) {
+    book(kToday, "08:00", "");
+    AktPeri = false;
+    app::NewForm& f = complete();
+    f.EZB1->handleEvent(gui::xbeP_Activate, {}, {});
+    EXPECT_EQ(clockIns, 0);
+    EXPECT_EQ(statusText(), "SUPV |");
+    EXPECT_EQ(captionOf(f.AktDauer), "");
+}
+
+TEST_F(MainCompletion, KeyReachesTheMenusHandler) {
+    app::NewForm& f = complete();
+    f.handleEvent(gui::xbeP_Keyboard, xb::Value(app::KEY_CTRL_N), {});
+    EXPECT_EQ(clockIns, 1);
+}
+
+TEST_F(MainCompletion, ResizeKeepsLogoPanelStatusBarAndDateLabelInPlace) {
+    app::NewForm& f = complete();
+    EXPECT_EQ(topDistance(f.oDatum), state.oSymbolLeiste->nLeistenhoehe + 4);
+    const Size before = f.drawingArea()->currentSize();
+    f.setSize({f.currentSize().w + 160, f.currentSize().h + 120});
+    dispatchPending();
+    const Size da = f.drawingArea()->currentSize();
+    ASSERT_EQ(da.w, before.w + 160);
+    ASSERT_EQ(da.h, before.h + 120);
+    EXPECT_EQ(f.Logo->currentPos(), (Point{da.w - 258, 40}));
+    EXPECT_EQ(f.Logo->currentSize(), (Size{258, 100}));
+    EXPECT_EQ(f.BuBtn_Ra->currentPos(), (Point{0, 23}));
+    EXPECT_EQ(f.BuBtn_Ra->currentSize(), (Size{116, da.h - 56 - 23}));
+    const app::Statusleiste& s = *f.oStatusLeiste;
+    EXPECT_EQ(s.Leiste->currentPos(), (Point{0, 0}));
+    EXPECT_EQ(s.Leiste->currentSize(), (Size{da.w, 22}));
+    EXPECT_EQ(s.AktUserStatus->currentSize(), (Size{da.w - 120, 20}));
+    EXPECT_EQ(s.ArbPlatz->currentPos(), (Point{da.w - 120, 1}));
+    EXPECT_EQ(s.size(), da);
+    EXPECT_EQ(topDistance(f.oDatum), state.oSymbolLeiste->nLeistenhoehe + 4);
+    EXPECT_EQ(state.oSymbolLeiste->Leiste->currentSize().w, da.w);
+    // The button column stays where it was from the bottom-left corner.
+    EXPECT_EQ(f.EZB1->currentPos(), (Point{22, 176}));
+    EXPECT_EQ(f.AktDauer->currentPos(), (Point{22, 41}));
+}
+
+TEST_F(MainCompletion, NewUserEventRebuildsTheToolbar) {
+    complete();
+    const size_t before = state.oSymbolLeiste->Symbol.size();
+    ASSERT_GT(before, 0u);
+    app::eventLoopServices().rebuildToolbar();
+    EXPECT_EQ(state.oSymbolLeiste->nLinienFarbe, 15);
+    app::eventLoopServices().restartMessageCheck();
+    EXPECT_EQ(messageStarts, 2);
+}
+
+}  // namespace
+}  // namespace pyx::test
