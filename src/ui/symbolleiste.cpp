@@ -6,6 +6,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"
+#include "ui/placement.h"
 
 namespace pyx {
 
@@ -13,11 +14,9 @@ namespace {
 // The bitmap of a resource id with transparent colour 15; an id the program
 // does not hold gives an empty picture.
 QPixmap transparentBitmap(int id) {
-    gui::XbpBitmap bmp;
-    bmp.load(id);
-    bmp.transparentClr = 15;
-    if (bmp.isEmpty()) return QPixmap();
-    return QPixmap::fromImage(bmp.drawable());
+    std::shared_ptr<gui::XbpBitmap> bmp = TBMP(id, 15);
+    if (!bmp || bmp->isEmpty()) return QPixmap();
+    return QPixmap::fromImage(bmp->drawable());
 }
 
 int cargoId(const gui::XbpWindow* w) {

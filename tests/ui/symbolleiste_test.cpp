@@ -82,6 +82,17 @@ TEST_F(SymbolLeisteTest, SeparatorsWithoutAButtonBeforeThemAndSkippedButtonsLeav
     }
 }
 
+TEST_F(SymbolLeisteTest, BitmapButtonsShowTheirPictureAMissingOneNothing) {
+    SymbolLeiste& b = make({button(201, "Kommen"), button(0, "Text"), button(99999, "Fehlt")});
+    auto face = [&](int i) { return static_cast<QPushButton*>(b.Symbol[size_t(i)]->widget()); };
+    EXPECT_FALSE(face(0)->icon().isNull());
+    EXPECT_TRUE(face(0)->text().isEmpty());
+    EXPECT_TRUE(face(1)->icon().isNull());
+    EXPECT_EQ(face(1)->text(), "Text");
+    EXPECT_TRUE(face(2)->text().isEmpty());  // an id the program lacks: an empty bitmap
+    EXPECT_EQ(b.exist(99999), 3);
+}
+
 TEST_F(SymbolLeisteTest, PressingAButtonRunsItsBlock) {
     SymbolLeiste& b = make({button(5, "a"), button(6, "b")});
     b.Symbol[1]->handleEvent(gui::xbeP_Activate, {}, {});
