@@ -44,4 +44,11 @@ void C2TREE(gui::XbpTreeViewItem* parent, std::string& path, const xb::Value& le
 // Makes each action the program-wide handler of its key.
 void HOTKREST(const std::vector<std::pair<int, gui::AppEventBlock>>& list);
 
+namespace common {
+// Registers DlgEnde, DlgTA, STA and the list-box helpers LBoxAdd2,
+// LBoxMarked, LBoxDelMark, LBoxDelItem, LBoxInh and LBoxMove for calls by
+// name; windows are passed as gui::windowValue handles. Idempotent.
+void registerDialogHelperFunctions();
+}  // namespace common
+
 }  // namespace pyx
