@@ -63,9 +63,8 @@ SplashGeometry splashGeometry(gui::Size desktop);
 // program with -8). Once per program.
 void APPSYS();
 
-// The main window APPSYS made (nullptr before).
-gui::XbpDialog* mainWindow();
-// The splash window while it lives (nullptr once it lost the focus).
+// The main window APPSYS made is the application window (app::mainWindow()
+// of mainwin.h). The splash window while it lives (nullptr once it lost the focus).
 gui::XbpDialog* splashWindow();
 
 }  // namespace app

@@ -1,8 +1,12 @@
 #pragma once
 // The second start-up step: the table engines and, with the server engine
 // beside the program, the one server session of the process.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "system/vykthread.h"
 
 #include "platform/xbase/value.h"
 
@@ -37,6 +41,18 @@ std::vector<std::pair<std::string, bool>> engineList(const std::string& exeDir);
 std::string connectionString(const std::string& location);
 // The name of the server engine file beside the program.
 inline constexpr const char* kServerEngineFile = "ADSDBE.DLL";
+
+// The server client: opens a session from a connection string. There is none
+// on this machine (DBESYS then finds no server engine file and stays with
+// local tables); tests install a double. Also handed to the worker threads.
+void setServerClient(SessionOpener opener);
+// The session DBESYS opened (empty for local tables).
+std::shared_ptr<ServerSession> serverSession();
+// The plain message box DBESYS shows its failures in (text, title); the
+// toolkit's by default.
+void setDbeMessageBox(std::function<void(const std::string& text, const std::string& title)> box);
+// Forgets the engines loaded and the session (for tests).
+void resetEngines();
 }  // namespace app
 
 // DBESYS: loads the engines, makes the default one, opens the server session

@@ -2,6 +2,7 @@
 // The main procedure's event loop, the change of user and the program's ends.
 #include <functional>
 
+#include "app/mainrefresh.h"  // kNewUserEvent
 #include "platform/xbase/value.h"
 
 namespace pyx {
@@ -12,9 +13,6 @@ class XbpWindow;
 
 namespace app {
 
-// The program's own event after a change of user.
-inline constexpr int kNewUserEvent = 134217736;
-
 // Keys forwarded from a control to the dialog that holds it.
 bool isForwardedKey(int nKey);
 
@@ -24,9 +22,6 @@ bool isForwardedKey(int nKey);
 struct EventLoopServices {
     std::function<void()> rebuildToolbar;
     std::function<void()> restartMessageCheck;
-    std::function<void()> stopMessageCheck;
-    // AktPyxDt(.T., ...) after a successful change of user.
-    std::function<void(bool immediateTick)> refreshAfterLogin;
 };
 void setEventLoopServices(EventLoopServices services);
 const EventLoopServices& eventLoopServices();
@@ -40,11 +35,6 @@ bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::
 // The loop: never returns (the quit event and the main window's close end
 // the program through QVEnde).
 [[noreturn]] void eventLoop();
-
-// The change of user from the toolbar (immediateTick true) or the menu:
-// message check stopped, login again, on success the main window refreshed
-// for the new user. Returns whether a user logged in.
-bool changeUser(bool immediateTick = false);
 
 // The main window's close action after a login: hides it, normal end.
 void closeAfterLogin(gui::XbpWindow* main);

@@ -30,24 +30,19 @@ struct MainServices {
     std::function<void(int area, const std::string& param)> logoffUser;
     // ESYSZR() over the user table, current in its area.
     std::function<std::string()> systemRights;
-    // ZLogin(main window, user id by reference, app id, 1, 68, id length).
-    std::function<bool(gui::XbpWindow* main, std::string& userId, const std::string& appId, int mode,
-                       int bitmap, int idLen)>
-        login;
+    // ZLogin(main window, c_UsrID, c_AppID, 1, 68, c_IdLen): sets the
+    // logged-in identity itself; true when a user logged in.
+    std::function<bool(gui::XbpWindow* main)> login;
     // AUFPYX(date) and the pack-and-reindex run after a failed one.
     std::function<double(xb::Date)> openPeriod;
     std::function<void()> packAndReindex;
     // Steps 32 to 43: the main window completed and shown.
     std::function<void(gui::XbpWindow* main)> completeMainWindow;
+    // The help of the login (F1 while the login dialog is open).
+    std::function<void()> loginHelp;
 };
 void setMainServices(MainServices services);
 const MainServices& mainServices();  // with the defaults filled in
-
-// The least reader of the template store: the file QVI in c_DatP (IID C16,
-// IInhalt memo), opened shared for the one call and closed again; never
-// created. 1 and the content, 0 and "" when the id is not stored, -1 (text
-// unchanged) when the table cannot be opened.
-int readTemplateStore(const std::string& id, std::string& text);
 
 // The sandbox of the [START] and [TRM_INIT] lines: the registered functions,
 // and assignment only to the settings variables (mainvars.h).

@@ -1,0 +1,84 @@
+#include "app/eventloop.h"
+
+#include <mutex>
+
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/gui/dialog.h"
+#include "records/progend.h"
+
+namespace pyx::app {
+
+namespace {
+std::mutex gMu;
+EventLoopServices gServices;
+
+constexpr int kQuit = 1048633;
+constexpr int kKeyboard = 1048580;
+}  // namespace
+
+bool isForwardedKey(int nKey) {
+    switch (nKey) {
+        case 6: case 14: case 15: case 16: case 19: case 65570: return true;
+        default: return false;
+    }
+}
+
+void setEventLoopServices(EventLoopServices services) {
+    std::lock_guard lock(gMu);
+    gServices = std::move(services);
+}
+
+const EventLoopServices& eventLoopServices() {
+    static thread_local EventLoopServices copy;
+    std::lock_guard lock(gMu);
+    copy = gServices;
+    return copy;
+}
+
+bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::XbpWindow* obj) {
+    gui::HandleEvent(obj, nEvent, mp1, mp2);
+    switch (nEvent) {
+        case kQuit:
+            QVEnde(xb::Value(true));
+            return false;
+        case kKeyboard: {
+            const int nKey = int(mp1.num());
+            if (isForwardedKey(nKey)) {
+                // The dialog's own keyboard action sees the key also while the
+                // focus is on one of its controls; a dialog gets no second copy.
+                if (obj && gui::isLive(obj) && !dynamic_cast<gui::XbpDialog*>(obj)) {
+                    if (gui::XbpDialog* dlg = gui::parentDialog(obj))
+                        gui::PostAppEvent(kKeyboard, mp1, xb::Value(), dlg);
+                }
+            } else if (gui::AppEventBlock handler = gui::SetAppEvent(nKey)) {
+                handler(nKey, mp2, obj);
+            }
+            return true;
+        }
+        case kNewUserEvent: {
+            const EventLoopServices& s = eventLoopServices();
+            if (s.rebuildToolbar) s.rebuildToolbar();
+            if (s.restartMessageCheck) s.restartMessageCheck();
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+void eventLoop() {
+    for (;;) {
+        xb::Value mp1, mp2;
+        gui::XbpWindow* obj = nullptr;
+        const int nEvent = gui::AppEvent(mp1, mp2, obj);
+        dispatchEvent(nEvent, mp1, mp2, obj);
+    }
+}
+
+void closeAfterLogin(gui::XbpWindow* main) {
+    if (main) main->hide();
+    QVEnde(xb::Value(true));
+}
+
+}  // namespace pyx::app

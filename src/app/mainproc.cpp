@@ -1,0 +1,297 @@
+#include "app/mainproc.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "app/appsys.h"
+#include "app/autoimport.h"
+#include "app/dbesys.h"
+#include "app/eventloop.h"
+#include "app/mainvars.h"
+#include "app/registerall.h"
+#include "common/sections.h"
+#include "common/textfiles.h"
+#include "system/monthfiles.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/dialog.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/clocksync.h"
+#include "records/pack.h"
+#include "records/periods.h"
+#include "records/progend.h"
+#include "records/sysparam.h"
+#include "records/usersettings.h"
+#include "records/yearfiles.h"
+#include "system/errorlog.h"
+#include "system/vykthread.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/dirs.h"
+#include "tables/globals.h"
+#include "tables/workstation.h"
+
+namespace pyx::app {
+
+using xb::Value;
+
+namespace {
+
+std::mutex gMu;
+MainServices gServices;
+
+constexpr int kKeyF1 = 65648;
+constexpr int kUserArea = 2;
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void logEntry(const std::string& text) { LOG2DBF(Value(text), Value(2), Value(c_AppID)); }
+
+// A section read under a sandbox; a line that fails otherwise than by the
+// sandbox's refusal stops the section, is logged and the start goes on.
+xb::Array section(const std::string& text, const char* header, const xb::Sandbox& sandbox) {
+    xb::Array out;
+    xb::guarded([&] { out = TXTINARR(text, header, sandbox); },
+                [&](const xb::XbError& e) -> void {
+                    logEntry(std::string("Settings section ") + header + ": " + e.description);
+                });
+    return out;
+}
+
+void fill(Value& list, const char* const* keys, size_t n) {
+    xb::Array a;
+    for (size_t i = 0; i < n; ++i) a.emplace_back(llr(keys[i]));
+    if (list.isArray())
+        *list.arr() = std::move(a);  // the same array, for every holder
+    else
+        list = Value::array(std::move(a));
+}
+
+void setPublicValue(const char* name, const Value& v) { xb::setPublic(name, v); }
+
+MainServices withDefaults(MainServices s) {
+    if (!s.readStoredText) s.readStoredText = [](const std::string&, std::string&) { return -1; };
+    if (!s.loadLanguage) s.loadLanguage = [] { return LangDllLoad(); };
+    if (!s.importOnly) s.importOnly = [](const std::string&) {};
+    if (!s.logoffUser) s.logoffUser = [](int, const std::string&) {};
+    if (!s.systemRights) s.systemRights = [] { return std::string(); };
+    if (!s.login) s.login = [](gui::XbpWindow*) { return false; };
+    if (!s.openPeriod) s.openPeriod = [](xb::Date d) { return AUFPYX(d, gui::SetAppWindow()); };
+    if (!s.packAndReindex) s.packAndReindex = [] {};
+    if (!s.completeMainWindow) s.completeMainWindow = [](gui::XbpWindow* w) {
+        if (w) w->show();
+    };
+    if (!s.loginHelp) s.loginHelp = [] {};
+    return s;
+}
+
+}  // namespace
+
+void setMainServices(MainServices services) {
+    std::lock_guard lock(gMu);
+    gServices = std::move(services);
+}
+
+const MainServices& mainServices() {
+    static thread_local MainServices filled;
+    std::lock_guard lock(gMu);
+    filled = withDefaults(gServices);
+    return filled;
+}
+
+xb::Sandbox startSettingsSandbox() { return xb::Sandbox{settingsAssignable()}; }
+
+void applyLanguage() {
+    xLng = xb::upper(xLng);
+    c_LangDll = "ZELng_" + xLng + ".DLL";
+    // Any code is accepted; one without texts of its own reads the German ones.
+    if (!mainServices().loadLanguage())
+        xb::showMessage(xb::MsgKind::Plain, "Error " + c_LangDll, "Error loading language resource");
+    AppLanguage = xLng;
+}
+
+void applyStartSettings(const std::optional<std::string>& pyxIni) {
+    xb::declarePrivate("fileInh", Value(pyxIni.value_or("")));
+    if (pyxIni) section(*pyxIni, "[START]", startSettingsSandbox());
+    applyLanguage();
+    if (pyxIni) {
+        z_BStaTxt = Value::array(section(*pyxIni, "[BETREFFSTATUS]", sections::valuesOnly()));
+        z_Dg = Value::array(section(*pyxIni, "[DIENSTGEBER]", sections::valuesOnly()));
+        section(*pyxIni, "[TRM_INIT]", startSettingsSandbox());
+        WFL_Antraege = Value::array(section(*pyxIni, "[ANTRAEGE]", sections::valuesOnly()));
+        if (Ti_EZX) {
+            aEZXDef = Value::array(section(*pyxIni, "[EZX_FELDER]", sections::valuesOnly()));
+            if (aEZXDef.arr()->empty()) aEZXDef = defaultExportFields();
+        }
+    }
+    xb::setVariable("fileInh", Value(""));
+}
+
+void fillLanguageTexts() {
+    fill(aWoTage, kWoTageKeys, 7);
+    fill(aDt1gKurz, kDt1gKurzKeys, 8);
+    fill(aDtRichtung, kDtRichtungKeys, 4);
+    c_oDt = std::make_unique<DatumInt>(Value(xDtFormat), aDt1gKurz, aWoTage, aDtRichtung);
+    fill(aPrjSuDlg, kPrjSuDlgKeys, 7);
+    fill(aUsrSuDlg, kUsrSuDlgKeys, 10);
+    fill(aXFileMsg, kXFileMsgKeys, 22);
+    if (!z_BDEFTxt.isArray() || z_BDEFTxt.arr()->empty()) z_BDEFTxt = Value::array({Value(llr("PRODERR_I"))});
+    if (!z_BStaTxt.isArray() || z_BStaTxt.arr()->empty())
+        z_BStaTxt = Value::array({Value(llr("BSTA1FI_I")), Value(llr("BSTA2FI_I")), Value(llr("BSTA3FI_I")),
+                                  Value(llr("BSTA4FI_I"))});
+    if (!z_Dg.isArray() || z_Dg.arr()->empty())
+        z_Dg = Value::array({Value::array({Value("Firma 1"), Value(1)}), Value::array({Value("Firma 2"), Value(2)}),
+                             Value::array({Value("Firma 3"), Value(3)})});
+    z_BTypTxt = Value::array({Value(llr("BTYP0FI_I")), Value(llr("BTYP1FI_I")), Value(llr("BTYP2FI_I")),
+                              Value(llr("BTYP3FI_I")), Value(llr("BTYP4FI_I"))});
+    z_IwpZiel = Value::array({Value(llr("IC_VORSCHAU")), Value(llr("IC_DRUCKEN_TN"))});
+    setPublicValue("u_IWP_LiArt", Value(llr("IWPSTANDAR_I")));
+    setPublicValue("u_IWP_Ziel", (*z_IwpZiel.arr())[0]);
+}
+
+ClockTooltips clockButtonTooltips() {
+    return {llr("EZBKOMMT") + " " + llr("IC_STRN"), llr("EZBTEXT") + " " + llr("IC_FZEHN"),
+            llr("EZBENDE") + " [" + llr("IC_CTR_TA") + "+S]"};
+}
+
+void applyQvlIni(const std::optional<std::string>& qvlIni) {
+    if (!qvlIni) return;
+    l_MitIWp = EXINISECT("[IWPLASU]", *qvlIni);
+    xb::Array kinds = section(*qvlIni, "[IWPDEF]", sections::valuesOnly());
+    l_IWPs = Value::array({kinds.empty() ? Value(llr("IWPSTANDAR_I")) : kinds.front()});
+    setPublicValue("u_IWP_LiArt", (*l_IWPs.arr())[0]);
+}
+
+void startupSteps(const std::optional<std::string>& param) {
+    const MainServices& svc = mainServices();
+    // 1.
+    gui::XbpWindow* oDlg = gui::SetAppWindow();
+    // 2.
+    declareMainVariables();
+    // 3.
+    c_DCType = GETDCT(c_oSession);
+    // 4.
+    XVARLOAD(c_AppID);
+    // 5.
+    c_oDt = std::make_unique<DatumInt>(Value(xDtFormat));
+    xb::setEpoch(xEpoche);
+    // 6.
+    oDZ = std::make_unique<DatumZeit>(xz_TimeServ);
+    // 7.
+    c_UsrP = USRPFAD();
+    // 8.
+    PeriName = EPERINAM(xb::today()).str();
+    // 9.
+    if (xz_BEndZVT.empty() || xb::alltrim(xz_BEndZVT).empty()) {
+        z_NPAnfZ.clear();
+        z_NPEndZ.clear();
+    } else {
+        z_NPAnfZ = ZDEC(xz_BEndZVT.substr(0, 2));
+        z_NPEndZ = ZDEC(xz_BEndZVT.size() > 2 ? xz_BEndZVT.substr(2, 2) : std::string());
+    }
+    // 10.
+    declareUserVariables();
+    // 11.
+    c_hlpFile = fileExists(c_ExeP + "pyxhilfe.chm") ? c_ExeP + "pyxhilfe.chm" : "pyxhilfe.chm";
+    c_hlpTitle = "PYX-Hilfe";
+    // 12.
+    declareTextListShells();
+    // 13. to 15.
+    std::string fileInh;
+    const bool found = svc.readStoredText("PYX.INI", fileInh) > 0;
+    applyStartSettings(found ? std::optional<std::string>(fileInh) : std::nullopt);
+    // 16.
+    fillLanguageTexts();
+    // 17.: the completion gives the buttons these texts (clockButtonTooltips).
+    // 18.
+    ZEITINIT(Value(true), &NOVELL);
+    // 19.
+    c_AppName = llr("IC_APPNAME");
+    // 20.
+    c_HwID = CLIENTID();
+    exclusiv = c_HwID.empty();
+    if (const int r = PC1_USE(true, c_HwID); r < 1) QVEnde(Value(XX_USERR(-9, r)));
+    // 21.
+    if (xIDvg) {
+        std::string last = dbe::fieldGet("USER").str();
+        c_UsrID = xb::alltrim(last).empty() ? std::string("    ") : last;
+    } else {
+        c_UsrID = "    ";
+    }
+    // 22.
+    dbe::DBSELECTAREA(kUserArea);
+    if (const int r = UD_USE(true); r < 1) QVEnde(Value(XX_USERR(-2, r)));
+    // 23.
+    if (param && !param->empty()) {
+        svc.importOnly(*param);
+        // A log-off by parameter books for another employee: only on a
+        // workstation set up for it (a card reader), and always logged.
+        if (CardLog) {
+            logEntry(llr("STARTLOGOFF_I") + ": " + xb::alltrim(*param) + " (" + xb::alltrim(c_HwID) + ")");
+            dbe::DBSELECTAREA(kUserArea);
+            svc.logoffUser(kUserArea, *param);
+        }
+    }
+    // 24.
+    if (xz_lwci) {
+        dbe::DBSELECTAREA(kUserArea);
+        for (const dbe::FieldSpec& f : dbe::dbStruct())
+            if (xb::upper(f.name) == "G") c_IdLen = f.width;
+    }
+    // 25.
+    dbe::DBSELECTAREA(kUserArea);
+    vSysZR = svc.systemRights();
+    // 26.
+    AUTOIMPVZNT(Value(2));
+    // 27.
+    const auto help = svc.loginHelp;
+    gui::SetAppEvent(kKeyF1, [help](int, const Value&, gui::XbpWindow*) { help(); });
+    if (oDlg) gui::SetAppFocus(oDlg);
+    c_Logged = svc.login(oDlg);
+    if (!c_Logged) QVEnde(Value(records::kEndCancelled));
+    gui::SetAppEvent(kKeyF1, gui::AppEventBlock{});
+    // 28.
+    setPublicValue("u_ID", Value(c_UsrID));
+    uVarLoad();
+    if (auto* dlg = dynamic_cast<gui::XbpDialog*>(oDlg))
+        dlg->close = [](const Value&, const Value&, gui::XbpWindow* self) { closeAfterLogin(self); };
+    // 29.
+    if (svc.openPeriod(xb::today()) < 1) svc.packAndReindex();
+    codDAT = DCOD(xb::today());
+    // 30.
+    if (dbe::SELECT("PC") > 0) {
+        dbe::DBSELECTAREA("PC");
+        if (REC_LOCK(5)) {
+            dbe::fieldPut("USER", Value(c_UsrID));
+            DBCU();
+        }
+    }
+    // 31.
+    std::string qvl;
+    const bool qvlFound = svc.readStoredText("QVL.INI", qvl) > 0;
+    applyQvlIni(qvlFound ? std::optional<std::string>(qvl) : std::nullopt);
+}
+
+void MAIN(const std::optional<std::string>& param) {
+    startupSteps(param);
+    mainServices().completeMainWindow(gui::SetAppWindow());
+    eventLoop();
+}
+
+void runProgram(const std::optional<std::string>& param) {
+    installProgramHooks();
+    APPSYS();
+    DBESYS();
+    MAIN(param);
+}
+
+}  // namespace pyx::app
