@@ -41,6 +41,8 @@ using EntryFn = std::function<xb::Value(EntryCall&)>;
 void registerEntry(std::string_view name, EntryFn fn);
 // True when an entry of that name is registered.
 bool hasEntry(std::string_view name);
+// The function registered under the name (empty when none), e.g. to wrap it.
+EntryFn entryOf(std::string_view name);
 // True while the entry is still this folder's default (not replaced).
 bool isDefaultEntry(std::string_view name);
 // Runs the entry; nil when none is registered under the name.

@@ -1,0 +1,90 @@
+#include "app/helpcalls.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/gui/app.h"
+#include "platform/gui/help.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/window.h"
+#include "platform/xbase/memvar.h"
+
+namespace pyx::app {
+
+gui::XbpHelpLabel* oHlp = nullptr;
+
+namespace {
+
+std::mutex gMu;
+std::unique_ptr<gui::XbpHelp> gHelp;
+// The help objects of the menu and the login help: made for one call each;
+// the last one is kept so its window stays open until the next call.
+std::unique_ptr<gui::XbpHelp> gOneShot;
+// The labels of the dialogs, dropped once their dialog is gone.
+std::map<gui::XbpWindow*, std::unique_ptr<gui::XbpHelpLabel>> gLabels;
+
+std::string textVar(std::string_view name, std::string dflt) {
+    xb::Value v;
+    return xb::getVariable(name, v) && v.isText() && !v.str().empty() ? v.str() : dflt;
+}
+
+bool showOnce(const std::string& topic, const std::string& file, const std::string& title) {
+    auto help = std::make_unique<gui::XbpHelp>(file, title);
+    help->create();
+    const bool ok = help->showHelp(topic);
+    {
+        std::lock_guard lock(gMu);
+        gOneShot = std::move(help);
+    }
+    if (!ok) HTMLERROR();
+    return ok;
+}
+
+}  // namespace
+
+gui::XbpHelp* AUFRUFHILFE(const std::string& helpFile, const std::string& title) {
+    std::lock_guard lock(gMu);
+    if (!gHelp) {
+        gHelp = std::make_unique<gui::XbpHelp>(helpFile, title);
+        gHelp->create();
+    }
+    return gHelp.get();
+}
+
+bool AUFRUFHILFE_MENU(const std::string& topic) {
+    return showOnce(topic, textVar("c_hlpFile", HELP_FILE), textVar("c_hlpTitle", HELP_TITLE));
+}
+
+bool LOGINHILFE(const std::string& topic, const std::string& helpFile, const std::string& title) {
+    return showOnce(topic, helpFile, title);
+}
+
+void HTMLERROR(const xb::Value& title, const xb::Value& text) {
+    if (title.isText()) gui::MsgBox(text.isText() ? text.str() : std::string(), title.str());
+    else gui::MsgBox("Hilfe ist nicht installiert", "Fehler");
+}
+
+gui::XbpHelpLabel* setHelpTopic(gui::XbpWindow* dialog, const std::string& topic) {
+    if (!dialog) return nullptr;
+    auto label = std::make_unique<gui::XbpHelpLabel>(topic);
+    label->create();
+    label->helpObject = AUFRUFHILFE();
+    gui::XbpHelpLabel* raw = label.get();
+    return gui::onGui([&] {
+        for (auto it = gLabels.begin(); it != gLabels.end();)
+            it = gui::isLive(it->first) ? std::next(it) : gLabels.erase(it);
+        dialog->helpLink = raw;
+        gLabels[dialog] = std::move(label);
+        oHlp = raw;
+        return raw;
+    });
+}
+
+std::string helpFileName(const std::string& exeDir, const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(exeDir + name, ec) ? exeDir + name : name;
+}
+
+}  // namespace pyx::app
