@@ -2,7 +2,8 @@
 // running since noon), completed as at the start-up, and the clock buttons
 // in each of their states; for a look at how they draw. With --shot FILE the
 // main window is saved at its start-up size, with --resized FILE after the
-// user widened it, with --buttons FILE the button states, with --screen FILE
+// user widened it, with --tooltip FILE while the pointer rests on the
+// clock-in button, with --buttons FILE the button states, with --screen FILE
 // the whole screen, and the program ends.
 #include <stdlib.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -47,12 +50,14 @@ using pyx::xb::Value;
 
 namespace {
 
-// Friday 15 March 2024, 14:05: the sample always shows the same moment.
+// Friday 15 March 2024, from 14:05 on: the sample always shows the same
+// moment, and the time runs on so the tooltip's rest can pass.
 class SampleClock : public xb::Clock {
 public:
-    double secondsSinceMidnight() override { return 14 * 3600 + 5 * 60; }
+    double secondsSinceMidnight() override { return 14 * 3600 + 5 * 60 + started.elapsed() / 1000.0; }
     xb::Date today() override { return xb::makeDate(2024, 3, 15); }
     void sleepHundredths(int) override {}
+    QElapsedTimer started;
 };
 
 void book(xb::Date day, const char* start, const char* end, double subject) {
@@ -84,14 +89,17 @@ int main(int argc, char** argv) {
     const char* buttons = nullptr;
     const char* screen = nullptr;
     const char* resized = nullptr;
+    const char* tooltip = nullptr;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--shot") == 0) shot = argv[i + 1];
         if (std::strcmp(argv[i], "--buttons") == 0) buttons = argv[i + 1];
         if (std::strcmp(argv[i], "--screen") == 0) screen = argv[i + 1];
         if (std::strcmp(argv[i], "--resized") == 0) resized = argv[i + 1];
+        if (std::strcmp(argv[i], "--tooltip") == 0) tooltip = argv[i + 1];
     }
     gui::initApplication(argc, argv);
     static SampleClock sampleClock;
+    sampleClock.started.start();
     xb::setClock(&sampleClock);
 
     // A data directory of its own with the booking and subject tables.
@@ -161,17 +169,26 @@ int main(int argc, char** argv) {
     static_cast<QPushButton*>(faces[2]->widget())->setDown(true);
     faces[3]->disable();
 
-    if (shot || buttons || screen || resized) {
+    if (shot || buttons || screen || resized || tooltip) {
         QTimer::singleShot(800, [&] {
             for (VykPushButton* b : faces) b->invalidateRect();
             QCoreApplication::processEvents();
             save(form.widget(), shot);
             save(states.widget(), buttons);
             if (screen) QGuiApplication::primaryScreen()->grabWindow(0).save(screen);
+            // The pointer comes to rest over the clock-in button.
+            QWidget* b = form.EZB1->widget();
+            QCursor::setPos(b->mapToGlobal(QPoint(b->width() / 2, b->height() / 2)));
+        });
+        QTimer::singleShot(2800, [&] {
+            // The main window with the tip that the tooltip thread put up.
+            const QRect r = form.widget()->frameGeometry();
+            if (tooltip) QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(tooltip);
             // Widened and heightened by the user: the resize action lays it out.
+            QCursor::setPos(0, 0);
             form.setSize({form.currentSize().w + 120, form.currentSize().h + 60});
         });
-        QTimer::singleShot(1600, [&] {
+        QTimer::singleShot(3600, [&] {
             save(form.widget(), resized);
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
