@@ -1,6 +1,8 @@
-// A sample dialog with every kind of control of the toolkit layer, for a
-// look at how it draws. Runs its own event loop until the dialog is closed;
-// with --shot FILE it saves a picture of the dialog (and with --screen FILE
+// Two sample dialogs of the toolkit layer, for a look at how it draws: every
+// kind of control in the first; a menu bar, the program's toolbar pictures, a
+// tree, tab pages and a browse in the second. Runs its own event loop until
+// the first dialog is closed; with --shot FILE it saves a picture of the
+// first dialog, with --lists FILE one of the second (and with --screen FILE
 // one of the whole screen) and ends.
 #include <cstring>
 #include <string>
@@ -12,6 +14,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/gui/xbp.h"
 #include "platform/xbase/codepage.h"
@@ -40,14 +45,160 @@ template <class W>
 W* make(XbpWindow* parent, Point pos, Size size, PresParams pp = {}) {
     return new W(parent, nullptr, pos, size, std::move(pp));
 }
+struct Booking {
+    const char *day, *date, *from, *to, *subject, *hours;
+};
+const Booking kBookings[] = {
+    {"Mo", "02.03.26", "07:45", "09:30", "P-100 Umbau Halle 3, Planung", "1:45"},
+    {"Mo", "02.03.26", "09:30", "12:00", "P-100 Umbau Halle 3, Ausführung", "2:30"},
+    {"Mo", "02.03.26", "12:30", "16:15", "Kundendienst Nord", "3:45"},
+    {"Di", "03.03.26", "08:00", "11:45", "P-214 Netzwerk Verwaltung", "3:45"},
+    {"Di", "03.03.26", "12:15", "16:30", "Schulung neue Mitarbeiter", "4:15"},
+    {"Mi", "04.03.26", "07:30", "12:00", "P-100 Umbau Halle 3, Ausführung", "4:30"},
+    {"Mi", "04.03.26", "12:30", "15:00", "Besprechung Bauleitung", "2:30"},
+    {"Do", "05.03.26", "08:15", "  :  ", "Kundendienst Nord", ""},
+};
+
+// The second dialog: menu, toolbar pictures, tree, tab pages and a browse.
+void buildListsDialog(XbpDialog& dlg, int& row) {
+    dlg.clientSize = {620, 420};
+    dlg.taskList = true;
+    dlg.setTitle(T("Beispiel: Menü, Baum, Register und Liste"));
+    dlg.setPresParam({{XBP_PP_COMPOUNDNAME, Value("8.Arial")}});
+    dlg.create();
+
+    XbpMenuBar* bar = menuBar(&dlg);
+    auto* file = new XbpMenu(bar);
+    file->title = T("~Datei");
+    file->create();
+    file->addItem(T("~Neu\tStrg+N"));
+    file->addItem(T("Ö~ffnen ...\tStrg+O"));
+    file->addItem(MenuItem{"", {}, XBPMENUBAR_MIS_SEPARATOR});
+    file->addItem(T("~Beenden\tAlt+F4"));
+    bar->addItem(file);
+    auto* edit = new XbpMenu(bar);
+    edit->title = T("~Bearbeiten");
+    edit->create();
+    edit->addItem(T("~Kopieren\tStrg+C"));
+    edit->addItem(T("~Löschen\tEntf"), {}, 0, XBPMENUBAR_MIA_DISABLED);
+    bar->addItem(edit);
+    auto* help = new XbpMenu(bar);
+    help->title = T("~Hilfe");
+    help->create();
+    help->addItem(T("~Inhalt\tF1"));
+    bar->addItem(help);
+
+    XbpIWindow* da = dlg.drawingArea();
+    const Size area = da->currentSize();
+
+    // The toolbar: the program's own pictures on a strip with a line below.
+    auto* strip = make<XbpStatic>(da, {0, area.h - 56}, {area.w, 56}, {{XBP_PP_BGCLR, GRA_CLR_BACKGROUND}});
+    strip->create();
+    int x = 4;
+    for (int id : {201, 0, 205, 209, 213, 217, 0, 221, 225, 0, 231, 234, 0, 228}) {
+        if (id == 0) {
+            auto* s = make<XbpStatic>(strip, {x + 3, 8}, {1, 40}, {{XBP_PP_BGCLR, GRA_CLR_PALEGRAY}});
+            s->type = XBPSTATIC_TYPE_FGNDRECT;
+            s->create();
+            x += 8;
+            continue;
+        }
+        auto* b = make<XbpStatic>(strip, {x, 4}, {48, 48});
+        b->type = XBPSTATIC_TYPE_BITMAP;
+        b->caption = Value(id == 209 ? id + 1 : id);  // one shown highlighted
+        b->create();
+        x += 48;
+    }
+    auto* line = make<XbpStatic>(da, {0, area.h - 57}, {area.w, 1}, {{XBP_PP_BGCLR, GRA_CLR_PALEGRAY}});
+    line->type = XBPSTATIC_TYPE_FGNDRECT;
+    line->create();
+
+    // The tree of subjects.
+    auto* treeLabel = make<XbpStatic>(da, {10, area.h - 84}, {180, 20});
+    treeLabel->options = XBPSTATIC_TEXT_VCENTER;
+    treeLabel->caption = T("Betreffe");
+    treeLabel->create();
+    auto* tree = make<XbpTreeView>(da, {10, 10}, {180, area.h - 96});
+    tree->tabStop = true;
+    tree->create();
+    XbpTreeViewItem* root = tree->rootItem();
+    XbpTreeViewItem* projects = root->addItem(T("Projekte"));
+    XbpTreeViewItem* p100 = projects->addItem(T("P-100 Umbau Halle 3"));
+    p100->addItem(T("Planung"));
+    XbpTreeViewItem* exec = p100->addItem(T("Ausführung"));
+    p100->addItem(T("Abnahme"));
+    XbpTreeViewItem* p214 = projects->addItem(T("P-214 Netzwerk"));
+    p214->addItem(T("Verkabelung"));
+    XbpTreeViewItem* admin = root->addItem(T("Verwaltung"));
+    admin->addItem(T("Schulung"));
+    admin->addItem(T("Besprechungen"));
+    root->addItem(T("Kundendienst Nord"));
+    projects->expand();
+    p100->expand();
+    tree->setMarked(exec);
+
+    // Three tab pages; the second one in front, holding the browse.
+    const char* captions[] = {"~Stammdaten", "~Buchungen", "~Rechte"};
+    std::vector<XbpTabPage*> pages;
+    const Size pageSize{area.w - 210, area.h - 76};
+    for (int i = 0; i < 3; ++i) {
+        auto* p = make<XbpTabPage>(da, {200, 10}, pageSize);
+        p->caption = T(captions[i]);
+        p->preOffset = i * 24;
+        p->postOffset = 100 - (i + 1) * 24;
+        p->minimized = i != 1;
+        p->create();
+        pages.push_back(p);
+    }
+    for (XbpTabPage* p : pages)
+        p->tabActivate = [pages](const Value&, const Value&, XbpWindow* self) {
+            for (XbpTabPage* q : pages)
+                if (q != self) q->minimize();
+            static_cast<XbpTabPage*>(self)->maximize();
+        };
+    auto* name = make<XbpStatic>(pages[0], {10, pageSize.h - 60}, {300, 20});
+    name->caption = T("Name: Müller, Anna");
+    name->create();
+
+    auto* brw = make<XbpBrowse>(pages[1], {6, 6}, {pageSize.w - 12, pageSize.h - 36});
+    brw->tabStop = true;
+    brw->hScroll = false;
+    const int n = int(std::size(kBookings));
+    brw->skipBlock = [&row, n](int64_t k, XbpBrowse*) {
+        int64_t to = std::clamp<int64_t>(row + k, 1, n);
+        int64_t moved = to - row;
+        row = int(to);
+        return moved;
+    };
+    brw->goTopBlock = [&row](XbpBrowse*) { row = 1; };
+    brw->goBottomBlock = [&row, n](XbpBrowse*) { row = n; };
+    brw->phyPosBlock = [&row](XbpBrowse*) { return double(row); };
+    brw->posBlock = [&row, n](XbpBrowse*) { return 100.0 * (row - 1) / std::max(1, n - 1); };
+    brw->goPosBlock = [&row, n](double pos, XbpBrowse*) { row = 1 + int(pos * (n - 1) / 100); };
+    auto cell = [&row](const char* Booking::*field) {
+        return [&row, field] { return Value(T(kBookings[row - 1].*field)); };
+    };
+    brw->addColumn(cell(&Booking::day), 28, "");
+    brw->addColumn(cell(&Booking::date), 62, T("Datum"));
+    brw->addColumn(cell(&Booking::from), 42, T("Von"));
+    brw->addColumn(cell(&Booking::to), 42, T("Bis"));
+    brw->addColumn(cell(&Booking::subject), 180, T("Betreff"));
+    brw->addColumn(cell(&Booking::hours), 44, T("Dauer"));
+    brw->getColumn(6)->setPresParam({{XBP_PP_COL_DA_CELLALIGNMENT, Value(2)}});
+    brw->create();
+    brw->down();
+    brw->down();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* shot = nullptr;
     const char* screen = nullptr;
+    const char* lists = nullptr;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--shot") == 0) shot = argv[i + 1];
         if (std::strcmp(argv[i], "--screen") == 0) screen = argv[i + 1];
+        if (std::strcmp(argv[i], "--lists") == 0) lists = argv[i + 1];
     }
     initApplication(argc, argv);
 
@@ -242,7 +393,12 @@ int main(int argc, char** argv) {
     ok->activate = [&](const Value&, const Value&, XbpWindow*) { PostAppEvent(xbeP_Close, {}, {}, &dlg); };
     cancel->activate = ok->activate;
 
+    XbpDialog second(AppDesktop(), nullptr, Point{640, 40});
+    int row = 1;
+    buildListsDialog(second, row);
+
     dlg.show();
+    second.show();
     SetAppFocus(fields[0]);
 
     if (shot) {
@@ -251,6 +407,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(300, [&] {
             QPixmap pm = dlg.widget()->grab();
             saved = pm.save(QString::fromLocal8Bit(shot));
+            if (lists) saved = second.widget()->grab().save(QString::fromLocal8Bit(lists)) && saved;
             if (screen && QGuiApplication::primaryScreen())
                 saved = QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(screen)) && saved;
             PostAppEvent(xbeP_Quit);

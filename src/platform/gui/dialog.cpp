@@ -57,14 +57,19 @@ Insets XbpDialog::frameInsets() const {
 
 Insets XbpDialog::outerInsets() const { return titleBar ? frameInsets() : Insets{}; }
 
+// The menu bar lies between the frame and the client area.
+static int menuHeight(const QWidget* menu) { return menu ? menu->sizeHint().height() : 0; }
+
 Rect XbpDialog::calcFrameRect(const Rect& client) const {
     const Insets in = frameInsets();
-    return {client.x1 - in.left, client.y1 - in.bottom, client.x2 + in.right, client.y2 + in.top};
+    const int top = in.top + onGui([&] { return menuHeight(menu_); });
+    return {client.x1 - in.left, client.y1 - in.bottom, client.x2 + in.right, client.y2 + top};
 }
 
 Rect XbpDialog::calcClientRect(const Rect& frame) const {
     const Insets in = frameInsets();
-    return {frame.x1 + in.left, frame.y1 + in.bottom, frame.x2 - in.right, frame.y2 - in.top};
+    const int top = in.top + onGui([&] { return menuHeight(menu_); });
+    return {frame.x1 + in.left, frame.y1 + in.bottom, frame.x2 - in.right, frame.y2 - top};
 }
 
 XbpDialog& XbpDialog::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
@@ -127,7 +132,7 @@ void XbpDialog::layoutInterior() {
     QWidget* w = widget();
     if (!w || !drawingArea_) return;
     const int b = titleBar ? 0 : borderWidth(border);
-    const int mh = menu_ ? menu_->sizeHint().height() : 0;
+    const int mh = menuHeight(menu_);
     const int cw = w->width() - 2 * b, ch = w->height() - 2 * b - mh;
     if (menu_) menu_->setGeometry(b, b, cw, mh);
     drawingArea_->setPosAndSize({b, b}, {cw, ch});

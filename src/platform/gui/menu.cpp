@@ -127,6 +127,11 @@ void XbpMenuBase::rebuild() {
         items_[size_t(i - 1)].action = a;
         w->addAction(a);
     }
+    // A bar's height follows its items: the dialog lays out its drawing area
+    // again below it (a bar made empty would otherwise stay 0 pixels high).
+    if (auto* bar = dynamic_cast<XbpMenuBar*>(this))
+        if (auto* dlg = dynamic_cast<XbpDialog*>(parent()); dlg && isLive(dlg) && bar->qMenuBar())
+            dlg->setMenuWidget(bar->qMenuBar());
 }
 
 void XbpMenuBase::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) {

@@ -45,8 +45,14 @@ TEST_F(MenuTest, BuiltTwiceHoldsTheItemsOfOneBuild) {
     EXPECT_EQ(bar->qMenuBar()->actions().front()->text(), "&Datei");
     EXPECT_EQ(m->qMenu()->actions().size(), 3);
     EXPECT_TRUE(m->qMenu()->actions()[1]->isSeparator());
-    // The bar sits above the drawing area, which keeps its size.
-    EXPECT_EQ(dlg->drawingArea()->currentSize(), (Size{300, 200}));
+    // The bar sits above the drawing area, inside the same outer size; the
+    // frame around a client rectangle counts it.
+    const int mh = bar->qMenuBar()->height();
+    EXPECT_GT(mh, 0);
+    EXPECT_EQ(dlg->drawingArea()->currentSize(), (Size{300, 200 - mh}));
+    Rect f = dlg->calcFrameRect({0, 0, 300, 200 - mh});
+    EXPECT_EQ((Size{f.x2 - f.x1, f.y2 - f.y1}), dlg->currentSize());
+    EXPECT_EQ(dlg->calcClientRect(f), (Rect{0, 0, 300, 200 - mh}));
 }
 
 TEST_F(MenuTest, AnEnabledItemRunsItsBlockADisabledOneCannotBeTriggered) {
