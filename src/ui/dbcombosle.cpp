@@ -263,7 +263,7 @@ void VykDbComboSLE::openListbox() {
         Browse_TA(k.isNum() ? int(k.num()) : 0, static_cast<gui::XbpBrowse*>(b));
     };
     oBrowse->create();
-    BROSETCOLWIDTH(oBrowse, {inner.w - 2 - 18});  // room for the scroll bar
+    BROSETCOLWIDTH(oBrowse, {oBrowse->currentSize().w});
 
     ListboxBtn = new gui::XbpPushButton(da, nullptr, gui::Point{1, 1}, gui::Size{inner.w - 2, btnH});
     ListboxBtn->caption = xb::Value("v");

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of the wizard frame with its controls and of the busy window,
-# drawn on a virtual X display: <build>/screenshots/ui_wizard.png, ui_busy.png.
+# Screenshots of the dialog classes drawn on a virtual X display, in
+# <build>/screenshots: ui_dialog.png (toolbar, tab pages, table entry field
+# with its pop-up list, table combo box), ui_browse.png (the anchored browse
+# on the second page), ui_wizard.png and ui_busy.png.
 #   tests/ui/sample/ui_sample.sh [build-directory]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -8,8 +10,9 @@ build=$(cd "${1:-$root/build}" && pwd)
 cmake --build "$build" --target ui_sample
 out="$build/screenshots"
 mkdir -p "$out"
-rm -f "$out/ui_wizard.png" "$out/ui_busy.png"
+shots=(ui_dialog ui_browse ui_wizard ui_busy)
+for s in "${shots[@]}"; do rm -f "$out/$s.png"; done
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" \
-  "$build/tests/ui/ui_sample" --wizard "$out/ui_wizard.png" --busy "$out/ui_busy.png"
-echo "$out/ui_wizard.png"
-echo "$out/ui_busy.png"
+  "$build/tests/ui/ui_sample" --dialog "$out/ui_dialog.png" --browse "$out/ui_browse.png" \
+  --wizard "$out/ui_wizard.png" --busy "$out/ui_busy.png"
+for s in "${shots[@]}"; do echo "$out/$s.png"; done
