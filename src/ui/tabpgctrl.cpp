@@ -1,5 +1,7 @@
 #include "ui/tabpgctrl.h"
 
+#include "platform/gui/app.h"
+
 namespace pyx {
 
 TabPgCtrl::TabPgCtrl(const std::vector<TabPgEntry>& aPages, std::optional<int> nActive) {
@@ -47,6 +49,12 @@ TabPgCtrl::TabPgCtrl(const std::vector<TabPgEntry>& aPages, std::optional<int> n
         if (!TPgList.empty()) TPgList[size_t(nActivTabPg - 1)].page->minimized = false;
     }
     nLastTabPg = nActivTabPg;
+}
+
+TabPgCtrl::~TabPgCtrl() {
+    // Pages that outlive the controller no longer call it.
+    for (auto& e : TPgList)
+        if (gui::isLive(e.page)) e.page->tabActivate = nullptr;
 }
 
 TabPgCtrl& TabPgCtrl::create() {

@@ -30,6 +30,7 @@ public:
     // nActive counts the entries of aPages (hidden ones included); none: 1.
     explicit TabPgCtrl(const std::vector<TabPgEntry>& aPages, std::optional<int> nActive = {});
     // The pages' tab handlers call this controller: it stays where it is.
+    ~TabPgCtrl();
     TabPgCtrl(const TabPgCtrl&) = delete;
     TabPgCtrl& operator=(const TabPgCtrl&) = delete;
 

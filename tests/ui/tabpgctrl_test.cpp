@@ -151,6 +151,13 @@ TEST_F(TabPgCtrlTest, EnableAndDisableThePageInFrontOrAGivenOne) {
     EXPECT_EQ(front(), std::vector<int>{2});
 }
 
+TEST_F(TabPgCtrlTest, PagesOutlivingTheControllerNoLongerCallIt) {
+    make({true, true, true, true}, 1);
+    ctrl.reset();
+    pages[1]->handleEvent(gui::xbeP_TabActivate, {}, {});
+    EXPECT_EQ(front(), std::vector<int>{1});
+}
+
 TEST_F(TabPgCtrlTest, HiddenPagesAreLeftOutAndHaveNoTab) {
     TabPgCtrl& t = make({true, true, true, true}, 2, {true, false, true, true});
     ASSERT_EQ(t.TPgList.size(), 3u);
