@@ -481,6 +481,202 @@ void splitBar(QPainter& p, QColor c) {  // one bar cut into three parts
     p.drawLine(QPointF(39, 20), QPointF(39, 28));
 }
 
+
+// ---- Small toolbar glyphs, drawn on a 24 x 24 field --------------------------------------
+void arrowH(QPainter& p, QColor c, bool left, bool bar) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    if (left)
+        p.drawPolygon(QPolygonF{QPointF(bar ? 7 : 5, 12), QPointF(bar ? 17 : 16, 4), QPointF(bar ? 17 : 16, 20)});
+    else
+        p.drawPolygon(QPolygonF{QPointF(bar ? 17 : 19, 12), QPointF(bar ? 7 : 8, 4), QPointF(bar ? 7 : 8, 20)});
+    if (bar) p.drawRect(QRectF(left ? 3 : 18, 4, 3, 16));
+}
+
+void arrowV(QPainter& p, QColor c, bool up, bool bar) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    if (up)
+        p.drawPolygon(QPolygonF{QPointF(12, bar ? 7 : 5), QPointF(4, bar ? 17 : 16), QPointF(20, bar ? 17 : 16)});
+    else
+        p.drawPolygon(QPolygonF{QPointF(12, bar ? 17 : 19), QPointF(4, bar ? 7 : 8), QPointF(20, bar ? 7 : 8)});
+    if (bar) p.drawRect(QRectF(4, up ? 3 : 18, 16, 3));
+}
+
+void printer(QPainter& p, QColor c, bool second) {
+    fillRound(p, QRectF(7, 2, 10, 7), 1, c);
+    fillRound(p, QRectF(2, 8, 20, 9), 2, c);
+    fillRound(p, QRectF(6, 14, 12, 8), 1, c);
+    p.setBrush(kWhite);
+    p.drawRect(QRectF(8, 16, 8, 4.5));
+    p.drawEllipse(QPointF(18.5, 11), 1.2, 1.2);
+    if (second) {
+        p.setPen(c);
+        p.setFont(sans(8));
+        p.drawText(QRectF(8, 15, 8, 7), Qt::AlignCenter, "2");
+    }
+}
+
+void sheet(QPainter& p, QColor c) {
+    p.setPen(pen(c, 1.8));
+    p.setBrush(kWhite);
+    QPainterPath path(QPointF(5, 2));
+    path.lineTo(14, 2);
+    path.lineTo(19, 7);
+    path.lineTo(19, 22);
+    path.lineTo(5, 22);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+void newSheet(QPainter& p, QColor c) {
+    sheet(p, c);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(17, 17), 6, 6);
+    p.setPen(pen(kWhite, 2));
+    p.drawLine(QPointF(17, 14), QPointF(17, 20));
+    p.drawLine(QPointF(14, 17), QPointF(20, 17));
+}
+
+void listSheet(QPainter& p, QColor c) {
+    sheet(p, c);
+    p.setPen(pen(c, 1.6));
+    for (int i = 0; i < 4; ++i) p.drawLine(QPointF(8, 8 + i * 3.5), QPointF(16, 8 + i * 3.5));
+}
+
+void plusSign(QPainter& p, QColor c) {
+    p.setPen(pen(c, 4.5, Qt::FlatCap));
+    p.drawLine(QPointF(12, 3), QPointF(12, 21));
+    p.drawLine(QPointF(3, 12), QPointF(21, 12));
+}
+
+void pauseSign(QPainter& p, QColor c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRect(QRectF(6, 4, 4, 16));
+    p.drawRect(QRectF(14, 4, 4, 16));
+}
+
+void crossSign(QPainter& p, QColor c) {
+    p.setPen(pen(c, 4));
+    p.drawLine(QPointF(5, 5), QPointF(19, 19));
+    p.drawLine(QPointF(19, 5), QPointF(5, 19));
+}
+
+void scissors(QPainter& p, QColor c) {
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(6, 18), 3.5, 3.5);
+    p.drawEllipse(QPointF(18, 18), 3.5, 3.5);
+    p.drawLine(QPointF(8.5, 15.5), QPointF(17, 3));
+    p.drawLine(QPointF(15.5, 15.5), QPointF(7, 3));
+}
+
+void coins(QPainter& p, QColor c) {
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(c);
+        p.drawEllipse(QRectF(4, 14 - i * 5, 16, 8));
+        if (i < 2) {
+            p.setBrush(kWhite);
+            p.drawRect(QRectF(4, 17.5 - i * 5, 16, 0.8));
+        }
+    }
+    p.setPen(kWhite);
+    p.setFont(sans(7));
+    p.drawText(QRectF(4, 4, 16, 8), Qt::AlignCenter, "%");
+}
+
+void smallClock(QPainter& p, QColor c) { clockFace(p, QPointF(12, 12), 10, c, kWhite, c); }
+
+void floppy(QPainter& p, QColor c) {
+    fillRound(p, QRectF(3, 3, 18, 18), 2, c);
+    p.setBrush(kWhite);
+    p.drawRect(QRectF(7, 3, 10, 6));
+    p.drawRect(QRectF(6, 13, 12, 8));
+    p.setBrush(c);
+    p.drawRect(QRectF(13, 4, 2.5, 4));
+}
+
+void smallPerson(QPainter& p, QColor c) { person(p, QPointF(12, 1), 22, c); }
+
+void structureCopy(QPainter& p, QColor c) {
+    p.setPen(pen(c, 1.8));
+    p.drawLine(QPointF(6, 7), QPointF(6, 18));
+    p.drawLine(QPointF(6, 12), QPointF(12, 12));
+    p.drawLine(QPointF(6, 18), QPointF(12, 18));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRect(QRectF(2, 2, 8, 6));
+    p.drawRect(QRectF(12, 9, 8, 6));
+    p.drawRect(QRectF(12, 15.5, 8, 6));
+}
+
+void sortOrder(QPainter& p, QColor c) {
+    p.setPen(c);
+    p.setFont(sans(9));
+    p.drawText(QRectF(1, 1, 12, 11), Qt::AlignCenter, "A");
+    p.drawText(QRectF(1, 12, 12, 11), Qt::AlignCenter, "Z");
+    p.setPen(pen(c, 2));
+    p.drawLine(QPointF(17, 3), QPointF(17, 20));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF{QPointF(17, 22), QPointF(13, 16), QPointF(21, 16)});
+}
+
+void flag(QPainter& p, QColor c) {
+    p.setPen(pen(c, 2));
+    p.drawLine(QPointF(5, 2), QPointF(5, 22));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    QPainterPath f(QPointF(6, 3));
+    f.cubicTo(10, 1, 14, 6, 20, 4);
+    f.lineTo(20, 13);
+    f.cubicTo(14, 15, 10, 10, 6, 12);
+    f.closeSubpath();
+    p.drawPath(f);
+}
+
+void keyGlyph(QPainter& p, QColor c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(7, 12), 5, 5);
+    p.drawRect(QRectF(10, 10.5, 12, 3));
+    p.drawRect(QRectF(18, 13, 2.5, 4));
+    p.drawRect(QRectF(14.5, 13, 2.5, 3));
+    p.setBrush(kWhite);
+    p.drawEllipse(QPointF(6, 12), 1.8, 1.8);
+}
+
+void importGlyph(QPainter& p, QColor c) {
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tray(QPointF(3, 13));
+    tray.lineTo(3, 21);
+    tray.lineTo(21, 21);
+    tray.lineTo(21, 13);
+    p.drawPath(tray);
+    p.setPen(pen(c, 3));
+    p.drawLine(QPointF(12, 2), QPointF(12, 12));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF{QPointF(12, 18), QPointF(6, 11), QPointF(18, 11)});
+}
+
+void smallMagnifier(QPainter& p, QColor c) { magnifier(p, c, 24); }
+
+// Normal, highlighted and pressed 24 x 24 pictures from first on.
+void smallToolbarSet(int first, const std::function<void(QPainter&, QColor)>& g) {
+    for (int i = 0; i < 3; ++i) {
+        State s = i == 0 ? State::Normal : i == 1 ? State::Hilite : State::Pressed;
+        save(first + i, 24, 24, kMagenta, [&](QPainter& p) {
+            if (s == State::Pressed) p.translate(1, 1);
+            g(p, stateColor(s));
+        });
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -535,6 +731,36 @@ int main(int argc, char** argv) {
     smallSet(90, 17, 20, downArrow);
     smallSet(93, 17, 20, history);
     smallSet(96, 20, 20, [](QPainter& p, QColor c) { magnifier(p, c, 20); });
+
+
+    // Toolbars of the lists and forms (24 x 24).
+    smallToolbarSet(350, smallPerson);
+    smallToolbarSet(353, [](QPainter& p, QColor c) { arrowH(p, c, true, true); });
+    smallToolbarSet(356, [](QPainter& p, QColor c) { arrowH(p, c, true, false); });
+    smallToolbarSet(359, [](QPainter& p, QColor c) { arrowH(p, c, false, false); });
+    smallToolbarSet(362, [](QPainter& p, QColor c) { arrowH(p, c, false, true); });
+    smallToolbarSet(365, [](QPainter& p, QColor c) { printer(p, c, false); });
+    smallToolbarSet(368, [](QPainter& p, QColor c) { printer(p, c, true); });
+    smallToolbarSet(371, listSheet);
+    smallToolbarSet(374, newSheet);
+    smallToolbarSet(377, plusSign);
+    smallToolbarSet(380, [](QPainter& p, QColor c) { crossSign(p, c == kBlue ? kRed : c); });
+    smallToolbarSet(383, [](QPainter& p, QColor c) { arrowV(p, c, true, true); });
+    smallToolbarSet(386, [](QPainter& p, QColor c) { arrowV(p, c, true, false); });
+    smallToolbarSet(389, [](QPainter& p, QColor c) { arrowV(p, c, false, false); });
+    smallToolbarSet(392, [](QPainter& p, QColor c) { arrowV(p, c, false, true); });
+    smallToolbarSet(395, scissors);
+    smallToolbarSet(398, coins);
+    smallToolbarSet(401, pauseSign);
+    smallToolbarSet(404, smallClock);
+    save(407, 24, 24, kMagenta, [](QPainter& p) { floppy(p, kGrey); });
+    smallToolbarSet(408, floppy);
+    smallToolbarSet(411, smallMagnifier);
+    smallToolbarSet(432, structureCopy);
+    smallToolbarSet(435, sortOrder);
+    smallToolbarSet(441, flag);
+    smallToolbarSet(444, keyGlyph);
+    smallToolbarSet(450, importGlyph);
 
     std::printf("%d bitmaps in %s\n", gCount, argv[1]);
     return 0;
