@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <map>
 #include <mutex>
 
@@ -21,14 +23,35 @@ namespace {
 std::mutex gBmpMu;
 std::function<QPixmap(int)> gResolver;
 
+// Where the bitmaps are: $PYX_RESOURCES/bitmaps, beside the language files,
+// else the first resources/bitmaps upwards from the program's directory.
+std::vector<std::filesystem::path> bitmapDirs() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> dirs;
+    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) dirs.push_back(fs::path(env) / "bitmaps");
+    dirs.push_back(fs::path(lang::languageDir()).parent_path() / "bitmaps");
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
+            if (fs::is_directory(p / "resources" / "bitmaps", ec)) {
+                dirs.push_back(p / "resources" / "bitmaps");
+                break;
+            }
+            if (p == p.root_path()) break;
+        }
+    return dirs;
+}
+
 QPixmap defaultBitmap(int id) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(lang::languageDir()).parent_path() / "bitmaps";
-    for (const char* ext : {".png", ".bmp"}) {
-        fs::path f = dir / (std::to_string(id) + ext);
-        std::error_code ec;
-        if (fs::is_regular_file(f, ec)) return QPixmap(QString::fromStdString(f.string()));
-    }
+    if (id <= 0) return {};
+    for (const fs::path& dir : bitmapDirs())
+        for (const char* ext : {".png", ".bmp"}) {
+            fs::path f = dir / (std::to_string(id) + ext);
+            std::error_code ec;
+            if (fs::is_regular_file(f, ec)) return QPixmap(QString::fromStdString(f.string()));
+        }
     return {};
 }
 

@@ -1,5 +1,11 @@
 // The program's bitmaps: every id the windows name is there at its size, is
 // found by the default resolver, and keys out its clear ground.
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include <QPixmap>
 
 #include "guitest.h"
@@ -69,6 +75,29 @@ TEST_F(BitmapResourceTest, AResolverSetReplacesTheFiles) {
     EXPECT_TRUE(b.isEmpty());
     setBitmapResolver({});
     EXPECT_TRUE(b.load(201));
+}
+
+TEST_F(BitmapResourceTest, TheResourceDirectoryOfTheEnvironmentComesFirst) {
+    char tmpl[] = "/tmp/pyx-bitmaps-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    std::filesystem::create_directories(dir + "/bitmaps");
+    QImage img(5, 4, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/bitmaps/201.png")));
+    const char* before = std::getenv("PYX_RESOURCES");
+    const std::string saved = before ? before : "";
+    ::setenv("PYX_RESOURCES", dir.c_str(), 1);
+    XbpBitmap b;
+    EXPECT_TRUE(b.load(201));
+    EXPECT_EQ(b.size(), (Size{5, 4}));
+    EXPECT_TRUE(b.load(202));  // not there: the program's own
+    EXPECT_EQ(b.size(), (Size{48, 48}));
+    if (before)
+        ::setenv("PYX_RESOURCES", saved.c_str(), 1);
+    else
+        ::unsetenv("PYX_RESOURCES");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
