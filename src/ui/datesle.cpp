@@ -12,6 +12,7 @@
 #include "common/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
@@ -74,6 +75,12 @@ std::string two(int n) {
 }
 
 QString toQt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
+
+// Month and day names in the program's language: English for "EN", German otherwise.
+QLocale programLocale() {
+    const std::string code = xb::upper(lang::codeOfLibrary(lang::currentLibrary()));
+    return code == "EN" ? QLocale(QLocale::English, QLocale::UnitedKingdom) : QLocale(QLocale::German, QLocale::Germany);
+}
 }  // namespace
 
 // ---- DatePick ------------------------------------------------------------------------------------
@@ -97,6 +104,7 @@ void DatePick::widgetCreated() {
     cal_->setGridVisible(true);
     cal_->setFirstDayOfWeek(Qt::Monday);
     cal_->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    cal_->setLocale(programLocale());
     lay->addWidget(cal_);
     popup_ = popup;
     popup->onHide = [this] { closeUp(); };
