@@ -26,21 +26,6 @@ using pyx::xb::T;
 using pyx::xb::Value;
 
 namespace {
-// The program's bitmaps are not part of the sample: draw one.
-QPixmap samplePicture() {
-    QPixmap pm(48, 48);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0, 84, 153));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(4, 4, 40, 40);
-    p.setPen(QPen(Qt::white, 4));
-    p.drawLine(24, 12, 24, 26);
-    p.drawLine(24, 26, 33, 31);
-    return pm;
-}
-
 template <class W>
 W* make(XbpWindow* parent, Point pos, Size size, PresParams pp = {}) {
     return new W(parent, nullptr, pos, size, std::move(pp));
@@ -230,7 +215,7 @@ int main(int argc, char** argv) {
     picture->type = XBPSTATIC_TYPE_BITMAP;
     picture->options = XBPSTATIC_TEXT_CENTER | XBPSTATIC_TEXT_VCENTER;
     picture->create();
-    picture->setCaption(samplePicture());
+    picture->setCaption(7);  // one of the program's bitmaps
     auto* line = make<XbpStatic>(da, {0, 329}, {560, 1}, {{XBP_PP_BGCLR, XBPSYSCLR_ACTIVETITLE}});
     line->type = XBPSTATIC_TYPE_FGNDRECT;
     line->create();
