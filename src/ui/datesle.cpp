@@ -312,6 +312,7 @@ void DTpSLE::PickDate(DTpSLE* oSLE, const std::string& cAktion, bool lDrop) {
             lExit = true;
         } else if (nEvent >= DTP_EVENT_CANCEL1 && nEvent <= DTP_EVENT_CANCEL3) {
             oSLE->putText(pick->oldbuffer);
+            gui::SetAppFocus(oSLE);  // not left to wherever the picker's focus would go
             lExit = true;
         } else {
             gui::HandleEvent(obj, nEvent, mp1, mp2);

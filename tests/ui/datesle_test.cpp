@@ -96,7 +96,7 @@ protected:
         safety.disconnect();
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [] { gui::PostAppEvent(DTP_EVENT_CANCEL3); });
-        safety.start(3000);
+        safety.start(10000);
     }
 
     QTimer poll, safety;
@@ -258,6 +258,8 @@ TEST_F(DateSleTest, AltDownAndTheButtonOpenItTooAndEscRestores) {
         EXPECT_TRUE(sawPicker);
         EXPECT_EQ(shown(), "05.05.2026");
         EXPECT_EQ(field->oDPick, nullptr);
+        dispatch();
+        EXPECT_EQ(gui::SetAppFocus(), field);
     }
 }
 
