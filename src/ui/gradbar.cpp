@@ -5,6 +5,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "ui/childpos.h"
+#include "ui/placement.h"
 
 namespace pyx {
 
@@ -114,11 +115,7 @@ void VYKsymbolleiste::makeLine() {
 }
 
 std::shared_ptr<gui::XbpBitmap> VYKsymbolleiste::loadImage(int id) const {
-    auto b = std::make_shared<gui::XbpBitmap>();
-    b->create();
-    b->load(id);  // a missing image draws nothing
-    b->transparentClr = nBmpTraClr;
-    return b;
+    return TBMP(id, nBmpTraClr);  // a missing image draws nothing
 }
 
 void VYKsymbolleiste::installHandlers(ToolbarButton* b) {
