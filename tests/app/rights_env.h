@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ struct UserRow {
 // as answered rather than remembered by pointer.
 class BoxRecorder {
 public:
-    BoxRecorder() {
+    explicit BoxRecorder(std::function<void(const std::string&, const std::string&)> onBox = {})
+        : onBox_(std::move(onBox)) {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
@@ -86,9 +88,11 @@ private:
         box->setProperty("rightsAnswered", true);
         titles.push_back(box->windowTitle().toStdString());
         texts.push_back(box->text().toStdString());
+        if (onBox_) onBox_(titles.back(), texts.back());
         if (QAbstractButton* b = box->defaultButton()) b->click();
         else box->accept();
     }
+    std::function<void(const std::string&, const std::string&)> onBox_;
     QTimer timer_;
 };
 

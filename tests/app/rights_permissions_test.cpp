@@ -3,6 +3,10 @@
 // storage in the user table, the system record and the calls by name.
 #include "app/permissions.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "records/progend.h"
 #include "records/rights.h"
 #include "rights_env.h"
 
@@ -157,6 +161,46 @@ TEST_F(Permissions, SystemStringComesFromTheSystemRecordAndThePointerStays) {
         EXPECT_TRUE(app::zErlaubt(64, 3));
     });
     EXPECT_EQ(shown, (std::vector<std::string>{kLocked, kKind}));
+}
+
+TEST_F(Permissions, WithoutTheSystemRecordTheProgramEnds) {
+    ASSERT_GT(UD_USE(true, {.lCreate = true}), 0);
+    addUser({.id = "ANNA", .nr = 1});
+    dbe::DBSELECTAREA("UD");
+    dbe::ordSetFocus(1);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int w = fds[1];
+        auto say = [w](const std::string& s) { (void)!write(w, s.data(), s.size()); };
+        records::ProgEndHooks h;
+        h.saveSettings = [say] { say("save;"); };
+        h.releaseWorkstation = [] {};
+        h.showEndMessage = [](const records::EndMessage&) {};
+        h.closeTables = [] {};
+        h.disconnectSession = [] {};
+        h.quit = [say](int status) {
+            say("quit " + std::to_string(status) + ";");
+            _exit(0);
+        };
+        records::setProgEndHooks(h);
+        BoxRecorder boxes([say](const std::string& title, const std::string& text) { say(title + "/" + text + ";"); });
+        app::ESYSZR();
+        say("returned;");
+        _exit(77);
+    }
+    close(fds[1]);
+    std::string log;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) log.append(buf, size_t(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    // No settings saved (end code 1), never back in the caller.
+    EXPECT_EQ(log, "SysZr/ERROR 00;quit 1;");
 }
 
 TEST_F(Permissions, StoredExpressionsCallTheTestsByNameInAnyCase) {
