@@ -2,7 +2,9 @@
 // system, the refusal texts, the owner id in positions 1-4, the coded
 // storage in the user table, the system record and the calls by name.
 #include "app/permissions.h"
+#include "app/otherdata.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +203,41 @@ TEST_F(Permissions, WithoutTheSystemRecordTheProgramEnds) {
     waitpid(pid, &st, 0);
     // No settings saved (end code 1), never back in the caller.
     EXPECT_EQ(log, "SysZr/ERROR 00;quit 1;");
+}
+
+// The data directory the set-up tool makes: its system record and its
+// supervisor decode with the program's own coding.
+TEST_F(Permissions, SetUpToolsSupervisorAndSystemRecordDecode) {
+    const std::string tool = std::string(PYX_BINARY_DIR) + "/tools/pyxsetup";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "pyxsetup not built";
+    const std::string data = dir + "data/";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("PYX_SUPV_PASSWORD", "geheim-123", 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        ::execl(tool.c_str(), tool.c_str(), data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    c_DatP = data;
+    ASSERT_GT(UD_USE(true), 0);
+    dbe::DBSELECTAREA("UD");
+    dbe::ordSetFocus(1);
+    // Every right at level 3 (the supervisor's string need not begin with
+    // his id, and positions 1-4 are never read as levels).
+    const std::string sys = app::ESYSZR();
+    ASSERT_EQ(sys.size(), 100u);
+    EXPECT_EQ(sys.substr(4), std::string(96, '3'));
+    const int area = onUser("SUPV");
+    const std::string supv = app::EUSRZR(area);
+    EXPECT_EQ(supv.substr(4), std::string(96, '3'));
+    EXPECT_TRUE(app::istSupAeq("", area));
+    systemRights(sys);
+    loginAs(supv);
+    for (int n : {5, 41, 42, 51, 100}) EXPECT_TRUE(app::zErlaubt(n, 3, xb::Value(false))) << n;
 }
 
 TEST_F(Permissions, StoredExpressionsCallTheTestsByNameInAnyCase) {
