@@ -23,9 +23,5 @@ bool ZLogin(gui::XbpWindow* owner, const xb::Value& presetId = {}, const xb::Val
             const xb::Value& icon = {}, const xb::Value& picture = {}, const xb::Value& idLength = {},
             const xb::Value& appGroup = {});
 
-// Registers ZLogin for calls by name (its first argument then is the
-// application window); safe to call again.
-void registerLoginFunctions();
-
 }  // namespace app
 }  // namespace pyx
