@@ -1,5 +1,7 @@
 #include "app/appsys.h"
 
+#include "app/mainwin.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -35,7 +37,7 @@ namespace app {
 
 namespace {
 std::unique_ptr<gui::XbpDialog> gSplash;
-std::unique_ptr<gui::XbpDialog> gMain;
+std::unique_ptr<NewForm> gMain;
 }  // namespace
 
 std::string exeDirectory() {
@@ -161,7 +163,7 @@ void APPSYS() {
     // The main window object: invisible until the completion shows it.
     const gui::Size size{540, 360};
     const gui::Point pos{(desktop.w - size.w) / 2, (desktop.h - size.h) / 2};
-    gMain = std::make_unique<gui::XbpDialog>(gui::AppDesktop(), nullptr, pos, size, gui::PresParams{}, false);
+    gMain = std::make_unique<NewForm>(gui::AppDesktop(), nullptr, pos, size, gui::PresParams{}, false);
     gMain->icon = 1;
     gMain->taskList = true;
     gMain->close = [](const xb::Value&, const xb::Value&, gui::XbpWindow* self) { closeBeforeLogin(self); };

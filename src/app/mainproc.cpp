@@ -6,6 +6,14 @@
 
 #include "app/appsys.h"
 #include "app/autoimport.h"
+#include "app/completion.h"
+#include "app/entries.h"
+#include "app/helpcalls.h"
+#include "app/maintoolbar.h"
+#include "app/mainwin.h"
+#include "app/permissions.h"
+#include "app/zlogin.h"
+#include "ui/gradbar.h"
 #include "app/dbesys.h"
 #include "app/eventloop.h"
 #include "app/mainvars.h"
@@ -78,19 +86,40 @@ void fill(Value& list, const char* const* keys, size_t n) {
 
 void setPublicValue(const char* name, const Value& v) { xb::setPublic(name, v); }
 
-MainServices withDefaults(MainServices s) {
-    if (!s.readStoredText) s.readStoredText = [](const std::string&, std::string&) { return -1; };
-    if (!s.loadLanguage) s.loadLanguage = [] { return LangDllLoad(); };
-    if (!s.importOnly) s.importOnly = [](const std::string&) {};
-    if (!s.logoffUser) s.logoffUser = [](int, const std::string&) {};
-    if (!s.systemRights) s.systemRights = [] { return std::string(); };
-    if (!s.login) s.login = [](gui::XbpWindow*) { return false; };
-    if (!s.openPeriod) s.openPeriod = [](xb::Date d) { return AUFPYX(d, gui::SetAppWindow()); };
-    if (!s.packAndReindex) s.packAndReindex = [] {};
-    if (!s.completeMainWindow) s.completeMainWindow = [](gui::XbpWindow* w) {
-        if (w) w->show();
+// What the event loop does after a change of user, on the completion's state.
+void installMainLoopServices() {
+    EventLoopServices e;
+    e.rebuildToolbar = [] {
+        if (MainWindowState* st = mainWindowState(); st && st->oSymbolLeiste)
+            st->oSymbolLeiste->rebuild(HPTSYMBOLE(false), MAIN_TOOLBAR_LINE_COLOUR_REBUILD);
     };
-    if (!s.loginHelp) s.loginHelp = [] {};
+    e.restartMessageCheck = [] {
+        if (MainWindowState* st = mainWindowState()) WFlStart(st->oMsgThread);
+    };
+    setEventLoopServices(std::move(e));
+}
+
+MainServices withDefaults(MainServices s) {
+    if (!s.readStoredText) s.readStoredText = [](const std::string& id, std::string& text) { return IN_READ(id, text); };
+    if (!s.loadLanguage) s.loadLanguage = [] { return LangDllLoad(); };
+    if (!s.importOnly) s.importOnly = [](const std::string& p) { NURZBUIMPORT(p); };
+    if (!s.logoffUser) s.logoffUser = [](int area, const std::string& p) { USRABMELDEN(area, p); };
+    if (!s.systemRights) s.systemRights = [] { return ESYSZR(); };
+    if (!s.login)
+        s.login = [](gui::XbpWindow* owner) {
+            return ZLogin(owner, Value(c_UsrID), Value(c_AppID), Value(1), Value(68), Value(c_IdLen));
+        };
+    if (!s.openPeriod) s.openPeriod = [](xb::Date d) { return AUFPYX(d, gui::SetAppWindow()); };
+    if (!s.packAndReindex) s.packAndReindex = [] { ZneuNtx(); };
+    if (!s.completeMainWindow)
+        s.completeMainWindow = [](gui::XbpWindow* w) {
+            installMainLoopServices();
+            if (!completeMainWindow(w) && w) w->show();
+        };
+    if (!s.loginHelp)
+        s.loginHelp = [] {
+            LOGINHILFE(LOGIN_HELP_TOPIC, helpFileName(c_ExeP, LOGIN_HELP_FILE), LOGIN_HELP_TITLE);
+        };
     return s;
 }
 
@@ -211,7 +240,13 @@ void startupSteps(const std::optional<std::string>& param) {
     applyStartSettings(found ? std::optional<std::string>(fileInh) : std::nullopt);
     // 16.
     fillLanguageTexts();
-    // 17.: the completion gives the buttons these texts (clockButtonTooltips).
+    // 17.
+    if (NewForm* form = mainWindow()) {
+        const ClockTooltips tips = clockButtonTooltips();
+        if (form->EZB1) form->EZB1->toolTipText = tips.EZB1;
+        if (form->EZB2) form->EZB2->toolTipText = tips.EZB2;
+        if (form->EZB3) form->EZB3->toolTipText = tips.EZB3;
+    }
     // 18.
     ZEITINIT(Value(true), &NOVELL);
     // 19.

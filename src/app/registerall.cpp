@@ -8,6 +8,9 @@
 
 #include "app/appsys.h"
 #include "app/dbesys.h"
+#include "app/entries.h"
+#include "app/permissions.h"
+#include "app/zlogin.h"
 #include "common/calendar.h"
 #include "common/filenames.h"
 #include "common/holidays.h"
@@ -119,6 +122,8 @@ void registerAll() {
         system::registerServiceFunctions();
         system::registerWinServiceFunctions();
         system::registerThreadAndLogFunctions();
+        registerRightsFunctions();
+        registerDefaultEntries();
     });
 }
 

@@ -1,0 +1,207 @@
+// The whole program on a data directory made by pyxsetup: the start-up runs
+// in a child process exactly as the program's main() runs it, and a driver in
+// this test executable works the windows with QTest.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "app/mainvars.h"
+#include "app/usercheck.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/window.h"
+#include "platform/gui/controls.h"
+#include "platform/xbase/rtl.h"
+#include "startup_env.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+
+    // Starts the program in the data directory with the driver's steps.
+    test::ChildResult run(const std::function<void(WindowDriver&)>& script,
+                          std::optional<std::string> param = std::nullopt) {
+        return test::runChild([&](int fd) {
+            if (::chdir(data.c_str()) != 0) ::_exit(101);
+            static int argc = 1;
+            static char name[] = "PYX32";
+            static char* argv[] = {name, nullptr};
+            gui::initApplication(argc, argv);
+            auto* driver = new WindowDriver(fd);
+            script(*driver);
+            driver->start();
+            app::runProgram(param);
+        });
+    }
+
+    // The workstation record of this application: user and clean-end flag.
+    std::pair<std::string, bool> workstation() {
+        std::pair<std::string, bool> r{"", false};
+        dbe::DBUSEAREA(true, "", data + "PYX.DBF", "PCT", true);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (xb::alltrim(dbe::fieldGet("AppID").str()) == "P:Y:X")
+                r = {dbe::fieldGet("USER").str(), dbe::fieldGet("Korrende").logical()};
+        dbe::DBCLOSEAREA();
+        return r;
+    }
+
+    std::string data;
+};
+
+// The program-wide identity as the rest of the program sees it.
+std::string identity() {
+    return "'" + c_UsrID + "' logged " + std::to_string(c_Logged) + " nr " + std::to_string(c_UsrNr) +
+           " supervisor " + std::to_string(Supervisor) + " rights '" + vUserZR + "'";
+}
+
+TEST_F(Program, LogsTheSupervisorInRefusesAWrongPasswordAndEndsCleanly) {
+    const test::ChildResult r = run([](WindowDriver& d) {
+        d.add("login dialog", [&d] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            d.report("login: " + dlg->windowTitle().toStdString());
+            d.report("before: " + identity());
+            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
+            return true;
+        });
+        // Keys reach a field when the program takes them from its queue:
+        // the next field is typed into once this one holds its text.
+        d.add("id typed", [] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            return dlg && WindowDriver::idField(dlg)->text() == "SUPV";
+        });
+        d.add("wrong password", [] {
+            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), "not-the-password", true);
+            return true;
+        });
+        d.add("refusal", [&d] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            const std::string shown = WindowDriver::labels(dlg);
+            if (shown.find(llr("LOGINABGEL_I")) == std::string::npos) return false;
+            d.report("refused: " + llr("LOGINABGEL_I"));
+            d.report("after refusal: " + identity());
+            return true;
+        });
+        d.add("right password", [&d] {
+            if (app::loginWaitSeconds() > 0) return false;
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            WindowDriver::type(WindowDriver::passwordField(dlg), test::kSupvPassword, true);
+            return true;
+        });
+        d.add("main window", [&d, n = 0]() mutable {
+            if (++n % 250 == 0) {
+                QWidget* dlg = WindowDriver::loginDialog();
+                d.report("waiting: login " + std::string(dlg ? WindowDriver::labels(dlg) : "gone") + " " + identity());
+                if (dlg)
+                    for (QLineEdit* e : dlg->findChildren<QLineEdit*>()) {
+                        auto* sle = dynamic_cast<gui::XbpSLE*>(gui::XbpWindow::fromWidget(e));
+                        d.report("field '" + e->text().toStdString() + "' buffer '" + (sle ? sle->editBuffer() : "?") + "'");
+                    }
+            }
+            if (!c_Logged || WindowDriver::loginDialog()) return false;
+            gui::XbpWindow* main = gui::SetAppWindow();
+            if (!main || !main->isVisible()) return false;
+            d.report("logged in: " + identity().substr(0, identity().find(" rights")));
+            d.report("workstation code " + c_HwCod);
+            main->widget()->window()->close();  // the close box
+            return true;
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("login:  P:Y:X Login"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("before: '    ' logged 0 nr 0 supervisor 0 rights ''"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("refused: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("after refusal: '    ' logged 0 nr 0 supervisor 0 rights ''"), std::string::npos)
+        << "a refused login leaves the identity as it was: " << r.output;
+    EXPECT_NE(r.output.find("logged in: 'SUPV' logged 1 nr 1 supervisor 1"), std::string::npos) << r.output;
+    const auto [user, clean] = workstation();
+    EXPECT_EQ(user, "SUPV") << "the workstation is registered with the user";
+    EXPECT_TRUE(clean) << "the end is marked clean";
+}
+
+TEST_F(Program, CancelledLoginEndsWithoutAMessage) {
+    const test::ChildResult r = run([](WindowDriver& d) {
+        d.add("cancel", [&d] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            QTest::keyClick(WindowDriver::passwordField(dlg), Qt::Key_Escape);
+            return true;
+        });
+        d.add("no box", [&d] {
+            if (WindowDriver::messageBox()) d.report("box shown");
+            return false;  // the program ends before this is done
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("box shown"), std::string::npos);
+    EXPECT_TRUE(workstation().second);
+}
+
+TEST_F(Program, AStartWithoutTheUserTableEndsWithAFailureAndTheMessage) {
+    for (const auto& e : fs::directory_iterator(data))
+        if (xb::upper(e.path().filename().string()).rfind("QVC.", 0) == 0) fs::remove(e.path());
+    const test::ChildResult r = run([](WindowDriver& d) {
+        d.add("end message", [&d] {
+            if (WindowDriver::loginDialog()) d.report("login shown");
+            QMessageBox* box = WindowDriver::messageBox();
+            if (!box) return false;
+            d.report("box: " + box->windowTitle().toStdString() + "|" + box->text().toStdString());
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+            return true;
+        });
+    });
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.status, 90) << "the driver saw no end message: " << r.output;
+    EXPECT_EQ(r.output.find("login shown"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("box: Programmende|"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("-2.1"), std::string::npos) << r.output;
+}
+
+TEST_F(Program, AnImportStartEndsWithoutALogin) {
+    const test::ChildResult r = run(
+        [](WindowDriver& d) {
+            d.add("watch", [&d] {
+                if (WindowDriver::loginDialog()) {
+                    d.report("login shown");
+                    ::_exit(91);
+                }
+                if (QMessageBox* box = WindowDriver::messageBox()) {
+                    d.report("box: " + box->text().toStdString());
+                    box->accept();
+                }
+                return false;  // until the program ends
+            });
+        },
+        std::string("/IZ"));
+    // 0 when the terminal records were imported, 1 while the import entry
+    // says it has nothing to import with; never the driver's own codes.
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.output;
+    EXPECT_EQ(r.output.find("login shown"), std::string::npos) << r.output;
+    EXPECT_TRUE(workstation().second) << "the end is marked clean";
+}
+
+}  // namespace
+}  // namespace pyx

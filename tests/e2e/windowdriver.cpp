@@ -1,0 +1,91 @@
+#include "windowdriver.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "platform/gui/controls.h"
+#include "startup_env.h"
+
+namespace pyx::test {
+
+namespace {
+constexpr int kTickMs = 20;
+constexpr int kStepTicks = 3000;  // a minute per step at most
+}  // namespace
+
+WindowDriver::WindowDriver(int reportFd) : fd_(reportFd) {
+    timer_.setInterval(kTickMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+}
+
+void WindowDriver::add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
+
+void WindowDriver::start() { timer_.start(); }
+
+void WindowDriver::report(const std::string& line) const { writeTo(fd_, line + "\n"); }
+
+void WindowDriver::tick() {
+    if (next_ >= steps_.size()) {
+        timer_.stop();
+        return;
+    }
+    // A step may open a modal loop (a click on a button that opens a box):
+    // the timer must not run the step again while it is still inside.
+    timer_.stop();
+    const bool done = steps_[next_].step();
+    if (done) {
+        ++next_;
+        ticks_ = 0;
+    } else if (++ticks_ > kStepTicks) {
+        report("driver: step '" + steps_[next_].name + "' timed out");
+        ::_exit(90);
+    }
+    timer_.start();
+}
+
+QWidget* WindowDriver::loginDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && passwordField(w)) return w;
+    return nullptr;
+}
+
+QLineEdit* WindowDriver::idField(QWidget* dlg) {
+    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
+        if (e->echoMode() == QLineEdit::Normal && e->isVisible()) return e;
+    return nullptr;
+}
+
+QLineEdit* WindowDriver::passwordField(QWidget* dlg) {
+    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
+        if (e->echoMode() != QLineEdit::Normal && e->isVisible()) return e;
+    return nullptr;
+}
+
+void WindowDriver::type(QLineEdit* field, const std::string& text, bool enter) {
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, QString::fromStdString(text));
+    if (enter) QTest::keyClick(field, Qt::Key_Return);
+}
+
+QMessageBox* WindowDriver::messageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b;
+    return nullptr;
+}
+
+std::string WindowDriver::labels(QWidget* w) {
+    // The statics paint their captions themselves: read them from the toolkit.
+    std::string out;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        auto* s = dynamic_cast<gui::XbpStatic*>(gui::XbpWindow::fromWidget(c));
+        if (s && s->widget() == c && s->caption.isText()) out += s->caption.str() + "|";
+    }
+    return out;
+}
+
+}  // namespace pyx::test
