@@ -509,6 +509,8 @@ xb::Value callEntry(std::string_view name, std::vector<xb::Value> args, gui::Xbp
 }
 
 void registerDefaultEntries() {
+    static std::once_flag periodServices;
+    std::call_once(periodServices, [] { installPeriodChangeServices(); });
     std::lock_guard lock(gMu);
     for (const auto& [name, fn] : defaults()) registry().try_emplace(key(name), Entry{fn, true});
 }

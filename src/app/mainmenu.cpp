@@ -14,6 +14,7 @@
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/menu.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
@@ -131,6 +132,25 @@ bool BenutzerWechsel(bool immediateTick) {
         else AktPyxDt(true);
     }
     return ok;
+}
+
+void installPeriodChangeServices() {
+    PeriodChangeServices s;
+    s.askDate = [](xb::Value&, const xb::Value&) {
+        notAvailableYet(HKEXT(llr("ZE05MP05_I")));
+        return false;
+    };
+    s.refreshMain = [] { AktPyxDt(); };
+    s.rebuildMenu = [] {
+        if (auto* d = dynamic_cast<gui::XbpDialog*>(appWindow())) Z_HPTMNU(gui::menuBar(d));
+    };
+    s.holdFocus = [] {
+        gui::XbpWindow* focus = gui::SetAppFocus();
+        return std::function<void()>([focus] {
+            if (focus && gui::isLive(focus)) gui::SetAppFocus(focus);
+        });
+    };
+    setPeriodChangeServices(std::move(s));
 }
 
 void Z_HPTMNU(gui::XbpMenuBar* bar) {

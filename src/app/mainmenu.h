@@ -47,6 +47,12 @@ void HPTMNU_TA(gui::XbpWindow* mainWindow, VYKsymbolleiste* toolbar, int key);
 // asks). True when a user logged in.
 bool BenutzerWechsel(bool immediateTick = false);
 
+// Gives the period change (tables/period.h) what it needs of the main window:
+// the refresh, the rebuild of this menu, the focus kept, and, until the
+// common parameter dialog exists, a box saying the date choice is not
+// available yet. Installed once by registerDefaultEntries.
+void installPeriodChangeServices();
+
 // The about text composed at the last build (two lines joined by c_CRLF).
 std::string aboutText();
 

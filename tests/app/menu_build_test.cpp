@@ -5,6 +5,7 @@
 
 #include "app/mainmenu.h"
 #include "platform/xbase/codepage.h"
+#include "common/texthelp.h"
 #include "records/netvar.h"
 #include "system/winsvc.h"
 
@@ -292,6 +293,21 @@ TEST_F(MainMenuTest, RebuildFromInsideAnEntryKeepsTheMenusUsable) {
     app::Z_HPTMNU(bar);
     EXPECT_EQ(bar->numItems(), 7);
     EXPECT_EQ(menu(1)->numItems(), 15);
+}
+
+}  // namespace
+}  // namespace pyx::test
+
+namespace pyx::test {
+namespace {
+
+TEST_F(MainMenuTest, PeriodChangeSaysTheDateChoiceIsNotAvailableYet) {
+    app::Z_HPTMNU(bar);
+    gui::test::BoxAnswerer answer;
+    choose(5, "ZE05MP05_I");
+    ASSERT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(answer.seen[0].title.toStdString(), xb::cp850ToUtf8(HKEXT(llr("ZE05MP05_I"))));
+    EXPECT_EQ(bar->numItems(), 7);
 }
 
 }  // namespace
