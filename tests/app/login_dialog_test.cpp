@@ -91,9 +91,10 @@ TEST_F(LoginDialog, TypedIdAndPasswordLogInByEnter) {
             focusMovedOn = gui::SetAppFocus() == dlg->UserPW;
             QTest::keyClicks(focused(), "Geheim42");
             QTest::keyClick(focused(), Qt::Key_Return);
+            probe.then([&] { escapeIfOpen(); });
         });
     });
-    EXPECT_TRUE(zlogin());
+    EXPECT_TRUE(zlogin()) << leftOpen;
     EXPECT_TRUE(focusInId);
     EXPECT_TRUE(focusMovedOn);
     EXPECT_TRUE(ownerHidden);
@@ -114,9 +115,10 @@ TEST_F(LoginDialog, AShortIdKeepsItsBlanksInTheStoredForm) {
         probe.then([&] {
             QTest::keyClicks(focused(), "Sonne7");
             QTest::keyClick(focused(), Qt::Key_Return);
+            probe.then([&] { escapeIfOpen(); });
         });
     });
-    EXPECT_TRUE(zlogin());
+    EXPECT_TRUE(zlogin()) << leftOpen;
     EXPECT_EQ(vUserID, "BO  ");
     EXPECT_EQ(c_UsrID, "BO");
 }
@@ -289,22 +291,35 @@ TEST_F(LoginDialog, TheLayoutsPlacesAndFittedSize) {
 TEST_F(LoginDialog, TheFirstPasswordIsAskedTwiceAndStored) {
     const int64_t rec = add({.id = "KARL", .nr = 20, .rights = rightsOf("KARL", '1', {{100, '2'}})});
     std::vector<std::string> prompts;
-    app::setNewPasswordHook([&](gui::XbpDialog& pd, gui::XbpSLE& first, gui::XbpSLE& second) {
-        auto* pprobe = &probe;
+    bool focusStartsInFirst = false;
+    gui::XbpDialog* pwDialog = nullptr;
+    auto promptNow = [&] {
+        return dynamic_cast<gui::XbpStatic*>(pwDialog->drawingArea()->childList()[0])->caption.str();
+    };
+    // Keys go to the field that has the focus; Enter in the first field moves
+    // on to the second, Enter in the second tries the two.
+    auto type = [](const char* text) {
+        QTest::keyClicks(focused(), text);
+        QTest::keyClick(focused(), Qt::Key_Return);
+    };
+    app::setNewPasswordHook([&](gui::XbpDialog& pd, gui::XbpSLE& first, gui::XbpSLE&) {
+        pwDialog = &pd;
+        focusStartsInFirst = gui::SetAppFocus() == &first;
         // Too short, then two that differ, then the same one twice.
-        QTest::keyClicks(first.widget(), "abc");
-        QTest::keyClicks(second.widget(), "abc");
-        QTest::keyClick(second.widget(), Qt::Key_Return);
-        pprobe->then([&] {
-            prompts.push_back(dynamic_cast<gui::XbpStatic*>(pd.drawingArea()->childList()[0])->caption.str());
-            QTest::keyClicks(first.widget(), "Sommer2024");
-            QTest::keyClicks(second.widget(), "Sommer2025");
-            QTest::keyClick(second.widget(), Qt::Key_Return);
-            pprobe->then([&] {
-                prompts.push_back(dynamic_cast<gui::XbpStatic*>(pd.drawingArea()->childList()[0])->caption.str());
-                QTest::keyClicks(first.widget(), "Sommer2024");
-                QTest::keyClicks(second.widget(), "Sommer2024");
-                QTest::keyClick(second.widget(), Qt::Key_Return);
+        type("abc");
+        probe.then([&] {
+            type("abc");
+            probe.then([&] {
+                prompts.push_back(promptNow());
+                type("Sommer2024");
+                probe.then([&] {
+                    type("Sommer2025");
+                    probe.then([&] {
+                        prompts.push_back(promptNow());
+                        type("Sommer2024");
+                        probe.then([&] { type("Sommer2024"); });
+                    });
+                });
             });
         });
     });
@@ -314,6 +329,7 @@ TEST_F(LoginDialog, TheFirstPasswordIsAskedTwiceAndStored) {
     });
     EXPECT_TRUE(zlogin());
     EXPECT_EQ(c_UsrID, "KARL");
+    EXPECT_TRUE(focusStartsInFirst);
     ASSERT_EQ(prompts.size(), 2u);
     EXPECT_EQ(prompts[0], xb::T("Das Kennwort ist zu kurz. Mindestlänge: 4"));
     EXPECT_EQ(prompts[1], xb::T("Die beiden Eingaben stimmen nicht überein."));
