@@ -234,8 +234,11 @@ bool LOGIN(XbpWindow* owner, const xb::Value& presetId, const xb::Value& appName
     auto check = [&] {
         lOK = IDuPWchk(dlg->UserID->editBuffer(), dlg->UserPW->editBuffer(), 1, group);
         if (!lOK && isLive(dlg.get())) {
-            dlg->Anmeldeaufforderung_Dt->setColorFG(GRA_CLR_RED);
-            dlg->Anmeldeaufforderung_Dt->setCaption(refusalText());
+            // Smaller, so the refusal and the wait fit the prompt's line.
+            XbpStatic* prompt = dlg->Anmeldeaufforderung_Dt;
+            prompt->setFontCompoundName("9.Arial Bold");
+            prompt->setColorFG(GRA_CLR_RED);
+            prompt->setCaption(refusalText());
         }
         return lOK;
     };
