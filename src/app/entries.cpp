@@ -315,7 +315,6 @@ void USRABMELDEN_default(int area, const std::string& user) {
     const std::string id = trim(dbe::fieldGet("ID").str());
     if (userNr <= 0 || id == "////" || !dbe::fieldGet("E").logical()) return;
 
-    LOG2DBF(xb::Value("USRABMELDEN " + id), xb::Value(1));
     bool ok = true;
     int zeArea = 0;
     if (ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0) {
