@@ -19,6 +19,7 @@
 #include "platform/xbase/runtime.h"
 #include "records/names.h"
 #include "records/sysparam.h"
+#include "ui/placement.h"
 
 namespace pyx::app {
 
@@ -57,20 +58,6 @@ XbpPushButton* makeButton(XbpWindow* area, Point pos, const char* caption) {
     b->caption = xb::Value(xb::T(caption));
     b->tabStop = true;
     return b;
-}
-
-// The outer size whose drawing area just reaches the right and top edges of
-// its controls.
-Size fittedSize(XbpDialog& dlg) {
-    int w = 0, h = 0;
-    for (XbpWindow* c : dlg.drawingArea()->childList()) {
-        const Point p = c->currentPos();
-        const Size s = c->currentSize();
-        w = std::max(w, p.x + s.w);
-        h = std::max(h, p.y + s.h);
-    }
-    const Rect r = dlg.calcFrameRect(Rect{0, 0, w, h});
-    return {r.x2 - r.x1, r.y2 - r.y1};
 }
 
 std::string hhmm() {
@@ -179,7 +166,7 @@ LoginVYK::LoginVYK(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos
 LoginVYK& LoginVYK::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                            std::optional<PresParams> pp, std::optional<bool> visible) {
     layout::LoginVYK::create(parent, owner, pos, size, pp, visible);
-    setSize(fittedSize(*this));
+    setSize(WINSIZEKORR(this));
     show();
     return *this;
 }
