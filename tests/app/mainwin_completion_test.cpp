@@ -116,7 +116,8 @@ TEST_P(MainCompletionStation, WorkstationFieldOfTheStatusBar) {
     EXPECT_EQ(captionOf(f.oStatusLeiste->ArbPlatz), GetParam().field);
 }
 INSTANTIATE_TEST_SUITE_P(Sessions, MainCompletionStation,
-                         ::testing::Values(StationCase{false, " |  WS-07"}, StationCase{true, " | (c/s) WS-07"}));
+                         ::testing::Values(StationCase{false, " |  WS-07"}, StationCase{true, " | (c/s) WS-07"}),
+                         [](const auto& info) { return std::string(info.param.session ? "Server" : "Local"); });
 
 TEST_F(MainCompletion, FirstRefreshTicksAtOnce) {
     book(kToday, "08:00", "");

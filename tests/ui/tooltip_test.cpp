@@ -156,7 +156,8 @@ TEST_P(TooltipHop, SiblingAfterTheTipVanished) {
     EXPECT_TRUE(tip->lTipIsShown);
     EXPECT_EQ(tip->oLastTipXBP, b2);
 }
-INSTANTIATE_TEST_SUITE_P(Gaps, TooltipHop, ::testing::Values(HopCase{0.4, true}, HopCase{0.6, false}));
+INSTANTIATE_TEST_SUITE_P(Gaps, TooltipHop, ::testing::Values(HopCase{0.4, true}, HopCase{0.6, false}),
+                         [](const auto& info) { return std::string(info.param.atOnce ? "Within" : "After") + "HalfASecond"; });
 
 TEST_F(TooltipTest, BackOntoTheLastTippedButtonWaitsTheFullRest) {
     restOn(b1, {10, 20});
