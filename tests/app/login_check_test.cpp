@@ -2,7 +2,10 @@
 // refused records and rights, a copied rights string, the work-place
 // permission, the identity left alone on refusal, the wait after refusals,
 // the error-log record, and the first password of a user without one.
+#include "app/appsys.h"
+#include "app/mainvars.h"
 #include "app/usercheck.h"
+#include "app/zlogin.h"
 #include "login_env.h"
 
 namespace pyx::test {
@@ -230,6 +233,34 @@ TEST_F(UserCheck, AUserWithoutAPasswordSetsOneFirst) {
     app::resetLoginRefusals();
     EXPECT_TRUE(app::IDuPWchk("KARL", "Neu12345"));
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// With the program's own variables declared, the check and the login
+// procedure write them, not copies by the same names.
+TEST_F(UserCheck, TheProgramsOwnVariablesTakeTheIdentity) {
+    app::declareAppsysVariables();
+    app::declareMainVariables();
+    c_DatP = dir;
+    c_TmpP = dir;
+    c_HwCod = "AB";
+    vSysZR = rightsOf("////", '3');
+    c_UsrNr = 77;
+    vUserZR = rightsOf("ALT", '1');
+
+    EXPECT_FALSE(app::IDuPWchk("ANNA", "Falsch99"));
+    EXPECT_EQ(c_UsrNr, 77);
+    EXPECT_EQ(vUserZR, rightsOf("ALT", '1'));
+    app::resetLoginRefusals();
+
+    ASSERT_TRUE(app::IDuPWchk("OLAF", "Sonne7"));
+    EXPECT_EQ(c_UsrNr, 19);
+    EXPECT_TRUE(Supervisor);
+    EXPECT_EQ(vUserZR, rightsOf("OLAF", '1', {{9, '3'}, {10, '3'}, {100, '3'}}));
+    ASSERT_TRUE(app::IDuPWchk("ANNA", "Geheim42"));
+    EXPECT_EQ(c_UsrNr, 10);
+    EXPECT_FALSE(Supervisor);
+    EXPECT_EQ(vUserGZ1, 1);
+    EXPECT_EQ(vUserGZ4, 4);
 }
 
 }  // namespace
