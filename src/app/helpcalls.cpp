@@ -18,10 +18,12 @@ gui::XbpHelpLabel* oHlp = nullptr;
 namespace {
 
 std::mutex gMu;
-std::unique_ptr<gui::XbpHelp> gHelp;
+// Both live until the process ends and are never destroyed at its exit: their
+// windows would outlive the GUI.
+gui::XbpHelp* gHelp = nullptr;
 // The help objects of the menu and the login help: made for one call each;
 // the last one is kept so its window stays open until the next call.
-std::unique_ptr<gui::XbpHelp> gOneShot;
+gui::XbpHelp* gOneShot = nullptr;
 // The labels of the dialogs, dropped once their dialog is gone.
 std::map<gui::XbpWindow*, std::unique_ptr<gui::XbpHelpLabel>> gLabels;
 
@@ -31,13 +33,16 @@ std::string textVar(std::string_view name, std::string dflt) {
 }
 
 bool showOnce(const std::string& topic, const std::string& file, const std::string& title) {
-    auto help = std::make_unique<gui::XbpHelp>(file, title);
+    auto* help = new gui::XbpHelp(file, title);
     help->create();
     const bool ok = help->showHelp(topic);
+    gui::XbpHelp* previous = nullptr;
     {
         std::lock_guard lock(gMu);
-        gOneShot = std::move(help);
+        previous = gOneShot;
+        gOneShot = help;
     }
+    delete previous;
     if (!ok) HTMLERROR();
     return ok;
 }
@@ -47,10 +52,10 @@ bool showOnce(const std::string& topic, const std::string& file, const std::stri
 gui::XbpHelp* AUFRUFHILFE(const std::string& helpFile, const std::string& title) {
     std::lock_guard lock(gMu);
     if (!gHelp) {
-        gHelp = std::make_unique<gui::XbpHelp>(helpFile, title);
+        gHelp = new gui::XbpHelp(helpFile, title);
         gHelp->create();
     }
-    return gHelp.get();
+    return gHelp;
 }
 
 bool AUFRUFHILFE_MENU(const std::string& topic) {
