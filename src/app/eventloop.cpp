@@ -29,11 +29,9 @@ void setEventLoopServices(EventLoopServices services) {
     gServices = std::move(services);
 }
 
-const EventLoopServices& eventLoopServices() {
-    static thread_local EventLoopServices copy;
+EventLoopServices eventLoopServices() {
     std::lock_guard lock(gMu);
-    copy = gServices;
-    return copy;
+    return gServices;
 }
 
 bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::XbpWindow* obj) {
@@ -57,7 +55,7 @@ bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::
             return true;
         }
         case kNewUserEvent: {
-            const EventLoopServices& s = eventLoopServices();
+            const EventLoopServices s = eventLoopServices();
             if (s.rebuildToolbar) s.rebuildToolbar();
             if (s.restartMessageCheck) s.restartMessageCheck();
             return true;

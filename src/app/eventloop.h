@@ -24,7 +24,7 @@ struct EventLoopServices {
     std::function<void()> restartMessageCheck;
 };
 void setEventLoopServices(EventLoopServices services);
-const EventLoopServices& eventLoopServices();
+EventLoopServices eventLoopServices();
 
 // Steps 2 and 3 of the loop for one event already taken: handed to the target,
 // then quit, forwarded keys, key handlers and the new-user event. Returns

@@ -130,11 +130,9 @@ void setMainServices(MainServices services) {
     gServices = std::move(services);
 }
 
-const MainServices& mainServices() {
-    static thread_local MainServices filled;
+MainServices mainServices() {
     std::lock_guard lock(gMu);
-    filled = withDefaults(gServices);
-    return filled;
+    return withDefaults(gServices);
 }
 
 xb::Sandbox startSettingsSandbox() { return xb::Sandbox{settingsAssignable()}; }
@@ -201,7 +199,7 @@ void applyQvlIni(const std::optional<std::string>& qvlIni) {
 }
 
 void startupSteps(const std::optional<std::string>& param) {
-    const MainServices& svc = mainServices();
+    const MainServices svc = mainServices();
     // 1.
     gui::XbpWindow* oDlg = gui::SetAppWindow();
     // 2.

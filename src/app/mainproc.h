@@ -42,7 +42,7 @@ struct MainServices {
     std::function<void()> loginHelp;
 };
 void setMainServices(MainServices services);
-const MainServices& mainServices();  // with the defaults filled in
+MainServices mainServices();  // with the defaults filled in
 
 // The sandbox of the [START] and [TRM_INIT] lines: the registered functions,
 // and assignment only to the settings variables (mainvars.h).
