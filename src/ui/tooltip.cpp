@@ -1,7 +1,6 @@
 #include "ui/tooltip.h"
 
 #include <cctype>
-#include <chrono>
 
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
@@ -40,11 +39,7 @@ VykTooltip::VykTooltip() : alive_(std::make_shared<std::atomic<bool>>(true)) {
 
 VykTooltip::~VykTooltip() {
     alive_->store(false);
-    {
-        std::lock_guard lock(mu_);
-        ending_ = true;
-    }
-    cv_.notify_all();
+    ending_ = true;
     stopAndWait();
     if (gui::isGuiThread()) hideTip();
 }
@@ -56,15 +51,13 @@ void VykTooltip::atStart() {
 }
 
 void VykTooltip::execute() {
-    using namespace std::chrono_literals;
     while (!ending_) {
         // Paused without a tip: a slow look; paused with a tip the tip must
-        // still go away, so the normal pace holds.
-        const auto pace = lPause && !lTipIsShown ? std::chrono::milliseconds(5000) : 100ms;
-        {
-            std::unique_lock lock(mu_);
-            if (cv_.wait_for(lock, pace, [this] { return ending_.load(); })) break;
-        }
+        // still go away, so the normal pace holds. The pace is the run-time
+        // clock's, in 0.1 s steps so that an end is seen at once.
+        const int steps = lPause && !lTipIsShown ? 50 : 1;
+        for (int i = 0; i < steps && !ending_; ++i) xb::clock().sleepHundredths(10);
+        if (ending_) break;
         if (lPause && !lTipIsShown) continue;
         // The look runs on the GUI thread; one at a time is queued.
         if (pollQueued_.exchange(true)) continue;

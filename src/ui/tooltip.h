@@ -4,13 +4,13 @@
 // recent event one GUI thread (its producer) took from its queue: every 0.1 s
 // a look at that event decides whether to show, keep or hide the tip.
 //
-// The thread only keeps the pace; each look runs on the GUI thread, which
-// owns every window (the tip window too). poll() is that look; tests call it
-// directly with the run-time clock (xb::setClock) set to the moment they want.
+// The thread only keeps the pace (the run-time clock's sleeper, 0.1 s a
+// step); each look runs on the GUI thread, which owns every window (the tip
+// window too). poll() is that look; tests call it directly with the run-time
+// clock (xb::setClock) set to the moment they want, or run the thread on a
+// clock whose sleeps only advance its time.
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -57,8 +57,6 @@ private:
     std::shared_ptr<std::atomic<bool>> alive_;
     std::atomic<bool> pollQueued_{false};
     std::atomic<bool> ending_{false};
-    std::mutex mu_;
-    std::condition_variable cv_;
 };
 
 // aPos plus the positions of oXbp and its parents up to the desktop (whose

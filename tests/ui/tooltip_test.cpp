@@ -1,5 +1,8 @@
 #include "ui/tooltip.h"
 
+#include <atomic>
+#include <thread>
+
 #include "platform/gui/presspace.h"
 #include "platform/gui/style.h"
 #include "platform/xbase/runtime.h"
@@ -269,6 +272,57 @@ TEST_F(TooltipTest, AbsolutePositionAddsTheParentChain) {
     EXPECT_EQ(CALCABSOLUTEPOSITION({3, 4}, b2),
               (Point{3 + 50 + 0 + inDialog.x + dialog.x, 4 + 0 + 150 + inDialog.y + dialog.y}));
     EXPECT_EQ(CALCABSOLUTEPOSITION({3, 4}, gui::AppDesktop()), (Point{3, 4}));
+}
+
+// A clock for runs of the thread itself: a sleep only advances its time.
+class StepClock : public xb::Clock {
+public:
+    std::atomic<double> t{36000};
+    double secondsSinceMidnight() override { return t.load(); }
+    xb::Date today() override { return xb::Date{2461000}; }
+    void sleepHundredths(int h) override {
+        double cur = t.load();
+        while (!t.compare_exchange_weak(cur, cur + h / 100.0)) {
+        }
+        std::this_thread::yield();
+    }
+};
+
+class TooltipThread : public TooltipTest {
+protected:
+    void SetUp() override {
+        TooltipTest::SetUp();
+        xb::setClock(&steps);
+    }
+    void TearDown() override {
+        tip.reset();  // ends the thread before its clock goes
+        TooltipTest::TearDown();
+    }
+    // Lets the GUI thread run the looks the thread queued, at most rounds times.
+    bool pumpUntilShown(int rounds) {
+        for (int i = 0; i < rounds && !tip->lTipIsShown; ++i) QCoreApplication::processEvents();
+        return tip->lTipIsShown;
+    }
+    StepClock steps;
+};
+
+TEST_F(TooltipThread, LooksRunOnTheGuiThreadAtTheThreadsPace) {
+    ASSERT_TRUE(tip->start());
+    motion(b1, {10, 20});
+    EXPECT_TRUE(pumpUntilShown(100000));
+    EXPECT_EQ(tip->oLastTipXBP, b1);
+    EXPECT_GT(steps.t.load(), 36001.0);  // the rest passed on the thread's clock
+}
+
+TEST_F(TooltipThread, PausedWithoutATipLooksNoMore) {
+    tip->stop();
+    ASSERT_TRUE(tip->start());
+    motion(b1, {10, 20});
+    const double before = steps.t.load();
+    while (steps.t.load() < before + 12) QCoreApplication::processEvents();
+    EXPECT_FALSE(tip->lTipIsShown);
+    tip->run();
+    EXPECT_TRUE(pumpUntilShown(100000));
 }
 
 }  // namespace
