@@ -184,3 +184,19 @@ TEST_F(MainRefresh, StandbyToALaterDayAtALaterTimeChangesTheDay) {
 
 }  // namespace
 }  // namespace pyx::test
+
+namespace pyx::test {
+namespace {
+
+TEST_F(MainWindowTest, DateLabelInEachLanguage) {
+    clock.at(ymd(2024, 3, 15), 9, 0);
+    EXPECT_EQ(app::dateLabelText(), xb::T("Freitag 15. März 2024"));
+    c_LangDll = "ZELng_EN.DLL";
+    ASSERT_TRUE(LangDllLoad());
+    EXPECT_EQ(app::dateLabelText(), xb::T("Friday 15\u00a0March 2024"));
+    clock.at(ymd(2031, 1, 5), 9, 0);
+    EXPECT_EQ(app::dateLabelText(), xb::T("Sunday 5\u00a0January 2031"));
+}
+
+}  // namespace
+}  // namespace pyx::test
