@@ -205,8 +205,9 @@ void VykDbComboSLE::openListbox() {
     }
     closed_.clear();
     nOldArea = dbe::SELECT();
-    dbe::WorkArea* listed = areaOf(nWorkarea);
-    oldRecno_ = listed ? listed->recNo() : 0;
+    dbe::WorkArea* listed = areaOf(nWorkarea > 0 ? nWorkarea : nOldArea);
+    if (!listed) return;  // no table to list
+    oldRecno_ = listed->recNo();
     SetListFilter(true);
     FirstSeek();
 
@@ -254,8 +255,9 @@ void VykDbComboSLE::openListbox() {
     const std::string fld = cFldName;
     oBrowse->addColumn(
         [area, fld] {
-            dbe::WorkArea* a = areaOf(area);
-            return a ? a->get(fld) : dbe::fieldGet(fld);
+            dbe::WorkArea* a = areaOf(area > 0 ? area : dbe::SELECT());
+            if (!a || a->fieldPos(fld) == 0) return xb::Value("");  // nothing to show
+            return a->get(fld);
         },
         4);
     oBrowse->itemSelected = [this](const xb::Value&, const xb::Value&, gui::XbpWindow*) { closeListbox(true); };
@@ -358,9 +360,11 @@ void VykDbComboSLE::Browse_TA(int nKey, gui::XbpBrowse*) {
 
 void VykDbComboSLE::closeListbox(bool lTake, bool lFocus) {
     if (!IsOpen) return;
-    dbe::WorkArea* listed = areaOf(nWorkarea);
+    // Without a work area number the list ran in the current one.
+    const int listedNo = nWorkarea > 0 ? nWorkarea : dbe::SELECT();
+    dbe::WorkArea* listed = areaOf(listedNo);
     // At the end of the table (an empty list) there is nothing to take.
-    const bool take = lTake && listed && !listed->eof();
+    const bool take = lTake && listed && !listed->eof() && listed->fieldPos(cFldName) > 0;
     if (take) {
         xb::Value value = listed->get(cFldName);
         const std::string text = value.isText() ? value.str() : std::string();
@@ -381,8 +385,8 @@ void VykDbComboSLE::closeListbox(bool lTake, bool lFocus) {
     closed_.push_back(std::move(popup_));  // deleted at the next opening: a handler of it may be running
     SetListFilter(false);
     if (listed) {
-        dbe::DBSELECTAREA(nWorkarea);
-        if (nOrder > 0) listed->ordSetFocus(nOldOrder);
+        dbe::DBSELECTAREA(listedNo);
+        if (nOrder > 0 && nWorkarea > 0) listed->ordSetFocus(nOldOrder);
         if (!take && oldRecno_ > 0) listed->goTo(oldRecno_);
     }
     oBrowse = nullptr;

@@ -310,6 +310,27 @@ TEST_F(DbComboSLETest, WithoutAnOrderTheListStartsAtTheCurrentRecordAndNeverSeek
     expectCallerStateBack(7);
 }
 
+TEST_F(DbComboSLETest, WithoutAWorkAreaNumberTheCurrentTableIsListed) {
+    field->nWorkarea = 0;
+    field->nOrder = 0;
+    dbe::DBSELECTAREA(listed);
+    dbe::DBGOTO(3);  // Meyer
+    key(field, gui::xbeK_F4);
+    ASSERT_TRUE(field->IsOpen);
+    EXPECT_EQ(firstRow(), "Meyer");
+    key(field->oBrowse, gui::xbeK_ENTER);
+    EXPECT_EQ(xb::rtrim(field->editBuffer()), "Meyer");
+    EXPECT_EQ(dbe::SELECT(), listed);
+    EXPECT_EQ(listedArea().ordNumber(), 1);
+    // With nothing open in the current area there is nothing to list.
+    dbe::DBSELECTAREA(0);
+    const int empty = dbe::SELECT();
+    key(field, gui::xbeK_F4);
+    EXPECT_FALSE(field->IsOpen);
+    EXPECT_EQ(dbe::SELECT(), empty);
+    EXPECT_EQ(xb::rtrim(field->editBuffer()), "Meyer");
+}
+
 TEST_F(DbComboSLETest, TheValidBlockRunsWhenTheFocusLeavesForAnotherControl) {
     gui::SetAppFocus(next);
     field->handleEvent(gui::xbeP_KillInputFocus, {}, {});
