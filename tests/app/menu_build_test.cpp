@@ -312,3 +312,39 @@ TEST_F(MainMenuTest, PeriodChangeSaysTheDateChoiceIsNotAvailableYet) {
 
 }  // namespace
 }  // namespace pyx::test
+
+#include "app/login.h"
+#include "platform/xbase/rtl.h"
+#include "app/mainrefresh.h"
+
+namespace pyx::test {
+namespace {
+
+TEST_F(MainMenuTest, ACancelledChangeOfUserRebuildsNothing) {
+    openUD();
+    declare("c_Logged", Value(true));
+    app::Z_HPTMNU(bar);
+    gui::XbpMenu* before = menu(1);
+    std::string preset;
+    app::setLoginHook([&preset](app::LoginVYK& d) {
+        preset = d.UserID->editBuffer();
+        gui::PostAppEvent(app::EVENT_CLOSE, {}, {}, &d);
+    });
+    gui::test::discard();
+    choose(1, "ZE01MP09_I");
+    app::setLoginHook({});
+    EXPECT_EQ(xb::alltrim(preset), "ANNA");  // the login starts with the user logged in so far
+    Value logged;
+    ASSERT_TRUE(xb::getVariable("c_Logged", logged));
+    EXPECT_FALSE(logged.logical());
+    EXPECT_EQ(menu(1), before);  // not rebuilt
+    Value a, b;
+    gui::XbpWindow* o = nullptr;
+    bool newUser = false;
+    while (gui::pendingAppEvents() > 0)
+        if (gui::AppEvent(a, b, o, 1) == app::kNewUserEvent) newUser = true;
+    EXPECT_FALSE(newUser);
+}
+
+}  // namespace
+}  // namespace pyx::test
