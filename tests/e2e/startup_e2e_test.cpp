@@ -14,6 +14,7 @@
 #include "app/mainproc.h"
 #include "app/mainvars.h"
 #include "app/usercheck.h"
+#include "records/sysparam.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
@@ -201,6 +202,39 @@ TEST_F(Program, AnImportStartEndsWithoutALogin) {
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.output;
     EXPECT_EQ(r.output.find("login shown"), std::string::npos) << r.output;
     EXPECT_TRUE(workstation().second) << "the end is marked clean";
+}
+
+TEST_F(Program, StoredSettingsApplyTheLanguageAndRefuseAnUnregisteredCall) {
+    // The settings text as the template store keeps it.
+    dbe::DBCREATE(data + "QVI.DBF", dbe::Structure{{"IID", 'C', 16, 0},
+                                                   {"IName", 'C', 96, 0},
+                                                   {"IVersion", 'C', 14, 0},
+                                                   {"ID", 'C', 4, 0},
+                                                   {"IInhalt", 'M', 10, 0}});
+    dbe::DBUSEAREA(true, "", data + "QVI.DBF", "INT", false);
+    dbe::DBAPPEND();
+    dbe::fieldPut("IID", xb::Value("PYX.INI"));
+    dbe::fieldPut("IInhalt", xb::Value("[START]\r\nRUNSHELL(\"/C del *.*\")\r\nxLng := \"en\"\r\n"));
+    dbe::DBCOMMIT();
+    dbe::DBCLOSEAREA();
+
+    const test::ChildResult r = run([](WindowDriver& d) {
+        d.add("login in English", [&d] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            d.report("language " + xLng + " " + c_LangDll + " end text " + llr("PROGEND_I"));
+            QTest::keyClick(WindowDriver::passwordField(dlg), Qt::Key_Escape);
+            return true;
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("language EN ZELng_EN.DLL end text End of program"), std::string::npos) << r.output;
+    bool refused = false;
+    dbe::DBUSEAREA(true, "", data + "ERLOG.DBF", "ELT", true);
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+        refused |= dbe::fieldGet("Meldung").str().find("RUNSHELL") != std::string::npos;
+    dbe::DBCLOSEAREA();
+    EXPECT_TRUE(refused) << "the refused line is in the error log";
 }
 
 }  // namespace
