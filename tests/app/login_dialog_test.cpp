@@ -5,6 +5,7 @@
 #include <deque>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QTest>
 
 #include "app/login.h"
@@ -214,6 +215,28 @@ TEST_F(LoginDialog, CaptionsFromTheLanguageAndTheDateLine) {
     EXPECT_EQ(seen["date"], xb::T("Donnerstag 14. März 2024"));
     EXPECT_EQ(seen["clock"], "08:15");
     EXPECT_EQ(picture, !gui::bitmapResource(68).isNull()) << "no empty coloured square without the picture";
+}
+
+TEST_F(LoginDialog, WithoutThePictureItsPlaceStaysEmpty) {
+    for (bool present : {false, true}) {
+        SCOPED_TRACE(present ? "picture present" : "picture missing");
+        gui::setBitmapResolver([present](int id) {
+            QPixmap pm;
+            if (present && id == 68) {
+                pm = QPixmap(60, 61);
+                pm.fill(Qt::blue);
+            }
+            return pm;
+        });
+        bool shown = !present;
+        script([&](app::LoginVYK& d) {
+            shown = d.Bild->isVisible();
+            QTest::keyClick(d.UserID->widget(), Qt::Key_Escape);
+        });
+        EXPECT_FALSE(zlogin());
+        EXPECT_EQ(shown, present);
+    }
+    gui::setBitmapResolver({});
 }
 
 TEST_F(LoginDialog, OwnTextsOnlyWithAFirstText) {
