@@ -5,7 +5,10 @@
 // made the application window with its status bar and date label.
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,17 +42,27 @@ namespace pyx::test {
 
 inline xb::Date ymd(int y, int m, int d) { return xb::makeDate(y, m, d); }
 
+// Time moves only when the test moves it (or sleeps on its own thread); the
+// window's background threads (tooltip, message check) really wait a moment
+// instead, so they neither spin nor push the test's clock on by hours.
 class MainClock : public xb::Clock {
 public:
     double secondsSinceMidnight() override { return seconds; }
     xb::Date today() override { return day; }
-    void sleepHundredths(int h) override { seconds += h / 100.0; }
+    void sleepHundredths(int h) override {
+        if (std::this_thread::get_id() == owner) {
+            seconds = seconds + h / 100.0;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     void at(xb::Date d, int h, int m) {
         day = d;
         seconds = h * 3600 + m * 60;
     }
-    double seconds = 8 * 3600;
+    std::atomic<double> seconds = 8 * 3600;
     xb::Date day = ymd(2024, 3, 15);
+    std::thread::id owner = std::this_thread::get_id();
 };
 
 // A rights string: owner id, then the level of every right (right 5 as given).
