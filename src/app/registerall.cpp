@@ -12,6 +12,7 @@
 #include "app/permissions.h"
 #include "app/zlogin.h"
 #include "common/calendar.h"
+#include "common/dlgkeys.h"
 #include "common/filenames.h"
 #include "common/holidays.h"
 #include "common/messages.h"
@@ -119,6 +120,7 @@ void registerAll() {
         common::registerLanguageFunctions();
         common::registerFileFunctions();
         common::registerSectionFunctions();
+        common::registerDialogHelperFunctions();
         system::registerServiceFunctions();
         system::registerWinServiceFunctions();
         system::registerThreadAndLogFunctions();

@@ -92,8 +92,9 @@ std::string XbpHelp::bookDir() const {
 
 std::string XbpHelp::pageOf(const std::string& topic) const {
     std::string dir = bookDir();
-    if (dir.empty() || !safeName(topic)) return {};
-    std::string name = topic;
+    // "page.htm#part" names a place inside a page: the file is the page.
+    std::string name = topic.substr(0, topic.find('#'));
+    if (dir.empty() || !safeName(name)) return {};
     if (lower(fs::path(name).extension().string()) != ".html" && lower(fs::path(name).extension().string()) != ".htm")
         name += ".html";
     return findNoCase(dir, name);
@@ -121,7 +122,12 @@ bool XbpHelp::showHelp(const std::string& topic) {
             lay->addWidget(win_->browser);
         }
         win_->top->setWindowTitle(detail::qt(title));
-        if (!page.empty()) win_->browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+        if (!page.empty()) {
+            QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
+            if (found && topic.find('#') != std::string::npos)
+                url.setFragment(QString::fromStdString(topic.substr(topic.find('#') + 1)));
+            win_->browser->setSource(url);
+        }
         else win_->browser->setPlainText(QStringLiteral("?"));
         win_->top->show();
         win_->top->raise();

@@ -47,6 +47,14 @@ TEST_F(HelpTest, ExistingPageTrueMissingPageShowsTheIndexAndFalse) {
     EXPECT_EQ(help.shownPage(), root + "/pyxhilfe/index.html");
 }
 
+TEST_F(HelpTest, TopicWithAPlaceInsideThePageShowsThatPage) {
+    XbpHelp help("pyxhilfe");
+    EXPECT_TRUE(help.showHelp("Buchen.html#zeitbuchungen"));
+    EXPECT_EQ(help.shownPage(), root + "/pyxhilfe/Buchen.html");
+    EXPECT_EQ(help.window()->findChild<QTextBrowser*>()->source().fragment(), "zeitbuchungen");
+    EXPECT_FALSE(help.showHelp("../secret.html#x"));
+}
+
 TEST_F(HelpTest, F1ShowsTheLabelTopicThroughTheDialogHelpObject) {
     XbpHelp help("pyxhilfe");
     auto dlg = makeDialog({200, 100});
