@@ -84,6 +84,17 @@ bool completeMainWindow(NewForm& oDlg, MainWindowState& state) {
         w->Logo->size();
     };
 
+    // The window was sized before the toolbar existed; at the start-up width
+    // the last buttons (the change of user among them) would lie past its
+    // right edge, out of reach. Widen it, and keep it from being narrowed again.
+    if (const int lack = state.oSymbolLeiste->nNextPosX - oDlg.drawingArea()->currentSize().w; lack > 0) {
+        const gui::Size s = oDlg.currentSize();
+        oDlg.setSize({s.w + lack, s.h});
+        oDlg.setMinSize(oDlg.currentSize());
+        gui::Point at = oDlg.currentPos();
+        if (WINPOSKORR(at, oDlg.currentSize()) != oDlg.currentPos()) oDlg.setPos(at);
+    }
+
     // 38. The one-second clock.
     armClockTimer();
 

@@ -103,6 +103,17 @@ TEST_F(MainCompletion, ShownWithTitleMinimumSizeToolbarAndThreads) {
     EXPECT_GE(f.drawingArea()->currentSize().h, f.EZB1->currentPos().y + f.EZB1->currentSize().h);
 }
 
+TEST_F(MainCompletion, EveryToolbarButtonLiesInsideTheWindow) {
+    app::NewForm& f = complete();
+    ASSERT_NE(state.oSymbolLeiste, nullptr);
+    ASSERT_FALSE(state.oSymbolLeiste->Symbol.empty());
+    const int width = f.drawingArea()->currentSize().w;
+    for (gui::XbpStatic* b : state.oSymbolLeiste->Symbol)
+        EXPECT_LE(b->currentPos().x + b->currentSize().w, width);
+    // and it cannot be narrowed so far that they fall out again
+    EXPECT_EQ(f.minSize(), f.currentSize());
+}
+
 struct StationCase {
     bool session;
     const char* field;
