@@ -147,9 +147,11 @@ std::string supervisorPassword() {
 
 // ---- Building the tables ------------------------------------------------------
 
-// A rights string coded for the record with this id.
+// A rights string coded for the record with this id: the owner's id in
+// positions 1-4, every right at the level after it.
 std::string codedRights(const std::string& id, char level) {
-    const std::string plain(kRightsLength, level);
+    std::string plain = (id + "    ").substr(0, 4);
+    plain.append(kRightsLength - 4, level);
     std::string coded;
     for (size_t i = 0; i < plain.size(); i += 10)
         coded += PWCOD(plain.substr(i, 10), STE(id, 1), STE(id, 2));

@@ -226,14 +226,13 @@ TEST_F(Permissions, SetUpToolsSupervisorAndSystemRecordDecode) {
     ASSERT_GT(UD_USE(true), 0);
     dbe::DBSELECTAREA("UD");
     dbe::ordSetFocus(1);
-    // Every right at level 3 (the supervisor's string need not begin with
-    // his id, and positions 1-4 are never read as levels).
+    // Every right at level 3, each string owned by its record.
     const std::string sys = app::ESYSZR();
     ASSERT_EQ(sys.size(), 100u);
-    EXPECT_EQ(sys.substr(4), std::string(96, '3'));
+    EXPECT_EQ(sys, "////" + std::string(96, '3'));
     const int area = onUser("SUPV");
     const std::string supv = app::EUSRZR(area);
-    EXPECT_EQ(supv.substr(4), std::string(96, '3'));
+    EXPECT_EQ(supv, "SUPV" + std::string(96, '3'));
     EXPECT_TRUE(app::istSupAeq("", area));
     systemRights(sys);
     loginAs(supv);

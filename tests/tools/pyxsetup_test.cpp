@@ -193,11 +193,11 @@ TEST_F(PyxSetup, AnEmptyDirectoryBecomesADataDirectoryTheProgramOpens) {
     // The user table: the system record and the supervisor.
     ASSERT_EQ(UD_USE(true), TOR_OPENED);
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("////"), false));
-    EXPECT_EQ(decodedRights(dbe::fieldGet("D").str(), "////"), std::string(100, '3'));
+    EXPECT_EQ(decodedRights(dbe::fieldGet("D").str(), "////"), "////" + std::string(96, '3'));
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
     EXPECT_TRUE(PWSCHK(kPassword, dbe::fieldGet("C").str(), false));
     EXPECT_FALSE(PWSCHK("Zeit-4712", dbe::fieldGet("C").str(), false));
-    EXPECT_EQ(decodedRights(dbe::fieldGet("D").str(), "SUPV"), std::string(100, '3'));
+    EXPECT_EQ(decodedRights(dbe::fieldGet("D").str(), "SUPV"), "SUPV" + std::string(96, '3'));
     EXPECT_TRUE(dbe::fieldGet("E").logical());
     EXPECT_EQ(dbe::fieldGet("A").num(), 2147483648.0);  // group 1
     EXPECT_GT(dbe::fieldGet("B").num(), 0);
