@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "appdir.h"
+
 #include "app/usercheck.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
@@ -109,16 +111,8 @@ protected:
     }
 
     void SetUp() override {
-        const char* base = getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxloginXXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
-        c_DatP = dir;
-        c_TmpP = dir;
-        exclusiv = false;
-        c_oSession = nullptr;
+        dir = useFreshDataDir("pyxlogin");
+        ASSERT_FALSE(dir.empty());
         xb::setClock(&clock);
         xb::compile("1");  // index keys need the evaluator linked in
         dbe::Workspace::defaults().deleted = true;

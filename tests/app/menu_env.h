@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "appdir.h"
+
 #include "app/entries.h"
 #include "app/permissions.h"
 #include "common/texts.h"
@@ -70,16 +72,8 @@ protected:
     static void SetUpTestSuite() { gui::ensureApplication(); }
 
     void SetUp() override {
-        const char* base = getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxmenuXXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
-        c_DatP = dir;
-        c_TmpP = dir;
-        exclusiv = false;
-        c_oSession = nullptr;
+        dir = useFreshDataDir("pyxmenu");
+        ASSERT_FALSE(dir.empty());
         PeriName = "2024";
         AktPeri = true;
         c_UsrID = "ANNA";

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "appdir.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -101,16 +103,8 @@ protected:
     static void SetUpTestSuite() { gui::ensureApplication(); }
 
     void SetUp() override {
-        const char* base = getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxrightsXXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
-        c_DatP = dir;
-        c_TmpP = dir;
-        exclusiv = false;
-        c_oSession = nullptr;
+        dir = useFreshDataDir("pyxrights");
+        ASSERT_FALSE(dir.empty());
         xb::setClock(&clock);
         xb::compile("1");  // index keys need the evaluator linked in
         dbe::Workspace::defaults().deleted = true;
