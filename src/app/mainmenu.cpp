@@ -130,6 +130,10 @@ bool BenutzerWechsel(bool immediateTick) {
     if (ok) {
         if (immediateTick) AktPyxDt(true, std::nullopt, true);
         else AktPyxDt(true);
+    } else {
+        // The login dialog took the application timer; the main window stays
+        // in use after a cancel, so its clock must go on.
+        armClockTimer();
     }
     return ok;
 }

@@ -344,6 +344,8 @@ TEST_F(MainMenuTest, ACancelledChangeOfUserRebuildsNothing) {
     while (gui::pendingAppEvents() > 0)
         if (gui::AppEvent(a, b, o, 1) == app::kNewUserEvent) newUser = true;
     EXPECT_FALSE(newUser);
+    // the main window's clock goes on
+    EXPECT_TRUE(bool(gui::SetTimerEvent(0)));
 }
 
 }  // namespace
