@@ -507,102 +507,47 @@ QWidget* XbpCheckbox::createWidget(QWidget* parentWidget) {
     return c;
 }
 
-void XbpCheckbox::widgetCreated() {
-    auto* c = static_cast<QCheckBox*>(widget());
-    c->setText(caption.isText() ? detail::mnemonicText(caption.str()) : QString());
-    c->setChecked(selection);
-    QObject::connect(c, &QAbstractButton::clicked, c, [this](bool on) { queueEvent(xbeP_Selected, xb::Value(on)); });
-}
-
-void XbpCheckbox::applyPresParams() {
-    XbpWindow::applyPresParams();
-    applyButtonColours(widget(), ppColor(XBP_PP_FGCLR), ppColor(XBP_PP_BGCLR));
-}
-
-bool XbpCheckbox::setCaption(const std::string& text) {
-    return onGui([&] {
-        caption = text;
-        if (auto* c = static_cast<QCheckBox*>(widget())) c->setText(detail::mnemonicText(text));
-        return true;
-    });
-}
-
-bool XbpCheckbox::setData() {
-    return onGui([&] {
-        bool on = false;
-        if (!readLink(dataLink, on)) return false;
-        setData(on);
-        return true;
-    });
-}
-
-bool XbpCheckbox::setData(bool on) {
-    return onGui([&] {
-        selection = on;
-        if (auto* c = static_cast<QCheckBox*>(widget())) c->setChecked(on);
-        return true;
-    });
-}
-
-bool XbpCheckbox::getData() {
-    return onGui([&] {
-        bool on = isChecked();
-        writeLink(dataLink, on);
-        return on;
-    });
-}
-
-bool XbpCheckbox::isChecked() const {
-    return onGui([&] {
-        auto* c = static_cast<QCheckBox*>(widget());
-        return c ? c->isChecked() : selection;
-    });
-}
-
-void XbpCheckbox::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
-    if (nEvent == xbeP_Selected)
-        onSelected(mp1.logical());
-    else
-        XbpWindow::handleEvent(nEvent, mp1, mp2);
-}
-
-void XbpCheckbox::onSelected(bool state) {
-    if (selected) selected(xb::Value(state), {}, this);
-}
-
 QWidget* XbpRadioButton::createWidget(QWidget* parentWidget) {
     auto* r = new QRadioButton(parentWidget);
     r->setFocusPolicy(focusPolicy(tabStop, true));
     return r;
 }
 
-void XbpRadioButton::widgetCreated() {
-    auto* r = static_cast<QRadioButton*>(widget());
-    r->setText(caption.isText() ? detail::mnemonicText(caption.str()) : QString());
-    r->setChecked(selection);
-    QObject::connect(r, &QAbstractButton::clicked, r, [this](bool on) {
-        if (on) queueEvent(xbeP_Selected, xb::Value(true));
+void XbpSelectButton::widgetCreated() {
+    auto* b = static_cast<QAbstractButton*>(widget());
+    b->setText(caption.isText() ? detail::mnemonicText(caption.str()) : QString());
+    b->setChecked(selection);
+    QObject::connect(b, &QAbstractButton::clicked, b, [this](bool on) {
+        if (on || reportsUnchecking()) queueEvent(xbeP_Selected, xb::Value(on));
     });
 }
 
-void XbpRadioButton::applyPresParams() {
+void XbpSelectButton::applyPresParams() {
     XbpWindow::applyPresParams();
     applyButtonColours(widget(), ppColor(XBP_PP_FGCLR), ppColor(XBP_PP_BGCLR));
 }
 
-bool XbpRadioButton::setCaption(const std::string& text) {
+bool XbpSelectButton::setCaption(const std::string& text) {
     return onGui([&] {
         caption = text;
-        if (auto* r = static_cast<QRadioButton*>(widget())) r->setText(detail::mnemonicText(text));
+        if (auto* b = static_cast<QAbstractButton*>(widget())) b->setText(detail::mnemonicText(text));
         return true;
     });
 }
 
-bool XbpRadioButton::setData() {
+bool XbpSelectButton::setData() {
     return onGui([&] {
         bool on = false;
         if (!readLink(dataLink, on)) return false;
         setData(on);
+        return true;
+    });
+}
+
+bool XbpSelectButton::setData(bool on) {
+    return onGui([&] {
+        selection = on;
+        if (auto* b = static_cast<QAbstractButton*>(widget())) b->setChecked(on);
         return true;
     });
 }
@@ -610,7 +555,7 @@ bool XbpRadioButton::setData() {
 bool XbpRadioButton::setData(bool on) {
     return onGui([&] {
         selection = on;
-        if (auto* r = static_cast<QRadioButton*>(widget())) {
+        if (auto* r = static_cast<QAbstractButton*>(widget())) {
             // Unchecking one of an exclusive group needs the group switched off.
             const bool excl = r->autoExclusive();
             if (!on) r->setAutoExclusive(false);
@@ -621,7 +566,7 @@ bool XbpRadioButton::setData(bool on) {
     });
 }
 
-bool XbpRadioButton::getData() {
+bool XbpSelectButton::getData() {
     return onGui([&] {
         bool on = isChecked();
         writeLink(dataLink, on);
@@ -629,21 +574,21 @@ bool XbpRadioButton::getData() {
     });
 }
 
-bool XbpRadioButton::isChecked() const {
+bool XbpSelectButton::isChecked() const {
     return onGui([&] {
-        auto* r = static_cast<QRadioButton*>(widget());
-        return r ? r->isChecked() : selection;
+        auto* b = static_cast<QAbstractButton*>(widget());
+        return b ? b->isChecked() : selection;
     });
 }
 
-void XbpRadioButton::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
+void XbpSelectButton::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
     if (nEvent == xbeP_Selected)
         onSelected(mp1.logical());
     else
         XbpWindow::handleEvent(nEvent, mp1, mp2);
 }
 
-void XbpRadioButton::onSelected(bool state) {
+void XbpSelectButton::onSelected(bool state) {
     if (selected) selected(xb::Value(state), {}, this);
 }
 

@@ -177,10 +177,11 @@ private:
 };
 
 // ---- Check box and radio button ----------------------------------------------------------------
-class XbpCheckbox : public XbpWindow {
+// What check boxes and radio buttons share: caption, state, data link and
+// the selected callback.
+class XbpSelectButton : public XbpWindow {
 public:
     using XbpWindow::XbpWindow;
-    std::string className() const override { return "XbpCheckbox"; }
 
     xb::Value caption;
     bool selection = false;  // the state at create
@@ -188,7 +189,7 @@ public:
 
     bool setCaption(const std::string& text);
     bool setData();
-    bool setData(bool on);
+    virtual bool setData(bool on);
     bool getData();          // the state, written through the data link
     bool isChecked() const;
 
@@ -197,35 +198,32 @@ public:
     virtual void onSelected(bool state);
 
 protected:
-    QWidget* createWidget(QWidget* parentWidget) override;
     void widgetCreated() override;
     void applyPresParams() override;
+    virtual bool reportsUnchecking() const { return true; }
 };
 
-// Radio buttons with the same parent form one group.
-class XbpRadioButton : public XbpWindow {
+class XbpCheckbox : public XbpSelectButton {
 public:
-    using XbpWindow::XbpWindow;
-    std::string className() const override { return "XbpRadioButton"; }
-
-    xb::Value caption;
-    bool selection = false;
-    DataLink dataLink;
-
-    bool setCaption(const std::string& text);
-    bool setData();
-    bool setData(bool on);
-    bool getData();
-    bool isChecked() const;
-
-    Callback selected;       // (.T., nil, self) when the user selects it
-    void handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) override;
-    virtual void onSelected(bool state);
+    using XbpSelectButton::XbpSelectButton;
+    std::string className() const override { return "XbpCheckbox"; }
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;
-    void widgetCreated() override;
-    void applyPresParams() override;
+};
+
+// Radio buttons with the same parent form one group; selected is called
+// with .T. when the user selects one.
+class XbpRadioButton : public XbpSelectButton {
+public:
+    using XbpSelectButton::XbpSelectButton;
+    using XbpSelectButton::setData;
+    std::string className() const override { return "XbpRadioButton"; }
+    bool setData(bool on) override;
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    bool reportsUnchecking() const override { return false; }
 };
 
 }  // namespace pyx::gui
