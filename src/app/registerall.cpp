@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "app/appsys.h"
 #include "app/dbesys.h"
@@ -21,6 +23,7 @@
 #include "common/textfiles.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "models/register.h"
 #include "common/timecalc.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgbox.h"
@@ -51,6 +54,13 @@ namespace {
 
 std::once_flag gRegistered;
 std::once_flag gHooked;
+
+std::mutex gLaterMu;
+bool gRan = false;
+std::vector<void (*)()>& laterRegistrations() {
+    static std::vector<void (*)()> v;
+    return v;
+}
 
 // A long run's progress in the busy window.
 class BusyProgress : public Progress {
@@ -121,12 +131,31 @@ void registerAll() {
         common::registerFileFunctions();
         common::registerSectionFunctions();
         common::registerDialogHelperFunctions();
+        models::registerFolder();
         system::registerServiceFunctions();
         system::registerWinServiceFunctions();
         system::registerThreadAndLogFunctions();
         registerRightsFunctions();
         registerDefaultEntries();
+        std::vector<void (*)()> later;
+        {
+            std::lock_guard lock(gLaterMu);
+            gRan = true;
+            later = laterRegistrations();
+        }
+        for (auto fn : later) fn();
     });
+}
+
+void addRegistration(void (*fn)()) {
+    {
+        std::lock_guard lock(gLaterMu);
+        auto& v = laterRegistrations();
+        if (std::find(v.begin(), v.end(), fn) != v.end()) return;
+        v.push_back(fn);
+        if (!gRan) return;
+    }
+    fn();
 }
 
 void installProgramHooks() {

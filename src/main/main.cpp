@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/mainproc.h"
+#include "main/program.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     pyx::gui::initApplication(argc, argv);
     std::optional<std::string> param;
     if (argc > 1) param = pyx::xb::utf8ToCp850(argv[1]);
+    pyx::registerProgram();
     pyx::app::runProgram(param);
 }

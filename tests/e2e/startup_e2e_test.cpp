@@ -14,6 +14,7 @@
 #include "app/mainproc.h"
 #include "app/mainvars.h"
 #include "app/usercheck.h"
+#include "main/program.h"
 #include "records/sysparam.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
@@ -52,6 +53,7 @@ protected:
             auto* driver = new WindowDriver(fd);
             script(*driver);
             driver->start();
+            registerProgram();
             app::runProgram(param);
         });
     }

@@ -1,11 +1,13 @@
 #include "platform/lang/lang.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "platform/xbase/codepage.h"
 
@@ -148,6 +150,23 @@ bool loadLibrary(std::string_view fileName) {
     std::stringstream ss;
     ss << in.rdbuf();
     ParsedTexts parsed = parseTexts(ss.str());
+    // Each subsystem keeps its texts in a file of its own beside the main
+    // one ("DE.d/users.txt"); a key the main file or an earlier file gives
+    // keeps its first text.
+    fs::path extra = fs::path(file).parent_path() / (fs::path(file).stem().string() + ".d");
+    std::error_code ec;
+    if (fs::is_directory(extra, ec)) {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(extra, ec))
+            if (e.is_regular_file(ec) && e.path().extension() == ".txt") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) {
+            std::ifstream part(f, std::ios::binary);
+            std::stringstream ps;
+            ps << part.rdbuf();
+            for (auto& [k, v] : parseTexts(ps.str()).texts) parsed.texts.emplace(k, std::move(v));
+        }
+    }
     std::lock_guard lock(gMu);
     gLibs.emplace(name, std::move(parsed.texts));
     return true;

@@ -109,5 +109,23 @@ TEST_F(LangFiles, ALibraryIsReadOnce) {
     EXPECT_EQ(loadResource("ZELng_DE.DLL", "SPRACHE", "IC_JA"), std::string("Ja") + kTerminator);
 }
 
+TEST_F(LangFiles, SubsystemFilesBesideTheMainFileJoinIt) {
+    write("DE.txt", "IC_JA=Ja\n");
+    fs::create_directories(dir / "DE.d");
+    write("DE.d/b_users.txt", "USR_X=Benutzer\nIC_JA=Doch\n");
+    write("DE.d/a_clock.txt", "UHR_X=Uhr\nUSR_X=Zuerst\n");
+    write("DE.d/notes.md", "NOTE=nicht gelesen\n");
+    ASSERT_TRUE(loadLibrary("ZELng_DE.DLL"));
+    setCurrentLibrary("ZELng_DE.DLL");
+    EXPECT_EQ(text("IC_JA"), "Ja");        // the main file's text stays
+    EXPECT_EQ(text("UHR_X"), "Uhr");
+    EXPECT_EQ(text("USR_X"), "Zuerst");    // files in name order, the first text stays
+    EXPECT_EQ(text("NOTE"), "");           // only .txt files
+    // A code without texts of its own takes the German ones, extra files too.
+    ASSERT_TRUE(loadLibrary("ZELng_FR.DLL"));
+    setCurrentLibrary("ZELng_FR.DLL");
+    EXPECT_EQ(text("UHR_X"), "Uhr");
+}
+
 }  // namespace
 }  // namespace pyx::lang

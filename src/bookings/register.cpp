@@ -1,0 +1,8 @@
+#include "bookings/register.h"
+
+namespace pyx::bookings {
+
+void registerFolder() {
+}
+
+}  // namespace pyx::bookings

@@ -1,0 +1,17 @@
+#include "main/program.h"
+
+#include "app/registerall.h"
+#include "bookings/register.h"
+#include "print/register.h"
+#include "users/register.h"
+
+namespace pyx {
+
+void registerProgram() {
+    // One line a folder, in the folders' build order.
+    app::addRegistration(&print::registerFolder);
+    app::addRegistration(&users::registerFolder);
+    app::addRegistration(&bookings::registerFolder);
+}
+
+}  // namespace pyx

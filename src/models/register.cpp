@@ -1,0 +1,8 @@
+#include "models/register.h"
+
+namespace pyx::models {
+
+void registerFolder() {
+}
+
+}  // namespace pyx::models

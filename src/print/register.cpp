@@ -1,0 +1,8 @@
+#include "print/register.h"
+
+namespace pyx::print {
+
+void registerFolder() {
+}
+
+}  // namespace pyx::print

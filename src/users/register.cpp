@@ -1,0 +1,8 @@
+#include "users/register.h"
+
+namespace pyx::users {
+
+void registerFolder() {
+}
+
+}  // namespace pyx::users
