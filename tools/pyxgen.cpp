@@ -120,7 +120,7 @@ struct Employee {
 std::string cp850(const std::string& utf8) { return xb::utf8ToCp850(utf8); }
 
 std::string hhmm(int minutes) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60, minutes % 60);
     return buf;
 }
