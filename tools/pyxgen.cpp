@@ -142,11 +142,13 @@ std::string makeId(const std::string& first, const std::string& last, std::set<s
     return id;
 }
 
-// A rights string coded for the record with this id: the owner's id in
-// positions 1-4, every right at the level after it.
-std::string codedRights(const std::string& id, char level) {
+// An employee's rights string coded for the record with this id: the
+// owner's id in positions 1-4, every right at level 1, and the login right
+// (the last) at level 2, which admits him on every workstation.
+std::string codedRights(const std::string& id) {
     std::string plain = (id + "    ").substr(0, 4);
-    plain.append(kRightsLength - 4, level);
+    plain.append(kRightsLength - 5, '1');
+    plain += '2';
     std::string coded;
     for (size_t i = 0; i < plain.size(); i += 10) coded += PWCOD(plain.substr(i, 10), STE(id, 1), STE(id, 2));
     return coded;
@@ -352,7 +354,7 @@ private:
             dbe::fieldPut("MK1", xb::Value(e.rate));
             dbe::fieldPut("MK1ABD", xb::Value(joined));
             dbe::fieldPut("C", xb::Value(stored[o_.passwords ? i : 0]));
-            dbe::fieldPut("D", xb::Value(codedRights(e.id, '1')));
+            dbe::fieldPut("D", xb::Value(codedRights(e.id)));
             dbe::fieldPut("E", xb::Value(true));
             dbe::fieldPut("CE", xb::Value(true));
             dbe::fieldPut("LPA", xb::Value(xb::today()));

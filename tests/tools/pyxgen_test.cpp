@@ -124,7 +124,7 @@ protected:
             std::string rights;
             const std::string coded = dbe::fieldGet("D").str();
             for (size_t i = 0; i < coded.size(); i += 10) rights += PWDEC(coded.substr(i, 10), STE(id, 1), STE(id, 2));
-            EXPECT_EQ(rights, id + std::string(96, '1')) << id;
+            EXPECT_EQ(rights, id + std::string(95, '1') + "2") << id;
             EXPECT_NE(readGroupSet(kUserGroupFields), GroupSet{}) << id;
             EXPECT_FALSE(byCode.count(e.code)) << "two employees with one number: " << id;
             byCode[e.code] = staff.size();
