@@ -1,7 +1,8 @@
-# Build speed: ccache when present, a faster linker when present, and
-# precompiled headers for every folder library and test (see pyx_pch).
-# None of it is needed: without ccache, mold or lld the build is the same,
-# only slower. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns the headers off.
+# Build speed: ccache when present, and precompiled headers for the Qt
+# libraries and every test (see pyx_pch). Without ccache the build is the
+# same, only slower; -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns the headers
+# off. (lld links faster but its executables here abort when an exception
+# leaves some functions, so the system linker stays.)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -10,19 +11,6 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${CCACHE_PROGRAM})
-endif()
-
-option(PYX_FAST_LINKER "Link with mold or lld when one is installed" ON)
-if(PYX_FAST_LINKER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  include(CheckLinkerFlag)
-  foreach(ld mold lld)
-    check_linker_flag(CXX -fuse-ld=${ld} PYX_HAS_LD_${ld})
-    if(PYX_HAS_LD_${ld})
-      add_link_options(-fuse-ld=${ld})
-      message(STATUS "Linking with ${ld}")
-      break()
-    endif()
-  endforeach()
 endif()
 
 # Headers parsed once per target instead of once per source file. Only
@@ -74,7 +62,8 @@ endfunction()
 
 # pyx_pch(<target> [TEST] DEPS ...): the precompiled headers of a target. A
 # target whose folder runs moc or whose libraries reach Qt gets the Qt
-# headers; a test gets the test framework's; every target the standard ones.
+# headers, a test the test framework's, both the standard ones. A library
+# without Qt gets none: loading the header costs it more than it saves.
 function(pyx_pch name)
   cmake_parse_arguments(A "TEST" "" "DEPS" ${ARGN})
   _pyx_links_qt(qt ${A_DEPS})
@@ -83,7 +72,7 @@ function(pyx_pch name)
   endif()
   set_target_properties(${name} PROPERTIES PYX_USES_QT ${qt})
   get_target_property(type ${name} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
+  if(type STREQUAL "INTERFACE_LIBRARY" OR NOT (qt OR A_TEST))
     return()
   endif()
   set(headers ${PYX_PCH_STD})
