@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "models/breaks.h"
 #include "models/models.h"
 #include "platform/xbase/functions.h"
 
@@ -29,6 +30,7 @@ xb::Value fnMPPWAHL(Args& a) {
 
 void registerFolder() {
     xb::registerFunction("MPPWAHL", fnMPPWAHL);
+    registerBreakFunctions();
 }
 
 }  // namespace pyx::models
