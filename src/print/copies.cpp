@@ -10,6 +10,7 @@
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
+#include "platform/report/ll.h"
 #include "platform/xbase/codepage.h"
 #include "print/filestore.h"
 #include "print/storeutil.h"
@@ -122,10 +123,11 @@ bool VC_DEL(const std::string& id, int area) {
     return ok;
 }
 
-std::string VCTRL(const std::string& id, std::optional<int> inArea, std::optional<int> vcArea) {
+namespace {
+
+std::string fetch(const std::string& id, std::optional<int> inArea, std::optional<int> vcArea) {
     SelectGuard guard;
     if (c_UsrP == c_DatP) return VCTRL_LOCAL;
-    if (!validStoreId(id)) return VCTRL_NOTABLE;
     const bool both = inArea && vcArea;
     int inOwn = 0, vcOwn = 0;
     if (!both) {
@@ -160,6 +162,18 @@ std::string VCTRL(const std::string& id, std::optional<int> inArea, std::optiona
         closeOwn(IN_USE, inOwn);
         closeOwn(VC_USE, vcOwn);
     }
+    return result;
+}
+
+}  // namespace
+
+std::string VCTRL(const std::string& id, std::optional<int> inArea, std::optional<int> vcArea) {
+    if (!validStoreId(id)) return VCTRL_NOTABLE;
+    const std::string result = fetch(id, inArea, vcArea);
+    // A report nobody designed yet prints from the default shipped under its
+    // name; an existing file is never replaced.
+    const std::string path = c_UsrP + id;
+    if (!fileThere(path)) ll::llCopyDefaultProject(dbe::newFileName(path));
     return result;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/guitest.h"
 #include "platform/lang/lang.h"
+#include "platform/report/ll.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/expr.h"
@@ -96,6 +97,9 @@ protected:
         usr = dir + "usr/";
         std::filesystem::create_directory(usr);
         c_UsrP = usr;
+        // No shipped defaults unless a test puts one there.
+        std::filesystem::create_directory(dir + "defaults");
+        ll::llSetReportsDir(dir + "defaults");
         c_HwID = "WS1";
         c_UsrID = "ANNA";
         xb::setClock(&clock);
@@ -122,6 +126,7 @@ protected:
         dbe::DBCLOSEALL();
         xb::setClock(nullptr);
         c_UsrP.clear();
+        ll::llSetReportsDir({});
         std::filesystem::remove_all(dir);
     }
 
