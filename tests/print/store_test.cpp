@@ -387,3 +387,20 @@ TEST_F(StoreTest, TwoDesignersOfOneReportTheSecondKeepsItsBackup) {
 
 }  // namespace
 }  // namespace pyx::test
+
+namespace pyx::test {
+namespace {
+
+TEST_F(StoreTest, EveryTextKeyOfThisFolderHasATextInBothLanguages) {
+    for (const char* lib : {"ZELng_DE.DLL", "ZELng_EN.DLL"}) {
+        lang::loadLibrary(lib);
+        lang::setCurrentLibrary(lib);
+        for (const char* key : {"ZEWRERSP_I"}) EXPECT_FALSE(llr(key).empty()) << lib << " " << key;
+    }
+    EXPECT_EQ(llr("ZEWRERSP_I"), "Error while saving");
+    lang::setCurrentLibrary("ZELng_DE.DLL");
+    EXPECT_EQ(llr("ZEWRERSP_I"), "Fehler beim Speichern");
+}
+
+}  // namespace
+}  // namespace pyx::test
