@@ -393,12 +393,12 @@ namespace {
 
 TEST_F(StoreTest, EveryTextKeyOfThisFolderHasATextInBothLanguages) {
     for (const char* lib : {"ZELng_DE.DLL", "ZELng_EN.DLL"}) {
-        lang::loadLibrary(lib);
-        lang::setCurrentLibrary(lib);
+        c_LangDll = lib;
+        ASSERT_TRUE(LangDllLoad());
         for (const char* key : {"ZEWRERSP_I"}) EXPECT_FALSE(llr(key).empty()) << lib << " " << key;
     }
     EXPECT_EQ(llr("ZEWRERSP_I"), "Error while saving");
-    lang::setCurrentLibrary("ZELng_DE.DLL");
+    c_LangDll = "ZELng_DE.DLL";
     EXPECT_EQ(llr("ZEWRERSP_I"), "Fehler beim Speichern");
 }
 
