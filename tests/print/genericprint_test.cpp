@@ -249,5 +249,39 @@ TEST_F(GenericPrintTest, WithoutADefaultPrinterNothingStarts) {
     EXPECT_FALSE(NOSTDDPRINTER());
 }
 
+TEST_F(GenericPrintTest, TheUserChoosesTheDestinationAndAnUnreadableProjectIsReportedOnce) {
+    table(3);
+    const std::string file = usr + "LISTE.LST";
+    spit(file, listProject({"NAME"}));
+    {
+        // The print options dialog: the preview chosen there is shown.
+        Robot robot(pdfDir);
+        robot.answers = {1};
+        robot.destination = 1;
+        DbaArgs a = args(file);
+        a.lVorschau = xb::Value(false);
+        a.lAusgabewahl = true;
+        a.nKopien = xb::Value(2);
+        EXPECT_EQ(DBAUSGABE(a), 0);
+        EXPECT_NE(std::find(robot.windows.begin(), robot.windows.end(), "llPrintOptions"), robot.windows.end());
+        EXPECT_NE(std::find(robot.windows.begin(), robot.windows.end(), "llPreview"), robot.windows.end());
+        ASSERT_EQ(robot.pdfs.size(), 1u);
+        EXPECT_EQ(names(robot.pdfs[0]), (std::vector<std::vector<std::string>>{{"Name1", "Name2", "Name3"}}));
+    }
+    {
+        // A file that is no project: the report generator's message, naming it, and no other.
+        spit(file, "this is no project");
+        dbe::DBGOTOP();
+        Robot robot(pdfDir);
+        DbaArgs a = args(file);
+        a.lGestaltbar = false;
+        EXPECT_EQ(DBAUSGABE(a), 0);
+        ASSERT_EQ(robot.boxes.size(), 1u);
+        EXPECT_NE(robot.boxes[0].text.find(file), std::string::npos);
+        EXPECT_TRUE(robot.pdfs.empty());
+        EXPECT_EQ(slurp(file), "this is no project");
+    }
+}
+
 }  // namespace
 }  // namespace pyx::test

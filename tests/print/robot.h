@@ -5,7 +5,10 @@
 // progress box (values recorded, Cancel pressed on request), preview (saved
 // as PDF, then closed) and message boxes (recorded, answered with their
 // default button).
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -45,12 +49,21 @@ public:
                 caps.push_back(c);
             }
             choices.push_back(caps);
+            if (!bs.empty()) shoot(bs[0]->widget()->window(), "choice");
             const int n = answers.empty() ? int(bs.size()) : answers.front();
             if (!answers.empty()) answers.pop_front();
             if (n >= 1 && n <= int(bs.size())) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, bs[size_t(n - 1)]);
         });
     }
-    ~Robot() { setSicherHook({}); }
+    ~Robot() {
+        setSicherHook({});
+        if (const char* dir = std::getenv("PYX_PRINT_SHOTS"); dir && *dir)
+            for (const std::string& p : pdfs) {
+                std::error_code ec;
+                std::filesystem::copy_file(p, std::string(dir) + p.substr(p.find_last_of('/')),
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+            }
+    }
 
     std::deque<int> answers;                        // choice box buttons, by number
     std::vector<std::vector<std::string>> choices;  // captions of each choice box shown
@@ -92,6 +105,13 @@ private:
         if (w->property("pyxRobot").toBool()) return;
         w->setProperty("pyxRobot", true);
         windows.push_back(name.toStdString());
+        {
+            std::string shot = name.toStdString();
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                for (QChar c : box->windowTitle())
+                    if (c.isLetterOrNumber()) shot += c.unicode() < 128 ? char(c.unicode()) : '_';
+            shoot(w, shot);
+        }
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
             QAbstractButton* b = box->defaultButton();
@@ -133,6 +153,15 @@ private:
                 d->accept();
             });
         }
+    }
+
+    // With PYX_PRINT_SHOTS naming a directory, each window is grabbed there once.
+    static void shoot(QWidget* w, const std::string& name) {
+        const char* dir = std::getenv("PYX_PRINT_SHOTS");
+        if (!dir || !*dir) return;
+        static std::set<std::string> taken;
+        if (!taken.insert(name).second) return;
+        w->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
     }
 
     std::string pdfDir_;
