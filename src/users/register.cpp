@@ -1,8 +1,11 @@
 #include "users/register.h"
 
+#include "users/selection.h"
+
 namespace pyx::users {
 
 void registerFolder() {
+    registerSelectionFunctions();
 }
 
 }  // namespace pyx::users
