@@ -404,3 +404,36 @@ TEST_F(StoreTest, EveryTextKeyOfThisFolderHasATextInBothLanguages) {
 
 }  // namespace
 }  // namespace pyx::test
+
+#include "app/entries.h"
+#include "print/register.h"
+
+namespace pyx::test {
+namespace {
+
+TEST_F(StoreTest, TheStartUpReadsTheStoreThroughThisFolder) {
+    app::registerDefaultEntries();
+    print::registerFolder();
+    EXPECT_FALSE(app::isDefaultEntry("IN_READ"));
+    ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nLNG=EN\r\n"));
+    ASSERT_TRUE(IN_SAVE("PYX.INI2", "other"));
+    std::string text;
+    EXPECT_EQ(app::IN_READ("PYX.INI", text), 1);
+    EXPECT_EQ(text, "[START]\r\nLNG=EN\r\n");
+    EXPECT_EQ(app::IN_READ("PYX.IN", text), 0);
+    EXPECT_EQ(text, "");
+    // In the caller's open table, which stays open and selected as it was.
+    int area = 0;
+    ASSERT_EQ(IN_USE(true, {.nArea = &area}), TOR_OPENED);
+    EXPECT_EQ(app::IN_READ("PYX.INI2", text, xb::Value(area)), 1);
+    EXPECT_EQ(text, "other");
+    EXPECT_EQ(dbe::SELECT(), area);
+    IN_USE(false, {.nArea = area});
+    std::filesystem::remove(dir + "QVI.DBF");
+    text = "kept";
+    EXPECT_EQ(app::IN_READ("PYX.INI", text), -1);
+    EXPECT_EQ(text, "kept");
+}
+
+}  // namespace
+}  // namespace pyx::test
