@@ -99,6 +99,7 @@ std::vector<Page> samplePages(const Project& p, const Decls& d) {
         out << writeProjectText(p);
     }
     int h = LLJOBOPEN(0);
+    LLSETOPTION(h, -1, 1);  // the designer shows formula errors itself
     for (const Declaration& x : d.vars) LLDEFINEVARIABLEEXT(h, x.name, x.contents, x.type, 0);
     for (const Declaration& x : d.fields) LLDEFINEFIELDEXT(h, x.name, x.contents, x.type, 0);
     LLPREVIEWSETTEMPPATH(h, dir.string());
