@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -46,6 +47,10 @@ const char* typeName(int t) {
 }
 
 std::string sampleOf(const Declaration& d) { return u8(xb::cp850ToCp1252(displayText(declValue(d)))); }
+
+std::optional<Align> alignFor(const Declaration& d) {
+    return (d.type & LL_NUMERIC) ? std::optional<Align>(Align::Right) : std::nullopt;
+}
 
 // The project proposed when there is none: the variables in the header, the
 // fields as columns (lists), or as lines of a label.
@@ -81,7 +86,7 @@ Project proposal(const Decls& d, bool label) {
     size_t n = std::max<size_t>(1, std::min<size_t>(d.fields.size(), 8));
     for (size_t i = 0; i < d.fields.size() && i < 8; ++i)
         line.columns.push_back({"\"" + u8(d.fields[i].name) + "\"", 180.0 / double(n), u8(d.fields[i].name),
-                                std::nullopt, std::nullopt});
+                                std::nullopt, alignFor(d.fields[i])});
     p.lines.push_back(line);
     return p;
 }
@@ -381,7 +386,16 @@ private:
         if (!proj_.label && (field || forceColumn)) {
             if (proj_.lines.empty()) proj_.lines.push_back({});
             std::string heading = forceColumn ? "\"\"" : "\"" + name + "\"";
-            proj_.lines[0].columns.push_back({heading, 30, name, std::nullopt, std::nullopt});
+            std::optional<Align> al;
+            for (const Declaration& x : decls_.fields)
+                if (u8(x.name) == name) al = alignFor(x);
+            auto& cols = proj_.lines[0].columns;
+            cols.push_back({heading, 30, name, std::nullopt, al});
+            // Columns share the printable width: a new one makes room for itself.
+            double avail = proj_.pageWidth() - proj_.ml - proj_.mr, total = 0;
+            for (const Column& c : cols) total += c.width;
+            if (total > avail && total > 0)
+                for (Column& c : cols) c.width = std::floor(c.width * avail / total * 10) / 10;
             refreshTo(0, int(proj_.lines[0].columns.size()) - 1);
             return;
         }
