@@ -128,8 +128,9 @@ std::vector<Page> samplePages(const Project& p, const Decls& d) {
 class SampleView : public QWidget {
 public:
     explicit SampleView(QWidget* parent) : QWidget(parent) { setMinimumSize(300, 420); }
-    void setPages(std::vector<Page> p) {
+    void setPages(std::vector<Page> p, const Project& proj) {
         pages_ = std::move(p);
+        proj_ = proj;
         update();
     }
 
@@ -144,11 +145,21 @@ protected:
         p.fillRect(paper, Qt::white);
         p.translate(8, 8);
         p.setRenderHint(QPainter::TextAntialiasing);
+        if (proj_.label) {
+            // The label places, so the grid can be seen while it is set up.
+            p.setPen(QColor(0xb0, 0xb0, 0xb0));
+            for (int i = 0; i < proj_.places(); ++i) {
+                double x = proj_.ml + (i % proj_.cols) * (proj_.cellW + proj_.gap);
+                double y = proj_.mt + (i / proj_.cols) * (proj_.cellH + proj_.gap);
+                p.drawRect(QRectF(x * ppm, y * ppm, proj_.cellW * ppm, proj_.cellH * ppm));
+            }
+        }
         paintPage(p, pg, ppm);
     }
 
 private:
     std::vector<Page> pages_;
+    Project proj_;
 };
 
 // One entry of the item list: a text item or a column of a line.
@@ -525,7 +536,7 @@ private:
         state_->setStyleSheet(msg.empty() ? "color: #006000" : "color: #b00000");
     }
 
-    void redraw() { sample_->setPages(samplePages(proj_, decls_)); }
+    void redraw() { sample_->setPages(samplePages(proj_, decls_), proj_); }
 
     void doSave() {
         Project p = proj_;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -311,6 +312,52 @@ TEST_F(WindowsTest, PrintingAMissingProjectSaysSoNamingIt) {
     EXPECT_EQ(LLPRINTWITHBOXSTART(h, LL_PROJECT_LIST, path("BUP1.LST"), LL_PRINT_PREVIEW, 0, 0, "x"), LL_ERR_NO_PROJECT);
     EXPECT_EQ(msg.ran, 1);
     EXPECT_TRUE(seen.contains("BUP1.LST"));
+}
+
+TEST_F(WindowsTest, LabelDesignerSavesTheProjectAndASketch) {
+    int h = open();
+    LLDEFINEVARIABLEEXT(h, "SubjName", "Halle 3", LL_TEXT, 0);
+    LLDEFINEVARIABLEEXT(h, "SubjNr", "P-100", LL_TEXT, 0);
+    std::string file = path("PRET0001.LBL");
+    OnModal designer;
+    designer.arm("llDesigner", [&](QWidget* d) {
+        auto* items = child<QListWidget>(d, "llItems");
+        EXPECT_EQ(items->count(), 2);  // one text per declared name
+        shot(d, "designer_label");
+        click(d, "llSave");
+    });
+    LLDEFINELAYOUT(h, 0, "Etiketten", LL_PROJECT_LABEL_NEW, file);
+    EXPECT_EQ(designer.ran, 1);
+    detail::Project p;
+    ASSERT_EQ(detail::readProject(file, p), detail::ReadResult::Ok);
+    EXPECT_TRUE(p.label);
+    EXPECT_GT(p.places(), 0);
+    QImage sketch(QString::fromStdString(path("PRET0001.LBV")));
+    ASSERT_FALSE(sketch.isNull());
+    EXPECT_EQ(slurp(path("PRET0001.LBV")).substr(1, 3), "PNG");
+    EXPECT_GT(sketch.height(), sketch.width());  // an A4 sheet upright
+}
+
+TEST_F(WindowsTest, WithoutASystemPrinterPrintingGoesToTheLayersPdfPrinter) {
+    unsetenv("PYX_NO_PDF_PRINTER");
+    if (llDefaultPrinterName() != LL_PDF_PRINTER) GTEST_SKIP() << "a system printer is installed";
+    int h = declared();
+    std::string file = write("P.LST", "[Project]\nKind=List\nLastModified=\nPage=A4,Portrait,15,15,15,15\n"
+                                      "[Column]\nHeading=\nWidth=50\nValue=EBZ->BEZ\n");
+    ASSERT_EQ(LLPRINTWITHBOXSTART(h, LL_PROJECT_LIST, file, LL_PRINT_NORMAL, 0, 0, "Druck"), LL_OK);
+    LLPRINT(h);
+    LLPRINTFIELDS(h);
+    LLPRINTFIELDSEND(h);
+    OnModal pdf;
+    pdf.arm("llPdfDialog", [&](QWidget* f) { acceptFileDialog(f, path("printed.pdf")); });
+    EXPECT_EQ(LLPRINTEND(h, 0), LL_OK);
+    EXPECT_EQ(pdf.ran, 1);
+    EXPECT_NE(pdfText(path("printed.pdf")).find("Baustelle Nord"), std::string::npos);
+    setenv("PYX_NO_PDF_PRINTER", "1", 1);
+    ASSERT_EQ(LLPRINTWITHBOXSTART(h, LL_PROJECT_LIST, file, LL_PRINT_NORMAL, 0, 0, "Druck"), LL_OK);
+    LLPRINT(h);
+    EXPECT_EQ(LLPRINTEND(h, 0), LL_ERR_OUTPUT);  // no printer at all: said, not pretended
+    unsetenv("PYX_NO_PDF_PRINTER");
 }
 
 }  // namespace
