@@ -360,5 +360,43 @@ TEST_F(WindowsTest, WithoutASystemPrinterPrintingGoesToTheLayersPdfPrinter) {
     unsetenv("PYX_NO_PDF_PRINTER");
 }
 
+TEST_F(WindowsTest, ExportWithoutQuietAndThePdfChoiceAskForTheFile) {
+    int h = declared();
+    std::string file = write("X.LST", "[Project]\nKind=List\nLastModified=\nPage=A4,Portrait,15,15,15,15\n"
+                                      "[Column]\nHeading=\nWidth=50\nValue=EBZ->BEZ\n");
+    // The export without "Export.Quiet" proposes its file and lets the user choose.
+    ASSERT_EQ(LlPrintStart(h, LL_PROJECT_LIST, file, LL_PRINT_USERSELECT), LL_OK);
+    LlPrintSetOptionString(h, LL_PRNOPTSTR_EXPORT, "PDF");
+    LlXSetParameter(h, LL_PARAMETERFLAG_EXPORT, "PDF", "Export.File", "vorschlag.pdf");
+    LlXSetParameter(h, LL_PARAMETERFLAG_EXPORT, "PDF", "Export.Path", dir);
+    LLPRINT(h);
+    LLPRINTFIELDS(h);
+    OnModal ask;
+    QString proposed;
+    ask.arm("llPdfDialog", [&](QWidget* f) {
+        proposed = qobject_cast<QFileDialog*>(f)->findChild<QLineEdit*>("fileNameEdit")->text();
+        acceptFileDialog(f, path("chosen.pdf"));
+    });
+    EXPECT_EQ(LLPRINTEND(h, 0), LL_OK);
+    EXPECT_EQ(proposed, "vorschlag.pdf");
+    EXPECT_TRUE(fs::exists(path("chosen.pdf")));
+    EXPECT_FALSE(fs::exists(path("vorschlag.pdf")));
+    // The options dialog's PDF choice; cancelling the file name writes nothing.
+    ASSERT_EQ(LLPRINTWITHBOXSTART(h, LL_PROJECT_LIST, file, LL_PRINT_USERSELECT, 0, 0, "Druck"), LL_OK);
+    OnModal opts;
+    opts.arm("llPrintOptions", [&](QWidget* d) {
+        auto* dest = child<QComboBox>(d, "llDest");
+        dest->setCurrentIndex(dest->findData(LL_DESTINATION_PDF));
+        qobject_cast<QDialog*>(d)->accept();
+    });
+    ASSERT_EQ(LLPRINTOPTIONSDIALOG(h, 0, ""), LL_OK);
+    EXPECT_EQ(LLPRINTGETOPTION(h, LL_PRNOPT_PRINTDLG_DEST), LL_DESTINATION_PDF);
+    LLPRINT(h);
+    LLPRINTFIELDS(h);
+    ask.arm("llPdfDialog", [&](QWidget* f) { qobject_cast<QDialog*>(f)->reject(); });
+    EXPECT_EQ(LLPRINTEND(h, 0), LL_ERR_USER_ABORTED);
+    EXPECT_EQ(ask.ran, 2);
+}
+
 }  // namespace
 }  // namespace pyx::ll::test
