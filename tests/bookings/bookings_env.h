@@ -5,6 +5,7 @@
 // user's program-wide variables, and message boxes answered and recorded on
 // Qt's offscreen platform.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,6 +189,43 @@ protected:
 
     std::string dir;
     BkClock clock;
+};
+
+// Answers every message box that comes up while it lives, records it and
+// presses the button choose picks (by text; empty: the default button).
+// Boxes may reuse one address, so each is marked when answered.
+class Boxes {
+public:
+    explicit Boxes(std::function<QString(const gui::test::SeenBox&)> choose = {}) : choose_(std::move(choose)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::vector<gui::test::SeenBox> seen;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("bkAnswered").toBool()) return;
+        box->setProperty("bkAnswered", true);
+        gui::test::SeenBox s;
+        s.title = box->windowTitle();
+        s.text = box->text();
+        s.icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
+        if (box->defaultButton()) s.defaultButton = box->defaultButton()->text();
+        seen.push_back(s);
+        const QString want = choose_ ? choose_(s) : QString();
+        QAbstractButton* press = box->defaultButton();
+        for (QAbstractButton* b : box->buttons())
+            if (!want.isEmpty() && b->text() == want) press = b;
+        if (press)
+            press->click();
+        else
+            box->reject();
+    }
+    std::function<QString(const gui::test::SeenBox&)> choose_;
+    QTimer timer_;
 };
 
 // The texts of the program's language for a key, as a message box shows them.
