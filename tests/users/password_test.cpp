@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "records/rights.h"
-#include "users_env.h"
+#include "groups_env.h"
 
 namespace pyx::test {
 namespace {

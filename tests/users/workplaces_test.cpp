@@ -8,7 +8,7 @@
 
 #include "app/bookingdates.h"
 #include "common/listbox.h"
-#include "users_env.h"
+#include "groups_env.h"
 
 namespace pyx::test {
 namespace {
