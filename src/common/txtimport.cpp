@@ -285,6 +285,8 @@ int ImportRun::run() {
     scope.declare("CRLF", Value(kCRLF));
     Value& aDbS = scope.declare("aDbS", Value::array());
     Value& ixFeld = scope.declare("ix_Feld", Value(std::string()));
+    for (const auto& [name, value] : options.controlDefaults)
+        if (Value* v = xb::findPrivate(name)) *v = value;
 
     const bool withArray = msgs.isArray() && msgs.arr() && !msgs.arr()->empty() && !(*msgs.arr())[0].empty();
     auto report = [&](const std::string& message) {

@@ -39,6 +39,9 @@ struct ImportOptions {
     std::vector<std::string> protectedFields;
     // Receives the counts of the run.
     ImportCounts* counts = nullptr;
+    // Defaults of control variables in place of the engine's own (e.g.
+    // {"ix_Dateiname", "BZ_IMP.TXT"}); the definition still assigns them.
+    std::vector<std::pair<std::string, xb::Value>> controlDefaults;
 };
 
 // Imports the file the definition names (ix_Dateiname, default "IMPORT.TXT"),
