@@ -9,7 +9,7 @@
 #include "common/confirm.h"
 #include "ui/vykbrowse.h"
 #include "users/groups.h"
-#include "users_env.h"
+#include "groups_env.h"
 
 namespace pyx::test {
 namespace {
