@@ -2,6 +2,8 @@
 
 #include "admin/imports.h"
 #include "admin/reindex.h"
+#include "admin/terminalimport.h"
+#include "platform/gui/app.h"
 #include "app/entries.h"
 
 namespace pyx::admin {
@@ -15,6 +17,14 @@ std::string textArg(const app::EntryCall& c, size_t i, const char* def) {
 void registerFolder() {
     app::registerEntry("ZneuNtx", [](app::EntryCall&) {
         ZneuNtx();
+        return xb::Value();
+    });
+    // The menu's import has a window; only the start with "/IZ" runs unattended.
+    app::registerEntry("ZBuImport", [](app::EntryCall& c) {
+        return xb::Value(double(ZBuImport(textArg(c, 0, "ZBU.IDD"), c.owner ? c.owner : gui::SetAppWindow())));
+    });
+    app::registerEntry("NURZBUIMPORT", [](app::EntryCall& c) {
+        NURZBUIMPORT(textArg(c, 0, ""));
         return xb::Value();
     });
     app::registerEntry("TBuImport", [](app::EntryCall& c) {

@@ -192,6 +192,8 @@ std::string shortLine(const std::string& s) { return s.size() > 200 ? s.substr(0
 
 }  // namespace
 
+bool moveNoReplace(const std::string& from, const std::string& to) { return renameNoReplace(from, to); }
+
 std::string FELD(long n) {
     const std::string line = variableText("DATENSATZ", "");
     const std::string sep = variableText("ix_Separator", ";");

@@ -303,14 +303,16 @@ TEST_F(Reindex, ASecondInstanceKeepsTheQuestionAndGivingUpTouchesNothing) {
     EXPECT_EQ(after, before);
 }
 
-TEST_F(Reindex, TextsOfTheRunAreInBothLanguages) {
+TEST_F(Reindex, TextsOfThisFolderAreInBothLanguages) {
     for (const char* lang : {"ZELng_DE.DLL", "ZELng_EN.DLL"}) {
         c_LangDll = lang;
         ASSERT_TRUE(LangDllLoad());
         for (const char* k : {"REINBEGON_I", "REINWIRDG_I", "REINNICHT_I", "REINGELUN_I", "REINKOPFZ_I",
                               "REINNURAB_I", "REINFERTI_I", "REINUNVOL_I", "A02NIN", "A02NVC", "A02NUW", "A02NSE",
                               "A02NZE", "A02NBZ", "A02NUD", "A02NBI", "A02NNA", "ZE06MP04_I", "IC_BEENDEN_TN",
-                              "IC_ACHTUNG", "IC_WIEDERHOLEN", "IC_ABBRECHEN"})
+                              "IC_ACHTUNG", "IC_WIEDERHOLEN", "IC_ABBRECHEN", "Z3RT01", "Z3RT02", "Z3RT03",
+                              "Z3RT04", "Z3RT06", "Z3RT07", "Z3RT08", "Z3RT09", "Z3RT10", "Z3RT11",
+                              "ZEXFILE06", "IC_FILNFOUND", "IC_USEERROR", "ZE06MP02_I", "ZE06MP03_I"})
             EXPECT_FALSE(llr(k).empty()) << lang << " " << k;
     }
 }
