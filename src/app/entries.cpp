@@ -415,6 +415,10 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         PYX_NOT_YET("ZE_Chk"),
         {"EBEZ", [](EntryCall& c) { return xb::Value(EBEZ_default(c.args.empty() ? 0 : c.args[0].num())); }},
         PYX_NOT_YET("ProjSDDlg"),
+        // Subject check and subject search of the parameter dialog: until
+        // their folders register them, the box, and the field stays as it is.
+        PYX_NOT_YET("Betreff"),
+        PYX_NOT_YET("ProjSuDlg"),
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),

@@ -13,6 +13,7 @@
 #include "platform/xbase/rtl.h"
 #include "system/errorlog.h"
 #include "ui/placement.h"
+#include "users/okkeys.h"
 #include "users/selection.h"
 
 namespace pyx::users {
@@ -205,7 +206,9 @@ bool PickUser(XbpWindow* oMod, int UD_, bool lUsrWaReIgn_, std::string& cSelKrit
     d->NGewUsrTit->caption = xb::Value(llr("NGEWMA_RT"));
     d->BtnOK->caption = xb::Value(llr("IC_OK_TN"));
     d->BtnCancel->caption = xb::Value(llr("IC_ABBRUCH_TN"));
-    d->keyboard = [d](const xb::Value& key, const xb::Value&, XbpWindow*) { DlgTA(d, int(key.num())); };
+    d->keyboard = [d](const xb::Value& key, const xb::Value&, XbpWindow*) {
+        okCancelKeys(d->BtnOK, d->BtnCancel, int(key.num()));
+    };
     std::vector<std::string> acGewUsr;
     bool lGewaehlt = false;
     d->BtnDazu->activate = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
