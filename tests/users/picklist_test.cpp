@@ -175,6 +175,20 @@ TEST_F(PickList, LettersActOnTheListMarkedLast) {
     EXPECT_EQ(leftRow, 2);   // "Zander Greta" in the left list
 }
 
+TEST_F(PickList, EnterIsOKAndEscIsCancel) {
+    EXPECT_TRUE(run([&](UsrPicklist& d, Steps& s) {
+        s.then([&] { mark(d.NGewUsrLB, {"OTTO"}); })
+            .then([&] { press(d.BtnDazu); })
+            .then([&] { postKey(d.NGewUsrLB, gui::xbeK_ENTER); });
+    }));
+    EXPECT_EQ(crit, "ID$'OTTO'");
+    crit = "ID$'OTTO'";
+    EXPECT_FALSE(run([&](UsrPicklist& d, Steps& s) {
+        s.then([&] { EXPECT_EQ(d.GewUsrLB->numItems(), 1); }).then([&] { postKey(d.GewUsrLB, gui::xbeK_ESC); });
+    }));
+    EXPECT_EQ(crit, ".F.");
+}
+
 TEST_F(PickList, TheWindowReopensWhereItWasLeft) {
     gui::Point first, second;
     run([&](UsrPicklist& d, Steps& s) {

@@ -136,6 +136,33 @@ TEST_F(UserSearch, BackAndEscapeChooseNothing) {
     EXPECT_EQ(text, "before text");
 }
 
+TEST_F(UserSearch, ATitleArrayFillsTheHeader) {
+    struct Case {
+        xb::Value title;
+        const char *window, *head, *expl;
+    } cases[] = {
+        {xb::Value::array({xb::Value("Fenster"), xb::Value("Kopf"), xb::Value("Zeile")}), "Fenster", "Kopf", "Zeile"},
+        {xb::Value::array({xb::Value("Fenster"), xb::Value(""), xb::Value("")}), "Fenster", "", ""},
+        {xb::Value(12), "", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string window, head, expl;
+        users::setUserSearchHook([&](UDSuchDlg& d) {
+            window = d.getTitle();
+            head = d.Static2->caption.str();
+            expl = d.Static3->caption.str();
+            steps.then([&d] { press(d.BtnAbbr); });
+            steps.start();
+        });
+        EXPECT_EQ(users::MitarbSuchen(owner.get(), c.title, crit, text, area), 0);
+        steps.steps.clear();
+        gui::test::discard();
+        EXPECT_EQ(window, *c.window ? c.window : llr("UDSDSUCHFT_I"));
+        EXPECT_EQ(head, *c.head ? c.head : llr("UDSDSUCHFT_I"));
+        EXPECT_EQ(expl, *c.expl ? c.expl : llr("UDSUSUCHART"));
+    }
+}
+
 TEST_F(UserSearch, SteppingThroughMatchesKeepsTheLastOne) {
     Boxes boxes;
     std::vector<std::string> seen;
