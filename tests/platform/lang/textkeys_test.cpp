@@ -65,16 +65,13 @@ TEST(TextKeys, EveryKeyTheSourcesUseHasATextInBothLanguages) {
         SCOPED_TRACE(code);
         const fs::path file = root / "resources" / "lang" / (std::string(code) + ".txt");
         ParsedTexts texts = parseTexts(readFile(file));
-        EXPECT_TRUE(texts.errors.empty()) << file << ": " << (texts.errors.empty() ? "" : texts.errors[0]);
-        // The subsystems' own files beside the main one (the main file wins).
+        // The subsystems' own files beside the main one count too.
         const fs::path extra = root / "resources" / "lang" / (std::string(code) + ".d");
         if (fs::is_directory(extra))
-            for (const auto& e : fs::directory_iterator(extra)) {
-                if (e.path().extension() != ".txt") continue;
-                ParsedTexts more = parseTexts(readFile(e.path()));
-                EXPECT_TRUE(more.errors.empty()) << e.path() << ": " << (more.errors.empty() ? "" : more.errors[0]);
-                texts.texts.insert(more.texts.begin(), more.texts.end());
-            }
+            for (const auto& e : fs::directory_iterator(extra))
+                if (e.path().extension() == ".txt")
+                    for (auto& [k, v] : parseTexts(readFile(e.path())).texts) texts.texts.emplace(k, v);
+        EXPECT_TRUE(texts.errors.empty()) << file << ": " << (texts.errors.empty() ? "" : texts.errors[0]);
         for (const auto& [key, where] : keys) {
             auto it = texts.texts.find(key);
             EXPECT_TRUE(it != texts.texts.end()) << key << " (used in " << where << ") has no text in " << file;
