@@ -31,6 +31,22 @@ TEST_F(StoreTest, TablesOpenWithTheirOneIndexOrNone) {
     ASSERT_EQ(VC_USE(true, {.nArea = &area}), TOR_OPENED);
     EXPECT_EQ(dbe::ORDKEY(1), "ArbPlatz + IID");
     VC_USE(false, {.nArea = area});
+    // The pack-and-reindex run rebuilds each index on the open table.
+    ASSERT_TRUE(IN_SAVE("B.LST", "b"));
+    ASSERT_TRUE(IN_SAVE("A.LST", "a"));
+    ASSERT_EQ(IN_USE(true, {.cSelect = "", .nArea = &area, .lExclusive = true}), TOR_OPENED);
+    std::filesystem::remove(dir + "QVI.NTX");
+    EXPECT_TRUE(IN_INDEX("QVI", dir));
+    IN_USE(false, {.nArea = area});
+    EXPECT_TRUE(exists(dir + "QVI.NTX"));
+    std::string text;
+    EXPECT_EQ(IN_READ("A.LST", text), 1);
+    EXPECT_EQ(text, "a");
+    ASSERT_EQ(VC_USE(true, {.cSelect = "", .nArea = &area, .lExclusive = true}), TOR_OPENED);
+    std::filesystem::remove(dir + "QVV.NTX");
+    EXPECT_TRUE(VC_INDEX("QVV", dir));
+    VC_USE(false, {.nArea = area});
+    EXPECT_TRUE(exists(dir + "QVV.NTX"));
     // Closing area 0 closes nothing.
     EXPECT_EQ(IN_USE(false, {.nArea = 0}), 0);
     // VC is created when missing unless told not to; IN never by default.
