@@ -419,6 +419,7 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         // their folders register them, the box, and the field stays as it is.
         PYX_NOT_YET("Betreff"),
         PYX_NOT_YET("ProjSuDlg"),
+        PYX_NOT_YET("UPDDlg"),
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),
