@@ -421,6 +421,9 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
              notAvailableYet("ProjSuDlg", c.owner);
              return xb::Value(false);
          }},
+        // The subject check of the parameter dialog: until its folder
+        // registers it, the box, and the field stays as it is.
+        PYX_NOT_YET("Betreff"),
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),

@@ -1,10 +1,12 @@
 #include "users/register.h"
 
 #include "users/groups.h"
+#include "users/selection.h"
 
 namespace pyx::users {
 
 void registerFolder() {
+    registerSelectionFunctions();
     registerGroupFunctions();
 }
 

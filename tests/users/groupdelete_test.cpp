@@ -9,7 +9,7 @@
 #include "common/confirm.h"
 #include "ui/vykbrowse.h"
 #include "users/groups.h"
-#include "users_env.h"
+#include "groups_env.h"
 
 namespace pyx::test {
 namespace {
@@ -237,6 +237,22 @@ TEST_F(GroupDelete, ARecordLockedElsewhereIsLeftReportedAndTheRestIsFreeAtOnce) 
     EXPECT_EQ(subject(year, 1), expect);
     EXPECT_EQ(subject("2019", 2), expect);
     EXPECT_EQ(user("U2"), of({1, 7})) << "the locked record is unchanged";
+}
+
+TEST_F(GroupDelete, ScreenshotOfTheQuestion) {
+    const char* out = getenv("PYX_SCREENSHOT_DIR");
+    if (!out) GTEST_SKIP() << "PYX_SCREENSHOT_DIR not set";
+    bool saved = false;
+    setSicherHook([&](const std::vector<gui::XbpPushButton*>& bs) {
+        saved = bs[0]->widget()->window()->grab().save(QString(out) + "/group_delete_question.png");
+        bs[1]->activate({}, {}, bs[1]);  // No: nothing changes
+    });
+    Benutzergruppen* d = open();
+    ASSERT_NE(d, nullptr);
+    deleteGroup(d, 9);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(listed(d, 9));
+    EXPECT_EQ(user("U1"), all()) << "No changes nothing";
 }
 
 }  // namespace

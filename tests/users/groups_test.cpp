@@ -10,7 +10,7 @@
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 #include "users/groupdelete.h"
-#include "users_env.h"
+#include "groups_env.h"
 
 namespace pyx::test {
 namespace {

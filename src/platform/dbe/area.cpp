@@ -700,6 +700,7 @@ void WorkArea::close() {
     a.file.clear();
     a.rels.clear();
     a.filter = KeyEval{};
+    a.locateCond = nullptr;
     a.condSet = false;
     a.eof = a.bof = true;
     a.found = false;
@@ -1423,6 +1424,65 @@ void WorkArea::setFilter(const xb::ExprPtr& e, std::string_view text) {
 void WorkArea::setFilter(std::string_view text) { setFilter(nullptr, text); }
 void WorkArea::clearFilter() { d_->filter = KeyEval{}; }
 const std::string& WorkArea::filterText() const { return d_->filter.text; }
+
+namespace {
+// Scans on from the current record for the first record the condition holds for.
+bool scanLocate(WorkArea& w, AreaImpl& a) {
+    while (!w.eof()) {
+        bool match = false;
+        {
+            Workspace::CurrentGuard g(a.ws, a.number);
+            match = a.locateCond();
+        }
+        if (match) {
+            a.found = true;
+            return true;
+        }
+        w.skip(1);
+    }
+    a.found = false;
+    return false;
+}
+}  // namespace
+
+bool WorkArea::locate(std::function<bool()> cond) {
+    AreaImpl& a = *d_;
+    a.requireUsed("DBLOCATE");
+    a.locateCond = std::move(cond);
+    if (!a.locateCond) {
+        a.found = false;
+        return false;
+    }
+    goTop();
+    return scanLocate(*this, a);
+}
+
+bool WorkArea::locate(const xb::ExprPtr& e, std::string_view text) {
+    AreaImpl& a = *d_;
+    a.requireUsed("DBLOCATE");
+    auto k = std::make_shared<KeyEval>();
+    if (e) {
+        k->text = std::string(text);
+        k->expr = e;
+    } else {
+        *k = a.compile(text);
+    }
+    AreaImpl* ap = &a;
+    return locate([ap, k] { return ap->evalIn(*k).logical(); });
+}
+
+bool WorkArea::continueLocate() {
+    AreaImpl& a = *d_;
+    a.requireUsed("DBCONTINUE");
+    if (!a.locateCond) {
+        a.found = false;
+        return false;
+    }
+    if (!eof()) skip(1);
+    return scanLocate(*this, a);
+}
+
+bool WorkArea::hasLocate() const { return bool(d_->locateCond); }
 
 void WorkArea::setRelation(int target, const xb::ExprPtr& key, std::string_view keyText) {
     AreaImpl& a = *d_;

@@ -206,6 +206,17 @@ public:
     void clearFilter();
     const std::string& filterText() const;
 
+    // Locate: from the top of the controlling order, the first visible record
+    // for which the condition holds; continueLocate() goes on after the
+    // current record with the condition this area keeps from its last locate
+    // (none: nothing is found and nothing moves). Both set found(); without a
+    // match the area stands at its end. The condition is evaluated with this
+    // area current.
+    bool locate(std::function<bool()> cond);
+    bool locate(const xb::ExprPtr& e, std::string_view text);
+    bool continueLocate();
+    bool hasLocate() const;
+
     // Relations: moving this area positions the target area on the key.
     void setRelation(int target, const xb::ExprPtr& key, std::string_view keyText);
     void clearRelations();
@@ -414,6 +425,11 @@ void DBSETFILTER(const xb::ExprPtr& e, std::string_view text);
 void DBSETFILTER(std::string_view text);
 void DBCLEARFILTER();
 std::string DBFILTER();
+
+// Locate and continue in the current work area (WorkArea::locate).
+bool DBLOCATE(std::function<bool()> cond);
+bool DBLOCATE(std::string_view condText);
+bool DBCONTINUE();
 
 // Settings of the current workspace; each returns the previous value.
 bool SETDELETED(bool on);
