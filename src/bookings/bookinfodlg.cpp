@@ -20,6 +20,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "users/selection.h"
 
 namespace pyx {
 
@@ -43,14 +44,6 @@ std::string fieldTextOf(std::string_view alias, const char* field) {
     if (!a || !a->used() || a->eof() || a->fieldPos(field) == 0) return {};
     const xb::Value v = a->get(field);
     return v.isText() ? v.str() : std::string();
-}
-
-// The user table on the user with that id: the selection's lookup USELID,
-// called by name.
-void positionOnUser(int area, const std::string& id) {
-    if (!xb::findFunction("USELID")) return;
-    std::vector<xb::Value> args{xb::Value(area), xb::Value(id)};
-    xb::callFunction("USELID", args);
 }
 
 }  // namespace
@@ -240,7 +233,7 @@ void AktBI(gui::XbpWindow* owner) {
     const int prev = dbe::SELECT();
     const int ze = dbe::SELECT("ZE"), ud = dbe::SELECT("UD"), bz = dbe::SELECT("BZ");
     if (ze <= 0 || ud <= 0 || bz <= 0) return;
-    positionOnUser(ud, vUserID);
+    users::USELID(ud, vUserID);
     dbe::DBSELECTAREA(ze);
     const int order = dbe::ordSetFocus(1);
     const bool soft = dbe::SETSOFTSEEK(true);

@@ -238,15 +238,17 @@ TEST_F(AktBIChoice, LatestBookingUpToToday) {
     // Today's booking (rec) of 08:00-12:00 is the latest.
     std::string shown;
     auto look = [&] {
-        shown = dlg()->KommtZ->caption.str() + "-" + dlg()->GehtZ->caption.str() + " " +
+        shown = dlg()->UsrFullName->caption.str() + ": " + dlg()->KommtZ->caption.str() + "-" + dlg()->GehtZ->caption.str() + " " +
                 dlg()->BuDauer->caption.str() + " " + dlg()->BuBetreff->caption.str();
     };
+    addUser("BEN", 8, "Ben", "Adler");
+    onUser("BEN");  // AktBI puts the user table on the logged-in user
     {
         Script s({check(look), click(&layout::BuInfo::BtnCancel)});
         AktBI(nullptr);
         EXPECT_TRUE(s.done());
     }
-    EXPECT_EQ(shown, "08:00-12:00 4:00 Kundendienst, Nord,Wartung");
+    EXPECT_EQ(shown, "Anna Berg: 08:00-12:00 4:00 Kundendienst, Nord,Wartung");
 
     // Without a booking today: yesterday's latest.
     dbe::DBSELECTAREA("ZE");
@@ -259,7 +261,7 @@ TEST_F(AktBIChoice, LatestBookingUpToToday) {
         AktBI(nullptr);
         EXPECT_TRUE(s.done());
     }
-    EXPECT_EQ(shown, "09:00-11:30 2:30 Kundendienst, Nord,Wartung");
+    EXPECT_EQ(shown, "Anna Berg: 09:00-11:30 2:30 Kundendienst, Nord,Wartung");
 
     // An open booking: duration "0:00".
     book(7, clock.day, "13:00", "");
@@ -268,8 +270,8 @@ TEST_F(AktBIChoice, LatestBookingUpToToday) {
         AktBI(nullptr);
         EXPECT_TRUE(s.done());
     }
-    EXPECT_EQ(shown.substr(0, 11), "13:00-  :  ");
-    EXPECT_EQ(shown.substr(12, 4), "0:00");
+    EXPECT_EQ(shown.substr(0, 22), "Anna Berg: 13:00-  :  ");
+    EXPECT_EQ(shown.substr(23, 4), "0:00");
 }
 
 TEST_F(AktBIChoice, NoBookingShowsNothing) {
