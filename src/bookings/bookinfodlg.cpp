@@ -46,6 +46,15 @@ std::string fieldTextOf(std::string_view alias, const char* field) {
     return v.isText() ? v.str() : std::string();
 }
 
+// The length the text is stored with: without trailing blanks and without
+// the line breaks at its end, which storing removes (so Enter after a text
+// of full length does not ask to cut it).
+size_t storedLength(const std::string& text) {
+    size_t n = text.size();
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+    return n;
+}
+
 }  // namespace
 
 namespace layout {
@@ -188,7 +197,7 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
         gui::HandleEvent(obj, nEvent, mp1, mp2);
-        if (nEvent == gui::xbeP_Close && lSpeichern && xb::rtrim(cText).size() > maxLen) {
+        if (nEvent == gui::xbeP_Close && lSpeichern && storedLength(cText) > maxLen) {
             if (JA(&dlg, tooLong, xb::T("Soll die Eingabe gekürzt werden?"), xb::Value(false))) {
                 cText = cText.substr(0, maxLen);
                 dlg.BuInfoTxt->setData(xb::Value(cText));

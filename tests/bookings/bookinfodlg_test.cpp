@@ -70,6 +70,13 @@ Script::Step key(Qt::Key k) {
         return true;
     };
 }
+Script::Step toEnd() {
+    return [] {
+        if (!editor()) return false;
+        QTest::keyClick(editor(), Qt::Key_End, Qt::ControlModifier);
+        return true;
+    };
+}
 Script::Step click(gui::XbpPushButton* layout::BuInfo::*btn) {
     return [btn] {
         if (!dlg()) return false;
@@ -199,6 +206,14 @@ TEST_F(BookInfoDialog, LengthLimit) {
 
 TEST_F(BookInfoDialog, EnterSavesWithoutTheTrailingBreak) {
     EXPECT_EQ(run({typeKeys("eins"), key(Qt::Key_Return)}), "eins");
+    // A break in the middle stays.
+    EXPECT_EQ(run({paste("a\r\nb"), toEnd(), key(Qt::Key_Return)}), "a\r\nb")
+        << "only the break at the end goes";
+    // Enter after a text of full length saves it without asking to cut.
+    test::Boxes boxes;
+    EXPECT_EQ(run({paste(std::string(255, 'e')), toEnd(), key(Qt::Key_Return)}, &boxes),
+              std::string(255, 'e'));
+    EXPECT_TRUE(boxes.seen.empty());
 }
 
 TEST_F(BookInfoDialog, EscapeCancelAndCloseNeverSave) {
