@@ -2,12 +2,16 @@
 
 #include "bookings/bookhelpers.h"
 #include "bookings/bookinfo.h"
+#include "bookings/bookinfodlg.h"
+#include "bookings/subjectcheck.h"
 
 namespace pyx::bookings {
 
 void registerFolder() {
     registerBookInfo();
+    registerBookInfoDialog();
     registerBookHelpers();
+    registerSubjectCheck();
 }
 
 }  // namespace pyx::bookings

@@ -160,7 +160,7 @@ TEST_F(BookInfo, FullNumberRangeSaysSoAndStoresNothing) {
     }
     dbe::DBCLOSEAREA();
     const int64_t rec = book(7, ymd(2024, 6, 12), "08:00", "09:00");
-    gui::test::BoxAnswerer boxes;
+    test::Boxes boxes;
     EXPECT_FALSE(save(rec, "passt nicht mehr"));
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("BUINFVOLL_I")));

@@ -4,7 +4,11 @@
 // the program's own language texts, a clock set by the test, the logged-in
 // user's program-wide variables, and message boxes answered and recorded on
 // Qt's offscreen platform.
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,6 +192,84 @@ protected:
 
     std::string dir;
     BkClock clock;
+};
+
+// Keeps a record locked from a workspace of its own on another thread, as
+// another workstation would, until released.
+class LockHolder {
+public:
+    LockHolder(std::string file, int64_t recno, bool fileLock) {
+        th_ = std::thread([this, file = std::move(file), recno, fileLock] {
+            bool ok = false;
+            try {
+                dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
+                dbe::DBGOTO(recno);
+                ok = !dbe::NETERR() && (fileLock ? dbe::FLOCK() : dbe::RLOCK());
+            } catch (...) {
+            }
+            std::unique_lock lock(mu_);
+            ok_ = ok;
+            ready_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return released_; });
+            dbe::DBCLOSEALL();
+        });
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return ready_; });
+    }
+    ~LockHolder() { release(); }
+    bool ok() const { return ok_; }
+    void release() {
+        {
+            std::lock_guard lock(mu_);
+            released_ = true;
+        }
+        cv_.notify_all();
+        if (th_.joinable()) th_.join();
+    }
+
+private:
+    std::thread th_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool ready_ = false, ok_ = false, released_ = false;
+};
+
+// Answers every message box that comes up while it lives, records it and
+// presses the button choose picks (by text; empty: the default button).
+// Boxes may reuse one address, so each is marked when answered.
+class Boxes {
+public:
+    explicit Boxes(std::function<QString(const gui::test::SeenBox&)> choose = {}) : choose_(std::move(choose)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::vector<gui::test::SeenBox> seen;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("bkAnswered").toBool()) return;
+        box->setProperty("bkAnswered", true);
+        gui::test::SeenBox s;
+        s.title = box->windowTitle();
+        s.text = box->text();
+        s.icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
+        if (box->defaultButton()) s.defaultButton = box->defaultButton()->text();
+        seen.push_back(s);
+        const QString want = choose_ ? choose_(s) : QString();
+        QAbstractButton* press = box->defaultButton();
+        for (QAbstractButton* b : box->buttons())
+            if (!want.isEmpty() && b->text() == want) press = b;
+        if (press)
+            press->click();
+        else
+            box->reject();
+    }
+    std::function<QString(const gui::test::SeenBox&)> choose_;
+    QTimer timer_;
 };
 
 // The texts of the program's language for a key, as a message box shows them.

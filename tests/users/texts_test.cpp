@@ -1,35 +1,54 @@
-// The texts of the groups, password and work-place dialogs in both languages,
-// also the keys the code picks at run time (the rule messages).
+// The selection's own language files: the same keys in both languages, each
+// loaded with the program's texts, and the search texts the engines build
+// their sentences from set in both.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
-#include "common/texts.h"
+#include "app/mainvars.h"
 #include "platform/lang/lang.h"
-#include "tables/globals.h"
-#include "users/password.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx::test {
 namespace {
 
-TEST(UsersTexts, EveryKeyHasATextInGermanAndEnglish) {
-    std::vector<std::string> keys = {
-        "APBERECH", "APBLBXBE", "APBLBXUN", "APRRECHT_I", "BENGRP_FT_I", "GRPDATUEB_I", "GRPLEER_I",
-        "GRPLOEBZ_DT_I", "GRPLOENOK_DT_I", "GRPLOEUD_DT_I", "GRPNEUNOK_DT_I", "GRPNEU_FT_I", "GRPNEU_I",
-        "GRPRECHT_I", "GRPSPC_FT_I", "GRPVERLASS_I", "GRUPLOESCH_I", "GRUPWIRKL_I", "IC_ABBRUCH_TN",
-        "IC_BEENDEN_TN", "IC_ERROR", "IC_JA", "IC_KEINZUGRIFF", "IC_LOESCHEN_TN", "IC_NEIN", "IC_NEU_TN",
-        "IC_OK_TN", "IC_ALLE", "PWALT_I", "PWBEEND", "PWEIGENES", "PWGESPEICHERT_I", "PWMINLAE_I", "PWNEU_I",
-        "PWWIEDERH_I", "PW_I", "REUHWDAT", "UDSDSUPV", "Z4KA01", "Z4KB01", "Z4KC01", "Z4KT00", "ZE04MP02_I"};
-    for (int rule = 1; rule <= 4; ++rule) keys.push_back(users::passwordRuleKey(rule));
-    lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
+namespace fs = std::filesystem;
+
+std::set<std::string> keysOf(const std::string& code) {
+    std::ifstream in(fs::path(PYX_SOURCE_DIR) / "resources" / "lang" / (code + ".d") / "users_selection.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const lang::ParsedTexts t = lang::parseTexts(ss.str());
+    EXPECT_TRUE(t.errors.empty()) << code;
+    std::set<std::string> keys;
+    for (const auto& [k, v] : t.texts) keys.insert(k);
+    return keys;
+}
+
+TEST(SelectionTexts, BothLanguagesHaveEveryKeyAndTheLibrariesLoadThem) {
+    const auto de = keysOf("DE"), en = keysOf("EN");
+    EXPECT_FALSE(de.empty());
+    EXPECT_EQ(de, en);
+    lang::setLanguageDir(PYX_SOURCE_DIR "/resources/lang");
     for (const char* lib : {"ZELng_DE.DLL", "ZELng_EN.DLL"}) {
-        c_LangDll = lib;
-        ASSERT_TRUE(LangDllLoad());
-        for (const auto& k : keys) EXPECT_FALSE(llr(k).empty()) << k << " in " << lib;
+        SCOPED_TRACE(lib);
+        ASSERT_TRUE(lang::loadLibrary(lib));
+        lang::setCurrentLibrary(lib);
+        for (const auto& k : de) EXPECT_FALSE(xb::alltrim(lang::text(k)).empty()) << k;
+        // The sentence pieces and labels the engines and dialogs read.
+        for (const char* const* keys : {app::kUsrSuDlgKeys, app::kPrjSuDlgKeys})
+            for (int i = 0; i < (keys == app::kUsrSuDlgKeys ? 10 : 7); ++i)
+                EXPECT_FALSE(xb::alltrim(lang::text(keys[i])).empty()) << keys[i];
+        // The all-users id is compared with the typed text in upper case.
+        const std::string all = lang::text("IC_ALLEUSERID");
+        EXPECT_EQ(xb::upper(all), all);
+        EXPECT_GT(all.size(), 4u);  // never a four-character user id
     }
-    c_LangDll = "ZELng_DE.DLL";
-    EXPECT_NE(llr("PWZUKURZ_I"), llr("PWWIEDNID_I"));
     lang::unloadAll();
     lang::setLanguageDir({});
-    c_LangDll.clear();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -46,6 +47,10 @@ const char* typeName(int t) {
 }
 
 std::string sampleOf(const Declaration& d) { return u8(xb::cp850ToCp1252(displayText(declValue(d)))); }
+
+std::optional<Align> alignFor(const Declaration& d) {
+    return (d.type & LL_NUMERIC) ? std::optional<Align>(Align::Right) : std::nullopt;
+}
 
 // The project proposed when there is none: the variables in the header, the
 // fields as columns (lists), or as lines of a label.
@@ -81,7 +86,7 @@ Project proposal(const Decls& d, bool label) {
     size_t n = std::max<size_t>(1, std::min<size_t>(d.fields.size(), 8));
     for (size_t i = 0; i < d.fields.size() && i < 8; ++i)
         line.columns.push_back({"\"" + u8(d.fields[i].name) + "\"", 180.0 / double(n), u8(d.fields[i].name),
-                                std::nullopt, std::nullopt});
+                                std::nullopt, alignFor(d.fields[i])});
     p.lines.push_back(line);
     return p;
 }
@@ -99,6 +104,7 @@ std::vector<Page> samplePages(const Project& p, const Decls& d) {
         out << writeProjectText(p);
     }
     int h = LLJOBOPEN(0);
+    LLSETOPTION(h, -1, 1);  // the designer shows formula errors itself
     for (const Declaration& x : d.vars) LLDEFINEVARIABLEEXT(h, x.name, x.contents, x.type, 0);
     for (const Declaration& x : d.fields) LLDEFINEFIELDEXT(h, x.name, x.contents, x.type, 0);
     LLPREVIEWSETTEMPPATH(h, dir.string());
@@ -122,8 +128,9 @@ std::vector<Page> samplePages(const Project& p, const Decls& d) {
 class SampleView : public QWidget {
 public:
     explicit SampleView(QWidget* parent) : QWidget(parent) { setMinimumSize(300, 420); }
-    void setPages(std::vector<Page> p) {
+    void setPages(std::vector<Page> p, const Project& proj) {
         pages_ = std::move(p);
+        proj_ = proj;
         update();
     }
 
@@ -138,11 +145,21 @@ protected:
         p.fillRect(paper, Qt::white);
         p.translate(8, 8);
         p.setRenderHint(QPainter::TextAntialiasing);
+        if (proj_.label) {
+            // The label places, so the grid can be seen while it is set up.
+            p.setPen(QColor(0xb0, 0xb0, 0xb0));
+            for (int i = 0; i < proj_.places(); ++i) {
+                double x = proj_.ml + (i % proj_.cols) * (proj_.cellW + proj_.gap);
+                double y = proj_.mt + (i / proj_.cols) * (proj_.cellH + proj_.gap);
+                p.drawRect(QRectF(x * ppm, y * ppm, proj_.cellW * ppm, proj_.cellH * ppm));
+            }
+        }
         paintPage(p, pg, ppm);
     }
 
 private:
     std::vector<Page> pages_;
+    Project proj_;
 };
 
 // One entry of the item list: a text item or a column of a line.
@@ -380,7 +397,16 @@ private:
         if (!proj_.label && (field || forceColumn)) {
             if (proj_.lines.empty()) proj_.lines.push_back({});
             std::string heading = forceColumn ? "\"\"" : "\"" + name + "\"";
-            proj_.lines[0].columns.push_back({heading, 30, name, std::nullopt, std::nullopt});
+            std::optional<Align> al;
+            for (const Declaration& x : decls_.fields)
+                if (u8(x.name) == name) al = alignFor(x);
+            auto& cols = proj_.lines[0].columns;
+            cols.push_back({heading, 30, name, std::nullopt, al});
+            // Columns share the printable width: a new one makes room for itself.
+            double avail = proj_.pageWidth() - proj_.ml - proj_.mr, total = 0;
+            for (const Column& c : cols) total += c.width;
+            if (total > avail && total > 0)
+                for (Column& c : cols) c.width = std::floor(c.width * avail / total * 10) / 10;
             refreshTo(0, int(proj_.lines[0].columns.size()) - 1);
             return;
         }
@@ -510,7 +536,7 @@ private:
         state_->setStyleSheet(msg.empty() ? "color: #006000" : "color: #b00000");
     }
 
-    void redraw() { sample_->setPages(samplePages(proj_, decls_)); }
+    void redraw() { sample_->setPages(samplePages(proj_, decls_), proj_); }
 
     void doSave() {
         Project p = proj_;

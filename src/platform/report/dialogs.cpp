@@ -27,6 +27,23 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+QDialogButtonBox* okCancel(QDialog* dlg) {
+    auto* b = new QDialogButtonBox(dlg);
+    b->addButton(q(llText("LL_OK", "OK")), QDialogButtonBox::AcceptRole);
+    b->addButton(q(llText("LL_CANCEL", "Abbrechen")), QDialogButtonBox::RejectRole);
+    QObject::connect(b, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    return b;
+}
+
+void fileTexts(QFileDialog& dlg, bool save) {
+    dlg.setLabelText(QFileDialog::LookIn, q(llText("LL_FD_LOOKIN", "Suchen in:")));
+    dlg.setLabelText(QFileDialog::FileName, q(llText("LL_FD_NAME", "Dateiname:")));
+    dlg.setLabelText(QFileDialog::FileType, q(llText("LL_FD_TYPE", "Dateityp:")));
+    dlg.setLabelText(QFileDialog::Accept, q(save ? llText("LL_SAVE", "Speichern") : llText("LL_FD_OPEN", "Öffnen")));
+    dlg.setLabelText(QFileDialog::Reject, q(llText("LL_CANCEL", "Abbrechen")));
+}
+
 QStringList masksFor(const std::string& mask) {
     QString m = q(mask);
     QStringList out{m};
@@ -53,6 +70,7 @@ std::optional<std::string> chooseProject(QWidget* owner, const std::string& titl
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(allowNew ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    fileTexts(dlg, false);
     dlg.setNameFilter(q(llText(label ? "LL_LABELS" : "LL_LISTS", label ? "Etiketten" : "Listen")) + " (" +
                       masksFor(mask).join(' ') + ")");
     std::string dir = prop.parent_path().string();
@@ -94,10 +112,9 @@ bool printOptionsDialog(QWidget* owner, const std::string& title, PrintChoice& c
     };
     QObject::connect(dest, &QComboBox::currentIndexChanged, &dlg, enable);
     enable();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* buttons = okCancel(&dlg);
     auto* lay = new QVBoxLayout(&dlg);
+    dlg.setMinimumWidth(340);
     lay->addLayout(form);
     lay->addWidget(buttons);
     dlg.setWindowModality(Qt::WindowModal);
@@ -127,9 +144,7 @@ std::optional<int> chooseFirstPlace(QWidget* owner, const Project& p, int curren
         grid->addWidget(b, i / p.cols, i % p.cols);
     }
     lay->addLayout(grid);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* buttons = okCancel(&dlg);
     lay->addWidget(buttons);
     dlg.setWindowModality(Qt::WindowModal);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
@@ -145,6 +160,7 @@ std::optional<std::string> askPdfFile(QWidget* owner, const std::string& proposa
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilter("PDF (*.pdf *.PDF)");
     dlg.setDefaultSuffix("pdf");
+    fileTexts(dlg, true);
     fs::path prop(proposal);
     if (!prop.parent_path().empty()) dlg.setDirectory(q(prop.parent_path().string()));
     if (!prop.filename().empty()) dlg.selectFile(q(prop.filename().string()));

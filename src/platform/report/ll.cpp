@@ -42,6 +42,10 @@ void fillBuffer(std::string& buffer, const std::string& value, int len) {
     buffer.replace(0, std::min(value.size(), n - 1), value.substr(0, n - 1));
 }
 
+// A job option of the layer's own: formula errors go to no log (the
+// designer's sample page).
+constexpr int kQuietOption = -1;
+
 struct ProgressBox {
     QPointer<QDialog> dlg;
     QLabel* text = nullptr;
@@ -126,7 +130,7 @@ void noteFormulaError(Job& j, const Formula& f, const std::string& msg) {
     if (std::find(j.formulaErrors.begin(), j.formulaErrors.end(), text) != j.formulaErrors.end()) return;
     j.formulaErrors.push_back(text);
     fail(j, LL_ERR_EXPRESSION, text);
-    std::fprintf(stderr, "report formula refused: %s\n", text.c_str());
+    if (!j.options.count(kQuietOption)) std::fprintf(stderr, "report formula refused: %s\n", text.c_str());
 }
 
 std::string evalText(Job& j, const Formula& f, const Decls& d, int page, int total) {

@@ -123,14 +123,17 @@ int LLPREVIEWSETTEMPPATH(int job, const std::string& path);
 // and page texts) and open the next. Labels: fills the next place;
 // LL_WRN_REPEAT_DATA when a new sheet had to begin (the label is printed there).
 int LLPRINT(int job);
-// A list line: LL_OK printed; LL_WRN_REPEAT_DATA when it does not fit (not printed).
+// A list line: LL_OK printed; LL_WRN_REPEAT_DATA when it does not fit (not
+// printed). A line higher than a page prints cut on a page of its own. On a
+// label project it prints the next label, as LLPRINT does.
 int LLPRINTFIELDS(int job);
 // The table end: LL_WRN_REPEAT_DATA when it does not fit on this page; the
 // page is then closed and the next opened, and the caller calls again.
 int LLPRINTFIELDSEND(int job);
 // Progress text and percentage (clamped to 0..100); not 0 when the user cancelled.
 int LLPRINTSETBOXTEXT(int job, const std::string& text, int percent);
-// Starts the project over (page numbers, sums) for the next person of one job.
+// Starts the project over (page numbers and the page count) for the next
+// person of one job; the next LLPRINT opens a page.
 int LlPrintResetProjectState(int job);
 int LLPRINTEND(int job, int reserved);
 
@@ -148,7 +151,7 @@ int LLEXPREVALUATE(int job, int expr, std::string& buffer, int bufferLen);
 int LLEXPRFREE(int job, int expr);
 
 // ---- Layer services (not part of the generator's call set) -----------------
-// Text of a result code (UTF-8), "" for LL_OK.
+// Text of a result code (UTF-8, the current language), "" for LL_OK.
 std::string llErrorText(int code);
 // The last layer error of a job and its text with details (the file, the
 // formula); 0 and "" when none. An unknown job gives LL_ERR_BAD_JOB.

@@ -33,7 +33,9 @@ std::string evaluate(int h, const std::string& formula, int* rc = nullptr) {
 TEST_F(ReportTest, UnknownJobGetsALayerErrorWithText) {
     std::string buf(10, 'x');
     for (int rc : {LLJOBCLOSE(4711), LLPRINT(4711), LLDEFINEFIELDEXT(4711, "A", "1", LL_TEXT, 0),
-                   LLSELECTFILEDLGTITLEEX(4711, 0, "t", 2, buf, 10), LLPRINTFIELDSEND(4711), LLEXPRPARSE(-3, "1", false)}) {
+                   LLSELECTFILEDLGTITLEEX(4711, 0, "t", 2, buf, 10), LLPRINTFIELDSEND(4711), LLEXPRPARSE(-3, "1", false),
+                   // A job not opened yet is handle 0: its end loop must not repeat.
+                   LLPRINTFIELDSEND(0), LlPrintResetProjectState(0), LLPRINTSETBOXTEXT(0, "x", 5)}) {
         EXPECT_EQ(rc, LL_ERR_BAD_JOB);
     }
     EXPECT_LT(LL_ERR_BAD_JOB, 0);
