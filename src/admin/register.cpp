@@ -1,5 +1,6 @@
 #include "admin/register.h"
 
+#include "admin/bookingexport.h"
 #include "admin/imports.h"
 #include "admin/reindex.h"
 #include "admin/terminalimport.h"
@@ -15,6 +16,7 @@ std::string textArg(const app::EntryCall& c, size_t i, const char* def) {
 }  // namespace
 
 void registerFolder() {
+    registerExportFunctions();
     app::registerEntry("ZneuNtx", [](app::EntryCall&) {
         ZneuNtx();
         return xb::Value();

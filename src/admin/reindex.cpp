@@ -26,6 +26,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
+#include "tables/store.h"
 #include "ui/placement.h"
 
 namespace pyx::admin {
@@ -214,6 +215,11 @@ int runReindex(const ReindexSink& sink) {
     dbe::DBSELECTAREA(3);
 
     std::vector<Step> steps;
+    steps.push_back({"A02NIN", [](const OpenArgs& a) { return IN_USE(true, a); }, IN_INDEX, "QVI", "QVI"});
+    Step vc{"A02NVC", [](const OpenArgs& a) { return VC_USE(true, a); }, VC_INDEX, "QVV", "QVV"};
+    vc.resultInLine = true;
+    vc.statusAfterOpen = true;
+    steps.push_back(vc);
     steps.push_back({"A02NUW", [](const OpenArgs& a) { return UW_use(true, a); }, UW_INDEX, "QVW", "QVW", true});
     steps.push_back({"A02NSE", [](const OpenArgs& a) { return SE_USE(true, a); }, SE_INDEX, PeriName, PeriName});
     steps.push_back({"A02NZE", [](const OpenArgs& a) { return ZE_USE(true, a); }, ZE_INDEX, PeriName, PeriName});

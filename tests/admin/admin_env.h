@@ -3,6 +3,12 @@
 // data directory, a quick clock, scripted boxes) with the language texts
 // loaded, and helpers that fill the program's own tables.
 #include <functional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +19,31 @@
 #include "tables/state_env.h"
 
 namespace pyx::admintest {
+
+// Answers every message box that comes up while it lives with its default
+// (or first) button, and keeps the texts shown.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::allWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->property("pyxAnswered").toBool()) continue;
+                box->setProperty("pyxAnswered", true);
+                texts.push_back(box->text().toStdString());
+                QAbstractButton* b = box->defaultButton();
+                if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
+                if (b) b->click();
+            }
+        });
+        timer_.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer timer_;
+};
 
 using namespace pyx::sttest;
 using Row = std::map<std::string, xb::Value>;

@@ -23,6 +23,7 @@
 #include "platform/gui/constants.h"
 #include "records/progend.h"
 #include "tables/groups.h"
+#include "tables/store.h"
 
 namespace pyx::admintest {
 namespace {
@@ -69,6 +70,12 @@ protected:
     void seedAll() {
         makeRegistry({station("WS1", "PYX", 1, false, today)});
         auto a = [](const std::string& s) { return Row{{"A", xb::Value(s)}}; };
+        auto stored = [](const std::string& id) { return Row{{"IID", xb::Value(id)}}; };
+        fill(IN_USE, std::nullopt, {stored("PYX.INI"), stored("ZBU.IDD"), stored("OLD.LST")}, {2});
+        fill(VC_USE, std::nullopt,
+             {{{"ArbPlatz", xb::Value("WS2")}, {"IID", xb::Value("PYX.INI")}},
+              {{"ArbPlatz", xb::Value("WS1")}, {"IID", xb::Value("PYX.INI")}}},
+             {1});
         fill(UW_use, std::nullopt, {a("EEEEE"), a("BBBBB"), a("DDDDD"), a("AAAAA"), a("CCCCC")}, {2});
         fill(SE_USE, "2024", {{{"A", xb::Value("SE3")}, {"B", xb::Value("b3")}},
                               {{"A", xb::Value("SE1")}, {"B", xb::Value("b1")}},
@@ -137,6 +144,8 @@ TEST_F(Reindex, EveryTableIsPackedItsOrderKeptAndItsIndexesRebuilt) {
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.questions, 0);
     EXPECT_EQ(c_UsrNr, 0);
+    EXPECT_EQ(live("QVI.DBF", "IID"), (std::vector<std::string>{"PYX.INI", "OLD.LST"}));
+    EXPECT_EQ(live("QVV.DBF", "IID"), (std::vector<std::string>{"PYX.INI"}));
     EXPECT_EQ(live("QVW.DBF", "A"), (std::vector<std::string>{"EEEEE", "DDDDD", "AAAAA", "CCCCC"}));
     EXPECT_EQ(live("QVB2024.DBF", "A"), (std::vector<std::string>{"SE1", "SE2"}));
     EXPECT_EQ(live("QVA2024.DBF", "A"), (std::vector<std::string>{"ZE1", "ZE2", "ZE3"}));
@@ -148,6 +157,8 @@ TEST_F(Reindex, EveryTableIsPackedItsOrderKeptAndItsIndexesRebuilt) {
     EXPECT_FALSE(exists("////2024.DBF"));
     EXPECT_FALSE(exists("ZZZZ2024.DBF"));  // a user without booking infos gets no file
 
+    indexesMatch(IN_USE, std::nullopt, 2);
+    indexesMatch(VC_USE, std::nullopt, 1);
     indexesMatch(UW_use, std::nullopt, 4);
     indexesMatch(SE_USE, "2024", 2);
     indexesMatch(ZE_USE, "2024", 3);
@@ -158,6 +169,8 @@ TEST_F(Reindex, EveryTableIsPackedItsOrderKeptAndItsIndexesRebuilt) {
 
     EXPECT_EQ(r.protocol,
               "Reorganisation begonnen...\r\n"
+              "Vorlagen bearbeitet.\r\n"
+              "Vorlagenversionen bearbeitet.\r\n"
               "Arbeitsplatzberechtigungen bearbeitet.\r\n"
               "Terminbuchungen bearbeitet.\r\n"
               "Zeitbuchungen bearbeitet.\r\n"
@@ -237,6 +250,8 @@ TEST_F(Reindex, MissingAndUnavailableTablesAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(r.result, 2);
     EXPECT_EQ(r.protocol,
               "Reorganisation begonnen...\r\n"
+              "Vorlagen bearbeitet.\r\n"
+              "Vorlagenversionen bearbeitet.\r\n"
               "Terminbuchungen konnte nicht bearbeitet werden!\r\n"
               "Zeitbuchungen konnte nicht bearbeitet werden!\r\n"
               "Betreffe bearbeitet.\r\n"
