@@ -1,0 +1,7 @@
+#include "reports/register.h"
+
+namespace pyx::reports {
+
+void registerFolder() {}
+
+}  // namespace pyx::reports
