@@ -22,6 +22,9 @@ protected:
         onUser("ANNA");
         ASSERT_TRUE(dbe::RLOCK());
         dbe::fieldPut("STDPWOCHE", xb::Value("40:00"));
+        dbe::fieldPut("ZASTD", xb::Value("  12:30"));
+        dbe::fieldPut("ZASTDSTT", xb::Value(ymd(2024, 4, 30)));
+        dbe::fieldPut("GEBOREN", xb::Value(ymd(1980, 2, 29)));
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();
         addUser("BERT", 8, "Bert", "Adler");

@@ -1,0 +1,133 @@
+// Week and month reports printed through the report generator's real
+// preview on Qt's offscreen platform, saved as PDF and read with pdftotext.
+#include <regex>
+
+#include "reports_env.h"
+
+#include "platform/report/report_env.h"
+#include "platform/xbase/memvar.h"
+#include "reports/printjobs.h"
+#include "robot.h"
+#include "tables/dirs.h"
+
+namespace pyx {
+namespace {
+
+using test::ymd;
+
+class ReportPrint : public test::ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        c_UsrP = dir;
+        pdfDir = dir + "pdf/";
+        std::filesystem::create_directory(pdfDir);
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
+        xb::declarePublic("xz_MoBrGWo", xb::Value(false));
+        xb::declarePublic("Supervisor", xb::Value(true));
+    }
+    void TearDown() override {
+        ll::llSetReportsDir({});
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+        ReportsTest::TearDown();
+    }
+    void bookWeek() {
+        book(7, ymd(2024, 5, 13), "08:00", "12:00", test::kProductive);
+        book(7, ymd(2024, 5, 13), "12:30", "17:00", test::kProductive);
+        book(7, ymd(2024, 5, 14), "07:30", "09:00", test::kProductive);
+        book(7, ymd(2024, 5, 14), "09:00", "12:00", test::kUnproductive);
+        book(7, ymd(2024, 5, 14), "13:00", "16:15", test::kProductive);
+        book(7, ymd(2024, 5, 15), "08:00", "12:00", test::kProductive);
+        book(7, ymd(2024, 5, 15), "12:30", "", test::kProductive);
+        appointment(7, ymd(2024, 5, 16), ymd(2024, 5, 17), test::kHoliday);
+    }
+    // Prints as the print dialog would, for the employee the user area stands on
+    // (single) or for everyone the selection holds; the PDFs of the previews.
+    std::vector<std::string> print(int kind, xb::Date datum, bool single, const std::string& sel = {},
+                                   bool* result = nullptr) {
+        test::Robot robot(pdfDir);
+        xb::PrivateScope scope;
+        reports::declarePrintValues(kind, set.UD);
+        const std::string id = dbe::workspace().area(set.UD).get("ID").str();
+        const bool r = reports::WMBDRUCKEN(nullptr, kind, set, sel.empty() ? "ID == '" + id + "'" : sel, datum,
+                                           single);
+        if (result) *result = r;
+        boxes = robot.boxes;
+        return robot.pdfs;
+    }
+    // The lines of the PDF that carry a decimal-hours figure: one per printed line.
+    static std::vector<std::string> reportLines(const std::string& pdf) {
+        std::vector<std::string> out;
+        std::istringstream in(ll::test::pdfText(pdf));
+        std::string line;
+        const std::regex decimal(R"((^|\s)-?\d+\.\d\d(\s|$))");
+        while (std::getline(in, line))
+            if (std::regex_search(line, decimal)) out.push_back(line);
+        return out;
+    }
+    std::string pdfDir;
+    std::vector<test::Robot::Box> boxes;
+};
+
+TEST_F(ReportPrint, WeekOfOneEmployee) {
+    bookWeek();
+    openSet();
+    const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    const auto lines = reportLines(pdfs[0]);
+    ASSERT_EQ(lines.size(), 8u) << text;
+    EXPECT_NE(text.find("20/2024"), std::string::npos) << text;
+    EXPECT_NE(text.find("Berg Anna, " + xb::dtoc(ymd(1980, 2, 29))), std::string::npos) << text;
+    EXPECT_NE(text.find("Zeitkonto 12:30 (" + xb::dtoc(ymd(2024, 4, 30)) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("Produktiv"), std::string::npos) << "column heads: " << text;
+    EXPECT_NE(lines[0].find("08:00 - 17:00"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("8.50"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[3].find("Urlaub"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[7].find("20:15"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[7].find("20.25"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[7].find("-19:45"), std::string::npos) << lines[7];
+    EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST")) << "the default project was put in place";
+}
+
+TEST_F(ReportPrint, MonthSubtotalsAfterEachSunday) {
+    book(7, ymd(2024, 8, 5), "08:00", "16:00", test::kProductive);
+    book(7, ymd(2024, 8, 6), "08:00", "15:30", test::kProductive);
+    book(7, ymd(2024, 8, 7), "08:00", "14:15", test::kUnproductive);
+    book(7, ymd(2024, 8, 14), "08:00", "09:00", test::kProductive);
+    openSet();
+    auto pdfs = print(reports::KIND_MONTH, ymd(2024, 8, 1), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    auto lines = reportLines(pdfs[0]);
+    ASSERT_EQ(lines.size(), 37u) << ll::test::pdfText(pdfs[0]);
+    // 1-4 August, the subtotal, then the week of 5 August and its subtotal.
+    EXPECT_NE(lines[4].find("Wochensumme"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[12].find("Wochensumme"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[12].find("21:45"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[12].find("21.75"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[13].find(" 0.00"), std::string::npos) << "the next day starts from nothing: " << lines[13];
+    EXPECT_NE(lines[35].find("Wochensumme"), std::string::npos) << "after Saturday 31: " << lines[35];
+    EXPECT_NE(lines[36].find("22:45"), std::string::npos) << lines[36];
+
+    xb::setVariable("xz_MoBrGWo", xb::Value(true));
+    pdfs = print(reports::KIND_MONTH, ymd(2024, 8, 1), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(reportLines(pdfs[0]).size(), 49u) << ll::test::pdfText(pdfs[0]);
+}
+
+TEST_F(ReportPrint, NoPrinterNoJob) {
+    bookWeek();
+    openSet();
+    ::setenv("PYX_NO_PDF_PRINTER", "1", 1);
+    if (ll::llHasDefaultPrinter()) GTEST_SKIP() << "the system has a printer of its own";
+    bool result = true;
+    const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true, {}, &result);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(pdfs.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(c_UsrP + "WOB.LST")) << "nothing was fetched";
+}
+
+}  // namespace
+}  // namespace pyx
