@@ -116,6 +116,39 @@ TEST_F(ReportPrint, MonthSubtotalsAfterEachSunday) {
     EXPECT_EQ(reportLines(pdfs[0]).size(), 49u) << ll::test::pdfText(pdfs[0]);
 }
 
+TEST_F(ReportPrint, MonthOfEveryEmployeeTheUserMaySee) {
+    // Anna sees the employees of her own employer only.
+    xb::setPublic("Supervisor", xb::Value(false));
+    xb::setPublic("vUserZR", xb::Value(test::rightsOf("ANNA", {{41, '3'}})));
+    xb::declarePublic("z_UsrDGNr", xb::Value(1.0));
+    addUser("DORA", 10, "Dora", "Dahl");
+    addUser("EMIL", 11, "Emil", "Ernst");
+    auto put = [&](const std::string& id, const char* field, const xb::Value& v) {
+        dbe::DBSELECTAREA("UD");
+        onUser(id);
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut(field, v);
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+    };
+    for (const char* id : {"ANNA", "BERT", "CARL", "DORA"}) put(id, "DGNR", xb::Value(1.0));
+    put("EMIL", "DGNR", xb::Value(2.0));
+    put("CARL", "E", xb::Value(false));
+    for (double nr : {7.0, 8.0, 9.0, 11.0}) book(nr, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    openSet();
+    bool result = false;
+    const auto pdfs = print(reports::KIND_MONTH_ALL, ymd(2024, 5, 1), false, ".T.", &result);
+    EXPECT_TRUE(result);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    const auto bert = text.find("Adler Bert"), anna = text.find("Berg Anna");
+    ASSERT_NE(bert, std::string::npos) << text;
+    ASSERT_NE(anna, std::string::npos) << text;
+    EXPECT_LT(bert, anna) << "surname order";
+    for (const char* absent : {"Zorn", "Dahl", "Ernst"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    EXPECT_EQ(ll::test::pdfPages(pdfs[0]), 2);
+}
+
 TEST_F(ReportPrint, NoPrinterNoJob) {
     bookWeek();
     openSet();
