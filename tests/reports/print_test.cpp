@@ -6,6 +6,7 @@
 
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
+#include "reports/printdlg.h"
 #include "reports/printjobs.h"
 #include "robot.h"
 #include "tables/dirs.h"
@@ -147,6 +148,54 @@ TEST_F(ReportPrint, MonthOfEveryEmployeeTheUserMaySee) {
     EXPECT_LT(bert, anna) << "surname order";
     for (const char* absent : {"Zorn", "Dahl", "Ernst"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     EXPECT_EQ(ll::test::pdfPages(pdfs[0]), 2);
+}
+
+TEST_F(ReportPrint, DialogButtonsByRightsAndTheEmployeeShownStays) {
+    xb::setPublic("Supervisor", xb::Value(false));
+    xb::setPublic("vUserZR", xb::Value(test::rightsOf("ANNA", {{41, '3'}, {48, '1'}})));
+    // An id that is no plain literal still selects its own employee only.
+    addUser("O'KE", 12, "Otto", "Kern");
+    for (double nr : {7.0, 8.0, 12.0}) book(nr, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    openSet("O'KE");
+    const int64_t shown = dbe::workspace().area(set.UD).recNo();
+    struct Case {
+        int kind;
+        bool supervisor;
+        std::vector<std::string> buttons;
+        std::vector<std::string> printed, absent;
+    };
+    const std::vector<Case> cases = {
+        {reports::KIND_WEEK, false, {"Drucken", "Abbruch"}, {"Kern Otto"}, {"Berg", "Adler"}},
+        {reports::KIND_MONTH, true, {"Drucken", "Abbruch", "Gestalten"}, {"Kern Otto"}, {"Berg", "Adler"}},
+        {reports::KIND_MONTH_ALL, false, {"Drucken", "Abbruch", "Mitarbeiterwahl"}, {"Adler", "Berg", "Kern"}, {}},
+        {reports::KIND_MONTH_ALL, true, {"Drucken", "Abbruch", "Mitarbeiterwahl", "Gestalten"}, {"Adler"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        xb::setPublic("Supervisor", xb::Value(c.supervisor));
+        test::Robot robot(pdfDir);
+        robot.answers = {1};
+        reports::WMBerDruDlg(nullptr, c.kind, c.kind == 1 ? ymd(2024, 5, 6) : ymd(2024, 5, 1), set);
+        ASSERT_EQ(robot.choices.size(), 1u);
+        EXPECT_EQ(robot.choices[0], c.buttons);
+        ASSERT_EQ(robot.pdfs.size(), 1u);
+        const std::string text = ll::test::pdfText(robot.pdfs[0]);
+        for (const auto& s : c.printed) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const auto& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+        EXPECT_EQ(dbe::workspace().area(set.UD).recNo(), shown);
+    }
+}
+
+TEST_F(ReportPrint, DesignThenPrint) {
+    book(7, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    openSet();
+    test::Robot robot(pdfDir);
+    robot.answers = {3, 1};
+    reports::WMBerDruDlg(nullptr, reports::KIND_WEEK, ymd(2024, 5, 6), set);
+    EXPECT_EQ(robot.choices.size(), 2u) << "the choice comes back after the designer";
+    EXPECT_NE(std::find(robot.windows.begin(), robot.windows.end(), "llDesigner"), robot.windows.end());
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST"));
 }
 
 TEST_F(ReportPrint, NoPrinterNoJob) {
