@@ -10,6 +10,7 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
 #include "records/names.h"
+#include "reports/balances.h"
 #include "tables/globals.h"
 
 namespace pyx::reports {
@@ -137,7 +138,19 @@ DataDef WMBVARSTR(int kind, int nUD, xb::Date datum, Balances* aSalden) {
     for (const char* n : {"SpTitSalden", "Saldo1Tit", "Saldo1Wert", "Saldo2Tit", "Saldo2Wert", "Saldo3Tit",
                           "Saldo3Wert", "Saldo4Tit", "Saldo4Wert"})
         set(n, Value(""));
-    (void)aSalden;  // balances: see MOSALDEN
+    if (!isWeek(kind) && aSalden && *aSalden && !(*aSalden)->empty()) {
+        std::vector<Balance>& rows = **aSalden;
+        const xb::Date at = MOSALDEN(field("B").num(), rows, datum, field("ZASTDSTT").date());
+        set("SpTitSalden", Value(at.empty() ? llr("MOBSALDEN")
+                                            : llr("MOBSALDEN") + " " + vykMonth(at) + " " +
+                                                  std::to_string(xb::dateYear(at))));
+        for (size_t i = 0; i < 4 && i < rows.size(); ++i) {
+            if (rows[i].title.empty()) continue;
+            const std::string n = std::to_string(i + 1);
+            set(("Saldo" + n + "Tit").c_str(), Value(rows[i].title));
+            set(("Saldo" + n + "Wert").c_str(), Value(rows[i].value));
+        }
+    }
 
     for (const std::string& f : reportUserFields()) {
         const int pos = ud.fieldPos(f);

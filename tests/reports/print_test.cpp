@@ -10,6 +10,7 @@
 #include "reports/printjobs.h"
 #include "robot.h"
 #include "tables/dirs.h"
+#include "tables/evaluation.h"
 
 namespace pyx {
 namespace {
@@ -196,6 +197,35 @@ TEST_F(ReportPrint, DesignThenPrint) {
     EXPECT_NE(std::find(robot.windows.begin(), robot.windows.end(), "llDesigner"), robot.windows.end());
     ASSERT_EQ(robot.pdfs.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST"));
+}
+
+TEST_F(ReportPrint, MonthBalancesInTheHeader) {
+    int area = 0;
+    ASSERT_GT(LB_USE(true, {.cBase = "LBD2408", .lCreate = true, .nArea = &area, .cAlias = "LBS"}), 0);
+    for (auto [la, d] : {std::pair{100.0, "4:00"}, std::pair{110.0, "1:15"}}) {
+        dbe::DBAPPEND();
+        dbe::fieldPut("IMN", xb::Value(7.0));
+        dbe::fieldPut("LA", xb::Value(la));
+        dbe::fieldPut("DAUER", xb::Value(d));
+    }
+    dbe::DBCOMMIT();
+    LB_USE(false, {.nArea = area});
+    book(7, ymd(2024, 8, 5), "08:00", "16:00", test::kProductive);
+    openSet();
+    reports::Balances bal = std::vector<reports::Balance>{
+        {"Urlaub", "100", ""}, {"", "110", ""}, {"Gleitzeit", "100,-110", ""}, {"", "", ""}};
+    test::Robot robot(pdfDir);
+    {
+        xb::PrivateScope scope;
+        reports::declarePrintValues(reports::KIND_MONTH, set.UD);
+        reports::WMBDRUCKEN(nullptr, reports::KIND_MONTH, set, "ID == 'ANNA'", ymd(2024, 8, 1), true, &bal);
+    }
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find("Salden August 2024"), std::string::npos) << text;
+    EXPECT_NE(text.find("Urlaub 4:00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Gleitzeit 2:45"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1:15"), std::string::npos) << "a balance without title is not shown";
 }
 
 TEST_F(ReportPrint, NoPrinterNoJob) {
