@@ -9,6 +9,7 @@
 // The first part rewrites the booking (its rate and C stay), every further
 // part is appended with the user's standard rate of the booking's date.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class VykXbpBrowse;
 struct PartsList {
     int current = 1;
     std::vector<std::string> rows;
+    std::function<void()> redisplay;  // shows the rows again
 };
 
 // Takes row nRow apart; a null pointer skips that value. The duration comes
@@ -78,6 +80,7 @@ public:
 
     VykXbpBrowse* parts = nullptr;  // the parts list
     PartsList list;
+    std::unique_ptr<gui::XbpDialog> partDialog;  // the last split part dialog
 };
 
 // Opens the split dialog for the booking on which the current work area
