@@ -677,7 +677,57 @@ void smallToolbarSet(int first, const std::function<void(QPainter&, QColor)>& g)
     }
 }
 
+// The two small buttons beside an edit field (apply, discard), 20 x 20 on
+// pale grey, the colour TBMP leaves out.
+void editFieldButtons() {
+    save(78, 20, 20, kPaleGrey, [](QPainter& p) { tick(p, QPointF(4, 5), 12, kGreen, 2.6); });
+    save(79, 20, 20, kPaleGrey, [](QPainter& p) {
+        p.setPen(pen(kRed, 2.6));
+        p.drawLine(QPointF(5, 5), QPointF(15, 15));
+        p.drawLine(QPointF(15, 5), QPointF(5, 15));
+    });
+}
+
 }  // namespace
+
+// ---- Pictures of the parameter dialog's callers (42 x 42) ---------------------------------
+// 130 timesheet generation, 133 monthly attendance list, 134 open-bookings
+// check, 135 period change; drawn on the 48 field and scaled.
+void parameterPictures() {
+    auto pic = [](int id, const std::function<void(QPainter&)>& draw) {
+        save(id, 42, 42, kPaleGrey, [&](QPainter& p) {
+            p.scale(42.0 / 48, 42.0 / 48);
+            draw(p);
+        });
+    };
+    pic(130, [](QPainter& p) {
+        calendar(p, kBlue, 1);
+        p.setBrush(kWhite);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(35, 35), 11, 11);
+        tick(p, QPointF(29, 30), 12, kGreen, 3.2);
+    });
+    pic(133, [](QPainter& p) {
+        calendar(p, kBlue, 2);
+        p.setBrush(kWhite);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(35, 34), 12, 12);
+        person(p, QPointF(35, 23), 20, kOrange);
+    });
+    pic(134, [](QPainter& p) {
+        clipboard(p, kBlue);
+        clockFace(p, QPointF(34, 34), 12, kOrange, kWhite, kNavy);
+    });
+    pic(135, [](QPainter& p) {
+        calendar(p, kBlue, 0);
+        p.setPen(pen(kOrange, 3.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(24, 24, 22, 22), 30 * 16, 240 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOrange);
+        p.drawPolygon(QPolygonF{QPointF(42, 22), QPointF(46, 31), QPointF(37, 30)});
+    });
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -728,6 +778,7 @@ int main(int argc, char** argv) {
     save(121, 42, 42, kPaleGrey, [](QPainter& p) { magnifier(p, kBlue, 42); });
     save(22, 16, 16, kPaleGrey, [](QPainter& p) { person(p, QPointF(8, 1), 14, kBlue); });
     calendarSmall();
+    parameterPictures();
     smallSet(90, 17, 20, downArrow);
     smallSet(93, 17, 20, history);
     smallSet(96, 20, 20, [](QPainter& p, QColor c) { magnifier(p, c, 20); });
@@ -761,6 +812,8 @@ int main(int argc, char** argv) {
     smallToolbarSet(441, flag);
     smallToolbarSet(444, keyGlyph);
     smallToolbarSet(450, importGlyph);
+
+    editFieldButtons();
 
     std::printf("%d bitmaps in %s\n", gCount, argv[1]);
     return 0;

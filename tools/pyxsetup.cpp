@@ -39,6 +39,7 @@
 #include "tables/globals.h"
 #include "tables/groups.h"
 #include "tables/period.h"
+#include "tables/store.h"
 #include "tables/workstation.h"
 
 namespace pyx {
@@ -276,6 +277,8 @@ std::vector<Table> tables(const std::string& period, const std::string& year, xb
         {"QVM (working-time models)", plain(MO_USE)},
         {"QVP (model rules)", plain(MP_USE)},
         {"QVN (mailbox)", plain(NA_USE)},
+        {"QVI (file store)", plain(IN_USE)},
+        {"QVV (file versions per workstation)", plain(VC_USE)},
         {"PYX (workstations)", [](bool) { return PC_use(true); }},
         {"QVX (system parameters)", [](bool) { return NV_USE(true); }},
         {"QVA (time bookings of the period)", plain(ZE_USE, period)},

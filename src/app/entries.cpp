@@ -415,6 +415,16 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         PYX_NOT_YET("ZE_Chk"),
         {"EBEZ", [](EntryCall& c) { return xb::Value(EBEZ_default(c.args.empty() ? 0 : c.args[0].num())); }},
         PYX_NOT_YET("ProjSDDlg"),
+        // The subject search of the subject entry field: no subject chosen.
+        {"ProjSuDlg",
+         [](EntryCall& c) {
+             notAvailableYet("ProjSuDlg", c.owner);
+             return xb::Value(false);
+         }},
+        // The subject check of the parameter dialog: until its folder
+        // registers it, the box, and the field stays as it is.
+        PYX_NOT_YET("Betreff"),
+        PYX_NOT_YET("UPDDlg"),
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),

@@ -192,6 +192,8 @@ std::string shortLine(const std::string& s) { return s.size() > 200 ? s.substr(0
 
 }  // namespace
 
+bool moveNoReplace(const std::string& from, const std::string& to) { return renameNoReplace(from, to); }
+
 std::string FELD(long n) {
     const std::string line = variableText("DATENSATZ", "");
     const std::string sep = variableText("ix_Separator", ";");
@@ -285,6 +287,8 @@ int ImportRun::run() {
     scope.declare("CRLF", Value(kCRLF));
     Value& aDbS = scope.declare("aDbS", Value::array());
     Value& ixFeld = scope.declare("ix_Feld", Value(std::string()));
+    for (const auto& [name, value] : options.controlDefaults)
+        if (Value* v = xb::findPrivate(name)) *v = value;
 
     const bool withArray = msgs.isArray() && msgs.arr() && !msgs.arr()->empty() && !(*msgs.arr())[0].empty();
     auto report = [&](const std::string& message) {

@@ -39,6 +39,9 @@ struct ImportOptions {
     std::vector<std::string> protectedFields;
     // Receives the counts of the run.
     ImportCounts* counts = nullptr;
+    // Defaults of control variables in place of the engine's own (e.g.
+    // {"ix_Dateiname", "BZ_IMP.TXT"}); the definition still assigns them.
+    std::vector<std::pair<std::string, xb::Value>> controlDefaults;
 };
 
 // Imports the file the definition names (ix_Dateiname, default "IMPORT.TXT"),
@@ -64,6 +67,9 @@ bool HATFELD(const xb::Value& name, const xb::Value& type, const xb::Value& leng
 // (number or name), then puts back that area's order and the selected area;
 // the sought area stays on the found record (at its end when not found).
 bool POSDS(const xb::Value& area, const xb::Value& order, const xb::Value& key);
+
+// Moves a file to a name that must not exist yet; never replaces a file.
+bool moveNoReplace(const std::string& from, const std::string& to);
 
 // The backup name of an import file for a date and number: its directory,
 // id, yymmdd, ".", three digits.

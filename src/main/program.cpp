@@ -1,7 +1,9 @@
 #include "main/program.h"
 
+#include "admin/register.h"
 #include "app/registerall.h"
 #include "bookings/register.h"
+#include "reports/register.h"
 #include "print/register.h"
 #include "users/register.h"
 
@@ -12,6 +14,8 @@ void registerProgram() {
     app::addRegistration(&print::registerFolder);
     app::addRegistration(&users::registerFolder);
     app::addRegistration(&bookings::registerFolder);
+    app::addRegistration(&reports::registerFolder);
+    app::addRegistration(&admin::registerFolder);
 }
 
 }  // namespace pyx

@@ -18,25 +18,14 @@ namespace {
 // table open under its family alias.
 const std::string kOwnAlias;
 
-xb::Date yearBefore(xb::Date d) {
-    const xb::Civil c = xb::civil(d);
-    const int y = c.year - 1;
-    return xb::makeDate(y, c.month, std::min(c.day, xb::daysInMonth(y, c.month)));
-}
-
 std::string year4(xb::Date d) { return xb::left(xb::dtos(d), 4); }
 
-// Opens the year of the date (a result as the open functions give it) and
-// closes it again.
-struct YearTable {
-    std::function<int(xb::Date, int& area)> open;
-    std::function<void(int area)> close;
-};
+using YearTable = PeriodFiles;
 
-// The walk back over the years. work runs on each opened file; a missing year
-// goes on only with a bound.
-int walkYears(const YearTable& t, xb::Date start, xb::Date bound, const std::function<void()>& work,
-              int& years) {
+// The walk back over the periods. work runs on each opened file; a missing
+// file goes on only with a bound and when the table allows it.
+int walkPeriods(const PeriodFiles& t, xb::Date start, xb::Date bound,
+                const std::function<void(xb::Date)>& work, int& files) {
     const bool bounded = !bound.empty();
     xb::Date d = start.empty() ? xb::today() : start;
     int area = 0;
@@ -44,16 +33,16 @@ int walkYears(const YearTable& t, xb::Date start, xb::Date bound, const std::fun
     while (state > 0 && !d.empty()) {
         state = t.open(d, area);
         if (state > 0) {
-            work();
+            work(d);
             t.close(area);
-            ++years;
+            ++files;
         } else if (state == TOR_MISSING) {
-            state = bounded ? 1 : -1;
+            state = bounded && t.skipMissing ? 1 : -1;
         } else {
             return USRDEL_OPENFAIL;
         }
-        d = yearBefore(d);
-        if (bounded && xb::dateYear(d) < xb::dateYear(bound)) state = 0;
+        d = t.back(d);
+        if (bounded && t.belowBound(d, bound)) state = 0;
     }
     return 0;
 }
@@ -75,10 +64,66 @@ void deleteWhile(const std::function<bool()>& belongs, UsrDelReport& r) {
 
 int userDelete(const YearTable& t, xb::Date start, xb::Date bound, const xb::Value& key,
                const std::function<bool()>& belongs, UsrDelReport* out) {
+    return walkUserDelete(t, start, bound, key, belongs, out);
+}
+
+YearTable years(std::function<int(xb::Date, int&)> open, std::function<void(int)> close) {
+    return {std::move(open), std::move(close), yearBefore, belowYearOf, true};
+}
+
+YearTable zeTable(bool shared, std::optional<std::string> select) {
+    return years([=](xb::Date d, int& area) {
+                OpenArgs a{.cBase = year4(d), .cSelect = select, .lCreate = false, .nArea = &area, .cAlias = kOwnAlias};
+                if (!shared) a.lExclusive = true;
+                return ZE_USE(true, a);
+            },
+            [](int area) { ZE_USE(false, {.nArea = area}); });
+}
+
+YearTable seTable(bool shared, std::optional<std::string> select) {
+    return years([=](xb::Date d, int& area) {
+                OpenArgs a{.cBase = year4(d), .cSelect = select, .lCreate = false, .nArea = &area, .cAlias = kOwnAlias};
+                if (!shared) a.lExclusive = true;
+                return SE_USE(true, a);
+            },
+            [](int area) { SE_USE(false, {.nArea = area}); });
+}
+
+YearTable mkTable(bool shared, std::optional<std::string> select) {
+    return years([=](xb::Date d, int& area) {
+                DateOpenArgs a{.cBase = d, .cSelect = select, .lCreate = false, .nArea = &area, .cAlias = kOwnAlias};
+                if (!shared) a.lExclusive = true;
+                return MK_USE(true, a);
+            },
+            [](int area) { MK_USE(false, {.nArea = area}); });
+}
+
+int packYears(const YearTable& t, xb::Date bound, xb::Date start) { return walkPack(t, bound, start); }
+
+std::optional<std::string> selection(bool withIndexes) {
+    return withIndexes ? std::nullopt : std::optional<std::string>("0");
+}
+
+}  // namespace
+
+xb::Date yearBefore(xb::Date d) {
+    const xb::Civil c = xb::civil(d);
+    const int y = c.year - 1;
+    return xb::makeDate(y, c.month, std::min(c.day, xb::daysInMonth(y, c.month)));
+}
+
+bool belowYearOf(xb::Date stepped, xb::Date bound) { return xb::dateYear(stepped) < xb::dateYear(bound); }
+
+bool belowMonthOf(xb::Date stepped, xb::Date bound) {
+    return stepped < xb::makeDate(xb::dateYear(bound), xb::dateMonth(bound), 1);
+}
+
+int walkUserDelete(const PeriodFiles& f, xb::Date start, xb::Date bound, const xb::Value& key,
+                   const std::function<bool()>& belongs, UsrDelReport* out) {
     UsrDelReport r;
-    const int walked = walkYears(
-        t, start, bound,
-        [&] {
+    const int walked = walkPeriods(
+        f, start, bound,
+        [&](xb::Date) {
             if (dbe::DBSEEK(key, false)) deleteWhile(belongs, r);
         },
         r.years);
@@ -88,44 +133,17 @@ int userDelete(const YearTable& t, xb::Date start, xb::Date bound, const xb::Val
     return r.deleted;
 }
 
-YearTable zeTable(bool shared, std::optional<std::string> select) {
-    return {[=](xb::Date d, int& area) {
-                OpenArgs a{.cBase = year4(d), .cSelect = select, .lCreate = false, .nArea = &area, .cAlias = kOwnAlias};
-                if (!shared) a.lExclusive = true;
-                return ZE_USE(true, a);
-            },
-            [](int area) { ZE_USE(false, {.nArea = area}); }};
+int walkPack(const PeriodFiles& f, xb::Date bound, xb::Date start, const std::function<void(xb::Date)>& afterPack) {
+    int files = 0;
+    const int walked = walkPeriods(
+        f, start, bound,
+        [&](xb::Date d) {
+            dbe::DBPACK();
+            if (afterPack) afterPack(d);
+        },
+        files);
+    return walked < 0 ? walked : files;
 }
-
-YearTable seTable(bool shared, std::optional<std::string> select) {
-    return {[=](xb::Date d, int& area) {
-                OpenArgs a{.cBase = year4(d), .cSelect = select, .lCreate = false, .nArea = &area, .cAlias = kOwnAlias};
-                if (!shared) a.lExclusive = true;
-                return SE_USE(true, a);
-            },
-            [](int area) { SE_USE(false, {.nArea = area}); }};
-}
-
-YearTable mkTable(bool shared, std::optional<std::string> select) {
-    return {[=](xb::Date d, int& area) {
-                DateOpenArgs a{.cBase = d, .cSelect = select, .lCreate = false, .nArea = &area, .cAlias = kOwnAlias};
-                if (!shared) a.lExclusive = true;
-                return MK_USE(true, a);
-            },
-            [](int area) { MK_USE(false, {.nArea = area}); }};
-}
-
-int packYears(const YearTable& t, xb::Date bound, xb::Date start) {
-    int years = 0;
-    const int walked = walkYears(t, start, bound, [] { dbe::DBPACK(); }, years);
-    return walked < 0 ? walked : years;
-}
-
-std::optional<std::string> selection(bool withIndexes) {
-    return withIndexes ? std::nullopt : std::optional<std::string>("0");
-}
-
-}  // namespace
 
 int ZE_USRDEL(double userNr, xb::Date start, xb::Date bound, UsrDelReport* report) {
     const std::string code = UCod(userNr);

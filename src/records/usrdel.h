@@ -11,6 +11,7 @@
 //   USRDEL_OPENFAIL  a year file exists but did not open; the walk stopped there
 //   USRDEL_LOCKED    some rows stayed locked and are still there: the user's
 //                    record must not be deleted yet (report says how many)
+#include <functional>
 #include <string>
 
 #include "platform/xbase/value.h"
@@ -45,6 +46,38 @@ int NA_USRDEL(double userNr, UsrDelReport* report = nullptr);
 int ZE_PACK(bool withIndexes, xb::Date bound = {}, xb::Date start = {});
 int SE_PACK(bool withIndexes, xb::Date bound = {}, xb::Date start = {});
 int MK_PACK(bool withIndexes, xb::Date bound = {}, xb::Date start = {});
+
+// ---- The walk back over period files --------------------------------------
+// The walk under the deletions and packs above, for tables kept in one file
+// per year or per month.
+struct PeriodFiles {
+    // Opens the file of the period holding the date, without creating it,
+    // in the area (0: a new one, handed back); a table open result.
+    std::function<int(xb::Date, int& area)> open;
+    std::function<void(int area)> close;
+    // A date in the period before.
+    std::function<xb::Date(xb::Date)> back;
+    // True when a stepped date lies below the bound's period.
+    std::function<bool(xb::Date stepped, xb::Date bound)> belowBound;
+    // A missing file is skipped when a bound is given; false: it always ends
+    // the walk.
+    bool skipMissing = true;
+};
+// Yearly files: one year back, the bound's year the last.
+xb::Date yearBefore(xb::Date d);
+bool belowYearOf(xb::Date stepped, xb::Date bound);
+// Monthly files: the first of the month before, the bound's month the last.
+bool belowMonthOf(xb::Date stepped, xb::Date bound);
+
+// Seeks key in each file and marks deleted, under a record lock (10
+// seconds), every row from there on for which belongs holds. Results as the
+// per-user deletions above.
+int walkUserDelete(const PeriodFiles& f, xb::Date start, xb::Date bound, const xb::Value& key,
+                   const std::function<bool()>& belongs, UsrDelReport* report = nullptr);
+// Packs each file (opened as the open function does it); afterPack runs on
+// the packed file while it is still open. Files packed, or -1.
+int walkPack(const PeriodFiles& f, xb::Date bound, xb::Date start,
+             const std::function<void(xb::Date)>& afterPack = {});
 
 // The mailbox's delete: marks the current row of the mailbox in the current
 // work area deleted, or a marked row undeleted, under a record lock

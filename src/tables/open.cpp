@@ -53,6 +53,14 @@ bool publish(const std::string& staged, const std::string& final, bool replace) 
 
 enum class Made { Created, OtherWasFirst, CreateFailed, CarryFailed };
 
+// The memo file the engine makes beside a data file with memo fields.
+std::string memoOf(const std::string& dataFile) { return detail::withoutExt(dataFile) + ".DBT"; }
+
+void dropStaged(const std::string& staged) {
+    ::unlink(staged.c_str());
+    ::unlink(memoOf(staged).c_str());
+}
+
 // Creates the data file under a private name, fills it from the previous
 // year when asked, and only then puts it in place, so no other workstation
 // sees a half-made file and two creators never replace each other's file.
@@ -60,14 +68,14 @@ Made makeFile(const detail::MemberSpec& m, const detail::BaseInfo& base, const s
               const std::string& cFile, const std::string& cDriver, bool replace) {
     const std::string staged = stagedName(cPath, base.fileBase);
     if (!m.creat(staged, cDriver)) {
-        ::unlink(staged.c_str());
+        dropStaged(staged);
         return Made::CreateFailed;
     }
     if (m.carries && base.carryWanted) {
         if (auto fn = carryFn(m.carry)) {
             CarryOver job{m.carry, base.period, base.date, cPath, staged, cDriver};
             if (!fn(job)) {
-                ::unlink(staged.c_str());
+                dropStaged(staged);
                 return Made::CarryFailed;
             }
         }
@@ -84,7 +92,7 @@ Made makeFile(const detail::MemberSpec& m, const detail::BaseInfo& base, const s
             },
             [](const xb::XbError&) { return true; });
         if (held) {
-            ::unlink(staged.c_str());
+            dropStaged(staged);
             return Made::CreateFailed;
         }
         probe = dbe::SELECT();
@@ -96,9 +104,14 @@ Made makeFile(const detail::MemberSpec& m, const detail::BaseInfo& base, const s
         dbe::DBCLOSEAREA();
     }
     errno = err;
-    if (published) return Made::Created;
+    if (published) {
+        // A memo file follows its data file, under the same name.
+        if (detail::fileExists(memoOf(staged)))
+            ::rename(memoOf(staged).c_str(), dbe::newFileName(memoOf(final)).c_str());
+        return Made::Created;
+    }
     const bool otherFirst = errno == EEXIST;
-    ::unlink(staged.c_str());
+    dropStaged(staged);
     return otherFirst ? Made::OtherWasFirst : Made::CreateFailed;
 }
 

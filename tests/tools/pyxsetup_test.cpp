@@ -32,6 +32,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
+#include "tables/store.h"
 #include "tables/workstation.h"
 
 namespace pyx {
@@ -154,6 +155,8 @@ std::vector<std::pair<std::string, std::function<int()>>> openFunctions() {
         {"MO_USE", existing(MO_USE)},
         {"MP_USE", existing(MP_USE)},
         {"NA_USE", existing(NA_USE)},
+        {"IN_USE", existing(IN_USE)},
+        {"VC_USE", existing(VC_USE)},
         {"PC_use", [] { return PC_use(true); }},
         {"NV_USE", [] { return NV_USE(true); }},
         {"ZE_USE", existing(ZE_USE, year)},

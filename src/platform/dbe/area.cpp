@@ -700,6 +700,7 @@ void WorkArea::close() {
     a.file.clear();
     a.rels.clear();
     a.filter = KeyEval{};
+    a.locateCond = nullptr;
     a.condSet = false;
     a.eof = a.bof = true;
     a.found = false;
@@ -1006,31 +1007,9 @@ void WorkArea::pack() {
     if (a.dbf.shared()) os::failCode(xb::EG_SHARED, OS_SHARING, "exclusive use required", a.file, "DBPACK");
     if (a.dbf.readOnly()) os::failCode(EG_READONLY, 0, "table is read-only", a.file, "DBPACK");
     a.goCold();
-    a.dbf.flush();
-    const int64_t n = a.dbf.count();
-    const int recLen = a.dbf.recLen();
-    const int64_t chunk = std::max<int64_t>(1, (1 << 18) / recLen);
-    std::vector<char> in(size_t(chunk) * size_t(recLen));
-    std::vector<char> out;
-    out.reserve(in.size());
-    int64_t written = 0;
-    for (int64_t first = 1; first <= n; first += chunk) {
-        int64_t cnt = std::min(chunk, n - first + 1);
-        a.dbf.readRecords(first, cnt, in.data());
-        for (int64_t i = 0; i < cnt; ++i) {
-            const char* r = in.data() + size_t(i) * size_t(recLen);
-            if (*r == '*') continue;
-            out.insert(out.end(), r, r + recLen);
-        }
-        if (!out.empty()) {
-            os::pwriteAll(a.dbf.fd(), out.data(), out.size(),
-                          off_t(a.dbf.hdrLen()) + off_t(written) * recLen, a.file);
-            written += int64_t(out.size()) / recLen;
-            out.clear();
-        }
-    }
-    a.dbf.truncate(written);
+    a.dbf.packToNewFile();
     a.locks.clear();
+    a.fileLock = false;  // locks went with the old file
     for (auto& o : a.orders) a.rebuild(*o);
     a.goTop();
 }
@@ -1445,6 +1424,65 @@ void WorkArea::setFilter(const xb::ExprPtr& e, std::string_view text) {
 void WorkArea::setFilter(std::string_view text) { setFilter(nullptr, text); }
 void WorkArea::clearFilter() { d_->filter = KeyEval{}; }
 const std::string& WorkArea::filterText() const { return d_->filter.text; }
+
+namespace {
+// Scans on from the current record for the first record the condition holds for.
+bool scanLocate(WorkArea& w, AreaImpl& a) {
+    while (!w.eof()) {
+        bool match = false;
+        {
+            Workspace::CurrentGuard g(a.ws, a.number);
+            match = a.locateCond();
+        }
+        if (match) {
+            a.found = true;
+            return true;
+        }
+        w.skip(1);
+    }
+    a.found = false;
+    return false;
+}
+}  // namespace
+
+bool WorkArea::locate(std::function<bool()> cond) {
+    AreaImpl& a = *d_;
+    a.requireUsed("DBLOCATE");
+    a.locateCond = std::move(cond);
+    if (!a.locateCond) {
+        a.found = false;
+        return false;
+    }
+    goTop();
+    return scanLocate(*this, a);
+}
+
+bool WorkArea::locate(const xb::ExprPtr& e, std::string_view text) {
+    AreaImpl& a = *d_;
+    a.requireUsed("DBLOCATE");
+    auto k = std::make_shared<KeyEval>();
+    if (e) {
+        k->text = std::string(text);
+        k->expr = e;
+    } else {
+        *k = a.compile(text);
+    }
+    AreaImpl* ap = &a;
+    return locate([ap, k] { return ap->evalIn(*k).logical(); });
+}
+
+bool WorkArea::continueLocate() {
+    AreaImpl& a = *d_;
+    a.requireUsed("DBCONTINUE");
+    if (!a.locateCond) {
+        a.found = false;
+        return false;
+    }
+    if (!eof()) skip(1);
+    return scanLocate(*this, a);
+}
+
+bool WorkArea::hasLocate() const { return bool(d_->locateCond); }
 
 void WorkArea::setRelation(int target, const xb::ExprPtr& key, std::string_view keyText) {
     AreaImpl& a = *d_;

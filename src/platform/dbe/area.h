@@ -1,5 +1,6 @@
 #pragma once
 // The inside of a work area (internal).
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +67,7 @@ struct AreaImpl {
     std::set<int64_t> locks;
     bool fileLock = false;
     KeyEval filter;
+    std::function<bool()> locateCond;  // of the last locate, for continueLocate
     std::vector<Relation> rels;
 
     // Helpers used by WorkArea.

@@ -29,6 +29,7 @@
 // full and DBREINDEX() rebuilds. Index files are rebuilt under a temporary
 // name and moved into place; areas holding the old file change over.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,7 +160,9 @@ public:
     void commit();                          // writes buffers, fsyncs data and index files
     void del();
     void recall();
-    void pack();   // needs exclusive use; rebuilds the open orders
+    // Needs exclusive use. The kept records go into a new file that replaces
+    // the old one only once fully written; then the open orders are rebuilt.
+    void pack();
     void zap();    // needs exclusive use
     xb::Date lastUpdate();  // the header date
 
@@ -202,6 +205,17 @@ public:
     void setFilter(std::string_view text);
     void clearFilter();
     const std::string& filterText() const;
+
+    // Locate: from the top of the controlling order, the first visible record
+    // for which the condition holds; continueLocate() goes on after the
+    // current record with the condition this area keeps from its last locate
+    // (none: nothing is found and nothing moves). Both set found(); without a
+    // match the area stands at its end. The condition is evaluated with this
+    // area current.
+    bool locate(std::function<bool()> cond);
+    bool locate(const xb::ExprPtr& e, std::string_view text);
+    bool continueLocate();
+    bool hasLocate() const;
 
     // Relations: moving this area positions the target area on the key.
     void setRelation(int target, const xb::ExprPtr& key, std::string_view keyText);
@@ -283,6 +297,13 @@ public:
 private:
     Workspace* prev_;
 };
+
+// ---- Test hooks -------------------------------------------------------------
+namespace testhooks {
+// Called by a pack after each block of kept records is written to the new
+// file (with the count so far); an exception thrown here makes the pack fail.
+extern std::function<void(int64_t)> packWritten;
+}
 
 // ---- Files ----------------------------------------------------------------
 // The process's private temporary directory (mode 0700, under TMPDIR or /tmp,
@@ -404,6 +425,11 @@ void DBSETFILTER(const xb::ExprPtr& e, std::string_view text);
 void DBSETFILTER(std::string_view text);
 void DBCLEARFILTER();
 std::string DBFILTER();
+
+// Locate and continue in the current work area (WorkArea::locate).
+bool DBLOCATE(std::function<bool()> cond);
+bool DBLOCATE(std::string_view condText);
+bool DBCONTINUE();
 
 // Settings of the current workspace; each returns the previous value.
 bool SETDELETED(bool on);

@@ -364,6 +364,9 @@ void DBSETFILTER(const xb::ExprPtr& e, std::string_view text) { used("DBSETFILTE
 void DBSETFILTER(std::string_view text) { used("DBSETFILTER").setFilter(text); }
 void DBCLEARFILTER() { cur().clearFilter(); }
 std::string DBFILTER() { return cur().filterText(); }
+bool DBLOCATE(std::function<bool()> cond) { return used("DBLOCATE").locate(std::move(cond)); }
+bool DBLOCATE(std::string_view condText) { return used("DBLOCATE").locate(nullptr, condText); }
+bool DBCONTINUE() { return used("DBCONTINUE").continueLocate(); }
 
 bool SETDELETED(bool on) {
     bool prev = workspace().settings.deleted;

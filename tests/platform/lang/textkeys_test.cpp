@@ -65,6 +65,12 @@ TEST(TextKeys, EveryKeyTheSourcesUseHasATextInBothLanguages) {
         SCOPED_TRACE(code);
         const fs::path file = root / "resources" / "lang" / (std::string(code) + ".txt");
         ParsedTexts texts = parseTexts(readFile(file));
+        // The subsystems' own files beside the main one count too.
+        const fs::path extra = root / "resources" / "lang" / (std::string(code) + ".d");
+        if (fs::is_directory(extra))
+            for (const auto& e : fs::directory_iterator(extra))
+                if (e.path().extension() == ".txt")
+                    for (auto& [k, v] : parseTexts(readFile(e.path())).texts) texts.texts.emplace(k, v);
         EXPECT_TRUE(texts.errors.empty()) << file << ": " << (texts.errors.empty() ? "" : texts.errors[0]);
         for (const auto& [key, where] : keys) {
             auto it = texts.texts.find(key);

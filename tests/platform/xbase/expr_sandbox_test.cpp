@@ -212,4 +212,36 @@ TEST_F(Sandboxed, OneCompiledExpressionOnManyThreads) {
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
+
+// A closed sandbox: only its own functions and the listed ones, names only
+// from the field provider, no macros.
+Value ownSeven(std::vector<Value>&) { return Value(7); }
+Value sideEffect(std::vector<Value>&) {
+    ++gSideEffects;
+    return Value(1);
+}
+const FunctionInfo kOwnSeven{"Seven", ownSeven};
+
+TEST(ClosedSandbox, CallsOnlyItsOwnAndListedFunctionsAndReadsNoVariables) {
+    registerFunction("SIDEEFFECT_CLOSED", sideEffect);
+    Sandbox sb;
+    sb.callable = std::vector<std::string>{"Upper"};
+    sb.functions.push_back(&kOwnSeven);
+    sb.fieldsOnly = true;
+    sb.macros = false;
+    EXPECT_EQ(evalText("seven() + 1", sb).num(), 8);
+    EXPECT_EQ(evalText("Upper(\"a\")", sb).str(), "A");
+    PrivateScope scope;
+    scope.declare("cName", Value("Upper(\"x\")"));
+    int before = gSideEffects;
+    for (const char* text : {"SIDEEFFECT_CLOSED()", "Lower(\"A\")", "&cName", "cName", "M->cName", "cName := 1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(errorCode(text, sb), EG_NONE);
+    }
+    EXPECT_EQ(gSideEffects, before);
+    // The same texts outside the closed sandbox behave as before.
+    EXPECT_EQ(evalText("cName").str(), "Upper(\"x\")");
+    EXPECT_EQ(evalText("Lower(\"A\")").str(), "a");
+}
+
 }  // namespace

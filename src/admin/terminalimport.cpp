@@ -1,0 +1,583 @@
+// The terminal clock-record import and the unattended start with "/IZ".
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "admin/terminalimport.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+
+#include "app/entries.h"
+#include "common/filenames.h"
+#include "common/messages.h"
+#include "common/sections.h"
+#include "common/textfiles.h"
+#include "common/texthelp.h"
+#include "common/texts.h"
+#include "common/txtimport.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/openbook.h"
+#include "records/pack.h"
+#include "records/periods.h"
+#include "records/progend.h"
+#include "records/sysparam.h"
+#include "records/zebook.h"
+#include "system/errorlog.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "tables/workstation.h"
+#include "ui/busy.h"
+#include "users/lookups.h"
+#include "users/selection.h"
+
+namespace pyx::admin {
+
+using xb::Value;
+
+namespace {
+
+std::mutex gHookMu;
+std::function<bool(int, int)> gStepHook;
+
+const char* const kDefDatum = "ctoD(substr(Datensatz,5,2)+\".\"+substr(Datensatz,7,2)+\".\"+substr(Datensatz,9,2))";
+const char* const kDefStartZ = "substr(Datensatz,11,2)+\":\"+substr(Datensatz,13,2)";
+const char* const kDefSatzArt = "substr(Datensatz,15,1)";
+const char* const kDefUserID = "substr(Datensatz,18,8)";
+const char* const kEmpty = "\"\"";
+
+// substr of the xBase kind: 1-based, cut at the end of the text.
+std::string sub(const std::string& s, size_t from1, size_t len) {
+    if (from1 == 0 || from1 > s.size()) return {};
+    return s.substr(from1 - 1, len);
+}
+
+int digits(const std::string& s, size_t from1, size_t len) {
+    const std::string d = sub(s, from1, len);
+    if (d.size() != len) return -1;
+    int n = 0;
+    for (char c : d) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The default date of a record: DDMMYY at positions 5-10, whatever the
+// program's date format, the century from the two-digit year window.
+xb::Date recordDate(const std::string& line) {
+    const int d = digits(line, 5, 2), m = digits(line, 7, 2), y2 = digits(line, 9, 2);
+    if (d < 0 || m < 0 || y2 < 0) return {};
+    int y = 1900 + y2;
+    if (y < xEpoche) y += 100;
+    return xb::makeDate(y, m, d);
+}
+
+// "hh:mm" from 00:00 to 24:00.
+bool validTime(const std::string& t) {
+    if (t.size() != 5 || t[2] != ':') return false;
+    const int h = digits(t, 1, 2), m = digits(t, 4, 2);
+    if (h < 0 || m < 0 || h > 24 || m > 59) return false;
+    return h < 24 || m == 0;
+}
+
+std::string num8(double n) { return xb::alltrim(xb::str(n, 8, 0)); }
+
+// An expression of the definition, or the built-in default done directly.
+struct FieldExpr {
+    std::string text;
+    xb::ExprPtr expr;
+    bool isDefault = false;
+    void prepare(const Value& v, const char* def) {
+        text = v.isText() ? v.str() : std::string(def);
+        isDefault = xb::alltrim(text) == def;
+        if (!isDefault) expr = xb::compile(text, sections::definitionSandbox());
+    }
+    Value eval() const { return xb::eval(expr); }
+};
+
+struct Run {
+    bool unattended;
+    gui::XbpWindow* owner;
+    int udArea = 0;
+    TerminalImportCounts c;
+
+    // A new booking in the current area (ZE), written and committed.
+    bool append(double rate, const ZeParts& parts) {
+        if (unattended) {
+            if (!ADD_REC(10)) return false;
+            if (rate > 0) dbe::fieldPut("D", Value(CODSSATZ(rate)));
+        } else if (!ERZEUGZE(rate)) {
+            return false;
+        }
+        if (!ZE_WRREC(true, parts)) {
+            dbe::DBDELETE();
+            DBCU();
+            return false;
+        }
+        DBCU();
+        return true;
+    }
+    // Closes the current booking at end; an unattended run waits on no question.
+    bool close(const std::string& end) {
+        if (!unattended) return ENDZSET(end);
+        if (!REC_LOCK(5)) return false;
+        const int64_t rec = dbe::RECNO();
+        const bool ok = ZE_WRREC(true, {.end = Value(end)});
+        dbe::DBCOMMIT();
+        dbe::workspace().area().unlock(rec);
+        return ok;
+    }
+    bool stepOn(InArb* arb, int row, int total) {
+        std::function<bool(int, int)> hook;
+        {
+            std::lock_guard lock(gHookMu);
+            hook = gStepHook;
+        }
+        if (hook && !hook(row, total)) return false;
+        if (arb) return arb->zeige({}, {}, Value(total > 0 ? double(row) / total : 1.0)) >= 1;
+        return true;
+    }
+    void writeLTE(xb::Date day) {
+        dbe::DBSELECTAREA(udArea);
+        if (dbe::Eof() || !REC_LOCK(5)) return;
+        dbe::fieldPut("LTE", Value(day));
+        DBCU();
+    }
+};
+
+}  // namespace
+
+void setTerminalImportStepHook(std::function<bool(int, int)> hook) {
+    std::lock_guard lock(gHookMu);
+    gStepHook = std::move(hook);
+}
+
+int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImportCounts* counts) {
+    Run run{oParent == nullptr, oParent};
+    TerminalImportCounts& c = run.c;
+    const std::string title = llr("Z3RT01");
+    const int previous = dbe::SELECT();
+    run.udArea = dbe::SELECT("UD");
+    const int zeArea = dbe::SELECT("ZE");
+    auto finish = [&](int result) {
+        if (counts) *counts = c;
+        dbe::DBSELECTAREA(previous);
+        return result;
+    };
+    auto fail = [&](const std::string& why) {
+        // A file or table that is there but cannot be used is a fault, said
+        // where somebody sees it.
+        c.fileOpenFailed = true;
+        c.writeFaults = std::max(c.writeFaults, 1);
+        c.report = why;
+        if (run.unattended)
+            LOG2DBF(Value(title + " : " + why), Value(2), Value(c_AppID));
+        else
+            Fehler(oParent, title, why);
+        return finish(c.writeFaults);
+    };
+    if (run.udArea == 0 || zeArea == 0) return fail(llr("IC_USEERROR") + (run.udArea == 0 ? "UD" : "ZE"));
+
+    xb::PrivateScope scope;
+    Value& ixDateiname = scope.declare("ix_Dateiname", Value("MELDUNG.BDE"));
+    scope.declare("ix_Format", Value("TXT"));
+    scope.declare("ix_Separator", Value(std::string()));
+    Value& ixBedingung = scope.declare("ix_Bedingung", Value(".t."));
+    scope.declare("ix_Kennsatz", Value(std::string()));
+    Value& ixKennZeilen = scope.declare("ix_KennZeilen", Value(0));
+    Value& ixModus = scope.declare("ix_Modus", Value(2));
+    Value& ixUserIDTyp = scope.declare("ix_UserIDTyp", Value(4));
+    scope.declare("ix_BetreffIDTyp", Value(0));
+    Value& ixSatzArt = scope.declare("ix_SatzArt", Value(2));
+    Value& ixSAKommt = scope.declare("ix_SA_Kommt", Value("B"));
+    Value& ixSAGeht = scope.declare("ix_SA_Geht", Value("A"));
+    Value& ixSAFehlt = scope.declare("ix_SA_Fehlt", Value("C"));
+    Value& ixSADienst = scope.declare("ix_SA_Dienst", Value("D"));
+    Value& ixSAKBetrNr = scope.declare("ix_SAK_BetrNr", Value(10));
+    Value& ixSAFBetrNr = scope.declare("ix_SAF_BetrNr", Value(13));
+    Value& ixSADBetrNr = scope.declare("ix_SAD_BetrNr", Value(14));
+    Value& vDatum = scope.declare("ixDatum", Value(kDefDatum));
+    Value& vStartZ = scope.declare("ixStartZ", Value(kDefStartZ));
+    Value& vSatzArt = scope.declare("ixSatzArt", Value(kDefSatzArt));
+    Value& vEndZ = scope.declare("ixEndZ", Value(kEmpty));
+    Value& vUserID = scope.declare("ixUserID", Value(kDefUserID));
+    Value& vBetreffID = scope.declare("ixBetreffID", Value(kEmpty));
+    scope.declare("CRLF", Value(std::string("\r\n")));
+    Value& datensatz = scope.declare("Datensatz", Value(std::string()));
+
+    std::string definition;
+    app::IN_READ(cDefFile, definition);
+    FieldExpr eDatum, eStart, eKind, eEnd, eUser, eSubject;
+    xb::ExprPtr condition;
+    std::string problem;
+    const bool prepared = xb::guarded(
+        [&] {
+            if (!xb::alltrim(definition).empty()) {
+                TXTINARR(definition, "[STEUERUNG]", sections::definitionSandbox());
+                TXTINARR(definition, "[FELDER]", sections::definitionSandbox());
+            }
+            eDatum.prepare(vDatum, kDefDatum);
+            eStart.prepare(vStartZ, kDefStartZ);
+            eKind.prepare(vSatzArt, kDefSatzArt);
+            eEnd.prepare(vEndZ, kEmpty);
+            eUser.prepare(vUserID, kDefUserID);
+            eSubject.prepare(vBetreffID, kEmpty);
+            const std::string cond = ixBedingung.isText() ? xb::alltrim(ixBedingung.str()) : ".t.";
+            if (xb::upper(cond) != ".T.") condition = xb::compile(cond, sections::definitionSandbox());
+            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, "ix_Dateiname", "ZBuImport");
+            return true;
+        },
+        [&](const xb::XbError& e) {
+            problem = e.description;
+            return false;
+        });
+    if (!prepared) return fail(cDefFile + ": " + problem);
+
+    const std::string fileName = xb::alltrim(ixDateiname.str());
+    const long headerLines = ixKennZeilen.isNum() ? long(ixKennZeilen.num()) : 0;
+    const int modus = ixModus.isNum() ? int(ixModus.num()) : 2;
+    const int satzArt = ixSatzArt.isNum() ? int(ixSatzArt.num()) : 2;
+    const int userType = ixUserIDTyp.isNum() ? int(ixUserIDTyp.num()) : 4;
+    auto text = [](const Value& v) { return v.isText() ? v.str() : std::string(); };
+    auto number = [](const Value& v, double def) { return v.isNum() ? v.num() : def; };
+    const std::string kindCome = text(ixSAKommt), kindGo = text(ixSAGeht), kindAbsent = text(ixSAFehlt),
+                      kindDuty = text(ixSADienst);
+    const double subjCome = number(ixSAKBetrNr, 10), subjAbsent = number(ixSAFBetrNr, 13),
+                 subjDuty = number(ixSADBetrNr, 14);
+
+    if (!safeFileName(fileName)) return fail(xb::T("Ungültiger Dateiname: ") + fileName);
+    const std::string original = dbe::resolveFile(fileName);
+    if (::access(original.c_str(), F_OK) != 0) {
+        if (!run.unattended) INFO(oParent, title, llr("IC_FILNFOUND") + ": " + fileName);
+        return finish(0);
+    }
+
+    int iz = 0;
+    {
+        OpenArgs a;
+        a.cPath = c_TmpP;
+        a.nArea = &iz;
+        a.lExclusive = true;
+        a.lRecreate = true;
+        a.cDriver = "DBFNTX";
+        int r = TOR_NOTOPEN;
+        xb::guarded(
+            [&] {
+                r = IZ_USE(true, a);
+                return true;
+            },
+            [](const xb::XbError&) { return false; });
+        if (r < 1) return fail(llr("IC_USEERROR") + "IZ");
+    }
+    auto closeStaging = [&] {
+        OpenArgs cz;
+        cz.nArea = iz;
+        IZ_USE(false, cz);
+    };
+
+    // The file moves to a backup name first; a terminal may start a new one at once.
+    std::string toRead = original;
+    bool moved = false;
+    if (modus > 0) {
+        const xb::Date today = xb::clock().today();
+        for (int n = 1; n <= 999 && !moved; ++n) {
+            const std::string backup = importBackupName(original, "IZ", today, n);
+            if (::access(backup.c_str(), F_OK) == 0) continue;
+            if (moveNoReplace(original, backup)) {
+                moved = true;
+                toRead = backup;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (!moved) {
+            closeStaging();
+            return fail(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+        }
+    }
+    const int h = OIDATEI(toRead, {}, Value(false), aXFileMsg);
+    if (h < 1) {
+        closeStaging();
+        if (moved) moveNoReplace(toRead, original);
+        return fail(xb::T("Die Datei kann nicht geöffnet werden: ") + toRead);
+    }
+
+    std::unique_ptr<InArb> arb;
+    if (!run.unattended) {
+        arb = std::make_unique<InArb>(nullptr, oParent);
+        arb->create();
+        arb->start(title, llr("Z3RT02") + " " + toRead + " " + llr("Z3RT03") + "...");
+    }
+
+    // ---- Staging -------------------------------------------------------------------------------
+    auto evalGuarded = [&](const FieldExpr& e, Value& out) {
+        return xb::guarded(
+            [&] {
+                out = e.eval();
+                return true;
+            },
+            [](const xb::XbError&) { return false; });
+    };
+    std::string rememberedId;
+    {
+        Value v;
+        if (eUser.isDefault)
+            rememberedId = std::string();
+        else if (evalGuarded(eUser, v) && v.isText())
+            rememberedId = v.str();
+    }
+    int userNr = 0;
+    double userSubject = 0;
+    long lineNo = 0;
+    std::string line;
+    while (LISATZ(h, line)) {
+        ++lineNo;
+        if (lineNo <= headerLines || line.empty()) continue;
+        datensatz = Value(line);
+        if (condition) {
+            bool ok = false;
+            if (!xb::guarded([&] { return (ok = xb::eval(condition).logical()), true; },
+                             [](const xb::XbError&) { return false; })) {
+                ++c.writeFaults;
+                continue;
+            }
+            if (!ok) continue;
+        }
+        dbe::DBSELECTAREA(run.udArea);
+        Value v;
+        xb::Date day;
+        if (eDatum.isDefault) {
+            day = recordDate(line);
+        } else if (evalGuarded(eDatum, v) && v.isDate()) {
+            day = v.date();
+        }
+        if (day.empty() || !DATIARZR(day)) {
+            ++c.outsidePeriod;
+            continue;
+        }
+        std::string start, kind, end, id;
+        bool ok = true;
+        if (eStart.isDefault) start = sub(line, 11, 2) + ":" + sub(line, 13, 2);
+        else ok = evalGuarded(eStart, v) && v.isText() && ((start = v.str()), true);
+        if (ok) {
+            if (eKind.isDefault) kind = sub(line, 15, 1);
+            else ok = evalGuarded(eKind, v) && v.isText() && ((kind = v.str()), true);
+        }
+        if (ok) {
+            if (eEnd.isDefault) end.clear();
+            else ok = evalGuarded(eEnd, v) && v.isText() && ((end = v.str()), true);
+        }
+        if (ok) {
+            if (eUser.isDefault) id = sub(line, 18, 8);
+            else ok = evalGuarded(eUser, v) && v.isText() && ((id = v.str()), true);
+        }
+        if (!ok) {
+            ++c.writeFaults;
+            continue;
+        }
+        // One lookup per run of lines with the same id, found or not.
+        if (id != rememberedId) {
+            dbe::DBSELECTAREA(run.udArea);
+            const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
+                                           [](const xb::XbError&) { return false; });
+            userNr = found ? int(dbe::fieldGet("B").num()) : 0;
+            userSubject = found ? dbe::fieldGet("NR").num() : 0;
+            rememberedId = id;
+        }
+        double subject = 0;
+        if (eSubject.isDefault) {
+            subject = 0;
+        } else if (evalGuarded(eSubject, v)) {
+            subject = v.isNum() ? v.num() : v.isText() ? xb::val(v.str()) : 0;
+        } else {
+            ++c.writeFaults;
+            continue;
+        }
+        if (subject <= 0) {
+            if (satzArt == 2) {
+                if (kind == kindCome) subject = userSubject > 0 ? userSubject : subjCome;
+                else if (kind == kindDuty) subject = subjDuty;
+                else if (kind == kindAbsent) subject = subjAbsent;
+                else subject = 0;
+            } else {
+                subject = userSubject > 0 ? userSubject : subjCome;
+            }
+        }
+        if (userNr <= 0) {
+            ++c.userNotFound;
+            continue;
+        }
+        // A time that cannot be packed never reaches the bookings.
+        if (!validTime(start) || (satzArt == 1 && !validTime(end))) {
+            ++c.writeFaults;
+            continue;
+        }
+        dbe::DBSELECTAREA(iz);
+        if (!ADD_REC(10) && (run.unattended || !LOCKED("A"))) {
+            ++c.writeFaults;
+            continue;
+        }
+        dbe::fieldPut("B", Value(double(userNr)));
+        dbe::fieldPut("Datum", Value(day));
+        dbe::fieldPut("Start", Value(start));
+        dbe::fieldPut("Ende", Value(satzArt > 1 ? kind : end));
+        dbe::fieldPut("Nr", Value(subject));
+        dbe::fieldPut("Info", Value(line));
+    }
+    FCLOSE(h);
+    if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
+
+    // ---- Processing ----------------------------------------------------------------------------
+    dbe::DBSELECTAREA(iz);
+    DBCU();
+    const int total = int(dbe::LASTREC());
+    int rowCount = 0;
+    int currentUser = 0;
+    xb::Date lastDay;
+    dbe::DBGOTOP();
+    while (!dbe::Eof()) {
+        const int b = int(dbe::fieldGet("B").num());
+        const xb::Date day = dbe::fieldGet("Datum").date();
+        const std::string time = dbe::fieldGet("Start").str();
+        const std::string rowEnd = dbe::fieldGet("Ende").str();
+        const double nr = dbe::fieldGet("Nr").num();
+        const int64_t izRec = dbe::RECNO();
+        if (b != currentUser) {
+            if (currentUser > 0) run.writeLTE(lastDay);
+            users::USELNR(run.udArea, b);
+            currentUser = b;
+        }
+        lastDay = day;
+        const double rate = STDSATZ(Value(run.udArea), day);
+        const std::string user = UCod(b), date = DCOD(day);
+        dbe::DBSELECTAREA(zeArea);
+        dbe::ordSetFocus(1);
+        if (satzArt == 1) {
+            if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                   .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
+                ++c.writeFaults;
+        } else if (satzArt == 2 || satzArt == 3) {
+            std::string kind = xb::alltrim(rowEnd);
+            int r = SUOFFZE(user, date, Value(time));
+            if (r == OZE_NIGHT) {
+                const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
+                if (!run.close("24:00")) ++c.writeFaults;
+                if (run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value("00:00"),
+                                      .subject = Value(subjectCode)})) {
+                    r = OZE_OPEN;
+                } else {
+                    ++c.writeFaults;
+                    if (satzArt == 2) r = OZE_NONE;
+                }
+            }
+            if (satzArt == 2) {
+                if (r == OZE_OPEN && !run.close(time)) ++c.writeFaults;
+                if (kind == xb::alltrim(kindGo)) {
+                    if (r == OZE_NONE) {
+                        ZeParts p{.user = Value(double(b)), .date = Value(day), .start = Value("  "),
+                                  .subject = Value(subjCome)};
+                        if (!run.append(rate, p) || !run.close(time)) ++c.writeFaults;
+                    } else if (r == OZE_CLOSED) {
+                        ++c.goWithoutCome;
+                    }
+                } else if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                              .subject = Value(nr)})) {
+                    ++c.writeFaults;
+                }
+            } else {
+                if (r == OZE_OPEN) {
+                    if (!run.close(time)) ++c.writeFaults;
+                    kind.clear();
+                }
+                if ((r <= 0 || kind == kindCome) &&
+                    !run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                       .subject = Value(nr)}))
+                    ++c.writeFaults;
+            }
+        }
+        ++rowCount;
+        if (!run.stepOn(arb.get(), rowCount, total)) {
+            c.writeFaults += total - rowCount;
+            break;
+        }
+        dbe::DBSELECTAREA(iz);
+        dbe::DBGOTO(izRec);
+        dbe::DBSKIP();
+    }
+    if (currentUser > 0) run.writeLTE(lastDay);
+    c.rows = rowCount;
+    closeStaging();
+    if (arb) {
+        arb->zeige({}, {}, Value(1.0));
+        arb->destroy();
+        arb.reset();
+    }
+
+    const std::string rowsText = xb::alltrim(xb::str(double(rowCount), 8, 0));
+    if (c.writeFaults == 0 && c.outsidePeriod == 0 && c.userNotFound == 0 && c.goWithoutCome == 0) {
+        if (!run.unattended) INFO(oParent, title, rowsText + " " + llr("Z3RT06") + "!");
+        for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
+        if (moved && modus == 1) ::unlink(toRead.c_str());
+        return finish(0);
+    }
+    std::string report = rowsText + " " + llr("Z3RT06") + "!\r\n";
+    if (modus == 2) report += "\r\n" + llr("Z3RT07") + ": " + toRead + "\r\n";
+    if (c.writeFaults > 0) report += "\r\n" + num8(c.writeFaults) + " " + xb::alltrim(llr("ZEXFILE06")) + "!";
+    if (c.outsidePeriod > 0) report += "\r\n" + llr("Z3RT08") + ": " + num8(c.outsidePeriod);
+    if (c.userNotFound > 0) report += "\r\n" + llr("Z3RT09") + ": " + num8(c.userNotFound);
+    if (c.goWithoutCome > 0) report += "\r\n" + llr("Z3RT10") + ": " + num8(c.goWithoutCome);
+    c.report = report;
+    if (run.unattended)
+        LOG2DBF(Value(title + " : " + report), Value(2), Value(c_AppID));
+    else
+        Fehler(oParent, title, report);
+    return finish(c.writeFaults);
+}
+
+int importYear(const std::string& cParam, int todayYear, int yesterdayYear) {
+    const std::string up = xb::upper(cParam);
+    const size_t at = up.find("/IZ");
+    if (at == std::string::npos) return 0;
+    const int year = int(xb::val(up.substr(at + 3, 4)));
+    return year > 2000 && year <= todayYear ? year : yesterdayYear;
+}
+
+void NURZBUIMPORT(const std::string& cParam) {
+    if (xb::upper(cParam).find("/IZ") == std::string::npos) return;
+    const xb::Date savedFrom = PeriADat, savedTo = PeriEDat;
+    const xb::Date today = xb::clock().today();
+    const int year = importYear(cParam, xb::dateYear(today), xb::dateYear(xb::Date{today.jd - 1}));
+    const Value period = EPERINAM(xb::makeDate(year, 1, 1));
+    const std::string name = period.isText() ? period.str() : std::to_string(year);
+    bool failed = true;
+    OpenArgs bz;
+    bz.cBase = name;
+    int opened = BZ_USE(true, bz);
+    if (opened > 0) {
+        OpenArgs ze;
+        ze.cBase = name;
+        opened = ZE_USE(true, ze);
+        if (opened > 0) {
+            TerminalImportCounts counts;
+            ZBuImport("ZBU.IDD", nullptr, &counts);
+            failed = counts.writeFaults > 0 || counts.fileOpenFailed;
+        }
+    }
+    if (opened < 1)
+        LOG2DBF(Value(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + " (" + std::to_string(opened) + ")"),
+                Value(2), Value(c_AppID));
+    PeriADat = savedFrom;
+    PeriEDat = savedTo;
+    if (failed) records::setExitStatus(records::kExitFailed);
+    QVEnde(Value(records::kEndCancelled));
+}
+
+}  // namespace pyx::admin

@@ -1,0 +1,46 @@
+#pragma once
+// Import of terminal clock records (card readers at the doors) into time
+// bookings: the lines of the file the definition "ZBU.IDD" names are checked
+// and staged first, then applied in the order user, date, time, opening,
+// closing and splitting bookings as clocking in and out does. Also the
+// unattended run of a start with "/IZ<year>", which then ends the program.
+#include <functional>
+#include <string>
+
+namespace pyx::gui {
+class XbpWindow;
+}
+
+namespace pyx::admin {
+
+// What one run counted (the write faults are its result).
+struct TerminalImportCounts {
+    int writeFaults = 0;     // bookings not appended or closed, bad times, dropped or unprocessed rows
+    int outsidePeriod = 0;
+    int userNotFound = 0;
+    int goWithoutCome = 0;
+    int rows = 0;            // staged rows processed
+    bool fileOpenFailed = false;  // the file is there but could not be moved or opened
+    std::string report;      // the report text ("" after a run without faults)
+};
+
+// Imports the file of the definition cDefFile into the bookings of the
+// current period (tables UD and ZE open under their aliases). oParent null:
+// unattended: no window and no box, nothing waited on; a run with faults goes
+// to the error log. Returns the write faults (rows left by a cancel included).
+int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent = nullptr,
+              TerminalImportCounts* counts = nullptr);
+
+// Start parameter: without "/IZ" returns at once. With it, imports into the
+// year after it (yesterday's year when that is missing, before 2001 or
+// after this year) and ends the program: status 0, or 1 when a table or the
+// file could not be opened or a write failed (each logged).
+void NURZBUIMPORT(const std::string& cParam);
+// The year "/IZ" stands for on the given day.
+int importYear(const std::string& cParam, int todayYear, int yesterdayYear);
+
+// For tests: called after each processed row with (row, total); false stops
+// as a confirmed cancel in the busy window would.
+void setTerminalImportStepHook(std::function<bool(int, int)> hook);
+
+}  // namespace pyx::admin

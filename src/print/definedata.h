@@ -1,0 +1,23 @@
+#pragma once
+// Declaring values to the open report job: each name is evaluated as an
+// expression (a field, alias->field, a private or public variable, a call of
+// a registered function) and declared under that very name as a report
+// variable or field, with contents and type by its type letter. The job
+// handle is the variable hJob that the caller holds.
+#include <string>
+#include <vector>
+
+#include "platform/xbase/value.h"
+
+namespace pyx {
+
+// lField: fields (else variables); the first nCount rows of aNames / aTypes.
+// Type letters: N number, D date, L logical, C text (trailing blanks cut),
+// M memo text (kept as it is). Texts go to the layer in code page 1252.
+// A name that cannot be evaluated raises the evaluator's error.
+void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::vector<std::string>& aTypes,
+                int nCount);
+// The same with arrays of texts as the stored-expression callers hold them.
+void DEFINEDATA(bool lField, const xb::Value& aNames, const xb::Value& aTypes, const xb::Value& nCount);
+
+}  // namespace pyx

@@ -1,0 +1,304 @@
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+// The terminal clock-record import: real record files, the staging table,
+// the bookings it writes, LTE, the counts and the report, and the start
+// with "/IZ".
+#include "admin/terminalimport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include <fstream>
+
+#include "admin_env.h"
+#include "platform/xbase/codepage.h"
+#include "records/openbook.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "common/filenames.h"
+#include "users/selection.h"
+
+namespace pyx::admintest {
+namespace {
+
+using admin::TerminalImportCounts;
+using admin::ZBuImport;
+
+// One terminal record: date DDMMYY, time HHMM, kind, card code.
+std::string rec(const char* ddmmyy, const char* hhmm, char kind, const std::string& card) {
+    return std::string("0001") + ddmmyy + hhmm + kind + "00" + xb::padr(card, 8) + "\r\n";
+}
+
+class TerminalImport : public AdminTest {
+protected:
+    void SetUp() override {
+        AdminTest::SetUp();
+        records::registerPackFunctions();
+        common::registerFileFunctions();
+        z_NPAnfZ = "21:00";
+        z_NPEndZ = "07:00";
+        makeTable("QVI.DBF", {{"IID", 'C', 12, 0}, {"IName", 'C', 40, 0}, {"IInhalt", 'M', 10, 0}});
+        OpenArgs u;
+        u.lCreate = true;
+        ASSERT_GT(UD_USE(true, u), 0);
+        auto user = [](const char* id, int b, const char* card, int nr, double rate) {
+            dbe::DBAPPEND();
+            dbe::fieldPut("ID", xb::Value(id));
+            dbe::fieldPut("B", xb::Value(b));
+            dbe::fieldPut("G", xb::Value(card));
+            dbe::fieldPut("NR", xb::Value(nr));
+            dbe::fieldPut("MK1", xb::Value(rate));
+            dbe::fieldPut("NAME", xb::Value(id));
+        };
+        user("////", 0, "", 0, 0);
+        user("ANNA", 1, "C0000001", 0, 40);
+        user("BERT", 2, "C0000002", 55, 0);
+        user("CARL", 3, "C0000003", 0, 0);
+        DBCU();
+        OpenArgs z;
+        z.lCreate = true;
+        ASSERT_GT(ZE_USE(true, z), 0);
+        definition("");
+    }
+    void TearDown() override {
+        admin::setTerminalImportStepHook({});
+        AdminTest::TearDown();
+    }
+    // The stored definition: its own control lines after the file name.
+    void definition(const std::string& more) {
+        std::filesystem::remove(dir + "QVI.DBF");
+        makeTable("QVI.DBF", {{"IID", 'C', 12, 0}, {"IName", 'C', 40, 0}, {"IInhalt", 'M', 10, 0}});
+        dbe::DBUSEAREA(true, "", dir + "QVI.DBF", "INX", false, false);
+        dbe::DBAPPEND();
+        dbe::fieldPut("IID", xb::Value("ZBU.IDD"));
+        dbe::fieldPut("IInhalt", xb::Value::memo("[STEUERUNG]\r\nix_Dateiname:=\"" + dir + "MELDUNG.BDE\"\r\n" +
+                                                  more + "\r\n[FELDER]\r\n"));
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEAREA();
+        dbe::DBSELECTAREA("ZE");
+    }
+    void file(const std::string& text) { std::ofstream(dir + "MELDUNG.BDE", std::ios::binary) << text; }
+
+    // A booking already there (closed when end is given).
+    void booking(int user, xb::Date day, const char* start, const char* end, double subject) {
+        dbe::DBSELECTAREA("ZE");
+        ASSERT_TRUE(ADD_REC(1));
+        ZeParts p{.user = xb::Value(double(user)), .date = xb::Value(day), .start = xb::Value(start),
+                  .subject = xb::Value(subject)};
+        if (end) p.end = xb::Value(end);
+        ASSERT_TRUE(ZE_WRREC(true, p));
+        DBCU();
+    }
+    // "user dd.mm start-end subject [rate]" of every booking, in file order.
+    std::vector<std::string> bookings() {
+        std::vector<std::string> out;
+        for (auto& r : rowsOf("QVA2024.DBF")) {
+            const std::string a = r.at("A").str(), b = r.at("B").str();
+            const std::string day = xb::dtos(DDEC(a.substr(3, 4)));
+            std::string s = std::to_string(Udec(a.substr(0, 3))) + " " + day.substr(6, 2) + "." + day.substr(4, 2) +
+                            " " + ZDEC(a.substr(7, 2)) + "-" + ZDEC(b.substr(4, 2)) + " " +
+                            std::to_string(long(DECBEZNR(b.substr(0, 4))));
+            if (xb::alltrim(r.at("D").str()).size()) s += " r";
+            out.push_back(s);
+        }
+        return out;
+    }
+    xb::Date lte(const char* id) {
+        for (auto& r : rowsOf("QVC.DBF"))
+            if (xb::rtrim(r.at("ID").str()) == id) return r.at("LTE").date();
+        return {};
+    }
+    std::vector<std::string> errorLog() {
+        std::vector<std::string> out;
+        if (!exists("ERLOG.DBF")) return out;
+        for (auto& r : rowsOf("ERLOG.DBF")) out.push_back(xb::rtrim(r.at("MELDUNG").str()));
+        return out;
+    }
+    std::vector<std::string> backups() {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("IZ2", 0) == 0) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(TerminalImport, EveryKindOfRecordTurnsIntoTheBookingsClockingWouldMake) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::string records;
+        std::vector<std::string> after;
+        int faults, outside, unknown, goNoCome;
+    };
+    const xb::Date jan31 = xb::makeDate(2024, 1, 31);
+    const std::vector<Case> cases = {
+        {"night split: come 22:00, go 06:00 next day", {},
+         rec("310124", "2200", 'B', "C0000001") + rec("010224", "0600", 'A', "C0000001"),
+         {"1 31.01 22:00-24:00 10 r", "1 01.02 00:00-06:00 10 r"}, 0, 0, 0, 0},
+        {"go at 08:00 after the night window leaves the booking open", {},
+         rec("310124", "2200", 'B', "C0000001") + rec("010224", "0800", 'A', "C0000001"),
+         {"1 31.01 22:00-  :   10 r"}, 0, 0, 0, 0},
+        {"a go as the day's first event", {}, rec("120324", "1200", 'A', "C0000002"),
+         {"2 12.03   :  -12:00 10"}, 0, 0, 0, 0},
+        {"a go after the day's last booking was closed",
+         [&] { booking(1, xb::makeDate(2024, 3, 12), "08:00", "09:00", 10); },
+         rec("120324", "1200", 'A', "C0000001"), {"1 12.03 08:00-09:00 10"}, 0, 0, 0, 1},
+        {"come while open: closed and continued; the default subject; duty away", {},
+         rec("120324", "0800", 'B', "C0000002") + rec("120324", "1000", 'B', "C0000002") +
+             rec("120324", "1100", 'D', "C0000002") + rec("120324", "1500", 'A', "C0000002"),
+         {"2 12.03 08:00-10:00 55", "2 12.03 10:00-11:00 55", "2 12.03 11:00-15:00 14"}, 0, 0, 0, 0},
+        {"the file's order does not matter: rows go by user, date and time", {},
+         rec("120324", "1500", 'A', "C0000003") + rec("120324", "0700", 'B', "C0000003"),
+         {"3 12.03 07:00-15:00 10"}, 0, 0, 0, 0},
+        {"unknown cards, a line outside the period, a bad time, a line without its end", {},
+         rec("120324", "0800", 'B', "XXXX") + rec("120324", "0900", 'B', "XXXX") +
+             rec("120323", "0800", 'B', "C0000001") + rec("120324", "2561", 'B', "C0000001") +
+             rec("120324", "0800", 'B', "C0000001").substr(0, 25),
+         {}, 1, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbe::DBSELECTAREA("ZE");
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            ASSERT_TRUE(REC_LOCK(1));
+            dbe::DBDELETE();
+        }
+        DBCU();
+        if (c.before) c.before();
+        file(c.records);
+        TerminalImportCounts n;
+        const int r = ZBuImport("ZBU.IDD", nullptr, &n);
+        EXPECT_EQ(r, c.faults);
+        EXPECT_EQ(n.writeFaults, c.faults);
+        EXPECT_EQ(n.outsidePeriod, c.outside);
+        EXPECT_EQ(n.userNotFound, c.unknown);
+        EXPECT_EQ(n.goWithoutCome, c.goNoCome);
+        EXPECT_EQ(bookings(), c.after);
+        EXPECT_FALSE(exists("MELDUNG.BDE"));  // moved to its backup
+    }
+    (void)jan31;
+}
+
+TEST_F(TerminalImport, AlternatingModeOpensAndClosesWhateverTheKinds) {
+    definition("ix_SatzArt:=3");
+    file(rec("120324", "0700", 'A', "C0000001") + rec("120324", "0900", 'A', "C0000001") +
+         rec("120324", "1000", 'B', "C0000001") + rec("120324", "1600", 'B', "C0000001"));
+    EXPECT_EQ(ZBuImport("ZBU.IDD"), 0);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 07:00-09:00 10 r", "1 12.03 10:00-16:00 10 r"}));
+}
+
+TEST_F(TerminalImport, TheDateIsReadAsDDMMYYWhateverTheDateFormat) {
+    xDtFormat = "mm/dd/yyyy";
+    xb::setDateFormat("mm/dd/yyyy");
+    file(rec("050324", "0800", 'B', "C0000001"));
+    EXPECT_EQ(ZBuImport("ZBU.IDD"), 0);
+    xb::setDateFormat("dd.mm.yy");
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 05.03 08:00-  :   10 r"}));
+    EXPECT_EQ(lte("ANNA"), xb::makeDate(2024, 3, 5));
+}
+
+TEST_F(TerminalImport, LTEHoldsEachUsersLatestRecordAndAFaultFreeRunLeavesNothingBehind) {
+    definition("ix_Modus:=1");
+    file(rec("110324", "0800", 'B', "C0000001") + rec("120324", "0800", 'B', "C0000002") +
+         rec("130324", "1700", 'A', "C0000001"));
+    EXPECT_EQ(ZBuImport("ZBU.IDD"), 0);
+    EXPECT_EQ(lte("ANNA"), xb::makeDate(2024, 3, 13));
+    EXPECT_EQ(lte("BERT"), xb::makeDate(2024, 3, 12));
+    EXPECT_EQ(lte("CARL"), xb::Date{});
+    EXPECT_TRUE(backups().empty());  // mode 1: erased after a run without faults
+    EXPECT_FALSE(exists("IZ_TMP.DBF"));
+    EXPECT_TRUE(errorLog().empty());
+}
+
+TEST_F(TerminalImport, CancelAfterTenOfFiftyCountsTheFortyLeftAsWriteFaults) {
+    std::string lines;
+    for (int i = 0; i < 50; ++i) {
+        char t[5];
+        std::snprintf(t, sizeof t, "%02d%02d", 6 + i / 6, (i % 6) * 10);
+        lines += rec("120324", t, i % 2 ? 'A' : 'B', "C0000001");
+    }
+    file(lines);
+    admin::setTerminalImportStepHook([](int row, int) { return row < 10; });
+    TerminalImportCounts n;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 40);
+    EXPECT_EQ(n.rows, 10);
+    EXPECT_EQ(bookings().size(), 5u);
+    EXPECT_NE(n.report.find("\r\n40 FEHLER!"), std::string::npos) << n.report;
+    const auto log = errorLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].rfind(llr("Z3RT01") + " : ", 0), 0u) << log[0];
+    EXPECT_EQ(backups().size(), 1u);  // kept, with every record
+    EXPECT_TRUE(exists("IZ_TMP.DBF"));
+}
+
+TEST_F(TerminalImport, BackupsNeverReplaceAFileAndAFailedMoveIsAFault) {
+    std::ofstream(dir + "IZ240315.001") << "older";
+    file(rec("120324", "0800", 'B', "C0000001"));
+    EXPECT_EQ(ZBuImport("ZBU.IDD"), 0);
+    EXPECT_EQ(backups(), (std::vector<std::string>{"IZ240315.001", "IZ240315.002"}));
+    std::ifstream older(dir + "IZ240315.001");
+    std::string kept;
+    older >> kept;
+    EXPECT_EQ(kept, "older");
+
+    // A file that cannot be moved away is not read, and says so.
+    definition("");
+    dbe::DBUSEAREA(true, "", dir + "QVI.DBF", "INX", false, false);
+    ASSERT_TRUE(REC_LOCK(1));
+    dbe::fieldPut("IInhalt", xb::Value::memo("[STEUERUNG]\r\nix_Dateiname:=\"/proc/version\"\r\n"));
+    DBCU();
+    dbe::DBCLOSEAREA();
+    dbe::DBSELECTAREA("ZE");
+    TerminalImportCounts n;
+    EXPECT_GT(ZBuImport("ZBU.IDD", nullptr, &n), 0);
+    EXPECT_TRUE(n.fileOpenFailed);
+    ASSERT_EQ(errorLog().size(), 1u);
+    EXPECT_EQ(errorLog()[0].rfind(llr("Z3RT01") + " : ", 0), 0u);
+}
+
+// Unattended, a booking another process holds is a write fault: no
+// question waits, and the run goes on.
+TEST_F(TerminalImport, ALockHeldElsewhereIsAWriteFaultAndNobodyIsAsked) {
+    booking(1, xb::makeDate(2024, 3, 12), "08:00", nullptr, 10);
+    int hold[2], go[2];
+    ASSERT_EQ(pipe(hold), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const std::string ze = dir + "QVA2024.DBF";
+    Child other([&] {
+        dbe::DBUSEAREA(true, "", ze, "", true, false);
+        dbe::DBGOTO(1);
+        char c = dbe::RLOCK() ? 'H' : 'F';
+        (void)!::write(hold[1], &c, 1);
+        (void)!::read(go[0], &c, 1);
+        dbe::DBCLOSEALL();
+        return std::string("done");
+    });
+    char c = 0;
+    ASSERT_EQ(::read(hold[0], &c, 1), 1);
+    ASSERT_EQ(c, 'H');
+    file(rec("120324", "1200", 'A', "C0000001") + rec("120324", "0800", 'B', "C0000002"));
+    TerminalImportCounts n;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 1);
+    (void)!::write(go[1], "g", 1);
+    EXPECT_EQ(other.join(), "done");
+    for (int f : {hold[0], hold[1], go[0], go[1]}) ::close(f);
+    EXPECT_TRUE(screen.boxes.empty());
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10", "2 12.03 08:00-  :   55"}));
+}
+
+TEST_F(TerminalImport, TheYearAfterIZ) {
+    struct Case {
+        const char* param;
+        int today, yesterday, year;
+    };
+    for (const Case& c : std::vector<Case>{{"/IZ2025", 2024, 2024, 2024}, {"/IZ1999", 2024, 2024, 2024},
+                                           {"/iz", 2024, 2024, 2024}, {"X/IZ2024", 2024, 2024, 2024},
+                                           {"/IZ2023", 2024, 2024, 2023}, {"/IZ", 2024, 2023, 2023},
+                                           {"/IZ2024", 2024, 2023, 2024}, {"/IZ2001", 2024, 2024, 2001}})
+        EXPECT_EQ(admin::importYear(c.param, c.today, c.yesterday), c.year) << c.param;
+}
+
+}  // namespace
+}  // namespace pyx::admintest

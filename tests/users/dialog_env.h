@@ -1,0 +1,89 @@
+#pragma once
+// Driving the selection dialogs on Qt's offscreen platform: steps that run
+// inside a dialog's own event loop one after the other, message boxes
+// answered and recorded, pictures of the windows.
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/gui/app.h"
+#include "platform/gui/xbp.h"
+#include "users_env.h"
+
+namespace pyx::test {
+
+inline constexpr int kStepEvent = gui::xbeP_User + 4711;
+
+// Steps run when the dialog's loop takes their event; the next one is
+// posted after a step ran, so it sees the events the step caused.
+class Steps : public gui::XbpWindow {
+public:
+    std::deque<std::function<void()>> steps;
+    void handleEvent(int n, const xb::Value&, const xb::Value&) override {
+        if (n != kStepEvent || steps.empty()) return;
+        auto f = std::move(steps.front());
+        steps.pop_front();
+        f();
+        if (!steps.empty()) gui::PostAppEvent(kStepEvent, {}, {}, this);
+    }
+    Steps& then(std::function<void()> f) {
+        steps.push_back(std::move(f));
+        return *this;
+    }
+    void start() { gui::PostAppEvent(kStepEvent, {}, {}, this); }
+};
+
+// Answers the message boxes shown while it lives, recording title and text.
+class Boxes {
+public:
+    Boxes() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::vector<std::string> titles, texts;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+        box->setProperty("answered", true);
+        titles.push_back(xb::utf8ToCp850(box->windowTitle().toStdString()));
+        texts.push_back(xb::utf8ToCp850(box->text().toStdString()));
+        if (QAbstractButton* b = box->defaultButton())
+            b->click();
+        else
+            box->accept();
+    }
+    QTimer timer_;
+};
+
+inline void press(gui::XbpPushButton* b) {
+    if (b->activate) b->activate({}, {}, b);
+}
+inline void postKey(gui::XbpWindow* to, int key) { gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(key), {}, to); }
+
+// Saves a picture of the window to <build>/screenshots/<name>.png.
+inline void shoot(gui::XbpWindow* w, const std::string& name) {
+    const std::string dir = std::string(PYX_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    QCoreApplication::processEvents();
+    w->widget()->window()->grab().save(QString::fromStdString(dir + "/" + name + ".png"));
+}
+
+inline std::string publicText(const char* name) {
+    xb::Value v;
+    xb::getVariable(name, v);
+    return v.isText() ? v.str() : std::string();
+}
+
+}  // namespace pyx::test
