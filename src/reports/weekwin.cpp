@@ -34,11 +34,6 @@ using namespace pyx::gui;
 
 namespace {
 
-std::string upperName(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
     if (b == std::string::npos) return {};
@@ -56,18 +51,6 @@ xb::Value font(const char* f) { return xb::Value(f); }
 }  // namespace
 
 namespace layout {
-
-XbpStatic* Wochenbericht::add(const std::string& name, Point pos, Size size, PresParams p, const std::string& caption,
-                              int alignOrType, bool isType) {
-    auto* s = new XbpStatic(drawingArea(), nullptr, pos, size, std::move(p));
-    s->caption = xb::Value(caption);
-    s->clipSiblings = true;
-    if (isType) s->type = alignOrType;
-    else s->options = alignOrType;
-    byName_[upperName(name)] = s;
-    order_.push_back(name);
-    return s;
-}
 
 Wochenbericht::Wochenbericht(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                              PresParams p, std::optional<bool> visible)
@@ -143,16 +126,8 @@ Wochenbericht& Wochenbericht::create(XbpWindow* parent, XbpWindow* owner, std::o
                                      std::optional<Size> size, std::optional<PresParams> p,
                                      std::optional<bool> visible) {
     XbpDialog::create(parent, owner, pos, size, p, visible);
-    for (const std::string& n : order_) byName_[upperName(n)]->create();
+    createMembers();
     return *this;
-}
-
-XbpStatic* Wochenbericht::member(std::string_view name) const {
-    auto it = byName_.find(upperName(name));
-    return it == byName_.end() ? nullptr : it->second;
-}
-XbpStatic* Wochenbericht::member(std::string_view prefix, int n) const {
-    return member(std::string(prefix) + std::to_string(n));
 }
 
 }  // namespace layout
@@ -397,26 +372,10 @@ WOCHENBERICHT* WochenBer(const std::string& userId) {
     };
     d->toolbar = new VYKsymbolleiste(d, {}, el, 28, 24, ToolbarLook(PresParams{{XBP_PP_BGCLR, xb::Value(0)}}));
     d->toolbar->create();
-    const int nextX = d->toolbar->nNextPosX;
-    d->oDatSLE = new XbpSLE(d->toolbar->Leiste, nullptr, Point{nextX + 5, 3}, Size{80, 22},
-                            PresParams{{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
-    d->oDatSLE->bufferLength = 20;
-    d->oDatSLE->clipSiblings = true;
-    d->oDatSLE->tabStop = true;
-    d->oDatSLE->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
-        const std::string t = d->oDatSLE->getData().str();
-        d->oDatSLE->setMarked(1, int(t.size()) + 1);
-    };
-    d->oDatSLE->killInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
-        zDatum(d->oDatSLE, xb::Value(true));
-        const xb::Date typed = c_oDt ? c_oDt->c2d(d->oDatSLE->getData().str())
-                                          : xb::ctod(d->oDatSLE->getData().str());
-        if (!typed.empty()) {
-            d->Datum = typed;
-            WoBerNeu(d->cUKz, d->Datum, 0, d);
-        }
-    };
-    d->oDatSLE->create();
+    d->oDatSLE = makeDateField(d->toolbar, [d](xb::Date typed) {
+        d->Datum = typed;
+        WoBerNeu(d->cUKz, d->Datum, 0, d);
+    });
     d->resize = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->toolbar) d->toolbar->size();
     };
@@ -424,6 +383,25 @@ WOCHENBERICHT* WochenBer(const std::string& userId) {
     SetAppFocus(d);
     app::setHelpTopic(d, "wochenbericht.htm");
     return d;
+}
+
+XbpSLE* makeDateField(VYKsymbolleiste* bar, std::function<void(xb::Date)> onDate) {
+    auto* f = new XbpSLE(bar->Leiste, nullptr, Point{bar->nNextPosX + 5, 3}, Size{80, 22},
+                         PresParams{{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
+    f->bufferLength = 20;
+    f->clipSiblings = true;
+    f->tabStop = true;
+    f->setInputFocus = [f](const xb::Value&, const xb::Value&, XbpWindow*) {
+        f->setMarked(1, int(f->getData().str().size()) + 1);
+    };
+    f->killInputFocus = [f, onDate](const xb::Value&, const xb::Value&, XbpWindow*) {
+        zDatum(f, xb::Value(true));
+        const std::string t = f->getData().str();
+        const xb::Date typed = c_oDt ? c_oDt->c2d(t) : xb::ctod(t);
+        if (!typed.empty()) onDate(typed);
+    };
+    f->create();
+    return f;
 }
 
 void registerWeekWindow() {

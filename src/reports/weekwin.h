@@ -3,6 +3,7 @@
 // week sums and the difference to the weekly target; a toolbar and keys to
 // page within the accounting period, a date field, the employee choice and
 // the print dialog.
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "reports/dayfigures.h"
+#include "reports/namedstatics.h"
 
 namespace pyx {
 class VYKsymbolleiste;
@@ -21,7 +23,7 @@ namespace layout {
 
 // The fixed layout: 69 statics at their pixel places, reachable by member
 // name (also composed at run time, "TgSumm" + "3").
-class Wochenbericht : public gui::XbpDialog {
+class Wochenbericht : public gui::XbpDialog, public NamedStatics {
 public:
     Wochenbericht(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                   std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
@@ -30,19 +32,13 @@ public:
                           std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
                           std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
-    // The control of that member name (case ignored); nullptr when none.
-    gui::XbpStatic* member(std::string_view name) const;
-    gui::XbpStatic* member(std::string_view prefix, int n) const;
-    // Member names in member order.
-    const std::vector<std::string>& memberNames() const { return order_; }
-
     std::vector<gui::XbpWindow*> editControls;
 
 private:
     gui::XbpStatic* add(const std::string& name, gui::Point pos, gui::Size size, gui::PresParams pp,
-                        const std::string& caption, int alignOrType, bool isType = false);
-    std::map<std::string, gui::XbpStatic*> byName_;
-    std::vector<std::string> order_;
+                        const std::string& caption, int alignOrType, bool isType = false) {
+        return NamedStatics::add(drawingArea(), name, pos, size, std::move(pp), caption, alignOrType, isType);
+    }
 };
 
 }  // namespace layout
@@ -78,6 +74,11 @@ void WoBerUsrW(WOCHENBERICHT* oDlg);
 // Toolbar ids.
 inline constexpr int WOB_USER = 350, WOB_FIRST = 353, WOB_PREV = 356, WOB_NEXT = 359, WOB_TODAY = 362,
                      WOB_PRINT = 365, WOB_FIND = 411;
+
+// The date field on a report window's toolbar: its whole text marked on
+// focus; on leaving, the typed date checked and, when it reads as a date,
+// handed on.
+gui::XbpSLE* makeDateField(VYKsymbolleiste* bar, std::function<void(xb::Date)> onDate);
 
 void registerWeekWindow();
 

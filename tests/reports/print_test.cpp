@@ -6,7 +6,9 @@
 
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
+#include "app/entries.h"
 #include "reports/printdlg.h"
+#include "reports/weekwin.h"
 #include "reports/printjobs.h"
 #include "robot.h"
 #include "tables/dirs.h"
@@ -226,6 +228,54 @@ TEST_F(ReportPrint, MonthBalancesInTheHeader) {
     EXPECT_NE(text.find("Urlaub 4:00"), std::string::npos) << text;
     EXPECT_NE(text.find("Gleitzeit 2:45"), std::string::npos) << text;
     EXPECT_EQ(text.find("1:15"), std::string::npos) << "a balance without title is not shown";
+}
+
+TEST_F(ReportPrint, NewUserOpensTheWeekByItsEntryAndPrintsIt) {
+    bookWeek();
+    dbe::DBCLOSEALL();
+    clock.day = ymd(2024, 5, 15);
+    xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
+    ASSERT_FALSE(std::filesystem::exists(c_UsrP + "WOB.LST"));
+    ASSERT_FALSE(app::isDefaultEntry("WochenBer"));
+    app::callEntry("WochenBer", {xb::Value("ANNA")});
+    reports::WOCHENBERICHT* win = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<reports::WOCHENBERICHT*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible())
+            win = d;
+    ASSERT_NE(win, nullptr);
+    test::Robot robot(pdfDir);
+    robot.answers = {1};
+    reports::WoB_TA(win, gui::xbeK_CTRL_P);
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find("Wochenbericht"), std::string::npos) << text;
+    EXPECT_NE(text.find("20.25"), std::string::npos) << text;
+    EXPECT_EQ(reportLines(robot.pdfs[0]).size(), 8u) << text;
+    if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
+        std::filesystem::copy_file(robot.pdfs[0], std::string(dir) + "/week_report.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    win->close(xb::Value(), xb::Value(), win);
+    gui::test::discard();
+}
+
+TEST_F(ReportPrint, ProgressAndCancel) {
+    for (double nr : {7.0, 8.0, 9.0}) book(nr, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    openSet();
+    test::Robot robot(pdfDir);
+    robot.cancelAt = 1;
+    bool result = false;
+    {
+        xb::PrivateScope scope;
+        reports::declarePrintValues(reports::KIND_MONTH_ALL, set.UD);
+        result = reports::WMBDRUCKEN(nullptr, reports::KIND_MONTH_ALL, set, ".T.", ymd(2024, 5, 1), false);
+    }
+    EXPECT_TRUE(result);
+    ASSERT_FALSE(robot.progress.empty()) << "the progress box showed the run";
+    ASSERT_EQ(robot.boxes.size(), 1u);
+    EXPECT_EQ(robot.boxes[0].title, "Abbruch");
+    EXPECT_EQ(robot.boxes[0].text, "Der Druck wurde abgebrochen.");
+    for (const std::string& pdf : robot.pdfs)
+        EXPECT_EQ(ll::test::pdfText(pdf).find("Zorn"), std::string::npos) << "the last employee was not reached";
 }
 
 TEST_F(ReportPrint, NoPrinterNoJob) {
