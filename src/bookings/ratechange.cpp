@@ -47,8 +47,8 @@ ZBuStdSatzDlg::ZBuStdSatzDlg(gui::XbpWindow* parent, gui::XbpWindow* owner, std:
     DatFN = text(da, {20, 30}, {150, 22}, llr("IC_DATUM") + " :", 6);
     vDt = new DTpSLE(da, nullptr, gui::Point{180, 30}, gui::Size{90, 22});
     vDt->tabStop = true;
-    Bindestrich = text(da, {296, 30}, {16, 22}, "-", 5);
-    bDt = new DTpSLE(da, nullptr, gui::Point{318, 30}, gui::Size{90, 22});
+    Bindestrich = text(da, {300, 30}, {16, 22}, "-", 5);
+    bDt = new DTpSLE(da, nullptr, gui::Point{322, 30}, gui::Size{90, 22});
     bDt->tabStop = true;
 }
 
@@ -56,15 +56,14 @@ ZBuStdSatzDlg& ZBuStdSatzDlg::create(gui::XbpWindow* parent, gui::XbpWindow* own
                                      std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
                                      std::optional<bool> visible) {
     VykWizDlg::create(parent, owner, pos, size, pp, visible);
-    for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{SatzFN, StdSatz, DatFN, vDt, Bindestrich, bDt})
-        w->create();
-    // The controls into the middle of the frame's free band.
+    // The controls into the middle of the frame's free band; a date field's
+    // calendar button follows a position given at create.
     const auto [low, high] = free();
     const int top = SatzFN->currentPos().y + SatzFN->currentSize().h;
     const int bottom = DatFN->currentPos().y;
     const int dy = (low + high) / 2 - (top + bottom) / 2;
     for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{SatzFN, StdSatz, DatFN, vDt, Bindestrich, bDt})
-        w->setPos({w->currentPos().x, w->currentPos().y + dy});
+        w->create(nullptr, nullptr, gui::Point{w->currentPos().x, w->currentPos().y + dy});
     return *this;
 }
 

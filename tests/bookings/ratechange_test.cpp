@@ -3,7 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 #include "bookings/ratechange.h"
+#include "platform/gui/constants.h"
+#include "ui/datesle.h"
 #include "bookings_env.h"
 #include "platform/xbase/rtl.h"
 
@@ -101,6 +110,66 @@ TEST_F(RateWalk, BookingsHeldByAnotherProcessAreCountedNotChanged) {
     EXPECT_EQ(r.changed, 0);
     EXPECT_EQ(r.notChanged, 2);
     EXPECT_EQ(rateOf(recs[1]), CODSSATZ(20));
+}
+
+}  // namespace
+}  // namespace pyx
+
+namespace pyx {
+namespace {
+
+// The rate dialog offscreen while its loop runs.
+class RateDialog : public RateWalk {
+protected:
+    void runDialog(std::vector<std::function<bool()>> steps, xb::Value& values, bool& result) {
+        size_t next = 0;
+        QTimer t;
+        t.setInterval(20);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            if (next >= steps.size() || !openRateDialog() ||
+                qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                return;
+            if (steps[next]()) ++next;
+        });
+        t.start();
+        onUser("ANNA");
+        result = SSAeDlg(nullptr, xb::Value("UD"), values);
+        EXPECT_EQ(next, steps.size());
+    }
+};
+
+TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
+    xb::Value values = xb::Value::array({xb::Value(20.0), xb::Value(ymd(2024, 6, 4)), xb::Value(ymd(2024, 6, 6))});
+    test::Boxes boxes;
+    std::string shown;
+    bool ok = false;
+    runDialog({[&] {
+                   ZBuStdSatzDlg* d = openRateDialog();
+                   d->StdSatz->setData(xb::Value("12,5"));
+                   gui::SetAppFocus(d->vDt);
+                   d->StdSatz->handleEvent(gui::xbeP_KillInputFocus, {}, {});
+                   shown = xb::alltrim(d->StdSatz->editBuffer());
+                   d->vDt->setData(xb::Value(xb::dtoc(ymd(2024, 6, 9))));
+                   const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
+                   std::filesystem::create_directories(out);
+                   d->widget()->window()->grab().save(QString::fromStdString(out + "/rate_dialog.png"));
+                   QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
+                   return true;
+               },
+               [&] {
+                   EXPECT_EQ(boxes.seen.size(), 1u);
+                   ZBuStdSatzDlg* d = openRateDialog();
+                   d->vDt->setData(xb::Value(xb::dtoc(ymd(2024, 6, 5))));
+                   QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
+                   return true;
+               }},
+              values, ok);
+    EXPECT_EQ(shown, "12,50");
+    ASSERT_GE(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("DATUNKORR_I")));
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ((*values.arr())[0].num(), 12.5);
+    EXPECT_EQ((*values.arr())[1].date(), ymd(2024, 6, 5));
 }
 
 }  // namespace
