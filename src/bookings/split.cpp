@@ -15,6 +15,7 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/dates.h"
 #include "records/names.h"
+#include "ui/anchored.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 #include "common/texthelp.h"
@@ -352,7 +353,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
 
     auto* b = new VykXbpBrowse(d->drawingArea(), d);
     d->parts = b;
-    b->topOffset = 54 + 34;
+    b->topOffset = 60;
     b->bottomOffset = 49;
     b->tabStop = true;
     b->hScroll = false;
@@ -388,9 +389,14 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     b->addColumn(cell(59, 5), 44, llr("BZDAUER"));
     b->addColumn(cell(64, 3), 30, "%");
     b->addColumn(cell(79, 0), 256, llr("BUINFO"));
-    list.redisplay = [b, rowCount] {
+    // Shown again from the first row, the cursor on the current one.
+    list.redisplay = [b, rowCount, &list] {
         b->lastPosBlock = std::max(1, rowCount());
+        const int cur = list.current;
+        b->goTop();
         b->refreshAll();
+        for (int i = 1; i < cur; ++i) b->down();
+        b->forceStable();
     };
     b->keyboard = [d, b](const xb::Value& mp1, const xb::Value&, gui::XbpWindow*) {
         if (mp1.isNum()) ZBT_Brw_TA(d, b, int(mp1.num()));
@@ -403,9 +409,34 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     b->create();
     BROSETCOLWIDTH(b, columnWidths());
     BROSETCOLRIGHT(b, std::vector<int>{4, 5});
-    d->resize = [d](const xb::Value& o, const xb::Value& n, gui::XbpWindow*) {
+    // The frame's parts follow the window, the buttons keep to the right.
+    // The title band keeps its distance to the top and spans the width, the
+    // lines span the width, the buttons keep to the right.
+    gui::XbpWindow* da = d->drawingArea();
+    const int bandTop = da->currentSize().h - (d->TitelHg->currentPos().y + d->TitelHg->currentSize().h);
+    const int bandRight = 0;
+    const gui::Size frame{d->currentSize().w - da->currentSize().w, d->currentSize().h - da->currentSize().h};
+    auto layoutParts = [d, frame, bandTop, bandRight, laidOut = d->currentSize(), busy = false]() mutable {
+        if (busy) return;
+        busy = true;
+        const gui::Size now = d->currentSize();
+        // The drawing area may not have followed yet when this runs.
+        const gui::Size area{now.w - frame.w, now.h - frame.h};
+        const gui::Size band = d->TitelHg->currentSize();
+        const int grow = area.w - bandRight - band.w;
+        d->TitelHg->setPosAndSize({d->TitelHg->currentPos().x, area.h - bandTop - band.h},
+                                  {area.w - bandRight, band.h});
+        for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{d->Titel, d->Subtitel, d->obLinie, d->unLinie})
+            w->setSize({w->currentSize().w + grow, w->currentSize().h});
+        d->Bild->setPos({d->Bild->currentPos().x + grow, d->Bild->currentPos().y});
+        RIGHTBOUND(laidOut, now, std::vector<gui::XbpWindow*>{d->BtnOK, d->BtnCancel});
+        laidOut = now;
         if (d->parts) d->parts->size();
+        busy = false;
     };
+    d->resize = [layoutParts](const xb::Value&, const xb::Value&, gui::XbpWindow*) mutable { layoutParts(); };
+    d->resize({}, {}, d);
+    layoutParts();
     b->show();
     d->show();
     d->setModalState(gui::XBP_DISP_APPMODAL);

@@ -215,7 +215,7 @@ _Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     vonZ = entry(da, {100, 222}, {50, 22}, 5);
     Restzeit = text(da, {160, 222}, {260, 22}, "( Rest )");
     BetreffBez = text(da, {12, 192}, {84, 22}, "Betreff");
-    Betreff = new BetreffSLE(da, nullptr, gui::Point{100, 192}, gui::Size{300, 22});
+    Betreff = new BetreffSLE(da, nullptr, gui::Point{100, 192}, gui::Size{280, 22});
     Betreff->tabStop = true;
     DauerBez = text(da, {12, 162}, {84, 22}, "Dauer");
     Dauer = entry(da, {100, 162}, {50, 22}, 5);
