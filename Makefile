@@ -15,7 +15,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	bash scripts/test.sh $(BUILD) $(JOBS)
 
 demo: build
 	bash scripts/demo.sh $(BUILD)

@@ -1,17 +1,27 @@
-// The table engine against SQLite doing the same work, step by step, in one
-// run: appends of the time-booking layout (26 bytes, one descending index),
-// random exact seeks, a full scan in index order, a reindex, and appends in
-// shared mode each with its record lock and commit. Prints the time ratio of
-// every step at the end (above 1: the engine is faster).
-#include <benchmark/benchmark.h>
+// The table engine against SQLite doing the same work on a generated year of
+// time bookings (pyxgen, 500 employees): appends of the booking layout (26
+// bytes, one descending index on A), random exact seeks, a full scan in index
+// order, a reindex, and appends in shared mode each with its lock and commit.
+// SQLite runs twice: as it comes (rollback journal, full sync, default page
+// cache, a plain index) and as its users tune it for this work (WAL,
+// synchronous=NORMAL, a page cache larger than the data, a covering index on
+// the key). Each side runs in a child process of its own, so its peak memory
+// is its own. Then the physical limit: the year file read once sequentially
+// with a warm page cache against the engine's full scan of it.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -24,47 +34,19 @@ namespace {
 namespace dbe = pyx::dbe;
 namespace xb = pyx::xb;
 
-constexpr int kRecords = 1'000'000;
+constexpr int kEmployees = 500;
 constexpr int kSeeks = 100'000;
 constexpr int kSharedAppends = 10'000;
 
 struct Data {
-    std::vector<std::string> a, b;  // 9 bytes each: packed codes, bytes up to 255
+    std::vector<std::string> a, b, c, d;  // the fields of every booking, in file order
     std::vector<int> seekOrder;
-    std::string dir;
+    std::string dir;                      // scratch directory of this run
+    std::string yearFile;                 // the generated booking file
+    int bulk = 0;                         // records of the bulk append; the rest are shared appends
 };
 
-Data& data() {
-    static Data d = [] {
-        Data x;
-        std::mt19937 rnd(20240101);
-        auto packed = [&](int n) {
-            std::string s(size_t(n), ' ');
-            for (auto& c : s) c = char(0x30 + rnd() % 0xD0);
-            return s;
-        };
-        x.a.reserve(kRecords + kSharedAppends);
-        x.b.reserve(kRecords + kSharedAppends);
-        for (int i = 0; i < kRecords + kSharedAppends; ++i) {
-            x.a.push_back(packed(9));
-            x.b.push_back(packed(9));
-        }
-        for (int i = 0; i < kSeeks; ++i) x.seekOrder.push_back(int(rnd() % kRecords));
-        char tmpl[] = "/tmp/pyx-bench-XXXXXX";
-        x.dir = std::string(::mkdtemp(tmpl)) + "/";
-        return x;
-    }();
-    return d;
-}
-
-std::map<std::string, std::map<std::string, double>> gSeconds;  // step -> engine -> seconds
-std::vector<std::string> gSteps;
-
-void record(benchmark::State& st, const std::string& step, const std::string& who, double secs) {
-    if (gSeconds.find(step) == gSeconds.end()) gSteps.push_back(step);
-    gSeconds[step][who] = secs;
-    st.SetIterationTime(secs);
-}
+Data gData;
 
 template <class F>
 double timed(F&& f) {
@@ -73,100 +55,204 @@ double timed(F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+[[noreturn]] void die(const std::string& why) {
+    std::fprintf(stderr, "bench_dbe: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// ---- The year of bookings -------------------------------------------------------
+
+int lastYear() {
+    const time_t now = ::time(nullptr);
+    tm t {};
+    ::localtime_r(&now, &t);
+    return t.tm_year + 1900 - 1;
+}
+
+void generateYear() {
+    const std::string bin = PYX_BINARY_DIR;
+    const std::string data = gData.dir + "data";
+    const int year = lastYear();
+    std::string cmd = "PYX_SUPV_PASSWORD=bench '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
+    if (std::system(cmd.c_str()) != 0) die("pyxsetup failed");
+    cmd = "'" + bin + "/tools/pyxgen' --employees " + std::to_string(kEmployees) + " --year " +
+          std::to_string(year) + " '" + data + "' 2>/dev/null";
+    std::printf("generating the year %d of %d employees with pyxgen ...\n", year, kEmployees);
+    std::fflush(stdout);
+    double secs = timed([&] {
+        if (std::system(cmd.c_str()) != 0) die("pyxgen failed");
+    });
+    std::printf("  pyxgen took %.1f s\n", secs);
+    gData.yearFile = data + "/QVA" + std::to_string(year) + ".DBF";
+}
+
+void loadYear() {
+    dbe::DBUSEAREA(true, "DBFNTX", gData.yearFile, "ZE", true);
+    if (dbe::NETERR()) die("the year file does not open");
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+        gData.a.push_back(dbe::FIELDGET(1).str());
+        gData.b.push_back(dbe::FIELDGET(2).str());
+        gData.c.push_back(dbe::FIELDGET(3).str());
+        gData.d.push_back(dbe::FIELDGET(4).str());
+    }
+    dbe::DBCLOSEALL();
+    const int n = int(gData.a.size());
+    if (n < 2 * kSharedAppends) die("the year holds too few bookings");
+    gData.bulk = n - kSharedAppends;
+    std::mt19937 rnd(20240101);
+    for (int i = 0; i < kSeeks; ++i) gData.seekOrder.push_back(int(rnd() % unsigned(gData.bulk)));
+}
+
+std::string count(int n) {
+    std::string s = std::to_string(n);
+    for (int i = int(s.size()) - 3; i > 0; i -= 3) s.insert(size_t(i), ",");
+    return s;
+}
+
+// ---- Results from the children ---------------------------------------------------
+
+struct Side {
+    std::string name;
+    std::map<std::string, double> seconds;
+    double peakMB = 0;
+};
+
+std::vector<std::string> gSteps;
+int gOut = -1;  // pipe to the parent while a side runs
+
+void record(const std::string& step, double secs) {
+    const std::string line = step + "\t" + std::to_string(secs) + "\n";
+    (void)!::write(gOut, line.data(), line.size());
+}
+
+long rssKB() {
+    std::ifstream f("/proc/self/status");
+    std::string key;
+    long v = 0;
+    while (f >> key) {
+        if (key == "VmRSS:") {
+            f >> v;
+            return v;
+        }
+        f.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+// Runs one side in a child; its steps come back through a pipe, its peak
+// resident memory (above what it shares with this process at the fork) from
+// the kernel's accounting.
+Side runSide(const std::string& name, const std::function<void()>& body) {
+    Side s;
+    s.name = name;
+    int p[2];
+    if (::pipe(p) != 0) die("pipe");
+    std::fflush(stdout);
+    const long base = rssKB();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        gOut = p[1];
+        body();
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(p[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+    ::close(p[0]);
+    int status = 0;
+    rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(name + " failed");
+    s.peakMB = double(ru.ru_maxrss - base) / 1024.0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t tab = text.find('\t', pos), nl = text.find('\n', pos);
+        const std::string step = text.substr(pos, tab - pos);
+        s.seconds[step] = std::stod(text.substr(tab + 1, nl - tab - 1));
+        if (std::find(gSteps.begin(), gSteps.end(), step) == gSteps.end()) gSteps.push_back(step);
+        pos = nl + 1;
+    }
+    return s;
+}
+
+std::string stepAppend() { return "append " + count(gData.bulk) + " (one index)"; }
+std::string stepSeek() { return count(kSeeks) + " random exact seeks"; }
+const char* const kStepScan = "full scan in index order";
+const char* const kStepReindex = "reindex";
+std::string stepShared() { return count(kSharedAppends) + " shared appends, each locked and committed"; }
+
 // ---- The engine --------------------------------------------------------------
 
-std::string dbfPath() { return data().dir + "QVA2024.DBF"; }
-std::string ntxPath() { return data().dir + "QVA2024.NTX"; }
+std::string dbfPath() { return gData.dir + "QVABENCH.DBF"; }
+std::string ntxPath() { return gData.dir + "QVABENCH.NTX"; }
+
+void putBooking(int i) {
+    dbe::FIELDPUT(1, xb::Value(gData.a[size_t(i)]));
+    dbe::FIELDPUT(2, xb::Value(gData.b[size_t(i)]));
+    dbe::FIELDPUT(3, xb::Value(gData.c[size_t(i)]));
+    dbe::FIELDPUT(4, xb::Value(gData.d[size_t(i)]));
+}
 
 void openEngine(bool shared) {
     dbe::DBCLOSEALL();
     dbe::DBUSEAREA(true, "DBFNTX", dbfPath(), "ZE", shared);
-    if (dbe::NETERR()) std::abort();
+    if (dbe::NETERR()) die("engine open");
     dbe::ORDLISTADD(ntxPath());
 }
 
-void putBooking(int i) {
-    const Data& d = data();
-    dbe::FIELDPUT(1, xb::Value(d.a[size_t(i)]));
-    dbe::FIELDPUT(2, xb::Value(d.b[size_t(i)]));
-    dbe::FIELDPUT(3, xb::Value("   "));
-    dbe::FIELDPUT(4, xb::Value("1234"));
-}
+void engineSide() {
+    record(stepAppend(), timed([] {
+               dbe::DBCREATE(dbfPath(), dbe::Structure{{"A", 'C', 9, 0}, {"B", 'C', 9, 0}, {"C", 'C', 3, 0},
+                                                       {"D", 'C', 4, 0}});
+               dbe::DBUSEAREA(true, "DBFNTX", dbfPath(), "ZE", false);
+               dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+               dbe::ORDCREATE(ntxPath(), "", "A");
+               for (int i = 0; i < gData.bulk; ++i) {
+                   dbe::DBAPPEND();
+                   putBooking(i);
+               }
+               dbe::DBCOMMIT();
+               dbe::DBCLOSEAREA();
+           }));
 
-void EngineAppend(benchmark::State& st) {
-    for (auto _ : st) {
-        double s = timed([] {
-            dbe::DBCREATE(dbfPath(), dbe::Structure{{"A", 'C', 9, 0}, {"B", 'C', 9, 0}, {"C", 'C', 3, 0}, {"D", 'C', 4, 0}});
-            dbe::DBUSEAREA(true, "DBFNTX", dbfPath(), "ZE", false);
-            dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
-            dbe::ORDCREATE(ntxPath(), "", "A");
-            for (int i = 0; i < kRecords; ++i) {
-                dbe::DBAPPEND();
-                putBooking(i);
-            }
-            dbe::DBCOMMIT();
-            dbe::DBCLOSEAREA();
-        });
-        record(st, "append 1,000,000 (one index)", "engine", s);
-    }
-}
-
-void EngineSeek(benchmark::State& st) {
     openEngine(true);
-    for (auto _ : st) {
-        int hits = 0;
-        double s = timed([&] {
-            for (int i : data().seekOrder) {
-                if (dbe::DBSEEK(xb::Value(data().a[size_t(i)]))) ++hits;
-                benchmark::DoNotOptimize(dbe::FIELDGET(2));
-            }
-        });
-        if (hits != kSeeks) st.SkipWithError("a seek failed");
-        record(st, "100,000 random exact seeks", "engine", s);
-    }
-}
+    int hits = 0;
+    record(stepSeek(), timed([&] {
+               for (int i : gData.seekOrder) {
+                   if (dbe::DBSEEK(xb::Value(gData.a[size_t(i)]))) ++hits;
+                   (void)dbe::FIELDGET(2);
+               }
+           }));
+    if (hits != kSeeks) die("engine: a seek failed");
 
-void EngineScan(benchmark::State& st) {
-    openEngine(true);
-    for (auto _ : st) {
-        int64_t n = 0;
-        double s = timed([&] {
-            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
-                benchmark::DoNotOptimize(dbe::FIELDGET(1));
-                benchmark::DoNotOptimize(dbe::FIELDGET(2));
-                ++n;
-            }
-        });
-        if (n != kRecords) st.SkipWithError("scan count");
-        record(st, "full scan in index order", "engine", s);
-    }
-}
+    int64_t n = 0;
+    record(kStepScan, timed([&] {
+               for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+                   (void)dbe::FIELDGET(1);
+                   (void)dbe::FIELDGET(2);
+                   ++n;
+               }
+           }));
+    if (n != gData.bulk) die("engine: scan count");
 
-void EngineReindex(benchmark::State& st) {
     dbe::DBCLOSEALL();
     dbe::DBUSEAREA(true, "DBFNTX", dbfPath(), "ZE", false);
     dbe::ORDLISTADD(ntxPath());
-    for (auto _ : st) {
-        double s = timed([] { dbe::DBREINDEX(); });
-        record(st, "reindex", "engine", s);
-    }
-    dbe::DBCLOSEALL();
-}
+    record(kStepReindex, timed([] { dbe::DBREINDEX(); }));
 
-void EngineSharedAppend(benchmark::State& st) {
     openEngine(true);
-    for (auto _ : st) {
-        double s = timed([] {
-            for (int i = kRecords; i < kRecords + kSharedAppends; ++i) {
-                dbe::DBAPPEND();  // locks the new record
-                if (dbe::NETERR()) std::abort();
-                putBooking(i);
-                dbe::DBCOMMIT();
-                dbe::DBUNLOCK();
-            }
-        });
-        record(st, "10,000 shared appends, each locked and committed", "engine", s);
-    }
+    record(stepShared(), timed([] {
+               for (int i = gData.bulk; i < gData.bulk + kSharedAppends; ++i) {
+                   dbe::DBAPPEND();  // locks the new record
+                   if (dbe::NETERR()) die("engine: shared append");
+                   putBooking(i);
+                   dbe::DBCOMMIT();
+                   dbe::DBUNLOCK();
+               }
+           }));
     dbe::DBCLOSEALL();
 }
 
@@ -176,135 +262,174 @@ sqlite3* gDb = nullptr;
 
 void exec(const char* sql) {
     char* err = nullptr;
-    if (sqlite3_exec(gDb, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-        std::abort();
-    }
+    if (sqlite3_exec(gDb, sql, nullptr, nullptr, &err) != SQLITE_OK) die(std::string("sqlite: ") + (err ? err : "?"));
 }
 
 sqlite3_stmt* prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(gDb, sql, -1, &s, nullptr) != SQLITE_OK) std::abort();
+    if (sqlite3_prepare_v2(gDb, sql, -1, &s, nullptr) != SQLITE_OK) die(std::string("sqlite: ") + sqlite3_errmsg(gDb));
     return s;
 }
 
 void insertBooking(sqlite3_stmt* ins, int i) {
-    const Data& d = data();
-    sqlite3_bind_blob(ins, 1, d.a[size_t(i)].data(), 9, SQLITE_STATIC);
-    sqlite3_bind_blob(ins, 2, d.b[size_t(i)].data(), 9, SQLITE_STATIC);
-    sqlite3_bind_blob(ins, 3, "   ", 3, SQLITE_STATIC);
-    sqlite3_bind_blob(ins, 4, "1234", 4, SQLITE_STATIC);
-    if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
+    auto bind = [&](int col, const std::string& v) {
+        sqlite3_bind_blob(ins, col, v.data(), int(v.size()), SQLITE_STATIC);
+    };
+    bind(1, gData.a[size_t(i)]);
+    bind(2, gData.b[size_t(i)]);
+    bind(3, gData.c[size_t(i)]);
+    bind(4, gData.d[size_t(i)]);
+    if (sqlite3_step(ins) != SQLITE_DONE) die("sqlite insert");
     sqlite3_reset(ins);
 }
 
-void SqliteAppend(benchmark::State& st) {
-    std::filesystem::remove(data().dir + "ze.sqlite");
-    if (sqlite3_open((data().dir + "ze.sqlite").c_str(), &gDb) != SQLITE_OK) std::abort();
-    for (auto _ : st) {
-        double s = timed([] {
-            exec("CREATE TABLE ze(a BLOB, b BLOB, c BLOB, d BLOB)");
-            exec("CREATE INDEX ze_a ON ze(a DESC)");
-            exec("BEGIN");
-            sqlite3_stmt* ins = prepare("INSERT INTO ze VALUES(?,?,?,?)");
-            for (int i = 0; i < kRecords; ++i) insertBooking(ins, i);
-            sqlite3_finalize(ins);
-            exec("COMMIT");
-        });
-        record(st, "append 1,000,000 (one index)", "sqlite", s);
+// tuned: WAL, synchronous=NORMAL, a page cache of 512 MB (the data need far
+// less), and an index that holds the key and the field the seeks read, so
+// neither the seeks nor the scan touch the table.
+void sqliteSide(bool tuned) {
+    const std::string file = gData.dir + (tuned ? "ze-tuned.sqlite" : "ze.sqlite");
+    std::filesystem::remove(file);
+    if (sqlite3_open(file.c_str(), &gDb) != SQLITE_OK) die("sqlite open");
+    if (tuned) {
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA cache_size=-524288");
+        exec("PRAGMA temp_store=MEMORY");
     }
-}
+    record(stepAppend(), timed([&] {
+               exec("CREATE TABLE ze(a BLOB, b BLOB, c BLOB, d BLOB)");
+               exec(tuned ? "CREATE INDEX ze_a ON ze(a DESC, b)" : "CREATE INDEX ze_a ON ze(a DESC)");
+               exec("BEGIN");
+               sqlite3_stmt* ins = prepare("INSERT INTO ze VALUES(?,?,?,?)");
+               for (int i = 0; i < gData.bulk; ++i) insertBooking(ins, i);
+               sqlite3_finalize(ins);
+               exec("COMMIT");
+           }));
 
-void SqliteSeek(benchmark::State& st) {
     sqlite3_stmt* q = prepare("SELECT b FROM ze WHERE a = ? LIMIT 1");
-    for (auto _ : st) {
-        int hits = 0;
-        double s = timed([&] {
-            for (int i : data().seekOrder) {
-                sqlite3_bind_blob(q, 1, data().a[size_t(i)].data(), 9, SQLITE_STATIC);
-                if (sqlite3_step(q) == SQLITE_ROW) {
-                    ++hits;
-                    benchmark::DoNotOptimize(sqlite3_column_blob(q, 0));
-                }
-                sqlite3_reset(q);
-            }
-        });
-        if (hits != kSeeks) st.SkipWithError("a seek failed");
-        record(st, "100,000 random exact seeks", "sqlite", s);
-    }
+    int hits = 0;
+    record(stepSeek(), timed([&] {
+               for (int i : gData.seekOrder) {
+                   sqlite3_bind_blob(q, 1, gData.a[size_t(i)].data(), 9, SQLITE_STATIC);
+                   if (sqlite3_step(q) == SQLITE_ROW) {
+                       ++hits;
+                       (void)sqlite3_column_blob(q, 0);
+                   }
+                   sqlite3_reset(q);
+               }
+           }));
     sqlite3_finalize(q);
-}
+    if (hits != kSeeks) die("sqlite: a seek failed");
 
-void SqliteScan(benchmark::State& st) {
-    sqlite3_stmt* q = prepare("SELECT a, b FROM ze ORDER BY a DESC");
-    for (auto _ : st) {
-        int64_t n = 0;
-        double s = timed([&] {
-            while (sqlite3_step(q) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(sqlite3_column_blob(q, 0));
-                benchmark::DoNotOptimize(sqlite3_column_blob(q, 1));
-                ++n;
-            }
-            sqlite3_reset(q);
-        });
-        if (n != kRecords) st.SkipWithError("scan count");
-        record(st, "full scan in index order", "sqlite", s);
-    }
+    q = prepare("SELECT a, b FROM ze ORDER BY a DESC");
+    int64_t n = 0;
+    record(kStepScan, timed([&] {
+               while (sqlite3_step(q) == SQLITE_ROW) {
+                   (void)sqlite3_column_blob(q, 0);
+                   (void)sqlite3_column_blob(q, 1);
+                   ++n;
+               }
+               sqlite3_reset(q);
+           }));
     sqlite3_finalize(q);
-}
+    if (n != gData.bulk) die("sqlite: scan count");
 
-void SqliteReindex(benchmark::State& st) {
-    for (auto _ : st) {
-        double s = timed([] { exec("REINDEX ze_a"); });
-        record(st, "reindex", "sqlite", s);
-    }
-}
+    record(kStepReindex, timed([] { exec("REINDEX ze_a"); }));
 
-void SqliteSharedAppend(benchmark::State& st) {
     sqlite3_stmt* ins = prepare("INSERT INTO ze VALUES(?,?,?,?)");
-    for (auto _ : st) {
-        double s = timed([&] {
-            for (int i = kRecords; i < kRecords + kSharedAppends; ++i) {
-                exec("BEGIN IMMEDIATE");  // the write lock of the database
-                insertBooking(ins, i);
-                exec("COMMIT");
-            }
-        });
-        record(st, "10,000 shared appends, each locked and committed", "sqlite", s);
-    }
+    record(stepShared(), timed([&] {
+               for (int i = gData.bulk; i < gData.bulk + kSharedAppends; ++i) {
+                   exec("BEGIN IMMEDIATE");  // the write lock of the database
+                   insertBooking(ins, i);
+                   exec("COMMIT");
+               }
+           }));
     sqlite3_finalize(ins);
     sqlite3_close(gDb);
     gDb = nullptr;
 }
 
-#define STEP(fn) BENCHMARK(fn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
-STEP(EngineAppend);
-STEP(SqliteAppend);
-STEP(EngineSeek);
-STEP(SqliteSeek);
-STEP(EngineScan);
-STEP(SqliteScan);
-STEP(EngineReindex);
-STEP(SqliteReindex);
-STEP(EngineSharedAppend);
-STEP(SqliteSharedAppend);
+// ---- The physical limit ---------------------------------------------------------
+
+// The best of three sequential reads of the whole file, after one that warms
+// the page cache.
+double readFileSeconds(const std::string& file, long& bytes) {
+    std::vector<char> buf(1 << 20);
+    double best = 1e9;
+    for (int pass = 0; pass < 4; ++pass) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd < 0) die("cannot read " + file);
+        long total = 0;
+        const double s = timed([&] {
+            ssize_t n;
+            while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += n;
+        });
+        ::close(fd);
+        bytes = total;
+        if (pass > 0) best = std::min(best, s);
+    }
+    return best;
+}
+
+// The engine's full scan of the year file in record order, reading the two
+// key fields of every record; the best of three.
+double engineScanSeconds(const std::string& file, int64_t& records) {
+    double best = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {
+        dbe::DBUSEAREA(true, "DBFNTX", file, "ZE", true);
+        if (dbe::NETERR()) die("the year file does not open");
+        int64_t n = 0;
+        const double s = timed([&] {
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+                (void)dbe::FIELDGET(1);
+                (void)dbe::FIELDGET(2);
+                ++n;
+            }
+        });
+        dbe::DBCLOSEALL();
+        records = n;
+        best = std::min(best, s);
+    }
+    return best;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    data();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\n%-52s %12s %12s %8s\n", "step", "engine ms", "sqlite ms", "ratio");
-    for (const auto& step : gSteps) {
-        auto& m = gSeconds[step];
-        if (!m.count("engine") || !m.count("sqlite")) continue;
-        std::printf("%-52s %12.1f %12.1f %7.2fx\n", step.c_str(), m["engine"] * 1000, m["sqlite"] * 1000,
-                    m["sqlite"] / m["engine"]);
+int main() {
+    char tmpl[] = "/tmp/pyx-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) die("no scratch directory");
+    gData.dir = std::string(tmpl) + "/";
+    generateYear();
+    loadYear();
+    std::printf("  %s bookings; %s appended in bulk, %s one by one in shared mode\n\n",
+                count(int(gData.a.size())).c_str(), count(gData.bulk).c_str(), count(kSharedAppends).c_str());
+
+    std::vector<Side> sides;
+    sides.push_back(runSide("engine", engineSide));
+    sides.push_back(runSide("sqlite plain", [] { sqliteSide(false); }));
+    sides.push_back(runSide("sqlite tuned", [] { sqliteSide(true); }));
+
+    std::printf("%-46s %10s %10s %10s %8s %8s\n", "step (ms)", "engine", "sqlite", "tuned", "ratio", "tuned");
+    for (const std::string& step : gSteps) {
+        const double e = sides[0].seconds[step], p = sides[1].seconds[step], t = sides[2].seconds[step];
+        std::printf("%-46s %10.1f %10.1f %10.1f %7.2fx %7.2fx\n", step.c_str(), e * 1000, p * 1000, t * 1000, p / e,
+                    t / e);
     }
-    std::printf("(ratio: SQLite's time over the engine's; above 1 the engine is faster)\n");
+    std::printf("%-46s %10.1f %10.1f %10.1f\n", "peak memory (MB above the shared input)", sides[0].peakMB,
+                sides[1].peakMB, sides[2].peakMB);
+    std::printf("(ratio: SQLite's time over the engine's, plain and tuned; above 1 the engine is faster)\n\n");
+
+    long bytes = 0;
+    int64_t records = 0;
+    const double read = readFileSeconds(gData.yearFile, bytes);
+    const double scan = engineScanSeconds(gData.yearFile, records);
+    std::printf("physical limit: the year file (%s records, %.1f MB)\n", count(int(records)).c_str(),
+                double(bytes) / 1e6);
+    std::printf("  sequential read, page cache warm   %8.1f ms  (%.0f MB/s)\n", read * 1000, double(bytes) / 1e6 / read);
+    std::printf("  engine's full scan in record order %8.1f ms  (%.0f MB/s)\n", scan * 1000, double(bytes) / 1e6 / scan);
+    std::printf("  ratio scan / read                  %8.1fx\n", scan / read);
+
     std::error_code ec;
-    std::filesystem::remove_all(data().dir, ec);
+    std::filesystem::remove_all(tmpl, ec);
     return 0;
 }

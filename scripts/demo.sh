@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Makes demo-data/ with a fresh supervisor password (printed once) and starts the program there.
+# Makes demo-data/ once: a fresh supervisor password and a generated small
+# organisation (a dozen employees with their passwords, a few subjects, the
+# bookings of the last weeks), all passwords printed only this once; then
+# starts the program there.
 set -euo pipefail
 build="${1:-build}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,6 +12,11 @@ if [ ! -d "$data" ] && [ -x "$root/$build/tools/pyxsetup" ]; then
   mkdir -p "$data"
   if ! PYX_SUPV_PASSWORD="$pw" "$root/$build/tools/pyxsetup" "$data"; then
     rmdir "$data" 2>/dev/null || true
+    exit 1
+  fi
+  if ! "$root/$build/tools/pyxgen" --employees 12 --weeks 4 --passwords "$data"; then
+    echo "The demo organisation could not be generated; demo-data/ is removed again." >&2
+    rm -rf -- "$data"
     exit 1
   fi
   echo "Demo data directory: $data"

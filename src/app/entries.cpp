@@ -424,6 +424,7 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         // The subject check of the parameter dialog: until its folder
         // registers it, the box, and the field stays as it is.
         PYX_NOT_YET("Betreff"),
+        PYX_NOT_YET("UPDDlg"),
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),

@@ -14,7 +14,9 @@
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
+#include "platform/dbe/dbe.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/handles.h"
 #include "platform/gui/menu.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
@@ -140,9 +142,17 @@ bool BenutzerWechsel(bool immediateTick) {
 
 void installPeriodChangeServices() {
     PeriodChangeServices s;
-    s.askDate = [](xb::Value&, const xb::Value&) {
-        notAvailableYet(HKEXT(llr("ZE05MP05_I")));
-        return false;
+    s.askDate = [](xb::Value& params, const xb::Value& captions) {
+        // The parameter dialog belongs to a later folder, reached by name.
+        if (!hasEntry("UPDDlg") || isDefaultEntry("UPDDlg")) {
+            notAvailableYet(HKEXT(llr("ZE05MP05_I")));
+            return false;
+        }
+        EntryCall c{{gui::windowValue(appWindow()), xb::Value(dbe::SELECT("UD")), xb::Value(0), params, captions,
+                     xb::Value(true), xb::Value(), xb::Value(135)},
+                    appWindow(),
+                    nullptr};
+        return callEntry("UPDDlg", c).logical();
     };
     s.refreshMain = [] { AktPyxDt(); };
     s.rebuildMenu = [] {

@@ -63,7 +63,7 @@ void AktPyxDt(std::optional<bool> lNewUser, std::optional<bool> lTimer, std::opt
             const std::string start = ZBUANFZ();
             const std::string end = ZBUENDZ();
             const xb::Date day = ZBUDATUM();
-            const std::string subject = xb::alltrim(EBEZ(ZBUBEZNR()));
+            const std::string subject = xb::alltrim(EBEZ(xb::val(INT2DEC(ZBUBEZCOD()))));
             status += " ";
             if (day != today) status += ZBUDTSTR() + " ";
             status += start + " - " + end + "  " + subject;
@@ -72,7 +72,7 @@ void AktPyxDt(std::optional<bool> lNewUser, std::optional<bool> lTimer, std::opt
             if (nRes == OZE_CLOSED) {
                 const std::string start = ZBUANFZ();
                 const std::string end = ZBUENDZ();
-                const std::string subject = xb::alltrim(EBEZ(ZBUBEZNR()));
+                const std::string subject = xb::alltrim(EBEZ(xb::val(INT2DEC(ZBUBEZCOD()))));
                 const xb::Date day = ZBUDATUM();
                 status += " ";
                 if (day != today) status += ZBUDTSTR() + " ";

@@ -20,6 +20,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "users/selection.h"
 
 namespace pyx {
 
@@ -45,12 +46,13 @@ std::string fieldTextOf(std::string_view alias, const char* field) {
     return v.isText() ? v.str() : std::string();
 }
 
-// The user table on the user with that id: the selection's lookup USELID,
-// called by name.
-void positionOnUser(int area, const std::string& id) {
-    if (!xb::findFunction("USELID")) return;
-    std::vector<xb::Value> args{xb::Value(area), xb::Value(id)};
-    xb::callFunction("USELID", args);
+// The length the text is stored with: without trailing blanks and without
+// the line breaks at its end, which storing removes (so Enter after a text
+// of full length does not ask to cut it).
+size_t storedLength(const std::string& text) {
+    size_t n = text.size();
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+    return n;
 }
 
 }  // namespace
@@ -195,7 +197,7 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
         gui::HandleEvent(obj, nEvent, mp1, mp2);
-        if (nEvent == gui::xbeP_Close && lSpeichern && xb::rtrim(cText).size() > maxLen) {
+        if (nEvent == gui::xbeP_Close && lSpeichern && storedLength(cText) > maxLen) {
             if (JA(&dlg, tooLong, xb::T("Soll die Eingabe gekürzt werden?"), xb::Value(false))) {
                 cText = cText.substr(0, maxLen);
                 dlg.BuInfoTxt->setData(xb::Value(cText));
@@ -240,7 +242,7 @@ void AktBI(gui::XbpWindow* owner) {
     const int prev = dbe::SELECT();
     const int ze = dbe::SELECT("ZE"), ud = dbe::SELECT("UD"), bz = dbe::SELECT("BZ");
     if (ze <= 0 || ud <= 0 || bz <= 0) return;
-    positionOnUser(ud, vUserID);
+    users::USELID(ud, vUserID);
     dbe::DBSELECTAREA(ze);
     const int order = dbe::ordSetFocus(1);
     const bool soft = dbe::SETSOFTSEEK(true);

@@ -3,6 +3,7 @@
 #include "bookings/bookhelpers.h"
 #include "bookings/bookinfo.h"
 #include "bookings/bookinfodlg.h"
+#include "bookings/split.h"
 #include "bookings/subjectcheck.h"
 
 namespace pyx::bookings {
@@ -12,6 +13,7 @@ void registerFolder() {
     registerBookInfoDialog();
     registerBookHelpers();
     registerSubjectCheck();
+    registerSplitFunctions();
 }
 
 }  // namespace pyx::bookings

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/entries.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
 #include "app/subjectrights.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/handles.h"
+#include "platform/gui/lists.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
@@ -344,12 +346,15 @@ bool BetrWahl(const xb::Value& nBer, const xb::Value& nUD, std::string& cEingabe
     return result;
 }
 
-bool Betreff(gui::XbpSLE* oSLE, gui::XbpWindow* oDlg, const xb::Value& nBZ, const xb::Value& nUD,
+bool Betreff(gui::XbpWindow* oSLE, gui::XbpWindow* oDlg, const xb::Value& nBZ, const xb::Value& nUD,
              const xb::Value& lAktuInfo, const xb::Value& lPrjErfErl, const xb::Value& lJokerErl,
              const xb::Value& lWahlzwangV, const xb::Value& lOhneFrage, const xb::Value& lMitTypVg,
              SubjectSelection* out, const xb::Value& lStetsPruefenV, const xb::Value& lStatIgnV) {
     if (!oSLE || !gui::isLive(oSLE)) return false;
-    const xb::Value data = oSLE->getData();
+    auto* sle = dynamic_cast<gui::XbpSLE*>(oSLE);
+    auto* combo = dynamic_cast<gui::XbpCombobox*>(oSLE);
+    if (!sle && !combo) return false;
+    const xb::Value data = sle ? sle->getData() : combo->getData();
     std::string text = data.isText() ? data.str() : std::string();
     gui::XbpWindow* target = gui::SetAppFocus();
     const bool left = target != oSLE;
@@ -364,7 +369,10 @@ bool Betreff(gui::XbpSLE* oSLE, gui::XbpWindow* oDlg, const xb::Value& nBZ, cons
                              lMitTypVg, {}, &sel);
     if (out) *out = sel;
     if (!ok) {
-        oSLE->setData(xb::Value(text));
+        if (sle)
+            sle->setData(xb::Value(text));
+        else
+            combo->setData(xb::Value(text));
         target = oSLE;
     }
     if (flagOr(lAktuInfo, false)) {
@@ -415,9 +423,8 @@ xb::Value fnBetrWahl(std::vector<xb::Value>& a) {
 // Betreff(oSLE, oDlg, nBZ, nUD, 5..10 flags, @crit, @caption, @found, 14, 15)
 xb::Value fnBetreff(std::vector<xb::Value>& a) {
     a.resize(std::max<size_t>(a.size(), 15));
-    auto* sle = gui::windowFromValueAs<gui::XbpSLE>(a[0]);
     SubjectSelection sel;
-    const bool r = Betreff(sle, gui::windowFromValue(a[1]), a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], &sel,
+    const bool r = Betreff(gui::windowFromValue(a[0]), gui::windowFromValue(a[1]), a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], &sel,
                            a[13], a[14]);
     a[10] = xb::Value(sel.cPrjSelKrit);
     a[11] = xb::Value(sel.ProjektAuswahl);
@@ -434,6 +441,7 @@ void registerSubjectCheck() {
         xb::registerFunction("BetrWahl", &fnBetrWahl);
         xb::registerFunction("Betreff", &fnBetreff);
     });
+    app::registerEntry("Betreff", [](app::EntryCall& c) { return fnBetreff(c.args); });
 }
 
 }  // namespace bookings

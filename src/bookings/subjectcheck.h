@@ -50,18 +50,20 @@ public:
     gui::XbpStatic* BetrInfo2 = nullptr;
 };
 
-// The valid block's check of a subject field; true when the field holds an
-// acceptable subject (the subject table then stands on it) or, where
-// allowed, is empty. A refused text is written back into the field and the
-// focus stays there. oDlg: a SubjectInfoLines dialog when lAktuInfo.
-bool Betreff(gui::XbpSLE* oSLE, gui::XbpWindow* oDlg, const xb::Value& nBZ, const xb::Value& nUD,
+// The valid block's check of a subject field (an entry field or a combo
+// box, read with getData and written with setData); true when the field
+// holds an acceptable subject (the subject table then stands on it) or,
+// where allowed, is empty. A refused text is written back into the field and
+// the focus stays there. oDlg: a SubjectInfoLines dialog when lAktuInfo.
+bool Betreff(gui::XbpWindow* oSLE, gui::XbpWindow* oDlg, const xb::Value& nBZ, const xb::Value& nUD,
              const xb::Value& lAktuInfo = {}, const xb::Value& lPrjErfErl = {}, const xb::Value& lJokerErl = {},
              const xb::Value& lWahlzwang = {}, const xb::Value& lOhneFrage = {}, const xb::Value& lMitTypVg = {},
              SubjectSelection* out = nullptr, const xb::Value& lStetsPruefen = {}, const xb::Value& lStatIgn = {});
 
 namespace bookings {
 // Registers LIKE, BetrWahl and Betreff (fields and dialogs as window handles;
-// criterion, caption and found flag by reference) for calls by name.
+// criterion, caption and found flag by reference) for calls by name, and
+// Betreff in place of the entry's default (the same arguments).
 void registerSubjectCheck();
 }  // namespace bookings
 

@@ -13,6 +13,7 @@
 #include "records/pack.h"
 #include "records/zebook.h"
 #include "ui/vykbutton.h"
+#include "users/subjectsel.h"
 
 namespace pyx {
 
@@ -32,13 +33,6 @@ VykPushButton* imageButton(gui::XbpWindow* parent, gui::XbpWindow* owner, gui::P
     auto* b = new VykPushButton(parent, owner, pos, size, e, visible);
     b->tabStop = false;
     return b;
-}
-
-// The subject's name by number in the subject work area: what the selection
-// lookups give (blanks of the name's width when there is none).
-std::string subjectName(double nr, int subjectArea) {
-    const xb::Value v = app::callEntry("EBEZ", {xb::Value(nr), xb::Value(subjectArea)});
-    return v.isText() ? v.str() : std::string();
 }
 
 }  // namespace
@@ -148,7 +142,7 @@ std::vector<std::string> subjectHistory(int userArea, int bookingArea, int subje
         std::string last;
         bool first = true;
         for (; !dbe::Eof() && names.size() < 10 && ZBuUsrCodAn() == user; dbe::DBSKIP()) {
-            const std::string name = subjectName(ZBUBEZNR(), subjectArea);
+            const std::string name = users::EBEZ(ZBUBEZNR(), subjectArea);
             dbe::DBSELECTAREA(bookingArea);
             if (first || name != last) {
                 const bool blank = name.find_first_not_of(' ') == std::string::npos;

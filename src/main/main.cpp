@@ -1,14 +1,44 @@
 // PYX32: the program. Started in the data directory; its one optional
 // parameter is "/IZ" (import terminal records and end) or a user id or card
 // code (log-off by parameter, where the workstation allows it).
+//
+// PYX_READY_FD, when set, names a descriptor that gets the line "login" once
+// the first login dialog is shown and waits for input (the start-up
+// benchmark reads it); nothing else changes.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include <QTimer>
+
+#include "app/login.h"
 #include "app/mainproc.h"
 #include "main/program.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
+
+namespace {
+
+void reportLoginReady() {
+    const char* env = std::getenv("PYX_READY_FD");
+    if (!env || !*env) return;
+    const int fd = std::atoi(env);
+    if (fd < 3) return;
+    pyx::app::setLoginHook([fd](pyx::app::LoginVYK&) {
+        // Posted, so it runs once the dialog's own events have been handled.
+        QTimer::singleShot(0, [fd] {
+            static bool done = false;
+            if (done) return;
+            done = true;
+            (void)!::write(fd, "login\n", 6);
+            ::close(fd);
+        });
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The unattended import shows no window: it also runs where no display is.
@@ -20,5 +50,6 @@ int main(int argc, char** argv) {
     std::optional<std::string> param;
     if (argc > 1) param = pyx::xb::utf8ToCp850(argv[1]);
     pyx::registerProgram();
+    reportLoginReady();
     pyx::app::runProgram(param);
 }

@@ -3,6 +3,7 @@
 #include "admin/register.h"
 #include "app/registerall.h"
 #include "bookings/register.h"
+#include "reports/register.h"
 #include "print/register.h"
 #include "users/register.h"
 
@@ -13,6 +14,7 @@ void registerProgram() {
     app::addRegistration(&print::registerFolder);
     app::addRegistration(&users::registerFolder);
     app::addRegistration(&bookings::registerFolder);
+    app::addRegistration(&reports::registerFolder);
     app::addRegistration(&admin::registerFolder);
 }
 

@@ -26,6 +26,7 @@
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 #include "users/groupdelete.h"
+#include "users/password.h"
 
 namespace pyx::users {
 
@@ -514,6 +515,7 @@ void registerGroupFunctions() {
         Gruppen();
         return xb::Value();
     });
+    registerPasswordFunctions();
 }
 
 }  // namespace pyx::users

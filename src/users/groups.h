@@ -105,7 +105,8 @@ int rowOfFirstLetter(const xb::Array& rows, char c);
 // screenshots.
 Benutzergruppen* openGroupsDialog();
 
-// Registers Gruppen in place of the main menu's default entry.
+// Registers Gruppen and KwAendern in place of the main menu's default
+// entries (the folder's one call for the groups, password and work places).
 void registerGroupFunctions();
 
 }  // namespace pyx::users

@@ -1,6 +1,7 @@
 #include "users/password.h"
 
 #include "app/helpcalls.h"
+#include "app/entries.h"
 #include "app/eventloop.h"
 #include "common/messages.h"
 #include "common/texts.h"
@@ -13,7 +14,10 @@
 #include "records/sysparam.h"
 #include "app/mainvars.h"
 #include "tables/access.h"
+#include "tables/globals.h"
 #include "ui/placement.h"
+#include "users/lookups.h"
+#include "users/selection.h"
 
 namespace pyx::users {
 
@@ -234,6 +238,29 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
     dlg.destroy();
     if (focusBefore && isLive(focusBefore)) SetAppFocus(focusBefore);
     dbe::DBSELECTAREA(UD_);
+}
+
+void KwAendern(XbpWindow* oParent, bool lOtherUser) {
+    const int UD_ = dbe::SELECT("UD");
+    if (UD_ == 0) return;
+    dbe::DBSELECTAREA(UD_);
+    if (!lOtherUser && xb::rtrim(dbe::fieldGet("ID").str()) != xb::rtrim(vUserID)) {
+        // Never the wrong user's password: without the own record, no dialog.
+        if (!USELID(UD_, vUserID)) return;
+    }
+    // A supervisor proves his own password, anyone else the changed user's.
+    const std::string reference =
+        Supervisor ? EUSRPW(vUserID, UD_) : xb::alltrim(dbe::fieldGet("C").str());
+    dbe::DBSELECTAREA(UD_);
+    runPasswordDialog(oParent ? oParent : SetAppWindow(), lOtherUser, UD_, reference);
+}
+
+void registerPasswordFunctions() {
+    app::registerEntry("KwAendern", [](app::EntryCall& c) {
+        const bool other = !c.args.empty() && c.args[0].isLogical() && c.args[0].logical();
+        KwAendern(c.owner, other);
+        return xb::Value();
+    });
 }
 
 }  // namespace pyx::users

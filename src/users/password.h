@@ -49,6 +49,11 @@ public:
                    std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 };
 
+// The password change. lOtherUser false (the main menu): the logged-in
+// user's own password; true (the user form): that of the user on whom the
+// user table "UD" stands. Returns when the dialog has closed, "UD" selected.
+void KwAendern(gui::XbpWindow* oParent, bool lOtherUser = false);
+
 // The dialog for the user on whom the user table in work area UD_ stands,
 // run modally in its own loop until it closes. altesKW is the stored form
 // the first field must match. lOtherUser only chooses the title.
@@ -76,5 +81,8 @@ std::string passwordStatusLine();
 
 // The dialog while it runs (nullptr when none): for the tests.
 layout::KwForm* openPasswordDialog();
+
+// Registers KwAendern in place of the main menu's default entry.
+void registerPasswordFunctions();
 
 }  // namespace pyx::users

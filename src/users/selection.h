@@ -58,7 +58,8 @@ std::string usrSuDlgText(int i);
 std::string prjSuDlgText(int i);
 
 // Registers every function of the user and subject selection and lookups
-// for calls by name, and the subject name entry EBEZ.
+// for calls by name, and the entries EBEZ (subject name) and UPDDlg (the
+// parameter dialog, for the period change).
 void registerSelectionFunctions();
 
 }  // namespace pyx::users

@@ -4,7 +4,9 @@
 #include "app/mainvars.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/functions.h"
+#include "platform/gui/handles.h"
 #include "users/lookups.h"
+#include "users/paramdlg.h"
 #include "users/selection.h"
 #include "users/subjectsel.h"
 
@@ -99,6 +101,15 @@ void registerSelectionFunctions() {
     for (const auto& [name, fn] : fns) xb::registerFunction(name, fn);
     // The real subject name replaces the start-up's default entry.
     app::registerEntry("EBEZ", [](app::EntryCall& c) { return fnEBEZ(c.args); });
+    // The parameter dialog for the folders before this one (the period
+    // change): owner, user area, subject area, parameters (changed in place),
+    // dialog texts, status flag, rights flag, picture.
+    app::registerEntry("UPDDlg", [](app::EntryCall& c) {
+        c.args.resize(std::max<size_t>(c.args.size(), 8));
+        gui::XbpWindow* owner = c.owner ? c.owner : gui::windowFromValue(c.args[0]);
+        return xb::Value(UPDDlg(owner, area(c.args, 1), area(c.args, 2), c.args[3], c.args[4],
+                                logical(c.args, 5, false), logical(c.args, 6, false), c.args[7]));
+    });
 }
 
 }  // namespace pyx::users

@@ -70,6 +70,13 @@ Script::Step key(Qt::Key k) {
         return true;
     };
 }
+Script::Step toEnd() {
+    return [] {
+        if (!editor()) return false;
+        QTest::keyClick(editor(), Qt::Key_End, Qt::ControlModifier);
+        return true;
+    };
+}
 Script::Step click(gui::XbpPushButton* layout::BuInfo::*btn) {
     return [btn] {
         if (!dlg()) return false;
@@ -199,6 +206,14 @@ TEST_F(BookInfoDialog, LengthLimit) {
 
 TEST_F(BookInfoDialog, EnterSavesWithoutTheTrailingBreak) {
     EXPECT_EQ(run({typeKeys("eins"), key(Qt::Key_Return)}), "eins");
+    // A break in the middle stays.
+    EXPECT_EQ(run({paste("a\r\nb"), toEnd(), key(Qt::Key_Return)}), "a\r\nb")
+        << "only the break at the end goes";
+    // Enter after a text of full length saves it without asking to cut.
+    test::Boxes boxes;
+    EXPECT_EQ(run({paste(std::string(255, 'e')), toEnd(), key(Qt::Key_Return)}, &boxes),
+              std::string(255, 'e'));
+    EXPECT_TRUE(boxes.seen.empty());
 }
 
 TEST_F(BookInfoDialog, EscapeCancelAndCloseNeverSave) {
@@ -238,15 +253,17 @@ TEST_F(AktBIChoice, LatestBookingUpToToday) {
     // Today's booking (rec) of 08:00-12:00 is the latest.
     std::string shown;
     auto look = [&] {
-        shown = dlg()->KommtZ->caption.str() + "-" + dlg()->GehtZ->caption.str() + " " +
+        shown = dlg()->UsrFullName->caption.str() + ": " + dlg()->KommtZ->caption.str() + "-" + dlg()->GehtZ->caption.str() + " " +
                 dlg()->BuDauer->caption.str() + " " + dlg()->BuBetreff->caption.str();
     };
+    addUser("BEN", 8, "Ben", "Adler");
+    onUser("BEN");  // AktBI puts the user table on the logged-in user
     {
         Script s({check(look), click(&layout::BuInfo::BtnCancel)});
         AktBI(nullptr);
         EXPECT_TRUE(s.done());
     }
-    EXPECT_EQ(shown, "08:00-12:00 4:00 Kundendienst, Nord,Wartung");
+    EXPECT_EQ(shown, "Anna Berg: 08:00-12:00 4:00 Kundendienst, Nord,Wartung");
 
     // Without a booking today: yesterday's latest.
     dbe::DBSELECTAREA("ZE");
@@ -259,7 +276,7 @@ TEST_F(AktBIChoice, LatestBookingUpToToday) {
         AktBI(nullptr);
         EXPECT_TRUE(s.done());
     }
-    EXPECT_EQ(shown, "09:00-11:30 2:30 Kundendienst, Nord,Wartung");
+    EXPECT_EQ(shown, "Anna Berg: 09:00-11:30 2:30 Kundendienst, Nord,Wartung");
 
     // An open booking: duration "0:00".
     book(7, clock.day, "13:00", "");
@@ -268,8 +285,8 @@ TEST_F(AktBIChoice, LatestBookingUpToToday) {
         AktBI(nullptr);
         EXPECT_TRUE(s.done());
     }
-    EXPECT_EQ(shown.substr(0, 11), "13:00-  :  ");
-    EXPECT_EQ(shown.substr(12, 4), "0:00");
+    EXPECT_EQ(shown.substr(0, 22), "Anna Berg: 13:00-  :  ");
+    EXPECT_EQ(shown.substr(23, 4), "0:00");
 }
 
 TEST_F(AktBIChoice, NoBookingShowsNothing) {

@@ -1,11 +1,14 @@
 // The subject check on a real subject table: names, prefixes, wildcard
 // patterns with their criteria and captions (applied as filters), status and
 // access, and the creation of a new subject.
+#include "app/entries.h"
 #include "app/mainvars.h"
 #include "bookings/subjectcheck.h"
 #include "bookings_env.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/handles.h"
+#include "platform/gui/lists.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"
@@ -228,6 +231,37 @@ TEST(Like, WholeTextMatchesTrailingBlanksDoNotCount) {
         {"ABC", "ABC ", true},        {"ABC ", "ABC", true},          {"*?", "", false},
     };
     for (const auto& c : cases) EXPECT_EQ(like(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
+}
+
+// The common parameter dialog calls the check through the entries registry
+// with a combo box as the field and takes criterion and caption back.
+TEST_F(SubjectCheck, EntryWithAComboBoxField) {
+    gui::XbpDialog dlg(gui::AppDesktop(), nullptr, gui::Point{50, 50}, gui::Size{300, 200});
+    dlg.create();
+    auto* cb = new gui::XbpCombobox(dlg.drawingArea(), nullptr, gui::Point{10, 100}, gui::Size{200, 22});
+    cb->create();
+    auto* next = new gui::XbpSLE(dlg.drawingArea(), nullptr, gui::Point{10, 40}, gui::Size{200, 22});
+    next->create();
+    auto check = [&](const std::string& typed, bool jokers) {
+        cb->setData(xb::Value(typed));
+        gui::SetAppFocus(next);
+        app::EntryCall call;
+        call.args = {gui::windowValue(cb), gui::windowValue(&dlg), xb::Value(5), xb::Value(2), xb::Value(false),
+                     xb::Value(false), xb::Value(jokers), xb::Value(true), {}, {}, xb::Value(""), xb::Value(""), {},
+                     {}, xb::Value(false)};
+        const bool ok = app::callEntry("Betreff", call).logical();
+        return std::make_tuple(ok, call.args[10].str(), call.args[11].str());
+    };
+    test::Boxes boxes;
+    auto [ok, crit, caption] = check("*MAIN", true);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(crit, "\"MAIN\" $ upper(BEZ)");
+    EXPECT_EQ(filtered(crit), (Names{"Domain work", "MAINTENANCE"}));
+    std::tie(ok, crit, caption) = check("AB", false);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(crit, ".F.");
+    EXPECT_EQ(xb::rtrim(cb->editBuffer()), "ABACUS") << "the completed name written into the combo box";
+    dlg.destroy();
 }
 
 class SubjectCreation : public SubjectCheck {

@@ -1,7 +1,9 @@
 // The whole program on a data directory made by pyxsetup: the start-up runs
 // in a child process exactly as the program's main() runs it, and a driver in
 // this test executable works the windows with QTest.
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,53 @@ TEST_F(Program, StoredSettingsApplyTheLanguageAndRefuseAnUnregisteredCall) {
         refused |= dbe::fieldGet("Meldung").str().find("RUNSHELL") != std::string::npos;
     dbe::DBCLOSEAREA();
     EXPECT_TRUE(refused) << "the refused line is in the error log";
+}
+
+TEST_F(Program, AGeneratedEmployeeLogsInWithThePasswordPrintedForHim) {
+    const std::string cmd = std::string("'") + PYX_BINARY_DIR + "/tools/pyxgen' --employees 2 --weeks 1 --passwords '" +
+                            data + "' 2>&1";
+    FILE* out = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+    ASSERT_EQ(::pclose(out), 0) << text;
+    // The last line: "  ID  first last  password".
+    std::istringstream lines(text);
+    std::string id, password;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream w(line);
+        std::string a, first, last, pw;
+        if (w >> a >> first >> last >> pw && a.size() == 4) id = a, password = pw;
+    }
+    ASSERT_FALSE(id.empty()) << text;
+
+    const test::ChildResult r = run([&](WindowDriver& d) {
+        d.add("login dialog", [&] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            WindowDriver::type(WindowDriver::idField(dlg), id);
+            return true;
+        });
+        d.add("id typed", [&] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            return dlg && WindowDriver::idField(dlg)->text().toStdString() == id;
+        });
+        d.add("password", [&] {
+            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), password, true);
+            return true;
+        });
+        d.add("main window", [&d] {
+            if (!c_Logged || WindowDriver::loginDialog()) return false;
+            gui::XbpWindow* main = gui::SetAppWindow();
+            if (!main || !main->isVisible()) return false;
+            d.report("logged in: " + identity().substr(0, identity().find(" rights")));
+            main->widget()->window()->close();
+            return true;
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("logged in: '" + id + "' logged 1 nr 3 supervisor 0"), std::string::npos) << r.output;
 }
 
 }  // namespace

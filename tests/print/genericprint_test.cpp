@@ -69,8 +69,8 @@ protected:
         std::vector<std::vector<std::string>> out;
         for (const auto& page : pdfWords(pdf)) {
             out.emplace_back();
-            for (const auto& w : page)
-                if (w.text.rfind("Name", 0) == 0 && w.text != "NAME") out.back().push_back(w.text);
+            for (const auto& w : page)  // a right-aligned number may run into the next column
+                if (auto at = w.text.find("Name"); at != std::string::npos) out.back().push_back(w.text.substr(at));
         }
         return out;
     }

@@ -31,6 +31,22 @@ TEST_F(StoreTest, TablesOpenWithTheirOneIndexOrNone) {
     ASSERT_EQ(VC_USE(true, {.nArea = &area}), TOR_OPENED);
     EXPECT_EQ(dbe::ORDKEY(1), "ArbPlatz + IID");
     VC_USE(false, {.nArea = area});
+    // The pack-and-reindex run rebuilds each index on the open table.
+    ASSERT_TRUE(IN_SAVE("B.LST", "b"));
+    ASSERT_TRUE(IN_SAVE("A.LST", "a"));
+    ASSERT_EQ(IN_USE(true, {.cSelect = "", .nArea = &area, .lExclusive = true}), TOR_OPENED);
+    std::filesystem::remove(dir + "QVI.NTX");
+    EXPECT_TRUE(IN_INDEX("QVI", dir));
+    IN_USE(false, {.nArea = area});
+    EXPECT_TRUE(exists(dir + "QVI.NTX"));
+    std::string text;
+    EXPECT_EQ(IN_READ("A.LST", text), 1);
+    EXPECT_EQ(text, "a");
+    ASSERT_EQ(VC_USE(true, {.cSelect = "", .nArea = &area, .lExclusive = true}), TOR_OPENED);
+    std::filesystem::remove(dir + "QVV.NTX");
+    EXPECT_TRUE(VC_INDEX("QVV", dir));
+    VC_USE(false, {.nArea = area});
+    EXPECT_TRUE(exists(dir + "QVV.NTX"));
     // Closing area 0 closes nothing.
     EXPECT_EQ(IN_USE(false, {.nArea = 0}), 0);
     // VC is created when missing unless told not to; IN never by default.
@@ -400,6 +416,39 @@ TEST_F(StoreTest, EveryTextKeyOfThisFolderHasATextInBothLanguages) {
     EXPECT_EQ(llr("ZEWRERSP_I"), "Error while saving");
     c_LangDll = "ZELng_DE.DLL";
     EXPECT_EQ(llr("ZEWRERSP_I"), "Fehler beim Speichern");
+}
+
+}  // namespace
+}  // namespace pyx::test
+
+#include "app/entries.h"
+#include "print/register.h"
+
+namespace pyx::test {
+namespace {
+
+TEST_F(StoreTest, TheStartUpReadsTheStoreThroughThisFolder) {
+    app::registerDefaultEntries();
+    print::registerFolder();
+    EXPECT_FALSE(app::isDefaultEntry("IN_READ"));
+    ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nLNG=EN\r\n"));
+    ASSERT_TRUE(IN_SAVE("PYX.INI2", "other"));
+    std::string text;
+    EXPECT_EQ(app::IN_READ("PYX.INI", text), 1);
+    EXPECT_EQ(text, "[START]\r\nLNG=EN\r\n");
+    EXPECT_EQ(app::IN_READ("PYX.IN", text), 0);
+    EXPECT_EQ(text, "");
+    // In the caller's open table, which stays open and selected as it was.
+    int area = 0;
+    ASSERT_EQ(IN_USE(true, {.nArea = &area}), TOR_OPENED);
+    EXPECT_EQ(app::IN_READ("PYX.INI2", text, xb::Value(area)), 1);
+    EXPECT_EQ(text, "other");
+    EXPECT_EQ(dbe::SELECT(), area);
+    IN_USE(false, {.nArea = area});
+    std::filesystem::remove(dir + "QVI.DBF");
+    text = "kept";
+    EXPECT_EQ(app::IN_READ("PYX.INI", text), -1);
+    EXPECT_EQ(text, "kept");
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ protected:
         std::vector<std::vector<std::string>> out;
         for (const auto& page : pdfWords(pdf)) {
             out.emplace_back();
-            for (const auto& w : page)
-                if (w.text.rfind(prefix, 0) == 0) out.back().push_back(w.text);
+            for (const auto& w : page)  // a right-aligned number may run into the next column
+                if (auto at = w.text.find(prefix); at != std::string::npos) out.back().push_back(w.text.substr(at));
         }
         return out;
     }

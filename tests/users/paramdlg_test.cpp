@@ -3,6 +3,9 @@
 // by the booking-date permission, the user row with and without the search,
 // the check box of 19-element arrays, and the write-back on OK only.
 #include "app/bookingdates.h"
+#include "app/entries.h"
+#include "platform/gui/handles.h"
+#include "users/register.h"
 #include "dialog_env.h"
 #include "platform/gui/guitest.h"
 #include "tables/period.h"
@@ -299,6 +302,37 @@ TEST_F(ParamDialog, TheUserSearchSetsTheUserElements) {
     EXPECT_EQ((*a.arr())[2].str(), "ID == \"ABCD\"");
     EXPECT_EQ((*a.arr())[1].str(), "Maier Anna, 101");
     EXPECT_EQ(shown, " Maier Anna, 101");
+}
+
+TEST_F(ParamDialog, ThePeriodChangeReachesTheDialogByName) {
+    app::registerDefaultEntries();
+    users::registerFolder();
+    common::registerLanguageFunctions();  // the period's texts are read by name
+    xb::Value params = periodChangeParams(ymd(2024, 3, 1));
+    std::string picture, dateLabel;
+    bool userRow = true;
+    users::setParamDialogHook([&](UsrPrjDatDlg& d) {
+        steps.then([&d, &picture, &dateLabel, &userRow, this] {
+            picture = xb::toText(d.Bild->caption);
+            dateLabel = d.DatFN->caption.str();
+            userRow = d.UsrFn->widget() != nullptr;
+            typeDate(d.vDt, ymd(2023, 5, 2));
+            press(d.BtnOK);
+        });
+        steps.start();
+    });
+    app::EntryCall c{{gui::windowValue(owner.get()), xb::Value(ud), xb::Value(0), params, periodChangeCaptions(),
+                      xb::Value(true), xb::Value(), xb::Value(135)},
+                     owner.get(),
+                     nullptr};
+    EXPECT_TRUE(app::callEntry("UPDDlg", c).logical());
+    users::setParamDialogHook({});
+    steps.steps.clear();
+    gui::test::discard();
+    EXPECT_EQ((*params.arr())[7].date(), ymd(2023, 5, 2));
+    EXPECT_EQ(picture, "135");
+    EXPECT_EQ(dateLabel, llr("IC_DATUM") + ":");
+    EXPECT_FALSE(userRow);
 }
 
 }  // namespace

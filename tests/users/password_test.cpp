@@ -301,6 +301,27 @@ TEST_F(Password, OnlyWrongEntriesCountAndTheFourthEndsTheProgram) {
     EXPECT_EQ(users::openPasswordDialog(), nullptr);
 }
 
+TEST_F(Password, FromTheMenuTheOwnRecordFromTheFormTheShownOne) {
+    struct Case {
+        bool otherUser;
+        const char* shown;
+    } cases[] = {{false, "[SUPV]"}, {true, "[ANNA]"}};
+    for (const Case& c : cases) {
+        goTo("ANNA");
+        std::string caption;
+        Script s({[] { return dlg() != nullptr; },
+                  [&] {
+                      caption = dlg()->Benutzer->caption.str();
+                      gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg()->BtnCancel);
+                      return true;
+                  }});
+        users::KwAendern(main.get(), c.otherUser);
+        EXPECT_TRUE(s.done());
+        EXPECT_NE(caption.find(c.shown), std::string::npos) << caption;
+        EXPECT_EQ(dbe::SELECT(), dbe::SELECT("UD"));
+    }
+}
+
 TEST_F(Password, ScreenshotOfTheDialog) {
     const char* out = getenv("PYX_SCREENSHOT_DIR");
     if (!out) GTEST_SKIP() << "PYX_SCREENSHOT_DIR not set";

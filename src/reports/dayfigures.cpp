@@ -1,0 +1,176 @@
+#include "reports/dayfigures.h"
+
+#include "common/calendar.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "common/timecalc.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "records/pack.h"
+#include "records/tebook.h"
+#include "records/zebook.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "users/selection.h"
+
+namespace pyx::reports {
+namespace {
+
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Start date: the latest booking's date when none is given. False when the
+// date is empty and the user has no booking.
+bool startDate(const std::string& cUKz, xb::Date& dDatum, const ReportAreas& a, bool week) {
+    dbe::DBSELECTAREA(a.ZE);
+    if (dDatum.empty()) {
+        if (!dbe::DBSEEK(xb::Value(cUKz))) return false;
+        const xb::Date latest = ZBuDatumAn();
+        dDatum = week ? montag(latest) : MOERSTER(latest);
+    } else if (week) {
+        dDatum = montag(dDatum);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+DayRow dayRow(const std::string& cUKz, xb::Date d, const ReportAreas& a, bool counted, bool& found,
+              std::string& prodSum, std::string& unprodSum) {
+    DayRow row{d, "", "", "", ""};
+    const std::string cSuch = cUKz + DCOD(d);
+    dbe::Workspace& ws = dbe::workspace();
+    dbe::DBSELECTAREA(a.ZE);
+    dbe::WorkArea& bz = ws.area(a.BZ);
+    if (dbe::DBSEEK(xb::Value(cSuch))) {
+        if (counted) found = true;
+        std::string from, to, prod, unprod, brk, prevStart;
+        int closed = 0;
+        // The index runs from the latest start to the earliest.
+        while (!dbe::Eof() && dbe::fieldGet("A").str().substr(0, 7) == cSuch) {
+            if (!trimmed(ZBuEZCodAn()).empty()) {
+                const std::string end = ZBuEndZAn();
+                if (closed > 0 && prevStart != end) brk = ZEITas(brk, "+", ZEITas(prevStart, "-", end));
+                if (to.size() < 3) to = end;
+                prevStart = from = ZBuAnfZAn();
+                const std::string dur = ZEITas(end, "-", prevStart);
+                const bool productive = !bz.eof() && bz.get("WERT").logical();
+                std::string& sum = productive ? prod : unprod;
+                sum = ZEITas(sum, "+", dur);
+                ++closed;
+            } else {
+                prevStart = from = ZBuAnfZAn();
+                to = "--:--";
+            }
+            dbe::DBSKIP(1);
+        }
+        row.span = from + " - " + to;
+        row.prod = prod;
+        row.unprod = unprod;
+        row.brk = brk;
+        if (counted) {
+            prodSum = ZEITas(prodSum, "+", prod);
+            unprodSum = ZEITas(unprodSum, "+", unprod);
+        }
+        return row;
+    }
+    // No time booking: the first of the user's appointments from the soft-seek
+    // position (end date on or after the day) that has begun by the day.
+    dbe::DBSELECTAREA(a.SE);
+    ws.area(a.SE).seek(xb::Value(cSuch), true);  // soft: the first at or after the key
+    const std::string user = cSuch.substr(0, 3), day = cSuch.substr(3, 4);
+    while (!dbe::Eof()) {
+        const std::string A = dbe::fieldGet("A").str();
+        if (A.substr(0, 3) != user) break;
+        if (day >= TBUADCOD() && day <= TBUEDCOD()) {
+            if (counted) found = true;
+            row.span = bz.eof() ? std::string(48, ' ') : bz.get("BEZ").str();
+            break;
+        }
+        dbe::DBSKIP(1);
+    }
+    dbe::DBSELECTAREA(a.ZE);
+    return row;
+}
+
+}  // namespace detail
+
+bool WODBER(const std::string& cUKz, xb::Date& dDatum, DayFigures& aTagDaten, const ReportAreas& a) {
+    if (!startDate(cUKz, dDatum, a, true)) return false;
+    DayFigures rows;
+    rows.reserve(8);
+    std::string prod = "0:00", unprod = "0:00";
+    bool found = false;
+    for (int i = 0; i < 7; ++i)
+        rows.push_back(detail::dayRow(cUKz, xb::addDays(dDatum, i), a, true, found, prod, unprod));
+    const std::string target = trimmed(dbe::workspace().area(a.UD).get("STDPWOCHE").str());
+    rows.push_back({xb::Date{}, ZEITas(ZEITas(prod, "+", unprod), "-", target), prod, unprod, ""});
+    dbe::DBSELECTAREA(a.ZE);
+    aTagDaten = std::move(rows);
+    return found;
+}
+
+bool MODBER(const std::string& cUKz, xb::Date& dDatum, DayFigures& aTagDaten, const ReportAreas& a) {
+    if (!startDate(cUKz, dDatum, a, false)) return false;
+    const xb::Date gridStart = montag(dDatum), periodEnd = MOENDDAT(dDatum), gridEnd = sonntag(periodEnd);
+    DayFigures rows;
+    rows.reserve(43);
+    std::string prod = "0:00", unprod = "0:00";
+    bool found = false;
+    for (int i = 0; i < 42; ++i) {
+        const xb::Date d = xb::addDays(gridStart, i);
+        if (d > gridEnd) {
+            rows.push_back({xb::Date{}, "", "", "", ""});
+            continue;
+        }
+        const bool inPeriod = d >= dDatum && d <= periodEnd;
+        rows.push_back(detail::dayRow(cUKz, d, a, inPeriod, found, prod, unprod));
+    }
+    rows.push_back({periodEnd, "", prod, unprod, ""});
+    dbe::DBSELECTAREA(a.ZE);
+    aTagDaten = std::move(rows);
+    return found;
+}
+
+namespace {
+
+bool openSet(const std::string& cUsrID, ReportAreas& a, const char* titleKey, const std::string& ownId) {
+    a = {};
+    if (UD_USE(true, {.nArea = &a.UD}) <= 0) return false;
+    if (BZ_USE(true, {.nArea = &a.BZ}) <= 0) return false;
+    if (ZE_USE(true, {.nArea = &a.ZE}) <= 0) return false;
+    if (SE_USE(true, {.nArea = &a.SE}) <= 0) return false;
+    if (!users::USELID(a.UD, cUsrID)) {
+        OK(llr(titleKey), llr("WOBAKTUSER_I"));
+        if (!users::USELID(a.UD, ownId)) return false;
+    }
+    const std::string key = "substr(B,1,4)";
+    dbe::Workspace& ws = dbe::workspace();
+    ws.area(a.BZ).ordSetFocus(3);
+    ws.area(a.SE).ordSetFocus(1);
+    ws.area(a.SE).setRelation(a.BZ, xb::compile(key), key);
+    ws.area(a.ZE).ordSetFocus(1);
+    ws.area(a.ZE).setRelation(a.BZ, xb::compile(key), key);
+    dbe::DBSELECTAREA(a.ZE);
+    return true;
+}
+
+}  // namespace
+
+bool WoBe_use(const std::string& cUsrID, ReportAreas& a) { return openSet(cUsrID, a, "WOBERICHT_FT", c_UsrID); }
+bool MoBe_use(const std::string& cUsrID, ReportAreas& a) { return openSet(cUsrID, a, "MOBERICHT_FT", vUserID); }
+
+void WoBe_close(const ReportAreas& a) {
+    if (a.UD > 0) UD_USE(false, {.nArea = a.UD});
+    if (a.BZ > 0) BZ_USE(false, {.nArea = a.BZ});
+    if (a.ZE > 0) ZE_USE(false, {.nArea = a.ZE});
+    if (a.SE > 0) SE_USE(false, {.nArea = a.SE});
+}
+
+}  // namespace pyx::reports

@@ -1,0 +1,234 @@
+#include "reports/printjobs.h"
+
+#include <filesystem>
+
+#include "common/calendar.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/report/ll.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
+#include "app/otherdata.h"
+#include "print/copies.h"
+#include "print/definedata.h"
+#include "print/genericprint.h"
+#include "records/pack.h"
+#include "system/winsvc.h"
+#include "tables/dirs.h"
+
+namespace pyx::reports {
+namespace {
+
+using xb::Value;
+
+constexpr int kPathLen = 255;
+
+std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
+
+std::string padded(const std::string& path) {
+    std::string s = path.substr(0, kPathLen);
+    s.resize(kPathLen, '\0');
+    return s;
+}
+
+// The project in the user directory: the store's copy, else the shipped
+// default. Returns VCTRL's result, which VSAVE needs after a design.
+std::string fetchProject(const std::string& file) {
+    const std::string version = VCTRL(file);
+    ll::llCopyDefaultProject(c_UsrP + file);
+    return version;
+}
+
+// One generator job with its handle in the named value hJob; closed and the
+// generator released when it ends.
+class Job {
+public:
+    Job() {
+        ll::LLMODULEINIT();
+        handle = ll::LLJOBOPEN(0);
+        scope_.declare("hJob", Value(double(handle)));
+        ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
+        ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
+        ll::LLDEFINEVARIABLESTART(handle);
+        ll::LLDEFINEFIELDSTART(handle);
+    }
+    ~Job() {
+        ll::LLJOBCLOSE(handle);
+        ll::LLMODULEEXIT();
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    int handle = 0;
+
+private:
+    xb::PrivateScope scope_;
+};
+
+void declare(bool fields, const DataDef& d) {
+    DEFINEDATA(fields, namesOf(d), typesOf(d), int(d.size()));
+}
+
+bool wholeWeeks() {
+    Value v;
+    return xb::getVariable("xz_MoBrGWo", v) && v.logical();
+}
+
+// Gives the focus back to the object that had it when the job began.
+class FocusKeeper {
+public:
+    FocusKeeper() : w_(gui::SetAppFocus()) {}
+    ~FocusKeeper() {
+        if (w_) gui::SetAppFocus(w_);
+    }
+
+private:
+    gui::XbpWindow* w_;
+};
+
+}  // namespace
+
+std::string projectFile(int kind) { return isWeek(kind) ? "WOB.LST" : "MOB.LST"; }
+
+void WMBGESTALTEN(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAreas& a, Balances* aSalden) {
+    (void)oDlg;
+    FocusKeeper focus;
+    const std::string file = projectFile(kind);
+    const std::string path = c_UsrP + file;
+    const std::string version = fetchProject(file);
+    {
+        Job job;
+        declare(false, WMBVARSTR(kind, a.UD, datum, aSalden));
+        declare(true, WMBFLDSTR(true, kind, a.UD, nullptr, 0));
+        ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
+        ll::LLDEFINELAYOUT(job.handle, 0, to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, padded(path));
+        // Only a designer run that left the file may store it back.
+        if (std::filesystem::exists(path)) VSAVE(file, version, path);
+    }
+}
+
+bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std::string& selection,
+                xb::Date datum, bool single, Balances* aSalden) {
+    (void)oDlg;
+    FocusKeeper focus;
+    const bool week = isWeek(kind);
+    const std::string file = projectFile(kind);
+    const std::string path = padded(c_UsrP + file);
+    if (NOSTDDPRINTER(Value(llr("A00TD0")), Value(llr("A00TD1")))) return false;
+    const xb::Date from = datum, to = week ? xb::addDays(datum, 6) : MOENDDAT(datum);
+    const bool allRows = !week && wholeWeeks();
+    const xb::ExprPtr test = xb::compile(selection.empty() ? std::string(".T.") : selection);
+
+    dbe::Workspace& ws = dbe::workspace();
+    dbe::WorkArea& ud = ws.area(a.UD);
+    dbe::DBSELECTAREA(a.UD);
+    const double total = single ? 1.0 : double(ud.lastRec());
+    ud.ordSetFocus(4);
+    if (!single) ud.goTop();
+
+    std::unique_ptr<Job> job;
+    int h = 0;
+    int nRet = -1;
+    double counter = 0;
+    int recType = 0;
+    bool cancelled = false;
+    DayFigures rows;
+    const std::string progressText = to1252(llr("IC_FORTSCH"));
+    auto progress = [&] {
+        if (ll::LLPRINTSETBOXTEXT(h, progressText, int(counter * 100 / total)) == 0) return true;
+        OK(llr("IC_ABBRUCH"), llr("IC_DRUCKABBR"));
+        cancelled = true;
+        return false;
+    };
+
+    while (!ud.eof() && !cancelled) {
+        dbe::DBSELECTAREA(a.UD);
+        bool pass = xb::eval(test).logical() && app::uErlaubt(false, a.UD, false) &&
+                    (single || ud.get("E").logical());
+        if (pass) {
+            xb::Date d = datum;
+            pass = week ? WODBER(UCod(ud.get("B").num()), d, rows, a) : MODBER(UCod(ud.get("B").num()), d, rows, a);
+        }
+        if (!pass) {
+            ++counter;
+            if (!single && job && !progress()) break;
+            if (single) break;
+            ud.skip(1);
+            continue;
+        }
+        const DataDef fields = WMBFLDSTR(true, kind, a.UD, nullptr, recType);
+        if (!job) {
+            job = std::make_unique<Job>();
+            h = job->handle;
+            fetchProject(file);
+            declare(false, WMBVARSTR(kind, a.UD, datum, aSalden));
+            WMBFLDSTR(false, kind, a.UD, nullptr, recType);
+            declare(true, fields);
+            ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
+            nRet = ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, path, ll::LL_PRINT_PREVIEW, ll::LL_BOXTYPE_CANCEL,
+                                           0, to1252(llr("IC_VORSCHAU")));
+            ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
+        } else {
+            const DataDef vars = WMBVARSTR(kind, a.UD, datum, aSalden);
+            ll::LLDEFINEVARIABLESTART(h);
+            declare(false, vars);
+        }
+        nRet = ll::LLPRINT(h);
+        xb::setVariable("AktKennung", Value(""));
+        auto printLine = [&](const DayRow& row, int type) {
+            WMBFLDSTR(false, kind, a.UD, &row, type);
+            declare(true, fields);
+            nRet = ll::LLPRINTFIELDS(h);
+            while (nRet == ll::LL_WRN_REPEAT_DATA) {
+                ll::LLPRINT(h);
+                nRet = ll::LLPRINTFIELDS(h);
+            }
+            return nRet == ll::LL_OK;
+        };
+        if (nRet == ll::LL_OK) {
+            int lastType = -1;
+            size_t last = 0;
+            const size_t n = rows.size();
+            for (size_t i = 0; i + 1 < n && nRet == ll::LL_OK && !cancelled; ++i) {
+                const DayRow& row = rows[i];
+                if (!allRows && (row.day < from || row.day > to)) continue;
+                // A Sunday's day line is followed by the week's subtotal.
+                for (int pass2 = 0; pass2 < 2; ++pass2) {
+                    if (!printLine(row, recType)) break;
+                    lastType = recType;
+                    last = i + 1;
+                    if (single) ++counter;
+                    if (!progress()) break;
+                    if (!week && recType == 0 && ISTSONNTAG(row.day)) {
+                        recType = 3;
+                        continue;
+                    }
+                    break;
+                }
+                recType = 0;
+            }
+            if (nRet == ll::LL_OK && !cancelled) {
+                if (!week && last > 0 && lastType != 3) printLine(rows[last - 1], 3);
+                if (nRet == ll::LL_OK) printLine(rows[n - 1], 4);
+            }
+        }
+        dbe::DBSELECTAREA(a.UD);
+        ++counter;
+        if (single || cancelled) break;
+        ud.skip(1);
+    }
+    if (!job) return false;
+    nRet = ll::LLPRINTFIELDSEND(h);
+    while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
+    ll::LLPRINTEND(h, 0);
+    if (nRet == ll::LL_OK) {
+        ll::LLPREVIEWDISPLAY(h, path, TMPPFAD(), 0);
+        ll::LLPREVIEWDELETEFILES(h, path, TMPPFAD());
+    }
+    return true;
+}
+
+}  // namespace pyx::reports

@@ -1,0 +1,436 @@
+#include "reports/weekwin.h"
+
+#include <cctype>
+
+#include "app/appsys.h"
+#include "app/entries.h"
+#include "app/helpcalls.h"
+#include "bookings/bookhelpers.h"
+#include "common/calendar.h"
+#include "common/dlgkeys.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "common/timecalc.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/style.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/memvar.h"
+#include "records/names.h"
+#include "records/pack.h"
+#include "reports/printdlg.h"
+#include "system/dateinput.h"
+#include "tables/globals.h"
+#include "ui/gradbar.h"
+#include "ui/placement.h"
+#include "users/lookups.h"
+#include "users/usersearch.h"
+
+namespace pyx::reports {
+
+using namespace pyx::gui;
+
+namespace {
+
+std::string upperName(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+constexpr int kLeft = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER;
+constexpr int kCenter = XBPSTATIC_TEXT_CENTER | XBPSTATIC_TEXT_VCENTER;
+constexpr int kRight = XBPSTATIC_TEXT_RIGHT | XBPSTATIC_TEXT_VCENTER;
+constexpr int kTitleBar = XBPSYSCLR_ACTIVETITLE, kTitleText = XBPSYSCLR_ACTIVETITLETEXT;
+
+PresParams pp(std::initializer_list<std::pair<int, xb::Value>> l) { return PresParams(l.begin(), l.end()); }
+xb::Value font(const char* f) { return xb::Value(f); }
+
+}  // namespace
+
+namespace layout {
+
+XbpStatic* Wochenbericht::add(const std::string& name, Point pos, Size size, PresParams p, const std::string& caption,
+                              int alignOrType, bool isType) {
+    auto* s = new XbpStatic(drawingArea(), nullptr, pos, size, std::move(p));
+    s->caption = xb::Value(caption);
+    s->clipSiblings = true;
+    if (isType) s->type = alignOrType;
+    else s->options = alignOrType;
+    byName_[upperName(name)] = s;
+    order_.push_back(name);
+    return s;
+}
+
+Wochenbericht::Wochenbericht(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
+                             PresParams p, std::optional<bool> visible)
+    : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{506, 284}),
+                size ? size : std::optional<Size>(Size{514, 329}),
+                [&] {
+                    p.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.MS Sans Serif"));
+                    return p;
+                }(),
+                visible ? visible : std::optional<bool>(false)) {
+    taskList = true;
+    setTitle("Wochenbericht");
+    const int box = XBPSTATIC_TYPE_RECESSEDBOX, line = XBPSTATIC_TYPE_RAISEDLINE;
+    add("Woche", {8, 193}, {249, 22}, pp({{XBP_PP_FGCLR, xb::Value(GRA_CLR_BLUE)}, {XBP_PP_COMPOUNDNAME, font("16.Arial")}}),
+        "Woche 53", kCenter);
+    add("Static2", {8, 49}, {249, 144}, {}, "Group", box, true);
+    add("ProdRa", {260, 24}, {54, 169}, {}, "Group", box, true);
+    add("UnprRa", {315, 24}, {54, 169}, {}, "Group", box, true);
+    add("SummenRa", {376, 24}, {62, 169}, pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}}), "Group", box, true);
+    add("PausenRa", {444, 49}, {54, 144}, {}, "Group", box, true);
+    add("Mitarbeiter", {0, 239}, {505, 28},
+        pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}, {XBP_PP_FGCLR, xb::Value(kTitleBar)},
+            {XBP_PP_COMPOUNDNAME, font("12.Arial")}}),
+        "Mitarbeiter", kRight);
+    const PresParams head = pp({{XBP_PP_BGCLR, xb::Value(kTitleBar)}, {XBP_PP_FGCLR, xb::Value(kTitleText)}});
+    add("ProdFn", {260, 193}, {54, 22}, head, "Produktiv", kCenter);
+    add("UnprFn", {315, 193}, {54, 22}, head, "Unproduktiv", kCenter);
+    add("SummeFn", {376, 193}, {62, 22}, head, "SUMME", kCenter);
+    add("PauseFn", {445, 197}, {48, 18}, pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}, {XBP_PP_FGCLR, xb::Value(kTitleBar)}}),
+        "Pausen", kRight);
+    const PresParams pink = pp({{XBP_PP_FGCLR, xb::Value(GRA_CLR_PINK)}});
+    for (int d = 1; d <= 7; ++d) {
+        const int y = 172 - 20 * (d - 1);
+        const std::string n = std::to_string(d);
+        const bool sun = d == 7;
+        add("Tg" + n, {32, y}, {62, 20},
+            sun ? pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}, {XBP_PP_FGCLR, xb::Value(GRA_CLR_PINK)}}) : PresParams{},
+            ".", kLeft);
+        add("TgInfo" + n, {94, y}, {162, 20},
+            d == 1 ? pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}}) : sun ? pink : PresParams{}, ".", kLeft);
+        add("TgProd" + n, {263, y}, {48, 20}, sun ? pink : PresParams{}, ".", kRight);
+        add("TgUnpr" + n, {318, y}, {48, 20}, sun ? pink : PresParams{}, ".", kRight);
+        add("TgSumm" + n, {377, y}, {60, 20},
+            sun ? pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_BACKGROUND)}, {XBP_PP_FGCLR, xb::Value(GRA_CLR_PINK)}})
+                : pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_BACKGROUND)}}),
+            ".", kRight);
+        add("TgPause" + n, {445, y}, {48, 20}, sun ? pink : PresParams{}, ".", kRight);
+    }
+    add("FnMehrStd", {8, 24}, {153, 25},
+        pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_CYAN)}, {XBP_PP_FGCLR, xb::Value(GRA_CLR_BACKGROUND)},
+            {XBP_PP_COMPOUNDNAME, font("12.Arial")}}),
+        "Mehrstunden:", kRight);
+    add("PlusMinus", {161, 24}, {65, 25},
+        pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_CYAN)}, {XBP_PP_COMPOUNDNAME, font("12.Arial")}}), "-0:00", kRight);
+    add("PlusMinSymbol", {226, 24}, {31, 25},
+        pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_CYAN)}, {XBP_PP_FGCLR, xb::Value(GRA_CLR_BLUE)},
+            {XBP_PP_COMPOUNDNAME, font("24.Arial")}}),
+        "+", kCenter);
+    add("WoProdSum", {263, 27}, {48, 20}, {}, ".", kRight);
+    add("WoUnprSum", {318, 27}, {48, 20}, {}, ".", kRight);
+    add("WoSumme", {377, 25}, {60, 22},
+        pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_BACKGROUND)}, {XBP_PP_COMPOUNDNAME, font("12.Arial")}}), ".", kRight);
+    add("ProdLinie", {317, 48}, {50, 2}, {}, "Group", line, true);
+    add("SumLinie", {377, 48}, {58, 2}, {}, "Group", line, true);
+    add("UnprLinie", {262, 48}, {50, 2}, {}, "Group", line, true);
+    const char* names[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+    for (int d = 1; d <= 7; ++d)
+        add("TgName" + std::to_string(d), {9, 172 - 20 * (d - 1)}, {23, 20},
+            d == 1 ? pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}}) : d == 7 ? pink : PresParams{}, names[d - 1], kLeft);
+}
+
+Wochenbericht& Wochenbericht::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                     std::optional<Size> size, std::optional<PresParams> p,
+                                     std::optional<bool> visible) {
+    XbpDialog::create(parent, owner, pos, size, p, visible);
+    for (const std::string& n : order_) byName_[upperName(n)]->create();
+    return *this;
+}
+
+XbpStatic* Wochenbericht::member(std::string_view name) const {
+    auto it = byName_.find(upperName(name));
+    return it == byName_.end() ? nullptr : it->second;
+}
+XbpStatic* Wochenbericht::member(std::string_view prefix, int n) const {
+    return member(std::string(prefix) + std::to_string(n));
+}
+
+}  // namespace layout
+
+WOCHENBERICHT::~WOCHENBERICHT() { delete toolbar; }
+
+WOCHENBERICHT& WOCHENBERICHT::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                     std::optional<Size> size, std::optional<PresParams> p,
+                                     std::optional<bool> visible) {
+    layout::Wochenbericht::create(parent, owner, pos, size, p, visible);
+    const Size s = WINSIZEKORR(this, 30);
+    setSize(s);
+    setMaxSize(s);
+    setMinSize(s);
+    show();
+    return *this;
+}
+
+namespace {
+
+void caption(WOCHENBERICHT* d, std::string_view name, const std::string& text) {
+    if (XbpStatic* s = d->member(name)) s->setCaption(text);
+}
+void background(WOCHENBERICHT* d, std::string_view name, int colour) {
+    if (XbpStatic* s = d->member(name)) s->setColorBG(colour);
+}
+
+void showWeek(WOCHENBERICHT* d, const xb::Date& Datum, const DayFigures& rows) {
+    caption(d, "Woche", llr("IC_WOCHE") + " " + std::to_string(LOW(Datum)));
+    if (d->oDatSLE) d->oDatSLE->setData(xb::Value(xb::dtoc(Datum)));
+    const xb::Date today = xb::today();
+    for (int n = 1; n <= 7; ++n) {
+        const DayRow& r = rows[size_t(n - 1)];
+        const std::string idx = std::to_string(n);
+        caption(d, "TgName" + idx, " " + vykDOW(r.day).substr(0, 2));
+        const int colour = r.day == today              ? GraMakeRGBColor(255, 255, 158)
+                           : WOCHNTAG(r.day) % 2 == 0 ? GraMakeRGBColor(246, 249, 254)
+                                                      : GRA_CLR_BACKGROUND;
+        for (const char* p : {"TgName", "Tg", "TgInfo", "TgSumm"}) background(d, p + idx, colour);
+        caption(d, "Tg" + idx, xb::dtoc(r.day));
+        caption(d, "TgInfo" + idx, r.span);
+        caption(d, "TgProd" + idx, r.prod);
+        caption(d, "TgUnpr" + idx, r.unprod);
+        caption(d, "TgSumm" + idx, ZEITas(r.prod, "+", r.unprod));
+        caption(d, "TgPause" + idx, r.brk);
+    }
+    const DayRow& total = rows[7];
+    const bool minus = total.span.find('-') != std::string::npos;
+    caption(d, "PlusMinus", total.span);
+    caption(d, "FnMehrStd", llr(minus ? "WOBEFEHLFN_I" : "WOBEMEHRFN_I") + ":");
+    caption(d, "PlusMinSymbol", minus ? "-" : "+");
+    const int sign = minus ? GraMakeRGBColor(250, 90, 56) : GraMakeRGBColor(152, 224, 86);
+    for (const char* n : {"FnMehrStd", "PlusMinus", "PlusMinSymbol"}) background(d, n, sign);
+    caption(d, "WoProdSum", total.prod);
+    caption(d, "WoUnprSum", total.unprod);
+    caption(d, "WoSumme", ZEITas(total.prod, "+", total.unprod));
+}
+
+void info(WOCHENBERICHT* d, const std::string& text) { OK(llr("WOBERICHT_FT"), text, {}, d); }
+
+xb::Value publicOf(const char* name) {
+    xb::Value v;
+    xb::getPublic(name, v);
+    return v;
+}
+
+bool pairGiven(const xb::Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+
+void closeWindow(WOCHENBERICHT* d) {
+    const Point p = d->currentPos();
+    xb::setPublic("u_WoB_Pos", xb::Value::array({xb::Value(double(p.x)), xb::Value(double(p.y))}));
+    const ReportAreas a = d->areas;
+    DlgEnde(d, d->oFocAlt);
+    WoBe_close(a);
+}
+
+}  // namespace
+
+void WoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, WOCHENBERICHT* oDlg) {
+    xb::Date work = Datum;
+    DayFigures rows;
+    dbe::DBSELECTAREA(oDlg->areas.ZE);
+    bool retried = false, found = false, show = false;
+    for (;;) {
+        found = WODBER(cUKz, work, rows, oDlg->areas);
+        if (found) break;
+        if (direction == 0 && !work.empty() && work >= montag(xb::today())) {
+            if (retried) break;
+            work = xb::Date{};  // the week of the latest booking instead
+            retried = true;
+            continue;
+        }
+        if (direction < 0) {
+            if (work > PeriADat) {
+                work = xb::addDays(work, -7);
+                continue;
+            }
+            info(oDlg, llr("TGBDATALT"));
+            Datum = xb::addDays(Datum, 7);
+            break;
+        }
+        if (direction > 0) {
+            if (work < xb::addDays(PeriEDat, -7)) {
+                work = xb::addDays(work, 7);
+                continue;
+            }
+            info(oDlg, llr("TGBDATJUNG"));
+            Datum = xb::addDays(Datum, -7);
+            break;
+        }
+        info(oDlg, llr("WOBKEINBUCH") + " " + xb::dtoc(work));
+        break;
+    }
+    if (found) {
+        Datum = work;
+        show = true;
+    } else if (direction == 0) {
+        if (!work.empty()) Datum = work;
+        show = true;
+    }
+    if (!show) return;
+    if (rows.size() != 8) {
+        // No figures at all yet: the days of the week of Datum, empty.
+        rows.clear();
+        const xb::Date mon = montag(Datum);
+        for (int i = 0; i < 7; ++i) rows.push_back({xb::addDays(mon, i), "", "", "", ""});
+        rows.push_back({xb::Date{}, "", "", "", ""});
+    }
+    showWeek(oDlg, Datum, rows);
+}
+
+void WoB_TA(WOCHENBERICHT* oDlg, int key) {
+    if (!oDlg || !oDlg->toolbar) return;
+    switch (key) {
+    case xbeK_LEFT: oDlg->toolbar->Activate(WOB_PREV); break;
+    case xbeK_RIGHT: oDlg->toolbar->Activate(WOB_NEXT); break;
+    case keyCtrl(VK_LEFT): oDlg->toolbar->Activate(WOB_FIRST); break;
+    case keyCtrl(VK_RIGHT): oDlg->toolbar->Activate(WOB_TODAY); break;
+    case xbeK_CTRL_F: oDlg->toolbar->Activate(WOB_FIND); break;
+    case xbeK_CTRL_O: oDlg->toolbar->Activate(WOB_USER); break;
+    case xbeK_CTRL_P: oDlg->toolbar->Activate(WOB_PRINT); break;
+    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, oDlg); break;
+    default: break;
+    }
+}
+
+void WoBerUsrW(WOCHENBERICHT* d) {
+    std::string crit, text;
+    if (users::MitarbSuchen(d, xb::Value(llr("IC_MAAUSWAHL")), crit, text, d->areas.UD) <= 0) return;
+    dbe::WorkArea& ud = dbe::workspace().area(d->areas.UD);
+    d->cUKz = UCod(ud.get("B").num());
+    caption(d, "Mitarbeiter", users::UsrName(d->areas.UD, 2, true));
+    WoBerNeu(d->cUKz, d->Datum, 0, d);
+}
+
+WOCHENBERICHT* WochenBer(const std::string& userId) {
+    XbpWindow* focus = SetAppFocus();
+    XbpWindow* main = SetAppWindow();
+    const int areaBefore = dbe::SELECT();
+    ReportAreas a;
+    if (!WoBe_use(userId, a)) {
+        WoBe_close(a);
+        MsgBox(llr("IC_USEERROR"), llr("WOBERICHT_FT"));
+        dbe::DBSELECTAREA(areaBefore);
+        return nullptr;
+    }
+    auto* d = new WOCHENBERICHT(AppDesktop(), main);
+    d->areas = a;
+    d->oFocAlt = focus;
+    d->Datum = xb::today();
+    dbe::WorkArea& ud = dbe::workspace().area(a.UD);
+    d->cUKz = UCod(ud.get("B").num());
+
+    d->setFontCompoundName("8.Arial CE");
+    d->member("Mitarbeiter")->setFontCompoundName("12.Arial CE");
+    d->setTitle(llr("WOBERICHT_FT"));
+    d->taskList = true;
+    if (auto* m = dynamic_cast<XbpDialog*>(main)) d->icon = m->icon;
+    d->minButton = false;
+    d->maxButton = false;
+    char nr[16];
+    std::snprintf(nr, sizeof nr, "%10.0f", ud.get("DNNR").num());
+    d->member("Mitarbeiter")->caption = xb::Value(trimmed(ud.get("VORNAME").str()) + " " +
+                                                  trimmed(ud.get("NAME").str()) + ", " + trimmed(nr) + "  ");
+    d->member("ProdFn")->caption = xb::Value(llr("BZSDPRODFN_I"));
+    d->member("UnprFn")->caption = xb::Value(llr("BZSDUNPRFN_I"));
+    d->member("SummeFn")->caption = xb::Value(llr("WOBSUMME"));
+    d->member("PauseFn")->caption = xb::Value(llr("WOBEPAUSVN_I"));
+    const char* dayKeys[] = {"TBUMO_I", "TBUDI_I", "TBUMI_I", "TBUDO_I", "TBUFR_I", "TBUSA_I", "TBUSO_I"};
+    for (int i = 1; i <= 7; ++i) d->member("TgName", i)->caption = xb::Value(llr(dayKeys[i - 1]));
+
+    xb::Value pos = publicOf("u_WoB_Pos");
+    if (!pairGiven(pos)) {
+        const Point c = main ? ZENTRPOS(d, main) : ZENTRPOS(d, AppDesktop());
+        pos = xb::Value::array({xb::Value(double(c.x)), xb::Value(double(c.y))});
+        xb::setPublic("u_WoB_Pos", pos);
+    }
+    d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) WoB_TA(d, int(mp1.num()));
+    };
+    d->close = [d](const xb::Value&, const xb::Value&, XbpWindow*) { closeWindow(d); };
+    Point at{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())};
+    d->create(nullptr, nullptr, at);
+    // A remembered place may lie off the screens by now.
+    WINPOSKORR(at, d->currentSize());
+    d->setPos(at);
+    d->setModalState(XBP_DISP_APPMODAL);
+
+    auto tip = [](const char* a, const char* b) { return llr(a) + " " + llr(b); };
+    auto act = [d](std::function<void()> f) {
+        return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
+    };
+    ToolbarElements el = {
+        ToolbarElement{{350, 351, 352, 0}, tip("TGBERANMA", "IC_STRO"), act([d] { WoBerUsrW(d); })},
+        ToolbarElement::separator(),
+        ToolbarElement{{353, 354, 355, 0}, tip("WOB1WO", "IC_STRLIN"), act([d] {
+                           d->Datum = PeriADat;
+                           WoBerNeu(d->cUKz, d->Datum, 1, d);
+                       })},
+        ToolbarElement{{356, 357, 358, 0}, tip("WOBVORWO", "IC_LINKS"), act([d] {
+                           d->Datum = xb::addDays(d->Datum, -7);
+                           WoBerNeu(d->cUKz, d->Datum, -1, d);
+                       })},
+        ToolbarElement{{359, 360, 361, 0}, tip("WOBNAEWO", "IC_RECHTS"), act([d] {
+                           d->Datum = xb::addDays(d->Datum, 7);
+                           WoBerNeu(d->cUKz, d->Datum, 1, d);
+                       })},
+        ToolbarElement{{362, 363, 364, 0}, tip("WOBLETWO", "IC_STRRECH"), act([d] {
+                           d->Datum = xb::today();
+                           WoBerNeu(d->cUKz, d->Datum, 0, d);
+                       })},
+        ToolbarElement::separator(),
+        ToolbarElement{{365, 366, 367, 0}, tip("IC_DRUCKEN_TN", "IC_STRP"),
+                       act([d] { WMBerDruDlg(d, KIND_WEEK, d->Datum, d->areas); })},
+        ToolbarElement::separator(),
+        ToolbarElement{{411, 412, 413, 0}, tip("WOBSUCH", "IC_STRF"), act([d] {
+                           if (SetAppFocus() == d->oDatSLE) SetAppFocus(d);
+                           else SetAppFocus(d->oDatSLE);
+                       })},
+    };
+    d->toolbar = new VYKsymbolleiste(d, {}, el, 28, 24, ToolbarLook(PresParams{{XBP_PP_BGCLR, xb::Value(0)}}));
+    d->toolbar->create();
+    const int nextX = d->toolbar->nNextPosX;
+    d->oDatSLE = new XbpSLE(d->toolbar->Leiste, nullptr, Point{nextX + 5, 3}, Size{80, 22},
+                            PresParams{{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
+    d->oDatSLE->bufferLength = 20;
+    d->oDatSLE->clipSiblings = true;
+    d->oDatSLE->tabStop = true;
+    d->oDatSLE->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        const std::string t = d->oDatSLE->getData().str();
+        d->oDatSLE->setMarked(1, int(t.size()) + 1);
+    };
+    d->oDatSLE->killInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        zDatum(d->oDatSLE, xb::Value(true));
+        const xb::Date typed = c_oDt ? c_oDt->c2d(d->oDatSLE->getData().str())
+                                          : xb::ctod(d->oDatSLE->getData().str());
+        if (!typed.empty()) {
+            d->Datum = typed;
+            WoBerNeu(d->cUKz, d->Datum, 0, d);
+        }
+    };
+    d->oDatSLE->create();
+    d->resize = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (d->toolbar) d->toolbar->size();
+    };
+    d->toolbar->Activate(WOB_TODAY);
+    SetAppFocus(d);
+    app::setHelpTopic(d, "wochenbericht.htm");
+    return d;
+}
+
+void registerWeekWindow() {
+    app::registerEntry("WochenBer", [](app::EntryCall& c) {
+        WochenBer(c.args.empty() || !c.args[0].isText() ? c_UsrID : c.args[0].str());
+        return xb::Value();
+    });
+}
+
+}  // namespace pyx::reports

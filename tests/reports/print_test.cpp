@@ -1,0 +1,245 @@
+// Week and month reports printed through the report generator's real
+// preview on Qt's offscreen platform, saved as PDF and read with pdftotext.
+#include <regex>
+
+#include "reports_env.h"
+
+#include "platform/report/report_env.h"
+#include "platform/xbase/memvar.h"
+#include "reports/printdlg.h"
+#include "reports/printjobs.h"
+#include "robot.h"
+#include "tables/dirs.h"
+#include "tables/evaluation.h"
+
+namespace pyx {
+namespace {
+
+using test::ymd;
+
+class ReportPrint : public test::ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        c_UsrP = dir;
+        pdfDir = dir + "pdf/";
+        std::filesystem::create_directory(pdfDir);
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
+        xb::declarePublic("xz_MoBrGWo", xb::Value(false));
+        xb::declarePublic("Supervisor", xb::Value(true));
+    }
+    void TearDown() override {
+        ll::llSetReportsDir({});
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+        ReportsTest::TearDown();
+    }
+    void bookWeek() {
+        book(7, ymd(2024, 5, 13), "08:00", "12:00", test::kProductive);
+        book(7, ymd(2024, 5, 13), "12:30", "17:00", test::kProductive);
+        book(7, ymd(2024, 5, 14), "07:30", "09:00", test::kProductive);
+        book(7, ymd(2024, 5, 14), "09:00", "12:00", test::kUnproductive);
+        book(7, ymd(2024, 5, 14), "13:00", "16:15", test::kProductive);
+        book(7, ymd(2024, 5, 15), "08:00", "12:00", test::kProductive);
+        book(7, ymd(2024, 5, 15), "12:30", "", test::kProductive);
+        appointment(7, ymd(2024, 5, 16), ymd(2024, 5, 17), test::kHoliday);
+    }
+    // Prints as the print dialog would, for the employee the user area stands on
+    // (single) or for everyone the selection holds; the PDFs of the previews.
+    std::vector<std::string> print(int kind, xb::Date datum, bool single, const std::string& sel = {},
+                                   bool* result = nullptr) {
+        test::Robot robot(pdfDir);
+        xb::PrivateScope scope;
+        reports::declarePrintValues(kind, set.UD);
+        const std::string id = dbe::workspace().area(set.UD).get("ID").str();
+        const bool r = reports::WMBDRUCKEN(nullptr, kind, set, sel.empty() ? "ID == '" + id + "'" : sel, datum,
+                                           single);
+        if (result) *result = r;
+        boxes = robot.boxes;
+        return robot.pdfs;
+    }
+    // The lines of the PDF that carry a decimal-hours figure: one per printed line.
+    static std::vector<std::string> reportLines(const std::string& pdf) {
+        std::vector<std::string> out;
+        std::istringstream in(ll::test::pdfText(pdf));
+        std::string line;
+        const std::regex decimal(R"((^|\s)-?\d+\.\d\d(\s|$))");
+        while (std::getline(in, line))
+            if (std::regex_search(line, decimal)) out.push_back(line);
+        return out;
+    }
+    std::string pdfDir;
+    std::vector<test::Robot::Box> boxes;
+};
+
+TEST_F(ReportPrint, WeekOfOneEmployee) {
+    bookWeek();
+    openSet();
+    const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    const auto lines = reportLines(pdfs[0]);
+    ASSERT_EQ(lines.size(), 8u) << text;
+    EXPECT_NE(text.find("20/2024"), std::string::npos) << text;
+    EXPECT_NE(text.find("Berg Anna, " + xb::dtoc(ymd(1980, 2, 29))), std::string::npos) << text;
+    EXPECT_NE(text.find("Zeitkonto 12:30 (" + xb::dtoc(ymd(2024, 4, 30)) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("Produktiv"), std::string::npos) << "column heads: " << text;
+    EXPECT_NE(lines[0].find("08:00 - 17:00"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("8.50"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[3].find("Urlaub"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[7].find("20:15"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[7].find("20.25"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[7].find("-19:45"), std::string::npos) << lines[7];
+    EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST")) << "the default project was put in place";
+}
+
+TEST_F(ReportPrint, MonthSubtotalsAfterEachSunday) {
+    book(7, ymd(2024, 8, 5), "08:00", "16:00", test::kProductive);
+    book(7, ymd(2024, 8, 6), "08:00", "15:30", test::kProductive);
+    book(7, ymd(2024, 8, 7), "08:00", "14:15", test::kUnproductive);
+    book(7, ymd(2024, 8, 14), "08:00", "09:00", test::kProductive);
+    openSet();
+    auto pdfs = print(reports::KIND_MONTH, ymd(2024, 8, 1), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    auto lines = reportLines(pdfs[0]);
+    ASSERT_EQ(lines.size(), 37u) << ll::test::pdfText(pdfs[0]);
+    // 1-4 August, the subtotal, then the week of 5 August and its subtotal.
+    EXPECT_NE(lines[4].find("Wochensumme"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[12].find("Wochensumme"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[12].find("21:45"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[12].find("21.75"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[13].find(" 0.00"), std::string::npos) << "the next day starts from nothing: " << lines[13];
+    EXPECT_NE(lines[35].find("Wochensumme"), std::string::npos) << "after Saturday 31: " << lines[35];
+    EXPECT_NE(lines[36].find("22:45"), std::string::npos) << lines[36];
+
+    xb::setVariable("xz_MoBrGWo", xb::Value(true));
+    pdfs = print(reports::KIND_MONTH, ymd(2024, 8, 1), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(reportLines(pdfs[0]).size(), 49u) << ll::test::pdfText(pdfs[0]);
+}
+
+TEST_F(ReportPrint, MonthOfEveryEmployeeTheUserMaySee) {
+    // Anna sees the employees of her own employer only.
+    xb::setPublic("Supervisor", xb::Value(false));
+    xb::setPublic("vUserZR", xb::Value(test::rightsOf("ANNA", {{41, '3'}})));
+    xb::declarePublic("z_UsrDGNr", xb::Value(1.0));
+    addUser("DORA", 10, "Dora", "Dahl");
+    addUser("EMIL", 11, "Emil", "Ernst");
+    auto put = [&](const std::string& id, const char* field, const xb::Value& v) {
+        dbe::DBSELECTAREA("UD");
+        onUser(id);
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut(field, v);
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+    };
+    for (const char* id : {"ANNA", "BERT", "CARL", "DORA"}) put(id, "DGNR", xb::Value(1.0));
+    put("EMIL", "DGNR", xb::Value(2.0));
+    put("CARL", "E", xb::Value(false));
+    for (double nr : {7.0, 8.0, 9.0, 11.0}) book(nr, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    openSet();
+    bool result = false;
+    const auto pdfs = print(reports::KIND_MONTH_ALL, ymd(2024, 5, 1), false, ".T.", &result);
+    EXPECT_TRUE(result);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    const auto bert = text.find("Adler Bert"), anna = text.find("Berg Anna");
+    ASSERT_NE(bert, std::string::npos) << text;
+    ASSERT_NE(anna, std::string::npos) << text;
+    EXPECT_LT(bert, anna) << "surname order";
+    for (const char* absent : {"Zorn", "Dahl", "Ernst"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    EXPECT_EQ(ll::test::pdfPages(pdfs[0]), 2);
+}
+
+TEST_F(ReportPrint, DialogButtonsByRightsAndTheEmployeeShownStays) {
+    xb::setPublic("Supervisor", xb::Value(false));
+    xb::setPublic("vUserZR", xb::Value(test::rightsOf("ANNA", {{41, '3'}, {48, '1'}})));
+    // An id that is no plain literal still selects its own employee only.
+    addUser("O'KE", 12, "Otto", "Kern");
+    for (double nr : {7.0, 8.0, 12.0}) book(nr, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    openSet("O'KE");
+    const int64_t shown = dbe::workspace().area(set.UD).recNo();
+    struct Case {
+        int kind;
+        bool supervisor;
+        std::vector<std::string> buttons;
+        std::vector<std::string> printed, absent;
+    };
+    const std::vector<Case> cases = {
+        {reports::KIND_WEEK, false, {"Drucken", "Abbruch"}, {"Kern Otto"}, {"Berg", "Adler"}},
+        {reports::KIND_MONTH, true, {"Drucken", "Abbruch", "Gestalten"}, {"Kern Otto"}, {"Berg", "Adler"}},
+        {reports::KIND_MONTH_ALL, false, {"Drucken", "Abbruch", "Mitarbeiterwahl"}, {"Adler", "Berg", "Kern"}, {}},
+        {reports::KIND_MONTH_ALL, true, {"Drucken", "Abbruch", "Mitarbeiterwahl", "Gestalten"}, {"Adler"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        xb::setPublic("Supervisor", xb::Value(c.supervisor));
+        test::Robot robot(pdfDir);
+        robot.answers = {1};
+        reports::WMBerDruDlg(nullptr, c.kind, c.kind == 1 ? ymd(2024, 5, 6) : ymd(2024, 5, 1), set);
+        ASSERT_EQ(robot.choices.size(), 1u);
+        EXPECT_EQ(robot.choices[0], c.buttons);
+        ASSERT_EQ(robot.pdfs.size(), 1u);
+        const std::string text = ll::test::pdfText(robot.pdfs[0]);
+        for (const auto& s : c.printed) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const auto& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+        EXPECT_EQ(dbe::workspace().area(set.UD).recNo(), shown);
+    }
+}
+
+TEST_F(ReportPrint, DesignThenPrint) {
+    book(7, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    openSet();
+    test::Robot robot(pdfDir);
+    robot.answers = {3, 1};
+    reports::WMBerDruDlg(nullptr, reports::KIND_WEEK, ymd(2024, 5, 6), set);
+    EXPECT_EQ(robot.choices.size(), 2u) << "the choice comes back after the designer";
+    EXPECT_NE(std::find(robot.windows.begin(), robot.windows.end(), "llDesigner"), robot.windows.end());
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST"));
+}
+
+TEST_F(ReportPrint, MonthBalancesInTheHeader) {
+    int area = 0;
+    ASSERT_GT(LB_USE(true, {.cBase = "LBD2408", .lCreate = true, .nArea = &area, .cAlias = "LBS"}), 0);
+    for (auto [la, d] : {std::pair{100.0, "4:00"}, std::pair{110.0, "1:15"}}) {
+        dbe::DBAPPEND();
+        dbe::fieldPut("IMN", xb::Value(7.0));
+        dbe::fieldPut("LA", xb::Value(la));
+        dbe::fieldPut("DAUER", xb::Value(d));
+    }
+    dbe::DBCOMMIT();
+    LB_USE(false, {.nArea = area});
+    book(7, ymd(2024, 8, 5), "08:00", "16:00", test::kProductive);
+    openSet();
+    reports::Balances bal = std::vector<reports::Balance>{
+        {"Urlaub", "100", ""}, {"", "110", ""}, {"Gleitzeit", "100,-110", ""}, {"", "", ""}};
+    test::Robot robot(pdfDir);
+    {
+        xb::PrivateScope scope;
+        reports::declarePrintValues(reports::KIND_MONTH, set.UD);
+        reports::WMBDRUCKEN(nullptr, reports::KIND_MONTH, set, "ID == 'ANNA'", ymd(2024, 8, 1), true, &bal);
+    }
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find("Salden August 2024"), std::string::npos) << text;
+    EXPECT_NE(text.find("Urlaub 4:00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Gleitzeit 2:45"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1:15"), std::string::npos) << "a balance without title is not shown";
+}
+
+TEST_F(ReportPrint, NoPrinterNoJob) {
+    bookWeek();
+    openSet();
+    ::setenv("PYX_NO_PDF_PRINTER", "1", 1);
+    if (ll::llHasDefaultPrinter()) GTEST_SKIP() << "the system has a printer of its own";
+    bool result = true;
+    const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true, {}, &result);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(pdfs.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(c_UsrP + "WOB.LST")) << "nothing was fetched";
+}
+
+}  // namespace
+}  // namespace pyx

@@ -1,0 +1,579 @@
+// pyxgen [options] DATADIR: fills a data directory that pyxsetup made with a
+// realistic organisation: user groups, employees with their default subject,
+// hourly rate and rights, subjects under a few projects, appointments
+// (holidays and training days) and the time bookings of every working day
+// with a lunch break, changes of subject and, in the production group, the
+// occasional week of night shifts across midnight.
+//
+//   --employees N   employees to add (default 12)
+//   --weeks W       bookings of the last W weeks up to yesterday (default 4)
+//   --year YYYY     bookings of that whole calendar year instead
+//   --seed S        seed of the random choices (default 1)
+//   --passwords     give every employee a password of its own and print it
+//                   once; without it they share one random password that is
+//                   never shown, so none of them can log in
+//
+// Everything goes through the system's own open functions, counters, packers
+// and record writers. A directory that already holds employees is refused.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/rtl.h"
+#include "records/counters.h"
+#include "records/pack.h"
+#include "records/rights.h"
+#include "records/tebook.h"
+#include "records/zebook.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "tables/groups.h"
+#include "tables/period.h"
+
+namespace pyx {
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+constexpr int kRightsLength = 100;
+
+struct Failure {
+    std::string message;
+};
+[[noreturn]] void fail(std::string message) { throw Failure{std::move(message)}; }
+
+struct Options {
+    std::string dir;
+    int employees = 12;
+    int weeks = 4;
+    int year = 0;  // 0: the last weeks
+    unsigned seed = 1;
+    bool passwords = false;
+};
+
+// ---- The organisation -----------------------------------------------------------
+
+const char* const kGroups[] = {"Verwaltung", "Entwicklung", "Produktion", "Vertrieb"};
+constexpr int kProduction = 3;  // group number with night shifts
+
+const char* const kFirst[] = {"Anna",  "Lukas",  "Marie",  "Jonas",   "Sophie", "Felix",  "Lena",   "Paul",
+                              "Julia", "Moritz", "Laura",  "Tobias",  "Clara",  "Simon",  "Hannah", "David",
+                              "Eva",   "Stefan", "Nina",   "Michael", "Sarah",  "Thomas", "Katrin", "Andreas"};
+const char* const kLast[] = {"Müller",  "Schmidt", "Schneider", "Fischer", "Weber",   "Meyer",  "Wagner",
+                             "Becker",  "Schulz",  "Hoffmann",  "Koch",    "Richter", "Klein",  "Wolf",
+                             "Schröder", "Neumann", "Schwarz",  "Braun",   "Zimmermann", "Krüger", "Hartmann",
+                             "Lange",   "Werner",  "Krause"};
+
+struct SubjectDef {
+    const char* name;
+    int project;  // UGNR
+    int group;    // group that may book it, 0 every group
+    bool productive;
+};
+
+// Projects 100 (internal), 200-400 (customers), 900 (absences).
+const SubjectDef kSubjects[] = {
+    {"Allgemeine Verwaltung", 100, 1, false},  {"Buchhaltung", 100, 1, false},
+    {"Personalwesen", 100, 1, false},          {"Kundenportal - Entwicklung", 200, 2, true},
+    {"Kundenportal - Test", 200, 2, true},     {"Lagersystem - Entwicklung", 300, 2, true},
+    {"Lagersystem - Wartung", 300, 2, true},   {"Fertigung Linie 1", 400, 3, true},
+    {"Fertigung Linie 2", 400, 3, true},       {"Qualitätsprüfung", 400, 3, true},
+    {"Kundenbesuche", 500, 4, true},           {"Angebote", 500, 4, false},
+    {"Besprechung", 100, 0, false},            {"Schulung", 100, 0, false},
+    {"Urlaub", 900, 0, false},
+};
+constexpr int kMeeting = 12, kTraining = 13, kHoliday = 14;
+
+struct Employee {
+    std::string id, first, last, password;
+    double nr = 0;
+    int group = 1;
+    double rate = 0;
+    std::vector<int> subjects;  // indexes into kSubjects, the first the default
+    std::string code;           // UCod of nr
+    int startMinute = 480;      // usual arrival
+    std::set<long> away;        // day numbers of appointments
+    xb::Date lastBooked;
+    xb::Date nightUntil;     // last evening of a night-shift week
+    bool nightOpen = false;  // last night's shift goes on after midnight
+};
+
+// ---- Helpers ------------------------------------------------------------------------
+
+std::string cp850(const std::string& utf8) { return xb::utf8ToCp850(utf8); }
+
+std::string hhmm(int minutes) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", minutes / 60, minutes % 60);
+    return buf;
+}
+
+// The id: first letter of the first name and three of the surname, upper
+// case, ASCII; a digit replaces the last letters while it is taken.
+std::string makeId(const std::string& first, const std::string& last, std::set<std::string>& taken) {
+    std::string letters;
+    for (const std::string& s : {first.substr(0, 1), last})
+        for (unsigned char c : s)
+            if (std::isalpha(c)) letters += char(std::toupper(c));
+    while (letters.size() < 4) letters += 'X';
+    std::string id = letters.substr(0, 4);
+    for (int n = 1; taken.count(id) || id == "SUPV"; ++n) {
+        const std::string num = std::to_string(n);
+        id = letters.substr(0, 4 - std::min<size_t>(num.size(), 4)) + num;
+    }
+    taken.insert(id);
+    return id;
+}
+
+// An employee's rights string coded for the record with this id: the
+// owner's id in positions 1-4, every right at level 1, and the login right
+// (the last) at level 2, which admits him on every workstation.
+std::string codedRights(const std::string& id) {
+    std::string plain = (id + "    ").substr(0, 4);
+    plain.append(kRightsLength - 5, '1');
+    plain += '2';
+    std::string coded;
+    for (size_t i = 0; i < plain.size(); i += 10) coded += PWCOD(plain.substr(i, 10), STE(id, 1), STE(id, 2));
+    return coded;
+}
+
+// Ten letters and digits, none that reads like another (0/O, 1/l/I).
+std::string freshPassword(std::random_device& rd) {
+    static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string s;
+    for (int i = 0; i < 10; ++i) s += kChars[rd() % (sizeof kChars - 1)];
+    return s;
+}
+
+// The stored forms of the passwords, hashed in parallel: each one costs the
+// full key-derivation work on purpose.
+std::vector<std::string> storedForms(const std::vector<std::string>& plain) {
+    std::vector<std::string> out(plain.size());
+    const unsigned n = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 8));
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < n; ++w)
+        workers.emplace_back([&, w] {
+            for (size_t i = w; i < plain.size(); i += n) out[i] = PWSCOD(plain[i]);
+        });
+    for (auto& t : workers) t.join();
+    return out;
+}
+
+bool isWeekday(xb::Date d) {
+    const int dow = xb::dateDow(d);
+    return dow >= 2 && dow <= 6;
+}
+
+std::string year4(int y) { return std::to_string(y); }
+
+OpenArgs yearArgs(int year, bool create, int* area = nullptr) {
+    OpenArgs a;
+    a.cBase = year4(year);
+    a.lCreate = create;
+    if (area) a.nArea = area;
+    return a;
+}
+
+// ---- The generator --------------------------------------------------------------
+
+class Generator {
+public:
+    explicit Generator(Options o) : o_(std::move(o)), rnd_(o_.seed) {}
+
+    void run() {
+        const auto t0 = std::chrono::steady_clock::now();
+        plan();
+        openUsers();
+        makeGroups();
+        makeSubjects();
+        makeEmployees();
+        makeAppointments();
+        makeBookings();
+        dbe::DBCLOSEALL();
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%s: %d employees, %zu subjects, %ld appointments and %ld time bookings (%s to %s) in %.1f s\n",
+                    o_.dir.c_str(), int(staff_.size()), subjectNr_.size(), appointments_, bookings_,
+                    xb::dtos(from_).c_str(), xb::dtos(to_).c_str(), secs);
+        if (o_.passwords) {
+            std::printf("The employees' passwords (shown only this once):\n");
+            for (const Employee& e : staff_) {
+                std::string name = e.first + " " + e.last;
+                size_t shown = 0;  // characters, not bytes
+                for (unsigned char c : name) shown += (c & 0xC0) != 0x80;
+                name.append(shown < 28 ? 28 - shown : 0, ' ');
+                std::printf("  %-4s  %s  %s\n", e.id.c_str(), name.c_str(), e.password.c_str());
+            }
+        }
+    }
+
+private:
+    int pick(int n) { return int(rnd_() % unsigned(n)); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rnd_) < p; }
+
+    // The days to book and the year files they fall into.
+    void plan() {
+        const xb::Date today = xb::today();
+        if (o_.year) {
+            from_ = xb::makeDate(o_.year, 1, 1);
+            to_ = xb::makeDate(o_.year, 12, 31);
+            if (from_.jd == 0) fail("the year " + std::to_string(o_.year) + " is no calendar year the system can hold");
+        } else {
+            to_ = xb::addDays(today, -1);
+            from_ = xb::addDays(today, -7 * o_.weeks);
+        }
+        for (int y = xb::dateYear(from_); y <= xb::dateYear(to_); ++y) years_.push_back(y);
+    }
+
+    void openUsers() {
+        if (UD_USE(true) != TOR_OPENED) fail("the user table does not open: is this a data directory made by pyxsetup?");
+        long users = 0;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (!dbe::Deleted()) ++users;
+        if (users > 2) fail("the directory already holds employees; nothing was added");
+        // The subjects of the first year are open under their alias for the counters.
+        if (BZ_USE(true, yearArgs(years_.front(), true)) < TOR_OPENED)
+            fail("the subjects of " + year4(years_.front()) + " do not open");
+    }
+
+    void makeGroups() {
+        int area = 0;
+        OpenArgs a;
+        a.nArea = &area;
+        if (GR_USE(true, a) < TOR_OPENED) fail("the group table does not open");
+        xb::Array names;
+        for (const char* g : kGroups) names.push_back(xb::Value(cp850(g)));
+        if (!SpeiGrpn8(xb::Value::array(names), area)) fail("the group names could not be stored");
+        OpenArgs c;
+        c.nArea = area;
+        GR_USE(false, c);
+    }
+
+    // Subject numbers come from the system counter once; every year file
+    // gets the same subjects under the same numbers.
+    void makeSubjects() {
+        for (size_t i = 0; i < std::size(kSubjects); ++i) {
+            const double nr = holeNVar(xb::Value("NR")).num();
+            if (nr <= 0) fail("no subject number could be drawn");
+            subjectNr_.push_back(nr);
+            subjectCode_.push_back(CODBEZNR(nr));
+        }
+        for (size_t k = 0; k < years_.size(); ++k) {
+            int area = 0;
+            if (k > 0 && BZ_USE(true, yearArgs(years_[k], true, &area)) < TOR_OPENED)
+                fail("the subjects of " + year4(years_[k]) + " do not open");
+            if (k == 0) dbe::DBSELECTAREA("BZ");
+            for (size_t i = 0; i < std::size(kSubjects); ++i) writeSubject(i, xb::makeDate(years_[k], 1, 1));
+            DBCU();
+            if (k > 0) {
+                OpenArgs c;
+                c.nArea = area;
+                BZ_USE(false, c);
+            }
+        }
+    }
+
+    void writeSubject(size_t i, xb::Date start) {
+        const SubjectDef& s = kSubjects[i];
+        if (!ADD_REC(1)) fail("a subject could not be appended");
+        dbe::fieldPut("NR", xb::Value(subjectNr_[i]));
+        dbe::fieldPut("BZI", xb::Value(subjectCode_[i]));
+        dbe::fieldPut("BEZ", xb::Value(cp850(s.name)));
+        dbe::fieldPut("UGNR", xb::Value(double(s.project)));
+        dbe::fieldPut("WERT", xb::Value(s.productive));
+        dbe::fieldPut("PSTART", xb::Value(start));
+        dbe::fieldPut("ZS", xb::Value(std::string(5, ' ') + "0:00"));
+        dbe::fieldPut("ZI", xb::Value(std::string(5, ' ') + "0:00"));
+        GroupSet g;
+        if (s.group == 0)
+            for (int k = 1; k <= int(std::size(kGroups)); ++k) g.set(k);
+        else
+            g.set(s.group);
+        writeGroupSet(g, kSubjectGroupFields);
+    }
+
+    void makeEmployees() {
+        std::random_device rd;
+        const std::string hidden = freshPassword(rd);
+        std::set<std::string> ids;
+        for (int i = 0; i < o_.employees; ++i) {
+            Employee e;
+            e.first = kFirst[pick(int(std::size(kFirst)))];
+            e.last = kLast[pick(int(std::size(kLast)))];
+            e.id = makeId(e.first, e.last, ids);
+            e.group = 1 + (i % int(std::size(kGroups)));
+            e.rate = 30 + pick(40) + pick(100) / 100.0;
+            e.startMinute = 6 * 60 + 30 + 5 * pick(30);
+            for (size_t k = 0; k < std::size(kSubjects); ++k)
+                if (kSubjects[k].group == e.group) e.subjects.push_back(int(k));
+            std::rotate(e.subjects.begin(), e.subjects.begin() + pick(int(e.subjects.size())), e.subjects.end());
+            e.password = o_.passwords ? freshPassword(rd) : hidden;
+            staff_.push_back(std::move(e));
+        }
+        std::vector<std::string> plain;
+        for (const Employee& e : staff_) plain.push_back(e.password);
+        if (!o_.passwords) plain.resize(1);
+        const std::vector<std::string> stored = storedForms(plain);
+
+        // Numbers first: the counter works on the system record.
+        for (Employee& e : staff_) {
+            e.nr = holeNVar(xb::Value("USERNR")).num();
+            if (e.nr <= 0) fail("no user number could be drawn");
+            e.code = UCod(e.nr);
+        }
+        dbe::DBSELECTAREA("UD");
+        const xb::Date joined = xb::addDays(from_, -400);
+        for (size_t i = 0; i < staff_.size(); ++i) {
+            const Employee& e = staff_[i];
+            if (!ADD_REC(1)) fail("an employee could not be appended");
+            dbe::fieldPut("ID", xb::Value(e.id));
+            dbe::fieldPut("B", xb::Value(e.nr));
+            dbe::fieldPut("NAME", xb::Value(cp850(e.last)));
+            dbe::fieldPut("VORNAME", xb::Value(cp850(e.first)));
+            dbe::fieldPut("DNNR", xb::Value(double(1000 + e.nr)));
+            dbe::fieldPut("ABTEILUNG", xb::Value(cp850(kGroups[e.group - 1])));
+            dbe::fieldPut("ETE", xb::Value(joined));
+            dbe::fieldPut("STDpWOCHE", xb::Value(std::string("40:00")));
+            dbe::fieldPut("NR", xb::Value(subjectNr_[size_t(e.subjects.front())]));
+            dbe::fieldPut("MK1", xb::Value(e.rate));
+            dbe::fieldPut("MK1ABD", xb::Value(joined));
+            dbe::fieldPut("C", xb::Value(stored[o_.passwords ? i : 0]));
+            dbe::fieldPut("D", xb::Value(codedRights(e.id)));
+            dbe::fieldPut("E", xb::Value(true));
+            dbe::fieldPut("CE", xb::Value(true));
+            dbe::fieldPut("LPA", xb::Value(xb::today()));
+            GroupSet g;
+            g.set(e.group);
+            writeGroupSet(g, kUserGroupFields);
+        }
+        DBCU();  // one commit: each costs a write to the disk
+    }
+
+    // A week or two of holiday now and then, a training day; the days are
+    // kept off the time bookings.
+    void makeAppointments() {
+        userKZ = UCod(1);  // entered by the supervisor
+        const long span = xb::dateDiff(to_, from_) + 1;
+        for (size_t k = 0; k < years_.size(); ++k) {
+            int area = 0;
+            if (SE_USE(true, yearArgs(years_[k], true, &area)) < TOR_OPENED)
+                fail("the appointments of " + year4(years_[k]) + " do not open");
+            for (Employee& e : staff_) {
+                const int holidays = span > 120 ? 3 : (chance(0.3) ? 1 : 0);
+                for (int h = 0; h < holidays; ++h) addAppointment(e, years_[k], kHoliday, 5 + 5 * pick(2));
+                if (chance(span > 120 ? 0.9 : 0.2)) addAppointment(e, years_[k], kTraining, 1);
+            }
+            DBCU();
+            OpenArgs c;
+            c.nArea = area;
+            SE_USE(false, c);
+        }
+    }
+
+    void addAppointment(Employee& e, int year, int subject, int days) {
+        const xb::Date lo = std::max(from_, xb::makeDate(year, 1, 1));
+        const xb::Date hi = std::min(to_, xb::makeDate(year, 12, 31));
+        const long room = xb::dateDiff(hi, lo) + 1 - days;
+        if (room < 1) return;
+        xb::Date first = xb::addDays(lo, pick(int(room)));
+        while (!isWeekday(first)) first = xb::addDays(first, 1);
+        xb::Date last = first;
+        for (int n = 1; n < days; ++n) {
+            last = xb::addDays(last, 1);
+            while (!isWeekday(last)) last = xb::addDays(last, 1);
+        }
+        if (last > hi) return;
+        SeParts p;
+        p.user = xb::Value(e.nr);
+        p.startDate = xb::Value(first);
+        p.endDate = xb::Value(last);
+        p.subject = xb::Value(subjectNr_[size_t(subject)]);
+        if (!SE_ADREC(p)) fail("an appointment could not be written");
+        for (xb::Date d = first; d <= last; d = xb::addDays(d, 1)) e.away.insert(long(d.jd));
+        ++appointments_;
+    }
+
+    void makeBookings() {
+        for (size_t k = 0; k < years_.size(); ++k) {
+            const int year = years_[k];
+            int area = 0;
+            if (ZE_USE(true, yearArgs(year, true, &area)) < TOR_OPENED)
+                fail("the time bookings of " + year4(year) + " do not open");
+            const xb::Date lo = std::max(from_, xb::makeDate(year, 1, 1));
+            const xb::Date hi = std::min(to_, xb::makeDate(year, 12, 31));
+            for (xb::Date d = lo; d <= hi; d = xb::addDays(d, 1)) {
+                for (Employee& e : staff_) bookDay(e, d);
+                if (o_.year && xb::dateDay(d) == xb::daysInMonth(xb::dateYear(d), xb::dateMonth(d)))
+                    std::fprintf(stderr, "  bookings up to %s: %ld\n", xb::dtos(d).c_str(), bookings_);
+            }
+            DBCU();
+            OpenArgs c;
+            c.nArea = area;
+            ZE_USE(false, c);
+        }
+        dbe::DBSELECTAREA("UD");
+        dbe::ordSetFocus(1);
+        for (const Employee& e : staff_) {
+            if (e.lastBooked.empty()) continue;
+            if (!dbe::DBSEEK(xb::Value(e.id))) fail("the employee " + e.id + " is not found again");
+            dbe::fieldPut("LTE", xb::Value(e.lastBooked));
+        }
+        DBCU();
+    }
+
+    // One closed booking from start to end (minutes, 24:00 the end of the day).
+    void book(Employee& e, xb::Date d, int start, int end, int subject) {
+        ZeParts p;
+        p.user = xb::Value(e.nr);
+        p.date = xb::Value(d);
+        p.start = xb::Value(hhmm(start));
+        p.subject = xb::Value(subjectNr_[size_t(subject)]);
+        p.rate = xb::Value(e.rate);
+        p.end = xb::Value(hhmm(end));
+        if (!ZE_ADREC(xb::Value(false), xb::Value(true), p)) fail("a time booking could not be written");
+        if (d > e.lastBooked) e.lastBooked = d;
+        ++bookings_;
+    }
+
+    int jitter(int range) { return pick(2 * range + 1) - range; }
+
+    void dayShift(Employee& e, xb::Date d) {
+        const int arrive = e.startMinute + jitter(15);
+        const int lunch = 12 * 60 + 5 * pick(7);
+        const int back = lunch + 30 + 5 * pick(4);
+        const int leave = std::min(arrive + 8 * 60 + (back - lunch) + jitter(40), 20 * 60);
+        const int main = e.subjects.front();
+        int other = e.subjects[size_t(pick(int(e.subjects.size())))];
+        if (chance(0.15)) other = kMeeting;
+        book(e, d, arrive, lunch, main);
+        if (other != main && chance(0.5)) {
+            const int change = back + 60 + 15 * pick(8);
+            if (change < leave - 15) {
+                book(e, d, back, change, main);
+                book(e, d, change, leave, other);
+                return;
+            }
+        }
+        book(e, d, back, leave, main);
+    }
+
+    // A week of night shifts starts on a Monday now and then in production:
+    // 22:00 to midnight Monday to Thursday, continued from 00:00 the next
+    // morning (perhaps in the next year's file).
+    void bookDay(Employee& e, xb::Date d) {
+        const bool away = e.away.count(long(d.jd)) > 0;
+        const bool morning = e.nightOpen;
+        if (morning) {
+            e.nightOpen = false;
+            book(e, d, 0, 6 * 60 + jitter(10), e.subjects.front());
+        }
+        const int dow = xb::dateDow(d);
+        if (dow == 2 && e.group == kProduction && chance(0.15)) e.nightUntil = xb::addDays(d, 3);
+        if (d <= e.nightUntil) {
+            const xb::Date next = xb::addDays(d, 1);
+            if (!away && !e.away.count(long(next.jd)) && next <= to_) {
+                book(e, d, 22 * 60, 24 * 60, e.subjects.front());
+                e.nightOpen = true;
+            }
+            return;
+        }
+        if (morning || !isWeekday(d) || away || chance(0.02)) return;  // 2 %: ill
+        dayShift(e, d);
+    }
+
+    Options o_;
+    std::mt19937 rnd_;
+    xb::Date from_, to_;
+    std::vector<int> years_;
+    std::vector<double> subjectNr_;
+    std::vector<std::string> subjectCode_;
+    std::vector<Employee> staff_;
+    long appointments_ = 0, bookings_ = 0;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto number = [&](long lo, long hi) -> std::optional<long> {
+            if (i + 1 >= argc) return std::nullopt;
+            char* end = nullptr;
+            const long v = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || v < lo || v > hi) return std::nullopt;
+            return v;
+        };
+        if (a == "--employees") {
+            auto v = number(1, 9000);
+            if (!v) return false;
+            o.employees = int(*v);
+        } else if (a == "--weeks") {
+            auto v = number(1, 520);
+            if (!v) return false;
+            o.weeks = int(*v);
+        } else if (a == "--year") {
+            auto v = number(1600, 2500);
+            if (!v) return false;
+            o.year = int(*v);
+        } else if (a == "--seed") {
+            auto v = number(0, 0x7fffffff);
+            if (!v) return false;
+            o.seed = unsigned(*v);
+        } else if (a == "--passwords") {
+            o.passwords = true;
+        } else if (!a.empty() && a[0] != '-' && o.dir.empty()) {
+            o.dir = a;
+        } else {
+            return false;
+        }
+    }
+    return !o.dir.empty();
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: pyxgen [--employees N] [--weeks W | --year YYYY] [--seed S] [--passwords] DATADIR\n");
+        return kExitUsage;
+    }
+    struct stat st {};
+    if (::stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "pyxgen: %s is no directory; make it with pyxsetup first\n", o.dir.c_str());
+        return kExitRefused;
+    }
+    xb::compile("1");  // index keys are compiled by the evaluator
+    records::registerBookingFunctions();
+    c_DatP = o.dir + (o.dir.back() == '/' ? "" : "/");
+    exclusiv = true;  // nobody else may work in the directory meanwhile
+    xz_ARZR = 1;
+    try {
+        Generator g(o);
+        xb::guarded([&] { g.run(); },
+                    [](const xb::XbError& e) -> void { fail("a table could not be written: " + e.description); });
+        return 0;
+    } catch (const Failure& f) {
+        dbe::DBCLOSEALL();
+        std::fprintf(stderr, "pyxgen: %s\n", f.message.c_str());
+        return kExitRefused;
+    }
+}
+
+}  // namespace
+}  // namespace pyx
+
+int main(int argc, char** argv) { return pyx::run(argc, argv); }
