@@ -7,6 +7,7 @@
 #include "app/appsys.h"
 #include "app/entries.h"
 #include "app/otherdata.h"
+#include "app/permissions.h"
 #include "bookings/bookinfo.h"
 #include "common/messages.h"
 #include "common/sections.h"
@@ -20,12 +21,16 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
 #include "ui/busy.h"
 #include "users/lookups.h"
+#include "users/paramdlg.h"
+#include "users/selection.h"
+#include "platform/gui/app.h"
 
 namespace pyx::admin {
 
@@ -148,9 +153,14 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
     oTbl_BI o_BI;
 
     const std::string title = llr("ZEEXPORT_FT");
+    std::unique_ptr<InArb> arb;
     auto failed = [&](const std::string& why) {
         res.ok = false;
         res.message = why;
+        if (arb) {
+            arb->destroy();
+            arb.reset();
+        }
         if (interactive) Fehler(oParent, llr("IC_ERROR"), why);
     };
 
@@ -161,7 +171,6 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
     dbe::DBSELECTAREA(nXU);
     const int userOrder = dbe::ordSetFocus(4);
     if (userMode == 2) dbe::DBGOTOP();
-    std::unique_ptr<InArb> arb;
     if (interactive) {
         arb = std::make_unique<InArb>(nullptr, oParent);
         arb->create();
@@ -197,6 +206,7 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
         if (arb) {
             arb->zeige({}, {}, Value(1.0));
             arb->destroy();
+            arb.reset();
         }
         o_BI.use();
         dbe::DBSELECTAREA(nXU);
@@ -300,11 +310,48 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
         dbe::DBSKIP();
     }
     if (!INDATEI(h, "") && res.ok) failed(llr("ZEEXDATNI_I") + ": " + res.fileName);
+    finish();
     if (res.ok && interactive)
         INFO(oParent, title,
              xb::alltrim(xb::str(double(res.lines), 10, 0)) + " " + llr("ZEEX4ADT") + " " + res.fileName + " " +
                  llr("ZEEX4BDT"));
-    return finish();
+    return res;
+}
+
+void ZBuExDlg(gui::XbpWindow* oParent) {
+    const int mode = app::zErlaubt(41, 2, Value(false)) ? 2 : 1;
+    const int previous = dbe::SELECT();
+    gui::XbpWindow* focus = gui::SetAppFocus();
+    int xu = 0, xbA = 0, xz = 0;
+    if (!XZB_USE(true, xu, xbA, xz)) {
+        Fehler(oParent, llr("IC_FEHLER"), llr("IC_USEERROR"));
+        dbe::DBSELECTAREA(previous);
+        return;
+    }
+    const Value labels = Value::array({Value(llr("STZMITARB_I")), Value(llr("BZSDALLGRT_I")), Value(llr("IC_DATUM")),
+                                       Value(llr("IC_MAAUSWAHL")), Value(llr("BZBETRSU_FT"))});
+    const xb::Date today = xb::clock().today();
+    // The one-user criterion holds the id as a quoted literal.
+    const Value params = Value::array(
+        {Value(mode), Value(mode == 2 ? llr("IC_ALLEMA") : vUserID),
+         Value(mode == 2 ? std::string(".t.") : "ID==" + users::critLiteral(vUserID)), Value(1),
+         Value(llr("IC_ALLEPRO")), Value(".t."), Value(2), Value(PeriADat), Value(std::min(PeriEDat, today)),
+         Value(PeriADat), Value(PeriEDat), Value(), Value(llr("ZEEXPORT_FT")), Value(llr("ZEEXKOPIN_I")),
+         Value(llr("IC_ABBRECHEN")), Value(llr("IC_EXPORT_TN"))});
+    if (mode == 1) {
+        dbe::DBSELECTAREA(xu);
+        users::UsrSuchM(users::US_ID, Value(vUserID), true);
+        (*params.arr())[1] = Value(users::UsrName(xu));
+    }
+    if (users::UPDDlg(oParent, xu, xbA, params, labels)) {
+        const xb::Array& p = *params.arr();
+        auto text = [&](size_t i) { return p[i].isText() ? p[i].str() : std::string(".t."); };
+        auto date = [&](size_t i, xb::Date def) { return p[i].isDate() ? p[i].date() : def; };
+        exportBookings(xu, xbA, xz, mode, text(2), text(5), date(7, PeriADat), date(8, PeriEDat), oParent);
+    }
+    XZB_USE(false, xu, xbA, xz);
+    dbe::DBSELECTAREA(previous);
+    if (focus && gui::isLive(focus)) gui::SetAppFocus(focus);
 }
 
 }  // namespace pyx::admin

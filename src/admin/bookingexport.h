@@ -40,6 +40,10 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
                             const std::string& subjectCrit, xb::Date dVon, xb::Date dBis,
                             gui::XbpWindow* oParent = nullptr, bool askForExistingFile = false);
 
+// The menu's export: the common parameter dialog for employees (all of them
+// only with right 41 at level 2), subjects and period, then the run.
+void ZBuExDlg(gui::XbpWindow* oParent);
+
 // Registers ConvToAnsiCP for calls by name.
 void registerExportFunctions();
 

@@ -29,6 +29,10 @@ void registerFolder() {
         NURZBUIMPORT(textArg(c, 0, ""));
         return xb::Value();
     });
+    app::registerEntry("ZBuExDlg", [](app::EntryCall& c) {
+        ZBuExDlg(c.owner ? c.owner : gui::SetAppWindow());
+        return xb::Value();
+    });
     app::registerEntry("TBuImport", [](app::EntryCall& c) {
         TBuImport(textArg(c, 0, "TBU.IDD"), c.owner);
         return xb::Value();

@@ -27,11 +27,13 @@ public:
     BoxAnswerer() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+
             for (QWidget* w : QApplication::allWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (!box || !box->isVisible() || box->property("pyxAnswered").toBool()) continue;
                 box->setProperty("pyxAnswered", true);
                 texts.push_back(box->text().toStdString());
+                if (std::getenv("PYX_BOXDEBUG")) std::fprintf(stderr, "BOX %s\n", texts.back().c_str());
                 QAbstractButton* b = box->defaultButton();
                 if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
                 if (b) b->click();

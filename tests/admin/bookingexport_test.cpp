@@ -18,6 +18,8 @@
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "users/paramdlg.h"
+#include "platform/gui/constants.h"
 
 namespace pyx::admintest {
 namespace {
@@ -199,6 +201,34 @@ TEST_F(BookingExport, AppendWritesNoHeaderOverwriteWritesItAgain) {
     EXPECT_EQ(r.lines, 0);
     EXPECT_EQ(split(read("ZBu.TXT"), '\n').size(), 3u);
     setFileQuestion({});
+}
+
+// From the menu, a user without right 41 at level 2 exports only the own
+// bookings: the dialog comes preset with the user, then the busy window and
+// the count.
+TEST_F(BookingExport, FromTheMenuAUserExportsOnlyTheOwnBookings) {
+    gui::ensureApplication();
+    std::string r = rights(true);
+    r[40] = '1';
+    xb::declarePublic("vUserZR", xb::Value(r));
+    xb::declarePublic("Supervisor", xb::Value(false));
+    vUserID = "JAEG";
+    xb::declarePublic("c_UsrNr", xb::Value(1));
+    BoxAnswerer boxes;
+    std::string preset;
+    users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
+        preset = d.UsrBtn ? d.UsrBtn->caption.str() : "";
+        gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d.BtnOK);
+    });
+    gui::XbpDialog owner(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{200, 100});
+    owner.create();
+    admin::ZBuExDlg(&owner);
+    users::setParamDialogHook({});
+    const auto lines = split(read("ZBu.TXT"), '\n');
+    ASSERT_EQ(lines.size(), 4u) << read("ZBu.TXT");  // header, Jäger's three bookings... of the chosen period
+    for (size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 2), "7;");
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_NE(boxes.texts.back().find(" ZBu.TXT "), std::string::npos) << boxes.texts.back();
 }
 
 }  // namespace

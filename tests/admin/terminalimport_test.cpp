@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "admin_env.h"
+#include "platform/gui/app.h"
+#include "platform/gui/dialog.h"
 #include "platform/xbase/codepage.h"
 #include "records/openbook.h"
 #include "records/pack.h"
@@ -286,6 +288,34 @@ TEST_F(TerminalImport, ALockHeldElsewhereIsAWriteFaultAndNobodyIsAsked) {
     for (int f : {hold[0], hold[1], go[0], go[1]}) ::close(f);
     EXPECT_TRUE(screen.boxes.empty());
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10", "2 12.03 08:00-  :   55"}));
+}
+
+// From the menu: the busy window while the file is read, then the count.
+TEST_F(TerminalImport, FromTheMenuTheBusyWindowThenTheCount) {
+    gui::ensureApplication();
+    BoxAnswerer boxes;
+    gui::XbpDialog owner(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{200, 100});
+    owner.create();
+    file(rec("120324", "0800", 'B', "C0000001") + rec("120324", "0900", 'B', "C0000002") +
+         rec("120324", "1200", 'A', "C0000001"));
+    std::string busyTitle;
+    admin::setTerminalImportStepHook([&](int row, int) {
+        if (row != 1) return true;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (!w->isWindow() || !w->isVisible() || w == owner.widget()->window()) continue;
+            busyTitle = w->windowTitle().toStdString();
+            QDir().mkpath(PYX_BINARY_DIR "/screenshots");
+            w->grab().save(PYX_BINARY_DIR "/screenshots/terminal_import_busy.png");
+        }
+        return true;
+    });
+    TerminalImportCounts n;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", &owner, &n), 0);
+    EXPECT_EQ(n.rows, 3);
+    EXPECT_EQ(busyTitle, xb::cp850ToUtf8(llr("Z3RT01")));
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_EQ(boxes.texts.back(), "3 " + xb::cp850ToUtf8(llr("Z3RT06")) + "!");
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-12:00 10 r", "2 12.03 09:00-  :   55"}));
 }
 
 TEST_F(TerminalImport, TheYearAfterIZ) {

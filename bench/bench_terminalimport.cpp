@@ -1,0 +1,183 @@
+// The terminal import of 100,000 records of 500 users (100 working days,
+// come and go, in time order), clock events by kind, against one sequential
+// read of the file by lines (staging) and against as many bare appends and
+// closes of bookings with their commits (processing).
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "admin/terminalimport.h"
+#include "common/filenames.h"
+#include "common/textfiles.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/rtl.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+
+namespace {
+
+namespace dbe = pyx::dbe;
+namespace xb = pyx::xb;
+using pyx::OpenArgs;
+
+constexpr int kUsers = 500;
+constexpr int kDays = 100;
+
+std::string root() {
+    const char* shm = "/dev/shm";
+    return std::filesystem::is_directory(shm) ? shm : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+}
+
+std::string card(int u) {
+    char c[16];
+    std::snprintf(c, sizeof c, "K%07d", u);
+    return c;
+}
+
+// A fresh data directory: the users, an empty booking year, the definition.
+std::string makeData(int satzArt) {
+    std::string t = root() + "/pyxbenchizXXXXXX";
+    if (!mkdtemp(t.data())) abort();
+    const std::string dir = t + "/";
+    pyx::c_DatP = dir;
+    pyx::c_TmpP = dir;
+    pyx::exclusiv = false;
+    pyx::PeriName = "2024";
+    pyx::PeriADat = xb::makeDate(2024, 1, 1);
+    pyx::PeriEDat = xb::makeDate(2024, 12, 31);
+    dbe::DBCLOSEALL();
+    OpenArgs u;
+    u.lCreate = true;
+    pyx::UD_USE(true, u);
+    pyx::ADD_REC(1);
+    dbe::fieldPut("ID", xb::Value("////"));
+    for (int i = 1; i <= kUsers; ++i) {
+        pyx::ADD_REC(1);
+        dbe::fieldPut("ID", xb::Value(std::string("U") + std::to_string(1000 + i).substr(1)));
+        dbe::fieldPut("B", xb::Value(i));
+        dbe::fieldPut("G", xb::Value(card(i)));
+        dbe::fieldPut("MK1", xb::Value(30.0));
+    }
+    pyx::DBCU();
+    OpenArgs z;
+    z.lCreate = true;
+    pyx::ZE_USE(true, z);
+    dbe::DBCREATE(dir + "QVI.DBF", {{"IID", 'C', 16, 0}, {"IInhalt", 'M', 10, 0}});
+    dbe::DBUSEAREA(true, "", dir + "QVI.DBF", "INX", false, false);
+    dbe::DBAPPEND();
+    dbe::fieldPut("IID", xb::Value("ZBU.IDD"));
+    dbe::fieldPut("IInhalt", xb::Value::memo("[STEUERUNG]\r\nix_Dateiname:=\"" + dir + "MELDUNG.BDE\"\r\nix_Modus:=0\r\n"
+                                              "ix_SatzArt:=" + std::to_string(satzArt) + "\r\n"));
+    dbe::DBCOMMIT();
+    dbe::DBCLOSEAREA();
+    dbe::DBSELECTAREA("ZE");
+    // Working days from 2 January: come 07:xx, go 16:xx, in time order.
+    std::ofstream f(dir + "MELDUNG.BDE", std::ios::binary);
+    xb::Date day = xb::makeDate(2024, 1, 2);
+    for (int d = 0; d < kDays; ++d, day = xb::Date{day.jd + 1}) {
+        while (xb::dateDow(day) == 1 || xb::dateDow(day) == 7) day = xb::Date{day.jd + 1};
+        const std::string ds = xb::dtos(day);
+        const std::string ddmmyy = ds.substr(6, 2) + ds.substr(4, 2) + ds.substr(2, 2);
+        for (int half = 0; half < 2; ++half)
+            for (int u = 1; u <= kUsers; ++u) {
+                char line[64];
+                std::snprintf(line, sizeof line, "0001%s%02d%02d%c00%s\r\n", ddmmyy.c_str(), half ? 16 : 7, u % 60,
+                              half ? 'A' : 'B', card(u).c_str());
+                f << line;
+            }
+    }
+    return dir;
+}
+
+void cleanUp(const std::string& dir) {
+    dbe::DBCLOSEALL();
+    std::filesystem::remove_all(dir);
+}
+
+void BM_ReadFileByLines(benchmark::State& state) {
+    const std::string dir = makeData(2);
+    for (auto _ : state) {
+        const int h = pyx::OIDATEI(dir + "MELDUNG.BDE", {}, xb::Value(false));
+        std::string line;
+        long n = 0;
+        while (pyx::LISATZ(h, line)) ++n;
+        pyx::FCLOSE(h);
+        benchmark::DoNotOptimize(n);
+    }
+    cleanUp(dir);
+}
+BENCHMARK(BM_ReadFileByLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Staging only: a processing mode that writes no booking.
+void BM_ImportStagingOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string dir = makeData(9);
+        state.ResumeTiming();
+        pyx::admin::ZBuImport("ZBU.IDD");
+        state.PauseTiming();
+        cleanUp(dir);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportStagingOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ImportClockEvents(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string dir = makeData(2);
+        state.ResumeTiming();
+        pyx::admin::TerminalImportCounts c;
+        pyx::admin::ZBuImport("ZBU.IDD", nullptr, &c);
+        if (c.writeFaults || c.rows != kUsers * kDays * 2) state.SkipWithError("import faults");
+        state.PauseTiming();
+        cleanUp(dir);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportClockEvents)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor: as many bare appends (come) and closes (go), each committed.
+void BM_BareAppendAndClose(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string dir = makeData(2);
+        state.ResumeTiming();
+        xb::Date day = xb::makeDate(2024, 1, 2);
+        for (int d = 0; d < kDays; ++d, day = xb::Date{day.jd + 1})
+            for (int u = 1; u <= kUsers; ++u) {
+                pyx::ERZEUGZE(30.0);
+                pyx::ZE_WRREC(true, {.user = xb::Value(double(u)), .date = xb::Value(day), .start = xb::Value("07:00"),
+                                     .subject = xb::Value(10.0)});
+                pyx::DBCU();
+                pyx::ENDZSET("16:00");
+            }
+        state.PauseTiming();
+        cleanUp(dir);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareAppendAndClose)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    xb::compile("1");
+    dbe::Workspace::defaults().deleted = true;
+    dbe::SETDELETED(true);
+    pyx::records::registerPackFunctions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
