@@ -294,17 +294,7 @@ void MoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, MONATSBER
 
 void MoB_TA(MONATSBERICHT* oDlg, int key) {
     if (!oDlg || !oDlg->toolbar) return;
-    switch (key) {
-    case xbeK_LEFT: oDlg->toolbar->Activate(WOB_PREV); break;
-    case xbeK_RIGHT: oDlg->toolbar->Activate(WOB_NEXT); break;
-    case keyCtrl(VK_LEFT): oDlg->toolbar->Activate(WOB_FIRST); break;
-    case keyCtrl(VK_RIGHT): oDlg->toolbar->Activate(WOB_TODAY); break;
-    case xbeK_CTRL_F: oDlg->toolbar->Activate(WOB_FIND); break;
-    case xbeK_CTRL_O: oDlg->toolbar->Activate(WOB_USER); break;
-    case xbeK_CTRL_P: oDlg->toolbar->Activate(WOB_PRINT); break;
-    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, oDlg); break;
-    default: break;
-    }
+    reportWindowKey(oDlg->toolbar, oDlg, key);
 }
 
 void MoBerUsrW(MONATSBERICHT* d) {

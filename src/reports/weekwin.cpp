@@ -261,19 +261,23 @@ void WoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, WOCHENBER
     showWeek(oDlg, Datum, rows);
 }
 
-void WoB_TA(WOCHENBERICHT* oDlg, int key) {
-    if (!oDlg || !oDlg->toolbar) return;
+void reportWindowKey(VYKsymbolleiste* toolbar, gui::XbpWindow* win, int key) {
     switch (key) {
-    case xbeK_LEFT: oDlg->toolbar->Activate(WOB_PREV); break;
-    case xbeK_RIGHT: oDlg->toolbar->Activate(WOB_NEXT); break;
-    case keyCtrl(VK_LEFT): oDlg->toolbar->Activate(WOB_FIRST); break;
-    case keyCtrl(VK_RIGHT): oDlg->toolbar->Activate(WOB_TODAY); break;
-    case xbeK_CTRL_F: oDlg->toolbar->Activate(WOB_FIND); break;
-    case xbeK_CTRL_O: oDlg->toolbar->Activate(WOB_USER); break;
-    case xbeK_CTRL_P: oDlg->toolbar->Activate(WOB_PRINT); break;
-    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, oDlg); break;
+    case xbeK_LEFT: toolbar->Activate(WOB_PREV); break;
+    case xbeK_RIGHT: toolbar->Activate(WOB_NEXT); break;
+    case keyCtrl(VK_LEFT): toolbar->Activate(WOB_FIRST); break;
+    case keyCtrl(VK_RIGHT): toolbar->Activate(WOB_TODAY); break;
+    case xbeK_CTRL_F: toolbar->Activate(WOB_FIND); break;
+    case xbeK_CTRL_O: toolbar->Activate(WOB_USER); break;
+    case xbeK_CTRL_P: toolbar->Activate(WOB_PRINT); break;
+    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, win); break;
     default: break;
     }
+}
+
+void WoB_TA(WOCHENBERICHT* oDlg, int key) {
+    if (!oDlg || !oDlg->toolbar) return;
+    reportWindowKey(oDlg->toolbar, oDlg, key);
 }
 
 void WoBerUsrW(WOCHENBERICHT* d) {

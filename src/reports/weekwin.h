@@ -80,6 +80,10 @@ inline constexpr int WOB_USER = 350, WOB_FIRST = 353, WOB_PREV = 356, WOB_NEXT =
 // handed on.
 gui::XbpSLE* makeDateField(VYKsymbolleiste* bar, std::function<void(xb::Date)> onDate);
 
+// The keys both report windows share: arrows page, Ctrl+F/O/P search, choose
+// the employee and print through the toolbar; Esc closes the window.
+void reportWindowKey(VYKsymbolleiste* toolbar, gui::XbpWindow* win, int key);
+
 void registerWeekWindow();
 
 }  // namespace pyx::reports
