@@ -2,6 +2,10 @@
 # make demo  : the same build, then make demo-data/ and start the program there
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# Optimised without debug information: with it the build tree of every test
+# executable is several times larger, more than a small CI disk holds.
+# Debug builds: make test BUILD_TYPE=RelWithDebInfo
+BUILD_TYPE ?= Release
 
 .PHONY: deps configure build test demo bench clean
 
@@ -9,7 +13,7 @@ deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -3,7 +3,9 @@
 #include "admin/register.h"
 #include "app/registerall.h"
 #include "bookings/register.h"
+#include "clock/register.h"
 #include "reports/register.h"
+#include "subjects/register.h"
 #include "print/register.h"
 #include "users/register.h"
 
@@ -14,6 +16,8 @@ void registerProgram() {
     app::addRegistration(&print::registerFolder);
     app::addRegistration(&users::registerFolder);
     app::addRegistration(&bookings::registerFolder);
+    app::addRegistration(&clock::registerFolder);
+    app::addRegistration(&subjects::registerFolder);
     app::addRegistration(&reports::registerFolder);
     app::addRegistration(&admin::registerFolder);
 }

@@ -1,0 +1,8 @@
+#include "clock/register.h"
+
+namespace pyx::clock {
+
+void registerFolder() {
+}
+
+}  // namespace pyx::clock

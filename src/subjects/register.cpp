@@ -1,0 +1,8 @@
+#include "subjects/register.h"
+
+namespace pyx::subjects {
+
+void registerFolder() {
+}
+
+}  // namespace pyx::subjects
