@@ -2,9 +2,9 @@
 # make demo  : the same build, then make demo-data/ and start the program there
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-# Optimised without debug information: with it the build tree of every test
+# Optimised without debug information: with it every object and test
 # executable is several times larger, more than a small CI disk holds.
-# Debug builds: make test BUILD_TYPE=RelWithDebInfo
+# A debug build: make test BUILD_TYPE=RelWithDebInfo
 BUILD_TYPE ?= Release
 
 .PHONY: deps configure build test demo bench clean
