@@ -156,9 +156,11 @@ protected:
         });
         test::Robot robot(pdfDir);
         robot.destination = 1;  // the preview, saved as PDF
+        robot.answers = answers;
         entry->block(number, {}, nullptr);
         users::setParamDialogHook({});
         boxes = robot.boxes;
+        choices = robot.choices;
         return robot.pdfs;
     }
     static void shootDialog(users::UsrPrjDatDlg& d) {
@@ -217,6 +219,8 @@ protected:
     std::unique_ptr<gui::XbpDialog> mainWin;
     std::vector<Shown> dialogs;
     std::vector<test::Robot::Box> boxes;
+    std::deque<int> answers;                        // the choice box's buttons, by number
+    std::vector<std::vector<std::string>> choices;  // captions of each choice box
 };
 
 TEST_F(OpenBookings, FaultsRangeAndOrderOfTheSearch) {
@@ -316,6 +320,22 @@ TEST_F(OpenBookings, FromTheMenuTheDefaultListShowsTheRowsInOrder) {
     EXPECT_EQ(v.date(), ymd(2024, 6, 7));
     EXPECT_TRUE(tempFiles().empty()) << "the temporary table is gone";
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OpenBookings, OnlyASupervisorIsOfferedTheDesigner) {
+    grantChoice(true);
+    xb::setPublic("Supervisor", xb::Value(true));
+    answers = {1};
+    const auto pdfs = fromMenu(ymd(2024, 6, 1), ymd(2024, 6, 7));
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0], (std::vector<std::string>{"Vorschau", "Gestalten", "Abbruch"}));
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(rows(pdfs[0]).size(), 6u);
+
+    xb::setPublic("Supervisor", xb::Value(false));
+    choices.clear();
+    EXPECT_EQ(fromMenu(ymd(2024, 6, 1), ymd(2024, 6, 7)).size(), 1u);
+    EXPECT_TRUE(choices.empty()) << "printed without a choice";
 }
 
 TEST_F(OpenBookings, WithoutTheRightOnlyTheOwnBookings) {
