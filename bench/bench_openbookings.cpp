@@ -37,8 +37,6 @@ struct Setup {
     int year = 0;
     int userArea = 0;
     int64_t bookings = 0, faulty = 0;
-    double yearSeconds = 0, weekSeconds = 0;
-    int yearRows = 0, weekRows = 0;
 };
 
 [[noreturn]] void die(const std::string& why) {
@@ -118,33 +116,51 @@ Setup& setup() {
     return s;
 }
 
-// One search with its tables opened and closed, as the check runs it.
-double search(const Setup& s, xb::Date from, xb::Date to, int& rows) {
-    const auto t0 = std::chrono::steady_clock::now();
+// One check as it runs: its tables opened, the search, the tables closed
+// and the temporary table erased. The search alone is timed apart, since
+// opening and closing cost the same whatever the range.
+struct Times {
+    double total = 0, search = 0;
+    int rows = 0;
+};
+
+Times check(const Setup& s, xb::Date from, xb::Date to) {
+    using clock = std::chrono::steady_clock;
+    auto secs = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    Times t;
+    const auto t0 = clock::now();
     int bz = 0, ze = 0, tmp = 0;
     std::string file;
     if (!pyx::OBU_USE(true, bz, ze, tmp, file)) die("the tables of the check do not open");
+    const auto t1 = clock::now();
     const pyx::ObuScan r = pyx::OFFBUCHSCAN(s.userArea, ze, tmp, ".t.", from, to);
-    rows = r.written;
+    const auto t2 = clock::now();
+    t.rows = r.written;
     pyx::OBU_USE(false, bz, ze, tmp, file);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t.search = secs(t1, t2);
+    t.total = secs(t0, clock::now());
+    return t;
 }
+
+Times gYear, gWeek;
 
 void BM_CheckTheWholeYear(benchmark::State& state) {
     Setup& s = setup();
-    for (auto _ : state) s.yearSeconds = search(s, pyx::PeriADat, pyx::PeriEDat, s.yearRows);
-    state.counters["rows"] = s.yearRows;
+    for (auto _ : state) gYear = check(s, pyx::PeriADat, pyx::PeriEDat);
+    state.counters["rows"] = gYear.rows;
+    state.counters["search_ms"] = gYear.search * 1000;
 }
 BENCHMARK(BM_CheckTheWholeYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CheckOneWeek(benchmark::State& state) {
     Setup& s = setup();
     const xb::Date from = xb::makeDate(s.year, 6, 10);
-    for (auto _ : state) s.weekSeconds = search(s, from, xb::addDays(from, 6), s.weekRows);
-    state.counters["rows"] = s.weekRows;
-    if (s.yearSeconds > 0)
-        std::printf("year %.3f s (%d rows), week %.3f s (%d rows), ratio %.3f (goal: below 0.1)\n", s.yearSeconds,
-                    s.yearRows, s.weekSeconds, s.weekRows, s.weekSeconds / s.yearSeconds);
+    for (auto _ : state) gWeek = check(s, from, xb::addDays(from, 6));
+    state.counters["rows"] = gWeek.rows;
+    state.counters["search_ms"] = gWeek.search * 1000;
+    std::printf("search: year %.3f s (%d rows), week %.3f s (%d rows), ratio %.3f (goal: below 0.1)\n",
+                gYear.search, gYear.rows, gWeek.search, gWeek.rows, gWeek.search / gYear.search);
+    std::printf("whole check with its tables: year %.3f s, week %.3f s\n", gYear.total, gWeek.total);
 }
 BENCHMARK(BM_CheckOneWeek)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -132,7 +132,10 @@ bool OBU_USE(bool lOpen, int& nBzArea, int& nZeArea, int& nTmpArea, std::string&
                     std::string file = c_TmpP + id + "_OB";
                     int tmp = 0;
                     std::string alias = "TMP";
-                    if (TF_USE(true, file, &tmp, &alias, obuStructure())) {
+                    // Another table under the alias must not end the check.
+                    const bool made = xb::guarded([&] { return TF_USE(true, file, &tmp, &alias, obuStructure()); },
+                                                  [](const xb::XbError&) { return false; });
+                    if (made) {
                         nTmpArea = tmp;
                         cTmpFile = file;
                         ok = xb::guarded(
@@ -184,10 +187,9 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
         if (xb::alltrim(id) != "////" && holds(select)) {
             const std::string user = UCod(dbe::fieldGet("B").num());
             aktKZ = Value(user);
-            const std::string dept = dbe::fieldGet("ABTEILUNG").str();
-            std::string name =
-                xb::alltrim(dbe::fieldGet("NAME").str()) + " " + xb::alltrim(dbe::fieldGet("VORNAME").str());
-            if (int(name.size()) < kNameWidth) name.resize(kNameWidth, ' ');
+            dbe::WorkArea& ud = dbe::workspace().area(userArea);
+            std::string dept, name;
+            bool named = false;  // read at the first fault: most employees have none
             dbe::DBSELECTAREA(zeArea);
             const bool soft = dbe::SETSOFTSEEK(true);
             dbe::DBSEEK(Value(user + toCode));
@@ -203,6 +205,12 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
                         dbe::WorkArea& b = dbe::workspace().area(bz);
                         if (!b.eof()) subject = b.get("BEZ").str();
                     }
+                    if (!named) {
+                        dept = ud.get("ABTEILUNG").str();
+                        name = xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str());
+                        if (int(name.size()) < kNameWidth) name.resize(kNameWidth, ' ');
+                        named = true;
+                    }
                     dbe::DBSELECTAREA(tmpArea);
                     if (ADD_REC(5)) {
                         dbe::fieldPut("Abteilung", Value(dept));
@@ -212,7 +220,8 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
                         dbe::fieldPut("Beginn", Value(start));
                         dbe::fieldPut("Betreff", Value(subject));
                         dbe::fieldPut("Fehler", Value(double(fault)));
-                        DBCU();
+                        // The table is this run's alone: one commit at the end.
+                        dbe::DBUNLOCK();
                         ++out.written;
                     }
                     dbe::DBSELECTAREA(zeArea);
@@ -230,6 +239,10 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
                 break;
             }
         }
+    }
+    if (out.written > 0) {
+        dbe::DBSELECTAREA(tmpArea);
+        dbe::DBCOMMIT();
     }
     dbe::DBSELECTAREA(userArea);
     dbe::ordSetFocus(1);
