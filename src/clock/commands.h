@@ -18,7 +18,9 @@ void NurBuchen(bool lWechsel);
 // Closes the open booking of the user the text names (an id of at most four
 // characters, else a card code) in the user table of work area `area`, then
 // ends the program: -6 when every write succeeded, -7 otherwise. Returns
-// without effect when the text names no active user.
+// without effect when the text names no active user. The start-up calls it
+// only on a card-reader workstation (CardLog) and logs each call; the text
+// stands in the process list, where other local users can read it.
 void USRABMELDEN(int area, const std::string& user);
 // A command-line user text that may be looked up: printable, no wildcard, at
 // most the card code's width.

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 
+#include "bookings/bookinfodlg.h"
 #include "bookings/split.h"
 #include "bookings/subjectsle.h"
 #include "ui/anchored.h"
@@ -277,6 +278,70 @@ TEST_F(ArrivalBooks, WithoutTheUsersDutyNoDutyDialog) {
     const auto r = rows();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].end, "09:00");
+}
+
+TEST_F(ArrivalBooks, DutyTypeThreeAsksForTheNoteAndCancelKeepsTheBookingOpen) {
+    setUser("F", xb::Value(true));
+    setSubject(4712, "BTYP", xb::Value(3.0));
+    book(7, today(), "07:00", "", 4712);
+    at(9, 0);
+    test::Boxes boxes;
+    std::string noteFor;
+    Script script({[&] {
+                       BuInfo* b = openBookingInfoDialog();
+                       if (!b) return false;
+                       noteFor = b->KommtZ->caption.str() + "-" + b->GehtZ->caption.str() + " " +
+                                 b->BuBetreff->caption.str();
+                       test::clickButton(b->BtnCancel);
+                       return true;
+                   },
+                   click(&layout::Buchen::BtnCancel)});
+    EXPECT_FALSE(arrive());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(xb::rtrim(noteFor), "07:00-09:00 Wartung,");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].end, "  :  ") << "the booking stays open";
+}
+
+TEST_F(ArrivalBooks, InfoNowOpensTheNoteOfTheNewBooking) {
+    at(8, 0);
+    std::string noteFor;
+    Script script({onArrival([](Buchen& d) { d.BiEingKK->setData(true); }), click(&layout::Buchen::BtnOK),
+                   [&] {
+                       BuInfo* b = openBookingInfoDialog();
+                       if (!b) return false;
+                       noteFor = b->KommtZ->caption.str() + " " + b->BuBetreff->caption.str();
+                       b->BuInfoTxt->setData(xb::Value("Montage vorbereitet"));
+                       test::clickButton(b->BtnOK);
+                       return true;
+                   }});
+    ASSERT_TRUE(arrive());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(noteFor, "08:00 Assembly, Hall 1 Line 3");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NE(r[0].b.substr(6, 3), "   ") << "the new booking carries its note";
+}
+
+TEST_F(ArrivalBooks, LeaveAfterASplitShowsNoClockOutWindow) {
+    setUser("F", xb::Value(true));
+    setSubject(4712, "BTYP", xb::Value(1.0));
+    book(7, today(), "07:00", "", 4712);
+    at(16, 0);
+    auto& tg = fake("TGDBER", {}, 5, xb::Value("9:00"));
+    bool splitSeen = false;
+    Script script({[&] {
+        ZeitBuTeilen* s = openSplitDialog();
+        if (!s) return false;
+        splitSeen = true;
+        s->widget()->window()->close();
+        return true;
+    }});
+    ASSERT_TRUE(leave(3));
+    EXPECT_TRUE(splitSeen);
+    EXPECT_TRUE(tg.args.empty()) << "no clock-out window after a split";
+    EXPECT_EQ(rows()[0].end, "16:00");
 }
 
 }  // namespace

@@ -49,16 +49,32 @@ TEST_F(Commands, ClockInWarnsOfAnOpenBookingOfAnEarlierDayAndBooks) {
     EXPECT_EQ(rows().size(), 2u);
 }
 
+// True when the application window's close event was posted (the queue is
+// emptied).
+bool closePosted(gui::XbpWindow* app) {
+    bool seen = false;
+    xb::Value mp1, mp2;
+    gui::XbpWindow* obj = nullptr;
+    for (int n = gui::AppEvent(mp1, mp2, obj, 1); n != gui::xbe_None; n = gui::AppEvent(mp1, mp2, obj, 1))
+        seen = seen || (n == gui::xbeP_Close && obj == app);
+    return seen;
+}
+
 TEST_F(Commands, BookAndQuit) {
+    gui::XbpDialog app(gui::AppDesktop(), nullptr, gui::Point{0, 0}, gui::Size{200, 100});
+    app.create();
+    gui::SetAppWindow(&app);
+    closePosted(&app);
     // Nothing open: an arrival, then the close event for the application window.
     at(8, 0);
     NurBuchen(false);
     ASSERT_EQ(rows().size(), 1u);
-    EXPECT_GE(gui::pendingAppEvents(), 0u);
+    EXPECT_TRUE(closePosted(&app));
     // Open, no change wished: a leave.
     at(12, 0);
     NurBuchen(false);
     EXPECT_EQ(rows()[0].end, "12:00");
+    EXPECT_TRUE(closePosted(&app));
     // Open and a change wished: a change.
     at(13, 0);
     NurBuchen(false);
@@ -68,14 +84,34 @@ TEST_F(Commands, BookAndQuit) {
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[1].end, "14:00");
     EXPECT_EQ(r[2].start, "14:00");
-    // Outside the current period: the box, nothing booked.
-    AktPeri = false;
+    closePosted(&app);
+    // Closed today: an arrival again.
     test::Boxes boxes;
+    at(14, 30);
     NurBuchen(false);
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("MANBU_DT_I")));
-    EXPECT_EQ(rows().size(), 3u);
+    at(14, 31);
+    NurBuchen(false);
+    EXPECT_EQ(rows().size(), 4u);
+    closePosted(&app);
+    // Outside the current period: the box, nothing booked, no close.
+    AktPeri = false;
+    NurBuchen(false);
+    EXPECT_FALSE(closePosted(&app));
+    ASSERT_FALSE(boxes.seen.empty());
+    EXPECT_EQ(boxes.seen.back().text, test::qtext(llr("MANBU_DT_I")));
+    EXPECT_EQ(rows().size(), 4u);
     AktPeri = true;
+    gui::SetAppWindow(nullptr);
+    app.destroy();
+}
+
+TEST_F(Commands, BookAndQuitOverAnEarlierDaysBookingGivesNoWarning) {
+    book(7, xb::Date{today().jd - 3}, "09:00", "", 4712);
+    test::Boxes boxes;
+    at(8, 0);
+    NurBuchen(false);
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 // USRABMELDEN as the start-up calls it: the user table open in area 2,
