@@ -1,8 +1,9 @@
 #include "clock/register.h"
 
+#include "clock/commands.h"
+
 namespace pyx::clock {
 
-void registerFolder() {
-}
+void registerFolder() { registerCommands(); }
 
 }  // namespace pyx::clock

@@ -1,0 +1,232 @@
+#include "clock/clockout.h"
+
+#include "app/mainvars.h"
+#include "common/dlgkeys.h"
+#include "common/texts.h"
+#include "common/timecalc.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "tables/access.h"
+#include "tables/globals.h"
+#include "ui/anchored.h"
+#include "ui/placement.h"
+#include "users/selection.h"
+
+namespace pyx {
+
+namespace {
+
+GehtInfo* gOpen = nullptr;
+
+gui::PresParams transparent() { return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)}}; }
+
+gui::XbpStatic* staticAt(gui::XbpWindow* parent, gui::Point pos, gui::Size size, int type, const std::string& caption,
+                         gui::PresParams pp = transparent(), int align = gui::XBPSTATIC_TEXT_LEFT) {
+    auto* s = new gui::XbpStatic(parent, nullptr, pos, size, std::move(pp));
+    s->type = type;
+    if (type == gui::XBPSTATIC_TYPE_TEXT) s->options = gui::XBPSTATIC_TEXT_VCENTER | align;
+    s->caption = xb::Value(caption);
+    return s;
+}
+
+gui::PresParams font(const char* name, int fg = gui::GRA_CLR_BLACK) {
+    return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)},
+            {gui::XBP_PP_FGCLR, xb::Value(fg)},
+            {gui::XBP_PP_COMPOUNDNAME, xb::Value(name)}};
+}
+
+}  // namespace
+
+namespace layout {
+
+GehtInfo::GehtInfo(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                   std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
+    : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{630, 248}),
+                     size.value_or(gui::Size{0, 0}), pp, visible.value_or(false)) {
+    if (!gui::ppValue(presParams(), gui::XBP_PP_COMPOUNDNAME))
+        pp_.push_back({gui::XBP_PP_COMPOUNDNAME, xb::Value("8.MS Sans Serif")});
+    if (!size) clientSize = {503, 297};
+    taskList = true;
+    setTitle("GehtInfo");
+    gui::XbpWindow* da = drawingArea();
+    TitelHG = staticAt(da, {0, 238}, {502, 60}, gui::XBPSTATIC_TYPE_TEXT, "",
+                       {{gui::XBP_PP_BGCLR, xb::Value(gui::GRA_CLR_WHITE)}});
+    BuAktionInfo = staticAt(da, {20, 262}, {256, 36}, gui::XBPSTATIC_TYPE_TEXT, "Gehtg",
+                            font("24.Arial", gui::GRA_CLR_DARKBLUE));
+    UsrFullName = staticAt(da, {32, 240}, {283, 22}, gui::XBPSTATIC_TYPE_TEXT, "Vorname Name");
+    BuDatenRahmen = staticAt(da, {8, 124}, {480, 105}, gui::XBPSTATIC_TYPE_GROUPBOX, "Information");
+    BuStaRa = staticAt(da, {20, 160}, {356, 50}, gui::XBPSTATIC_TYPE_RECESSEDBOX, "");
+    LetztBetreff = staticAt(da, {25, 183}, {346, 24}, gui::XBPSTATIC_TYPE_TEXT, "Anwesend", font("12.MS Sans Serif"));
+    BuZeit = staticAt(da, {25, 161}, {346, 22}, gui::XBPSTATIC_TYPE_TEXT, "7:53 - 16:34", transparent(),
+                      gui::XBPSTATIC_TEXT_RIGHT);
+    LetztDRa = staticAt(da, {380, 160}, {96, 50}, gui::XBPSTATIC_TYPE_RECESSEDBOX, "");
+    BuDauer = staticAt(da, {384, 162}, {88, 48}, gui::XBPSTATIC_TYPE_TEXT, "8:41", font("24.Arial"),
+                       gui::XBPSTATIC_TEXT_RIGHT);
+    TagesdauerFn = staticAt(da, {246, 135}, {128, 22}, gui::XBPSTATIC_TYPE_TEXT, "Tagessumme:", transparent(),
+                            gui::XBPSTATIC_TEXT_RIGHT);
+    TgSummeRa = staticAt(da, {380, 135}, {96, 22}, gui::XBPSTATIC_TYPE_RECESSEDBOX, "");
+    TgSumme = staticAt(da, {383, 136}, {86, 20}, gui::XBPSTATIC_TYPE_TEXT, "10:45", transparent(),
+                       gui::XBPSTATIC_TEXT_RIGHT);
+    TrennliUn = staticAt(da, {0, 46}, {502, 1}, gui::XBPSTATIC_TYPE_RECESSEDLINE, "", {});
+    AnAbwInfoRa = staticAt(da, {8, 62}, {480, 50}, gui::XBPSTATIC_TYPE_GROUPBOX, "An-/Abwesenheitsinfo");
+    AnAbwInfo = new gui::XbpSLE(da, nullptr, gui::Point{20, 70}, gui::Size{456, 22});
+    AnAbwInfo->bufferLength = 64;
+    AnAbwInfo->tabStop = true;
+    BtnOK = new gui::XbpPushButton(da, nullptr, gui::Point{274, 14}, gui::Size{100, 24});
+    BtnOK->caption = xb::Value(xb::T("Schließen"));
+    BtnOK->tabStop = true;
+    BtnOK->activate = [this](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
+        AnAbwInfo->getData();
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, this);
+    };
+    BtnCancel = new gui::XbpPushButton(da, nullptr, gui::Point{388, 14}, gui::Size{100, 24});
+    BtnCancel->caption = xb::Value("Halten");
+    BtnCancel->tabStop = true;
+    BtnCancel->activate = [this](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, this);
+    };
+}
+
+GehtInfo& GehtInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                           std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
+                           std::optional<bool> visible) {
+    gui::XbpDialog::create(parent, owner, pos, size, pp, visible);
+    for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{
+             TitelHG, BuAktionInfo, UsrFullName, BuDatenRahmen, BuStaRa, LetztBetreff, BuZeit, LetztDRa, BuDauer,
+             TagesdauerFn, TgSummeRa, TgSumme, TrennliUn, AnAbwInfoRa, AnAbwInfo, BtnOK, BtnCancel})
+        w->create();
+    return *this;
+}
+
+}  // namespace layout
+
+GehtInfo::GehtInfo(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                   std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
+    : layout::GehtInfo(parent, owner, pos, size, std::move(pp), visible) {
+    Bild = new VykXbpStatic(drawingArea(), owner, gui::Point{0, 0}, gui::Size{48, 48});
+    Bild->topOffset = 4;
+    Bild->leftBound = false;
+    Bild->rightBound = true;
+    Bild->bottomBound = false;
+    Bild->type = gui::XBPSTATIC_TYPE_BITMAP;
+    Bild->caption = xb::Value(7);
+}
+
+GehtInfo& GehtInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                           std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
+                           std::optional<bool> visible) {
+    (void)pos;
+    gui::XbpWindow* app = gui::SetAppWindow();
+    layout::GehtInfo::create(parent, owner, ZENTRPOS(this, app ? app : gui::AppDesktop()), size, pp, false);
+    setSize(WINSIZEKORR(this));
+    Bild->create();
+    setMaxSize(currentSize());
+    setMinSize(currentSize());
+    if (visible.value_or(true)) show();
+    return *this;
+}
+
+GehtInfo* openClockOutWindow() { return gOpen; }
+
+bool SaveAAI(gui::XbpSLE* oSLE) {
+    const int before = dbe::SELECT();
+    const int ud = dbe::SELECT("UD");
+    if (oSLE && oSLE->changed && ud > 0) {
+        const std::string text = oSLE->editBuffer();
+        dbe::DBSELECTAREA(ud);
+        // The note is the logged-in user's own: put the table back on him
+        // when something moved it.
+        const bool onUser = xb::upper(xb::alltrim(dbe::fieldGet("ID").str())) == xb::upper(xb::alltrim(c_UsrID)) &&
+                            !dbe::Eof();
+        if (onUser || users::USELID(ud, c_UsrID)) {
+            dbe::DBSELECTAREA(ud);
+            if (REC_LOCK(5) || LOCKED("R")) {
+                dbe::fieldPut("ABWINFO", xb::Value(text));
+                DBCU();
+            }
+        }
+    }
+    if (before > 0) dbe::DBSELECTAREA(before);
+    return true;
+}
+
+void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const std::string& cVon,
+          const std::string& cBis, const std::string& cBetreff, const std::string& cDauer,
+          const std::string& cTagSumme, const std::string& cNotiz) {
+    // 1., 2.
+    gui::XbpWindow* focusBefore = gui::SetAppFocus();
+    const bool withTotal = !xb::alltrim(cTagSumme).empty();
+    gui::PresParams pp = {{gui::XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}};
+    GehtInfo dlg(gui::AppDesktop(), owner, {}, {}, pp);
+    // 3., 4.
+    dlg.setTitle(llr("BUTITL"));
+    dlg.icon = 1;
+    dlg.maxButton = false;
+    dlg.minButton = false;
+    dlg.BuAktionInfo->caption = xb::Value(llr("ZEWRGEHT_I"));
+    dlg.UsrFullName->setFontCompoundName("10.Arial CE");
+    dlg.UsrFullName->caption = xb::Value(cName);
+    dlg.LetztBetreff->caption = xb::Value(cBetreff);
+    dlg.BuZeit->caption = xb::Value(cVon + " - " + cBis);
+    dlg.BuDauer->caption = xb::Value(cDauer);
+    dlg.BuDatenRahmen->caption = xb::Value(llr("INFO"));
+    dlg.AnAbwInfoRa->caption = xb::Value(llr("ZE2N01"));
+    dlg.TagesdauerFn->caption = xb::Value(llr("GBFNTGSUM") + ":");
+    dlg.TgSumme->caption = xb::Value(cTagSumme);
+    dlg.BtnOK->caption = xb::Value(llr("GBTNOK"));
+    dlg.BtnCancel->caption = xb::Value(llr("GBTNCANCEL"));
+    // 5.
+    bool lExit = false;
+    bool lCountDown = true;
+    dlg.AnAbwInfo->setInputFocus = [&](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
+        // The focus the window's first showing gave the field, taken back
+        // to OK at once, holds nothing.
+        if (!dlg.AnAbwInfo->hasInputFocus()) return;
+        lCountDown = false;
+        dlg.AnAbwInfo->setMarked(1, int(dlg.AnAbwInfo->editBuffer().size()) + 1);
+        dlg.BtnCancel->disable();
+    };
+    dlg.BtnOK->activate = [&](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
+        SaveAAI(dlg.AnAbwInfo);
+        lExit = true;
+    };
+    dlg.BtnCancel->activate = [&](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
+        lCountDown = false;
+        dlg.BtnCancel->disable();
+        gui::SetAppFocus(dlg.BtnOK);
+    };
+    dlg.keyboard = [&](const xb::Value& key, const xb::Value&, gui::XbpWindow*) { DlgTA(&dlg, int(key.num())); };
+    // 6.
+    dlg.create();
+    if (!withTotal) {
+        dlg.TagesdauerFn->hide();
+        dlg.TgSumme->hide();
+        dlg.TgSummeRa->hide();
+    }
+    dlg.setModalState(gui::XBP_DISP_APPMODAL);
+    dlg.AnAbwInfo->setData(xb::Value(cNotiz));
+    gui::SetAppFocus(dlg.BtnOK);
+    gOpen = &dlg;
+    // 7., 8.
+    const double start = xb::clock().secondsSinceMidnight();
+    int nEvent = gui::xbe_None;
+    xb::Value mp1, mp2;
+    gui::XbpWindow* obj = nullptr;
+    while (!lExit && (!lCountDown || WARTESEK(start) < nSek) && nEvent != gui::xbeP_Close) {
+        nEvent = gui::AppEvent(mp1, mp2, obj, 10);
+        if (nEvent == gui::xbe_None) continue;
+        if (nEvent == gui::xbeP_Quit) break;
+        gui::HandleEvent(obj, nEvent, mp1, mp2);
+    }
+    gOpen = nullptr;
+    // 9.
+    dlg.setModalState(gui::XBP_DISP_MODELESS);
+    dlg.destroy();
+    if (focusBefore && gui::isLive(focusBefore)) gui::SetAppFocus(focusBefore);
+}
+
+}  // namespace pyx

@@ -1,0 +1,234 @@
+#include "clock/commands.h"
+
+#include <cctype>
+
+#include "app/appsys.h"
+#include "app/entries.h"
+#include "app/mainrefresh.h"
+#include "app/mainvars.h"
+#include "clock/engine.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/names.h"
+#include "records/openbook.h"
+#include "records/pack.h"
+#include "records/progend.h"
+#include "records/sysparam.h"
+#include "records/tebook.h"
+#include "records/zebook.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "tables/period.h"
+#include "users/subjectsel.h"
+
+namespace pyx {
+
+namespace {
+
+// Today's date code from the program's clock, read now: the main window's
+// codDAT follows the clock only at its next tick, so just after midnight it
+// may still name yesterday.
+std::string todayCode() {
+    if (!oDZ) oDZ = std::make_unique<DatumZeit>();
+    oDZ->aktDtZ();
+    return DCOD(oDZ->datum);
+}
+
+// The booking area selected with order 1 and the state of the logged-in
+// user's bookings of today; nullopt when the booking table is not open.
+std::optional<int> bookingState() {
+    if (dbe::SELECT("ZE") == 0) return std::nullopt;
+    dbe::DBSELECTAREA("ZE");
+    dbe::ordSetFocus(1);
+    return SUOFFZE(userKZ, todayCode());
+}
+
+void refreshMainWindow() {
+    if (gui::SetAppWindow()) app::AktPyxDt();
+}
+
+// "hh:mm" of the workstation's clock, the seconds cut (never rounded).
+std::string nowHHMM() {
+    const int secs = int(xb::clock().secondsSinceMidnight());
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", (secs / 3600) % 24, (secs / 60) % 60);
+    return buf;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+bool usrAbmeldenParamOk(const std::string& user, size_t cardWidth) {
+    const std::string t = xb::alltrim(user);
+    if (t.empty() || t.size() > cardWidth) return false;
+    for (unsigned char c : t)
+        if (c < 32 || c == 127 || c == '*' || c == '?') return false;
+    return true;
+}
+
+bool StUhrKom() {
+    const int before = dbe::SELECT();
+    const auto state = bookingState();
+    if (!state) {
+        if (before > 0) dbe::DBSELECTAREA(before);
+        return false;
+    }
+    const std::string key = userKZ + todayCode();
+    if (*state == OZE_OTHER_OPEN) {
+        const std::string text = llr("OFFBU_I") + " " + vykDOW(ZBuDatumAn()) + " " + ZBuDtStrAn() + ", " +
+                                 ZBuAnfZAn() + " - ??:?? " + xb::alltrim(users::EBEZ(ZBUBEZNR()));
+        Fehler(gui::SetAppWindow(), llr("BUNIAB_I"), text);
+        dbe::DBSELECTAREA("ZE");
+    }
+    const bool ok = EZBUCHEN(1, *state, xz_DisTime, xb::Value(!CardLog), xb::Value(false), {}, key);
+    if (ok) refreshMainWindow();
+    return ok;
+}
+
+bool StUhrGeh() {
+    const auto state = bookingState();
+    if (!state) return false;
+    const bool ok = EZBUCHEN(2, *state, xz_DisTime, {}, xb::Value(false), {}, userKZ + todayCode());
+    if (ok) refreshMainWindow();
+    return ok;
+}
+
+void NurBuchen(bool lWechsel) {
+    const int before = dbe::SELECT();
+    gui::XbpWindow* focus = gui::SetAppFocus();
+    if (!AktPeri) {
+        OK("", llr("MANBU_DT_I"), xb::Value(1), gui::SetAppWindow());
+        return;
+    }
+    if (dbe::SELECT("ZE") == 0) return;
+    dbe::DBSELECTAREA("ZE");
+    const int order = dbe::ordSetFocus();
+    const auto state = bookingState();
+    const int mode = *state <= 0 ? 1 : lWechsel ? 1 : 2;
+    const bool ok = EZBUCHEN(mode, *state, xz_DisTime, {}, xb::Value(false), {}, userKZ + todayCode());
+    dbe::DBSELECTAREA("ZE");
+    dbe::ordSetFocus(order);
+    if (before > 0) dbe::DBSELECTAREA(before);
+    if (ok) {
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, gui::SetAppWindow());
+    } else if (focus && gui::isLive(focus)) {
+        gui::SetAppFocus(focus);
+    }
+}
+
+void USRABMELDEN(int area, const std::string& user) {
+    if (area <= 0 || dbe::ALIAS(area).empty()) return;
+    const int before = dbe::SELECT();
+    dbe::DBSELECTAREA(area);
+    const int gPos = dbe::FIELDPOS("G");
+    const size_t cardWidth = gPos > 0 ? size_t(dbe::dbStruct()[size_t(gPos - 1)].width) : 42;
+    // A text from the command line: printable, no pattern, no longer than a
+    // card code, or it names nobody.
+    if (!usrAbmeldenParamOk(user, cardWidth)) {
+        if (before > 0) dbe::DBSELECTAREA(before);
+        return;
+    }
+    const bool isId = user.size() <= 4;
+    const std::string want = upper(xb::alltrim(user));
+    const int order = dbe::ordSetFocus();
+    bool found = false;
+    if (isId) {
+        dbe::ordSetFocus(1);
+        found = dbe::DBSEEK(xb::Value(xb::padr(want, 4)), false) &&
+                upper(xb::alltrim(dbe::fieldGet("ID").str())) == want;
+    } else {
+        // Card codes compare without regard to case and in full: a leading
+        // part of a longer code is no match.
+        dbe::ordSetFocus(3);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (upper(xb::alltrim(dbe::fieldGet("G").str())) == want) {
+                found = true;
+                break;
+            }
+    }
+    dbe::ordSetFocus(order);
+    if (!found) {
+        if (before > 0) dbe::DBSELECTAREA(before);
+        return;
+    }
+    const double userNr = dbe::fieldGet("B").num();
+    const std::string id = xb::alltrim(dbe::fieldGet("ID").str());
+    if (userNr <= 0 || id == "////" || !dbe::fieldGet("E").logical()) {
+        if (before > 0) dbe::DBSELECTAREA(before);
+        return;
+    }
+
+    // Every write that fails ends with -7: the caller's terminal then knows
+    // the log-off did not happen.
+    bool ok = false;
+    int zeArea = 0;
+    if (ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0) {
+        const xb::Date today = xb::clock().today();
+        const std::string now = nowHHMM();
+        dbe::DBSELECTAREA(zeArea);
+        dbe::ordSetFocus(1);
+        const int state = SUOFFZE(UCod(userNr), DCOD(today));
+        ZeParts end;
+        if (state == OZE_OPEN) {
+            if (REC_LOCK(5)) {
+                end.end = xb::Value(now);
+                ok = ZE_WRREC(true, end);
+                DBCU();
+            }
+        } else if (state == OZE_NIGHT) {
+            const std::string subject = ZBUBEZCODAN();
+            const std::string rate = ZBUSSCOD();
+            if (REC_LOCK(5)) {
+                end.end = xb::Value("24:00");
+                const bool closed = ZE_WRREC(true, end);
+                DBCU();
+                // Today's part only once yesterday's booking is closed.
+                if (closed && ADD_REC(10)) {
+                    ZeParts p;
+                    p.user = xb::Value(userNr);
+                    p.date = xb::Value(today);
+                    p.start = xb::Value("00:00");
+                    p.end = xb::Value(now);
+                    p.subject = xb::Value(subject);
+                    p.rate = xb::Value(rate);
+                    ok = ZE_WRREC(true, p);
+                    DBCU();
+                }
+            }
+        } else {
+            ok = true;  // nothing open today: nothing to write
+        }
+    }
+    QVEnde(xb::Value(ok ? records::kEndCancelled : records::kEndLogoffFailed));
+}
+
+namespace clock {
+
+void registerCommands() {
+    app::registerEntry("StUhrKom", [](app::EntryCall&) { return xb::Value(StUhrKom()); });
+    app::registerEntry("StUhrGeh", [](app::EntryCall&) { return xb::Value(StUhrGeh()); });
+    app::registerEntry("NurBuchen", [](app::EntryCall& c) {
+        NurBuchen(!c.args.empty() && c.args[0].isLogical() && c.args[0].logical());
+        return xb::Value();
+    });
+    app::registerEntry("USRABMELDEN", [](app::EntryCall& c) {
+        const int area = !c.args.empty() && c.args[0].isNum() ? int(c.args[0].num()) : 2;
+        const std::string user = c.args.size() > 1 && c.args[1].isText() ? c.args[1].str() : std::string();
+        USRABMELDEN(area, user);
+        return xb::Value();
+    });
+}
+
+}  // namespace clock
+
+}  // namespace pyx

@@ -1,0 +1,286 @@
+// The clock commands through the entries the main window calls, and the
+// log-off of a start with a user parameter on real booking files.
+#include "clock_env.h"
+
+#include "startup_env.h"
+
+#include "common/texthelp.h"
+#include "records/names.h"
+#include "tables/period.h"
+#include "users/subjectsel.h"
+
+namespace pyx {
+namespace {
+
+using test::ClockProgramEnded;
+
+class Commands : public test::ClockTest {
+protected:
+    void SetUp() override {
+        ClockTest::SetUp();
+        mayChoose(false);
+    }
+};
+
+TEST_F(Commands, EntriesAreReplaced) {
+    for (const char* name : {"StUhrKom", "StUhrGeh", "NurBuchen", "USRABMELDEN"}) {
+        EXPECT_TRUE(app::hasEntry(name)) << name;
+        EXPECT_FALSE(app::isDefaultEntry(name)) << name;
+    }
+    at(8, 0);
+    ASSERT_TRUE(app::StUhrKom());
+    at(16, 30);
+    ASSERT_TRUE(app::StUhrGeh());
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].start, "08:00");
+    EXPECT_EQ(r[0].end, "16:30");
+}
+
+TEST_F(Commands, ClockInWarnsOfAnOpenBookingOfAnEarlierDayAndBooks) {
+    book(7, xb::Date{today().jd - 3}, "09:00", "", 4712);
+    test::Boxes boxes;
+    at(8, 0);
+    ASSERT_TRUE(app::StUhrKom());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, test::qtext(llr("BUNIAB_I")));
+    const std::string text = boxes.seen[0].text.toStdString();
+    EXPECT_NE(text.find(", 09:00 - ??:?? Wartung"), std::string::npos) << text;
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+// True when the application window's close event was posted (the queue is
+// emptied).
+bool closePosted(gui::XbpWindow* app) {
+    bool seen = false;
+    xb::Value mp1, mp2;
+    gui::XbpWindow* obj = nullptr;
+    for (int n = gui::AppEvent(mp1, mp2, obj, 1); n != gui::xbe_None; n = gui::AppEvent(mp1, mp2, obj, 1))
+        seen = seen || (n == gui::xbeP_Close && obj == app);
+    return seen;
+}
+
+TEST_F(Commands, BookAndQuit) {
+    gui::XbpDialog app(gui::AppDesktop(), nullptr, gui::Point{0, 0}, gui::Size{200, 100});
+    app.create();
+    gui::SetAppWindow(&app);
+    closePosted(&app);
+    // Nothing open: an arrival, then the close event for the application window.
+    at(8, 0);
+    NurBuchen(false);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_TRUE(closePosted(&app));
+    // Open, no change wished: a leave.
+    at(12, 0);
+    NurBuchen(false);
+    EXPECT_EQ(rows()[0].end, "12:00");
+    EXPECT_TRUE(closePosted(&app));
+    // Open and a change wished: a change.
+    at(13, 0);
+    NurBuchen(false);
+    at(14, 0);
+    NurBuchen(true);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].end, "14:00");
+    EXPECT_EQ(r[2].start, "14:00");
+    closePosted(&app);
+    // Closed today: an arrival again.
+    test::Boxes boxes;
+    at(14, 30);
+    NurBuchen(false);
+    at(14, 31);
+    NurBuchen(false);
+    EXPECT_EQ(rows().size(), 4u);
+    closePosted(&app);
+    // Outside the current period: the box, nothing booked, no close.
+    AktPeri = false;
+    NurBuchen(false);
+    EXPECT_FALSE(closePosted(&app));
+    ASSERT_FALSE(boxes.seen.empty());
+    EXPECT_EQ(boxes.seen.back().text, test::qtext(llr("MANBU_DT_I")));
+    EXPECT_EQ(rows().size(), 4u);
+    AktPeri = true;
+    gui::SetAppWindow(nullptr);
+    app.destroy();
+}
+
+TEST_F(Commands, BookAndQuitOverAnEarlierDaysBookingGivesNoWarning) {
+    book(7, xb::Date{today().jd - 3}, "09:00", "", 4712);
+    test::Boxes boxes;
+    at(8, 0);
+    NurBuchen(false);
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+// USRABMELDEN as the start-up calls it: the user table open in area 2,
+// no booking table open.
+class LogOff : public test::ClockTest {
+protected:
+    void SetUp() override {
+        ClockTest::SetUp();
+        addUser("USR1", 9, "Uwe", "Sommer");
+        setCard("USR1", "CARD-Usr1-0001");
+        addUser("INAK", 10, "Ina", "Kraus");
+        onUser("INAK");
+        dbe::DBSELECTAREA("UD");
+        dbe::RLOCK();
+        dbe::fieldPut("E", xb::Value(false));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+    }
+    void setCard(const std::string& id, const std::string& card) {
+        onUser(id);
+        dbe::DBSELECTAREA("UD");
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("G", xb::Value(card));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+    }
+    // Runs the log-off in a process of its own, as a start with the
+    // parameter does: the exit status, or -1 when the log-off returned.
+    int logOff(const std::string& param, bool reopen = true) {
+        if (dbe::SELECT("ZE") > 0) {
+            dbe::DBSELECTAREA("ZE");
+            dbe::DBCLOSEAREA();
+        }
+        const int area = dbe::SELECT("UD");
+        const test::ChildResult r = test::runChild([&](int) {
+            records::ProgEndHooks hooks;
+            hooks.saveSettings = [] {};
+            hooks.releaseWorkstation = [] {};
+            hooks.showEndMessage = [](const records::EndMessage&) {};
+            hooks.closeTables = [] { dbe::DBCLOSEALL(); };
+            hooks.disconnectSession = [] {};
+            hooks.quit = [](int status) { ::_exit(status); };
+            records::setProgEndHooks(hooks);
+            dbe::DBSELECTAREA(area);
+            app::USRABMELDEN(area, param);
+            ::_exit(100);
+        });
+        if (reopen) openZE();
+        return r.status == 100 ? -1 : r.status;
+    }
+};
+
+TEST_F(LogOff, ClosesTodaysBookingAtTheMinute) {
+    book(9, today(), "08:00", "", 4711);
+    book(7, today(), "07:00", "", 4711);
+    at(17, 45, 59);
+    EXPECT_EQ(logOff("usr1"), records::kExitOk);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].end, "17:45");
+    EXPECT_EQ(r[1].end, "  :  ") << "another user's booking stays open";
+}
+
+TEST_F(LogOff, CardCodesMatchWithoutCaseButInFull) {
+    book(9, today(), "08:00", "", 4711);
+    at(12, 0);
+    EXPECT_EQ(logOff("CARD-Usr1"), -1) << "a leading part names nobody";
+    EXPECT_EQ(rows()[0].end, "  :  ");
+    EXPECT_EQ(logOff("card-usr1-0001"), records::kExitOk);
+    EXPECT_EQ(rows()[0].end, "12:00");
+}
+
+TEST_F(LogOff, NightShiftGivesTwoRows) {
+    setUser("MK1", xb::Value(30.0));
+    onUser("USR1");
+    const int64_t rec = book(9, yesterday(), "22:00", "", 4712);
+    dbe::DBSELECTAREA("ZE");
+    dbe::DBGOTO(rec);
+    dbe::RLOCK();
+    dbe::fieldPut("D", xb::Value(CODSSATZ(21.5)));
+    dbe::DBCOMMIT();
+    dbe::DBUNLOCK();
+    at(5, 30);
+    EXPECT_EQ(logOff("USR1"), records::kExitOk);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].end, "24:00");
+    EXPECT_EQ(r[1].day, today());
+    EXPECT_EQ(r[1].start, "00:00");
+    EXPECT_EQ(r[1].end, "05:30");
+    EXPECT_EQ(r[1].subject, 4712);
+    EXPECT_EQ(r[1].d, CODSSATZ(21.5)) << "the open booking's rate code";
+}
+
+TEST_F(LogOff, RefusedLockOrAppendEndsWithTheFailureStatus) {
+    const int64_t rec = book(9, yesterday(), "22:00", "", 4712);
+    const std::string file = dbe::workspace().findAlias("ZE")->fileName();
+    at(5, 30);
+    {
+        test::LockHolder other(file, rec, false);
+        ASSERT_TRUE(other.ok());
+        EXPECT_EQ(logOff("USR1"), records::kExitLogoffFailed);
+    }
+    auto r = rows();
+    ASSERT_EQ(r.size(), 1u) << "no part of today while yesterday's booking stays open";
+    EXPECT_EQ(r[0].end, "  :  ");
+
+    {
+        test::LockHolder other(file, rec, true);
+        ASSERT_TRUE(other.ok());
+        EXPECT_EQ(logOff("USR1"), records::kExitLogoffFailed);
+    }
+    r = rows();
+    ASSERT_EQ(r.size(), 1u);
+}
+
+TEST_F(LogOff, BookingTableThatDoesNotOpen) {
+    book(9, today(), "08:00", "", 4711);
+    dbe::DBSELECTAREA("ZE");
+    const std::string file = dbe::workspace().findAlias("ZE")->fileName();
+    dbe::DBCLOSEAREA();
+    // Another workstation holds the file exclusively.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool ready = false, done = false, held = false;
+    std::thread th([&] {
+        try {
+            dbe::DBUSEAREA(true, "", file, "HOLD", false, false);
+            held = !dbe::NETERR();
+        } catch (...) {
+        }
+        std::unique_lock lock(mu);
+        ready = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return done; });
+        dbe::DBCLOSEALL();
+    });
+    {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return ready; });
+    }
+    const int status = logOff("USR1", false);
+    {
+        std::lock_guard lock(mu);
+        done = true;
+    }
+    cv.notify_all();
+    th.join();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(status, records::kExitLogoffFailed);
+    openZE();
+    EXPECT_EQ(rows()[0].end, "  :  ");
+}
+
+TEST_F(LogOff, UsersLeftAlone) {
+    book(9, today(), "08:00", "", 4711);
+    for (const char* p : {"NOBO", "INAK", "////", "US*", "USR?", "CARD-*", "\x01USR1"})
+        EXPECT_EQ(logOff(p), -1) << p;
+    EXPECT_EQ(logOff(std::string(43, 'C')), -1) << "longer than a card code";
+    EXPECT_EQ(rows()[0].end, "  :  ");
+    EXPECT_FALSE(usrAbmeldenParamOk("", 42));
+    EXPECT_TRUE(usrAbmeldenParamOk(std::string(42, 'C'), 42));
+}
+
+TEST_F(LogOff, NothingOpenEndsNormally) {
+    book(9, today(), "08:00", "09:00", 4711);
+    EXPECT_EQ(logOff("USR1"), records::kExitOk);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+}  // namespace
+}  // namespace pyx

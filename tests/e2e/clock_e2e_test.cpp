@@ -1,0 +1,368 @@
+// Clocking in the whole program: Ctrl+N and Ctrl+S in the real main window
+// with the clock set by the driver, the arrival dialog and the clock-out
+// window answered through their widgets, the bookings as stored.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/appsys.h"
+#include "app/entries.h"
+#include "app/mainproc.h"
+#include "app/mainwin.h"
+#include "bookings/subjectsle.h"
+#include "clock/arrival.h"
+#include "clock/clockout.h"
+#include "main/program.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/window.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/pack.h"
+#include "records/rights.h"
+#include "records/zebook.h"
+#include "startup_env.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+class DriverClock : public xb::Clock {
+public:
+    double secondsSinceMidnight() override { return seconds; }
+    xb::Date today() override { return day; }
+    void sleepHundredths(int) override {}
+    void at(int h, int m) { seconds = h * 3600 + m * 60; }
+    double seconds = 7 * 3600;
+    xb::Date day;
+};
+
+void click(gui::XbpWindow* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
+
+QLineEdit* subjectEdit() {
+    Buchen* d = openArrivalDialog();
+    return d ? qobject_cast<QLineEdit*>(d->BuBetreff->widget()) : nullptr;
+}
+
+// ZE rows of the logged-in user, "A B" per booking in physical order.
+std::string bookingRows() {
+    dbe::WorkArea* ze = dbe::workspace().findAlias("ZE");
+    if (!ze) return "<no ZE>";
+    const int64_t rec = ze->recNo();
+    const int order = ze->ordSetFocus(0);
+    std::string out;
+    for (ze->goTop(); !ze->eof(); ze->skip()) {
+        const int prev = dbe::SELECT();
+        dbe::DBSELECTAREA("ZE");
+        out += "[" + ZBuAnfZAn() + "-" + ZBuEndZAn() + " " + std::to_string(int(ZBUBEZNR())) + " " +
+               ze->get("A").str().substr(7, 2) + ze->get("B").str().substr(4, 2) + "]";
+        dbe::DBSELECTAREA(prev);
+    }
+    ze->ordSetFocus(order);
+    ze->goTo(rec);
+    return out;
+}
+
+class ClockProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e_clock");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        day = xb::today();
+        year = std::to_string(xb::civil(day).year);
+        c_DatP = data;
+        exclusiv = false;
+        xb::compile("1");
+        records::registerPackFunctions();
+        // The supervisor clocks: right 5 at level 2, default subject 4711,
+        // employee number 17.
+        ASSERT_GT(UD_USE(true), 0);
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
+        ASSERT_TRUE(dbe::RLOCK());
+        std::string rights;
+        const std::string coded = dbe::fieldGet("D").str();
+        for (size_t i = 0; i < coded.size(); i += 10)
+            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        rights[4] = '2';
+        std::string recoded;
+        for (size_t i = 0; i < rights.size(); i += 10)
+            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        dbe::fieldPut("D", xb::Value(recoded));
+        dbe::fieldPut("NR", xb::Value(4711));
+        dbe::fieldPut("DNNR", xb::Value(17));
+        dbe::fieldPut("VORNAME", xb::Value("Sam"));
+        DBCU();
+        int area = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        for (auto [nr, name] : {std::pair{4711.0, "Assembly"}, std::pair{4712.0, "Wartung"}}) {
+            ASSERT_TRUE(ADD_REC(1));
+            dbe::fieldPut("NR", xb::Value(nr));
+            dbe::fieldPut("BEZ", xb::Value(name));
+            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
+            dbe::fieldPut("BZA", xb::Value(1.0));
+            DBCU();
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    std::string data, year;
+    xb::Date day;
+};
+
+TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
+    const xb::Date today = day;
+    const test::ChildResult r = test::runChild([&](int fd) {
+        if (::chdir(data.c_str()) != 0) ::_exit(101);
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        static DriverClock clk;
+        clk.day = today;
+        clk.at(7, 0);
+        xb::setClock(&clk);
+        gui::initApplication(argc, argv);
+        auto* d = new WindowDriver(fd);
+        d->add("login", [] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
+            return true;
+        });
+        d->add("id typed", [] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            return dlg && WindowDriver::idField(dlg)->text() == "SUPV";
+        });
+        d->add("password", [] {
+            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), test::kSupvPassword, true);
+            return true;
+        });
+        auto key = [](Qt::Key k) {
+            return [k] {
+                if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || openClockOutWindow() ||
+                    WindowDriver::messageBox())
+                    return false;
+                gui::XbpWindow* main = gui::SetAppWindow();
+                if (!main || !main->isVisible()) return false;
+                QWidget* win = main->widget()->window();
+                win->activateWindow();
+                if (!win->isActiveWindow()) return false;
+                gui::SetAppFocus(main);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k,
+                                Qt::ControlModifier);
+                return true;
+            };
+        };
+        auto at = [](int h, int m, int plusDays = 0) {
+            return [h, m, plusDays] {
+                clk.at(h, m);
+                clk.day = xb::Date{clk.day.jd + plusDays};
+                return true;
+            };
+        };
+        auto arrivalShown = [d] {
+            if (!subjectEdit()) return false;
+            d->report("arrival '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            return true;
+        };
+        auto enter = [] {
+            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            return true;
+        };
+        auto arrivalClosed = [d] {
+            if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+            app::NewForm* m = app::mainWindow();
+            d->report("status '" + (m && m->oStatusLeiste ? m->oStatusLeiste->AktUserStatus->caption.str() : "") +
+                      "' rows " + bookingRows());
+            return true;
+        };
+        d->add("07:58", at(7, 58));
+        d->add("ctrl+n 1", key(Qt::Key_N));
+        d->add("arrival 1", arrivalShown);
+        d->add("enter 1", enter);
+        d->add("booked 1", arrivalClosed);
+        d->add("09:03", at(9, 3));
+        d->add("duration", [d] {
+            app::NewForm* m = app::mainWindow();
+            const std::string shown = m ? xb::alltrim(m->AktDauer->caption.str()) : "";
+            if (shown != "1:05") return false;  // the one-second tick shows it
+            d->report("running " + shown);
+            return true;
+        });
+        d->add("12:00", at(12, 0));
+        d->add("ctrl+n 2", key(Qt::Key_N));
+        d->add("arrival 2", arrivalShown);
+        d->add("type war", [] {
+            subjectEdit()->selectAll();
+            QTest::keyClicks(subjectEdit(), "war");
+            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            return true;
+        });
+        d->add("completed", [d] {
+            if (!subjectEdit() || WindowDriver::messageBox()) return false;
+            d->report("completed '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            return true;
+        });
+        d->add("enter 2", enter);
+        d->add("booked 2", arrivalClosed);
+        d->add("16:30", at(16, 30));
+        d->add("ctrl+s 1", key(Qt::Key_S));
+        d->add("clock-out", [d] {
+            GehtInfo* g = openClockOutWindow();
+            if (!g) return false;
+            d->report("clock-out '" + g->BuZeit->caption.str() + "' '" + g->BuDauer->caption.str() + "' total '" +
+                      g->TgSumme->caption.str() + "' " + (app::hasEntry("TGDBER") ? "with" : "without") +
+                      " day lines");
+            clk.seconds += 3;  // the countdown runs out
+            return true;
+        });
+        d->add("closed itself", [d] {
+            if (openClockOutWindow()) return false;
+            d->report("after leave rows " + bookingRows());
+            return true;
+        });
+        d->add("23:58", at(23, 58));
+        d->add("ctrl+n 3", key(Qt::Key_N));
+        d->add("arrival 3", arrivalShown);
+        d->add("enter 3", enter);
+        d->add("booked 3", arrivalClosed);
+        d->add("00:03", at(0, 3, 1));
+        d->add("ctrl+s 2", key(Qt::Key_S));
+        d->add("clock-out 2", [] {
+            if (!openClockOutWindow()) return false;
+            clk.seconds += 3;
+            return true;
+        });
+        d->add("night rows", [d] {
+            if (openClockOutWindow()) return false;
+            d->report("night rows " + bookingRows());
+            return true;
+        });
+        d->add("end", [] {
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        d->start();
+        registerProgram();
+        app::runProgram(std::nullopt);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    auto has = [&](const std::string& s) { EXPECT_NE(r.output.find(s), std::string::npos) << s << "\n" << r.output; };
+    has("arrival 'Assembly'");
+    has("[07:58-  :   4711 ");
+    has("running 1:05");
+    has("completed 'Wartung'");
+    has("clock-out '12:00 - 16:30' ' 4:30'");
+    if (r.output.find("with day lines") != std::string::npos) has("total '8:32'");
+    has("after leave rows [07:58-12:00 4711 ");
+    has("[12:00-16:30 4712 ");
+    has("[23:58-24:00 4711 ");
+    has("J!][00:00-00:03 4711 2!2$]");
+    const size_t status = r.output.find("status '");
+    ASSERT_NE(status, std::string::npos);
+    const std::string line = r.output.substr(status, r.output.find('\n', status) - status);
+    EXPECT_NE(line.find("07:58"), std::string::npos) << line;
+    EXPECT_NE(line.find("Assembly"), std::string::npos) << line;
+}
+
+// A start with a user parameter on a terminal workstation (CardLog set by
+// the settings text): the user's open booking is closed and the program
+// ends; a parameter that names nobody lets the normal start go on.
+class LogOffStart : public ClockProgram {
+protected:
+    void SetUp() override {
+        ClockProgram::SetUp();
+        if (data.empty()) return;
+        dbe::DBCREATE(data + "QVI.DBF", dbe::Structure{{"IID", 'C', 16, 0},
+                                                       {"IName", 'C', 96, 0},
+                                                       {"IVersion", 'C', 14, 0},
+                                                       {"ID", 'C', 4, 0},
+                                                       {"IInhalt", 'M', 10, 0}});
+        dbe::DBUSEAREA(true, "", data + "QVI.DBF", "INT", false);
+        dbe::DBAPPEND();
+        dbe::fieldPut("IID", xb::Value("PYX.INI"));
+        dbe::fieldPut("IInhalt", xb::Value("[TRM_INIT]\r\nCardLog := .T.\r\n"));
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEAREA();
+        c_DatP = data;
+        int area = 0;
+        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        ASSERT_TRUE(ERZEUGZE(0));
+        ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value("08:00"), xb::Value("  "),
+                                    xb::Value(4711.0)}));
+        DBCU();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    test::ChildResult start(const std::string& param) {
+        const xb::Date today = day;
+        return test::runChild([&](int fd) {
+            if (::chdir(data.c_str()) != 0) ::_exit(101);
+            static int argc = 2;
+            static char name[] = "PYX32";
+            static std::string p;
+            p = param;
+            static char* argv[] = {name, p.data(), nullptr};
+            static DriverClock clk;
+            clk.day = today;
+            clk.seconds = 12 * 3600 + 34 * 60 + 56;
+            xb::setClock(&clk);
+            gui::initApplication(argc, argv);
+            auto* d = new WindowDriver(fd);
+            d->add("login shown", [d] {
+                QWidget* dlg = WindowDriver::loginDialog();
+                if (!dlg) return false;
+                d->report("login shown");
+                QTest::keyClick(WindowDriver::passwordField(dlg), Qt::Key_Escape);
+                return true;
+            });
+            d->start();
+            registerProgram();
+            app::runProgram(param);
+        });
+    }
+    std::string openEnd() {
+        c_DatP = data;
+        int area = 0;
+        std::string end = "<none>";
+        if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0) {
+            dbe::DBGOTOP();
+            if (!dbe::Eof()) end = ZBuEndZAn();
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        return end;
+    }
+};
+
+TEST_F(LogOffStart, NobodyNamedStartsNormally) {
+    const test::ChildResult r = start("NOBODY-CARD-42");
+    EXPECT_NE(r.output.find("login shown"), std::string::npos) << r.output;
+    EXPECT_EQ(openEnd(), "  :  ");
+}
+
+TEST_F(LogOffStart, TheNamedUsersBookingIsClosedAtTheMinute) {
+    const test::ChildResult r = start("supv");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("login shown"), std::string::npos) << r.output;
+    EXPECT_EQ(openEnd(), "12:34");
+}
+
+}  // namespace
+}  // namespace pyx
