@@ -20,9 +20,10 @@ namespace pyx {
 namespace {
 
 // The open dialog, and the one ended last: kept until the next opening, so
-// nothing of it is freed while its own events are still being handled.
-std::unique_ptr<AnAbwInfDlg> gDlg;
-std::unique_ptr<AnAbwInfDlg> gEnded;
+// nothing of it is freed while its own events are still being handled. Plain
+// pointers: nothing is torn down after the toolkit at program end.
+AnAbwInfDlg* gDlg = nullptr;
+AnAbwInfDlg* gEnded = nullptr;
 gui::XbpWindow* gFocAlt = nullptr;
 
 constexpr int kNoteWidth = 64;
@@ -54,7 +55,7 @@ void restoreAreas(AnAbwInfDlg* d) {
 }
 
 void endDialog(bool save) {
-    AnAbwInfDlg* d = gDlg.get();
+    AnAbwInfDlg* d = gDlg;
     if (!d) return;
     storePos(d->currentPos());
     if (save)
@@ -62,7 +63,8 @@ void endDialog(bool save) {
     else
         restoreAreas(d);
     DlgEnde(d, gFocAlt);
-    gEnded = std::move(gDlg);
+    gEnded = d;
+    gDlg = nullptr;
     gFocAlt = nullptr;
 }
 
@@ -137,18 +139,19 @@ AnAbwInfDlg& AnAbwInfDlg::create(gui::XbpWindow* parent, gui::XbpWindow* owner, 
     return *this;
 }
 
-AnAbwInfDlg* openPresenceNoteDialog() { return gDlg.get(); }
+AnAbwInfDlg* openPresenceNoteDialog() { return gDlg; }
 
 void AnAbInf(gui::XbpWindow* owner) {
-    gEnded.reset();
+    delete gEnded;
+    gEnded = nullptr;
     if (gDlg) {  // already open: bring it forward
         gDlg->toFront();
         return;
     }
     gFocAlt = gui::SetAppFocus();
     gui::XbpWindow* own = owner && gui::isLive(owner) ? owner : gui::SetAppWindow();
-    gDlg = std::make_unique<AnAbwInfDlg>(gui::AppDesktop(), own);
-    AnAbwInfDlg* d = gDlg.get();
+    gDlg = new AnAbwInfDlg(gui::AppDesktop(), own);
+    AnAbwInfDlg* d = gDlg;
 
     d->setFontCompoundName("8.Arial CE");
     d->icon = 1;

@@ -52,6 +52,14 @@ TEST_F(ExportTest, LockedExportFileKeepsLinesPendingUntilItIsFree) {
     EXPECT_FALSE(fileThere(pendingFile()));
 }
 
+TEST_F(ExportTest, AFailedWriteKeepsEveryLineInThePendingFile) {
+    std::ofstream(pendingFile(), std::ios::binary) << "17;14.01.25;17:00;;;0\r\n";
+    EZX_Dateiname = "/dev/full";  // opens, but takes no byte
+    EXPECT_EQ(EZBX(day, "07:58", kEventArrival), kEzbxFlushFailed);
+    EXPECT_EQ(slurp(pendingFile()), "17;14.01.25;17:00;;;0\r\n17;15.01.25;07:58;4711;Assembly;1\r\n");
+    EXPECT_TRUE(logged.empty());
+}
+
 TEST_F(ExportTest, NeitherFileWritableIsLoggedAndReported) {
     std::ofstream(exportFile(), std::ios::binary) << "";
     FileLockerProcess other(exportFile());
