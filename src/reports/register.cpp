@@ -1,5 +1,6 @@
 #include "reports/register.h"
 
+#include "reports/daylines.h"
 #include "reports/monthwin.h"
 #include "reports/weekwin.h"
 
@@ -8,6 +9,7 @@ namespace pyx::reports {
 void registerFolder() {
     registerWeekWindow();
     registerMonthWindow();
+    registerDayLines();
 }
 
 }  // namespace pyx::reports
