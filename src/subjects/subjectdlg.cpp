@@ -541,6 +541,7 @@ bool PrjPruefen(ProjektSD* oDlg) {
             if (result) dropNewRecord = false;
         } else {
             oDlg->AendReset();
+            oDlg->loadRecord();
             oDlg->neu = dropNewRecord;
             result = true;
         }
