@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/appsys.h"
 #include "app/mainproc.h"
 #include "app/usercheck.h"
 #include "common/texts.h"
@@ -48,7 +49,7 @@ std::string table() {
     for (int64_t r = 1; r <= a->lastRec(); ++r) {
         a->goTo(r);
         out += std::to_string(long(a->get("NR").num())) + "|" + xb::rtrim(a->get("BEZ").str()) + "|" +
-               xb::rtrim(xb::str(a->get("PW1").num(), 8, 2)) + "|" + std::to_string(long(a->get("BZA").num())) + "|" +
+               xb::alltrim(xb::str(a->get("PW1").num(), 8, 2)) + "|" + std::to_string(long(a->get("BZA").num())) + "|" +
                xb::rtrim(a->get("INFO1").str()) + "|" + (a->deleted() ? "deleted" : "live") + ";";
     }
     a->goTo(was);
@@ -131,7 +132,6 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
         });
         wait("typed", 3);
         step("billing page", [form] {
-            keyTo(form()->Bez, Qt::Key_Tab);
             form()->TabPg2->maximize();
             form()->TabPg1->minimize();
             gui::SetAppFocus(form()->Pw1);
@@ -213,7 +213,10 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
         step("rights saved", [form, d] {
             if (subjects::openRightsDialog()) return false;
             d->report("rights: " + table());
-            keyTo(form()->Bez, Qt::Key_Delete);
+            // Del in a field deletes text there: the toolbar's delete button.
+            VYKsymbolleiste* bar = form()->Symbolleiste;
+            QWidget* b = bar->Symbol[size_t(bar->exist(subjects::kBtnDelete)) - 1]->widget();
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
             return true;
         });
         step("confirm delete", [] {

@@ -1,6 +1,9 @@
 // The subject tools' record work without a window, on real tables: form
 // texts, the name test, the group lists and their bits, the structure copy
 // and the status run.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "subjects/subjectcore.h"
 #include "subjects_env.h"
 
@@ -352,6 +355,34 @@ TEST_F(StatusRun, ASubjectLockedElsewhereIsCountedFailed) {
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(rank(b), 2);
     EXPECT_EQ(rank(c), 4);
+}
+
+// Another workstation: a process of its own holding the record lock.
+TEST_F(StatusRun, ALockHeldByAnotherProcessIsCountedFailed) {
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        dbe::DBUSEAREA(true, "", dir + "QVD2024.DBF", "OTHER", true, false);
+        dbe::DBGOTO(c);
+        const char ok = !dbe::NETERR() && dbe::RLOCK() ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        char x;
+        (void)!::read(done[0], &x, 1);
+        ::_exit(0);
+    }
+    char ok = '0';
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    const StatusResult r = run("BAU.", 4);
+    (void)!::write(done[1], "x", 1);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_EQ(r.changed, 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(rank(c), 3);
+    EXPECT_EQ(rank(b), 4);
 }
 
 }  // namespace

@@ -327,6 +327,27 @@ TEST_F(SubjectDialog, RightsDecideTheToolbarOnce) {
     EXPECT_EQ(named("").size(), 2u);
 }
 
+TEST_F(SubjectDialog, OrderToggleKeepsTheSubjectAndEscCloses) {
+    subject(1, "Zeta");
+    subject(2, "Alpha");
+    run({onDlg([](ProjektSD* d) {
+             EXPECT_EQ(d->Bez->editBuffer(), "Zeta");
+             d->Symbolleiste->Activate(kBtnOrder);
+             EXPECT_EQ(dbe::ordSetFocus(), 1);
+             EXPECT_EQ(d->Status->caption.str(), " " + llr("BZORDNR"));
+             EXPECT_EQ(d->Bez->editBuffer(), "Zeta");
+         }),
+         key(gui::xbeK_PGUP), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Zeta"); }),
+         onDlg([](ProjektSD* d) {
+             d->Symbolleiste->Activate(kBtnOrder);
+             EXPECT_EQ(d->Status->caption.str(), " " + llr("BZORDALF"));
+         }),
+         key(gui::xbeK_PGUP), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Alpha"); }),
+         key(15), pause(), key(gui::xbeK_ESC)});
+    // The order the table had before the dialog is back.
+    EXPECT_EQ(dbe::workspace().findAlias("BZ")->ordNumber(), 1);
+}
+
 TEST_F(SubjectDialog, TheLeaderMayGrantRights) {
     subject(1, "Alpha", {}, 7);
     rights({{42, '1'}});
