@@ -1,0 +1,358 @@
+// The subject master-data dialog offscreen, driven while its own loop runs:
+// what the form shows, what typing stores, new subjects and their numbers,
+// the name test, abandoning, a lock held elsewhere, delete, the question
+// about unsaved changes and the rights of the toolbar.
+#include <QLineEdit>
+
+#include "subjects/grouprights.h"
+#include "subjects/subjectcore.h"
+#include "subjects/subjectdlg.h"
+#include "subjects_env.h"
+#include "ui/datesle.h"
+#include "ui/gradbar.h"
+
+namespace pyx {
+namespace {
+
+using namespace subjects;
+using test::Script;
+
+ProjektSD* dlg() { return openSubjectDialog(); }
+
+Script::Step onDlg(std::function<void(ProjektSD*)> f) {
+    return [f] {
+        if (!dlg()) return false;
+        f(dlg());
+        return true;
+    };
+}
+// Waits a few ticks so that queued focus events are handled.
+Script::Step pause(int ticks = 4) {
+    return [n = 0, ticks]() mutable { return ++n >= ticks; };
+}
+Script::Step key(int code) {
+    return onDlg([code](ProjektSD* d) { gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(code), {}, d); });
+}
+Script::Step close() {
+    return onDlg([](ProjektSD* d) { gui::PostAppEvent(gui::xbeP_Close, {}, {}, d); });
+}
+// Types into a field and moves the focus on, so that its checks run.
+std::vector<Script::Step> type(std::function<gui::XbpSLE*(ProjektSD*)> field, std::string text,
+                               std::function<gui::XbpWindow*(ProjektSD*)> next) {
+    return {onDlg([field, text](ProjektSD* d) {
+                gui::XbpSLE* f = field(d);
+                gui::SetAppFocus(f);
+                static_cast<QLineEdit*>(f->widget())->selectAll();
+                QTest::keyClicks(f->widget(), QString::fromStdString(text));
+            }),
+            pause(2), onDlg([next](ProjektSD* d) { gui::SetAppFocus(next(d)); }), pause(4)};
+}
+
+bool saveEnabled(ProjektSD* d) {
+    const int pos = d->Symbolleiste->exist(kBtnSave);
+    auto* rec = VYKsymbolleiste::recordOf(d->Symbolleiste->Symbol[size_t(pos) - 1]);
+    return rec && rec->enabled;
+}
+bool enabled(ProjektSD* d, int id) {
+    const int pos = d->Symbolleiste->exist(id);
+    auto* rec = pos > 0 ? VYKsymbolleiste::recordOf(d->Symbolleiste->Symbol[size_t(pos) - 1]) : nullptr;
+    return rec && rec->enabled;
+}
+
+class SubjectDialog : public test::SubjectsTest {
+protected:
+    void SetUp() override {
+        SubjectsTest::SetUp();
+        openUD({{"ANNA", 7}, {"BERT", 8}});
+        openBZ();
+    }
+    void run(std::vector<Script::Step> steps) {
+        Script script(std::move(steps));
+        dbe::DBSELECTAREA("BZ");
+        dbe::ordSetFocus(1);
+        dbe::DBGOTOP();
+        ProjSDDlg();
+        EXPECT_TRUE(script.done()) << "the dialog ended before the script";
+        EXPECT_EQ(dlg(), nullptr);
+    }
+    std::vector<Script::Step> join(std::vector<std::vector<Script::Step>> parts) {
+        std::vector<Script::Step> all;
+        for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+};
+
+TEST_F(SubjectDialog, ShowsTheSubjectItsDeviationsAndValue) {
+    const int64_t r = subject(1, "Montage Halle 3", {}, 0, 0);
+    dbe::DBGOTO(r);
+    ASSERT_TRUE(REC_LOCK(1));
+    dbe::fieldPut("PW1", xb::Value(45.5));
+    dbe::fieldPut("ROHERTRAG", xb::Value(0));
+    dbe::fieldPut("ZS", xb::Value("    10:00"));
+    dbe::fieldPut("ZI", xb::Value("     8:00"));
+    dbe::fieldPut("PSTART", xb::Value(test::ymd(2024, 3, 1)));
+    dbe::fieldPut("PStartI", xb::Value(test::ymd(2024, 3, 3)));
+    dbe::fieldPut("INFO2", xb::Value("Zweite Zeile"));
+    dbe::fieldPut("FZS", xb::Value("M"));
+    DBCU();
+    subject(2, "Wartung");
+    test::Boxes boxes;
+    run({onDlg([&](ProjektSD* d) {
+             EXPECT_EQ(d->getTitle(), llr("BZSTAMMD_FT"));
+             EXPECT_EQ(d->Bez->editBuffer(), "Montage Halle 3");
+             EXPECT_EQ(d->Nr->editBuffer(), "1");
+             EXPECT_EQ(d->Pw1->editBuffer(), "45,50");
+             EXPECT_EQ(d->Rohertrag->editBuffer(), "0,00");
+             EXPECT_EQ(d->Zs->editBuffer(), "    10:00");
+             EXPECT_EQ(d->Pstarti->editBuffer(), xb::dtoc(test::ymd(2024, 3, 3)));
+             EXPECT_EQ(d->Zid->editBuffer(), "");
+             EXPECT_EQ(d->StartAbw->caption.str(), "2 " + llr("Z4KB01"));
+             EXPECT_EQ(d->FertigAbw->caption.str(), "");
+             EXPECT_EQ(d->DauerAbw->caption.str(), "-2:00 (-20%)");
+             EXPECT_EQ(d->Wert1->caption.str(), "455,00");
+             EXPECT_EQ(d->ProjBuReDt->caption.str(), llr("BURE1FI_I"));
+             EXPECT_EQ(d->BetrStatCB->editBuffer(), "offen");
+             EXPECT_EQ(d->BetrTypCB->editBuffer(), "Projekt");
+             EXPECT_EQ(d->Info2->editBuffer(), "Zweite Zeile");
+             EXPECT_EQ(d->Betrefftitel->caption.str(), "  Montage Halle 3");
+             EXPECT_EQ(d->FZSymbGr->caption.str(), "M");
+             EXPECT_EQ(d->Status->caption.str(), " " + llr("BZORDALF"));
+             EXPECT_EQ(d->DsAnz->caption.str(), "| 2");
+             EXPECT_FALSE(saveEnabled(d));
+             EXPECT_EQ(d->minSize().w, d->maxSize().w);
+             EXPECT_EQ(dbe::ordSetFocus(), 2);
+             test::shot(d, "subjects_form_page1.png");
+             d->TabPg2->maximize();
+             d->TabPg1->minimize();
+         }),
+         pause(3), onDlg([](ProjektSD* d) {
+             test::shot(d, "subjects_form_page2.png");
+             d->TabPg1->maximize();
+             d->TabPg2->minimize();
+         }),
+         // Page Down on the last subject: the end message, the last stays.
+         key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Wartung"); }),
+         key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Wartung"); }),
+         key(gui::xbeK_PGUP), pause(), key(gui::xbeK_PGUP), pause(),
+         onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Montage Halle 3"); }), close()});
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("IC_DATEIENDE")));
+    // The position is kept for the next opening.
+    xb::Value pos;
+    ASSERT_TRUE(xb::getVariable("u_PRJ_Pos", pos));
+    EXPECT_TRUE((*pos.arr())[0].isNum());
+}
+
+TEST_F(SubjectDialog, TypedRatesDurationsAndTicksAreStored) {
+    const int64_t r = subject(1, "Montage");
+    test::Boxes boxes;
+    run(join({type([](ProjektSD* d) { return d->Pw1; }, "12,5", [](ProjektSD* d) { return d->Pw2; }),
+              type([](ProjektSD* d) { return d->Pw2; }, "1234.5", [](ProjektSD* d) { return d->Pw3; }),
+              type([](ProjektSD* d) { return d->Zs; }, "5:30", [](ProjektSD* d) { return d->Zi; }),
+              type([](ProjektSD* d) { return d->Rohertrag; }, "1234,5", [](ProjektSD* d) { return d->Bez; }),
+              {onDlg([](ProjektSD* d) {
+                   EXPECT_EQ(d->Pw1->editBuffer(), "12,50");
+                   EXPECT_EQ(d->Pw2->editBuffer(), "1.234,50");
+                   EXPECT_EQ(d->Rohertrag->editBuffer(), "1.234,50");
+                   EXPECT_TRUE(saveEnabled(d));
+                   d->Wert->setData(true);
+                   d->Wert->selected(xb::Value(true), {}, d->Wert);
+                   d->BetrStatCB->setData(xb::Value("erledigt"));
+               }),
+               key(19), pause(), onDlg([](ProjektSD* d) { EXPECT_FALSE(saveEnabled(d)); }), close()}}));
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_EQ(field(r, "PW1").num(), 12.5);
+    EXPECT_EQ(field(r, "PW2").num(), 1234.5);
+    EXPECT_EQ(field(r, "ROHERTRAG").num(), 1234.5);
+    EXPECT_EQ(field(r, "ZS").str(), "     5:30");
+    EXPECT_TRUE(field(r, "WERT").logical());
+    EXPECT_EQ(field(r, "REIHUNG").num(), 3);
+    EXPECT_EQ(name(r), "Montage");
+}
+
+TEST_F(SubjectDialog, NewSubjectGetsTheCountersNumberAfterTheNameTests) {
+    subject(1, "ASSEMBLY");
+    subject(2, "Beta");
+    subject(3, "Gamma");
+    counter(1);
+    test::Boxes boxes;
+    int64_t before = 0;
+    run(join({{onDlg([&](ProjektSD* d) { before = d->table()->recNo(); }), key(14), pause(),
+               onDlg([](ProjektSD* d) {
+                   EXPECT_TRUE(d->neu);
+                   EXPECT_EQ(d->Zs->editBuffer(), "     0:00");
+                   EXPECT_EQ(d->Pstart->editBuffer(), xb::dtoc(xb::Date{test::ymd(2024, 6, 12)}));
+               }),
+               // No name: refused.
+               },
+              type([](ProjektSD* d) { return d->Info1; }, "ohne Namen", [](ProjektSD* d) { return d->Info2; }),
+              {key(19), pause()},
+              type([](ProjektSD* d) { return d->Bez; }, " assembly ", [](ProjektSD* d) { return d->Info1; }),
+              {key(19), pause()},
+              type([](ProjektSD* d) { return d->Bez; }, "Neuer Betreff", [](ProjektSD* d) { return d->Info1; }),
+              {key(19), pause(), onDlg([](ProjektSD* d) {
+                   EXPECT_FALSE(d->neu);
+                   EXPECT_EQ(d->Nr->editBuffer(), "4");
+               }),
+               close()}}));
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("FLD1CHKDT_I")));
+    EXPECT_EQ(boxes.seen[1].text, test::qtext(llr("BZSDDOPPDT_I")));
+    const std::vector<int64_t> made = named("Neuer");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(field(made[0], "NR").num(), 4);
+    const std::string bzi = field(made[0], "BZI").str();
+    ASSERT_EQ(bzi.size(), 4u);
+    EXPECT_EQ(bzi, CODBEZNR(4));
+    EXPECT_EQ(std::vector<int>(bzi.begin(), bzi.end()), (std::vector<int>{28, 28, 28, 32}));
+    EXPECT_EQ(field(made[0], "ZS").str(), "     0:00");
+    EXPECT_EQ(field(made[0], "PSTART").date(), test::ymd(2024, 6, 12));
+    EXPECT_EQ(setOf(made[0]), GroupSet{});
+    EXPECT_EQ(counterNow(), 5);
+    EXPECT_EQ(bz().lastRec(), 4);
+}
+
+TEST_F(SubjectDialog, AbandonedNewSubjectIsRemovedAndTheMoveGoesOn) {
+    subject(1, "Alpha");
+    subject(2, "Beta");
+    subject(3, "Gamma");
+    xz_AllePZR = true;
+    test::Boxes boxes;
+    run({key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Beta"); }),
+         key(14), pause(), onDlg([](ProjektSD* d) {
+             EXPECT_TRUE(d->neu);
+             EXPECT_EQ(d->table()->get("BZA").num(), 2147483648.0);
+             EXPECT_EQ(d->ProjBuReDt->caption.str(), llr("BURE3FI_I"));
+         }),
+         key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) {
+             EXPECT_FALSE(d->neu);
+             EXPECT_EQ(d->Bez->editBuffer(), "Gamma");
+         }),
+         close()});
+    EXPECT_TRUE(boxes.seen.empty());
+    dbe::DBSELECTAREA("BZ");
+    dbe::DBGOTO(4);
+    EXPECT_TRUE(dbe::Deleted());
+    EXPECT_EQ(named("").size(), 3u);
+}
+
+TEST_F(SubjectDialog, RenameToAnotherSubjectsNameIsRefused) {
+    const int64_t a = subject(1, "Alpha");
+    subject(2, "Beta");
+    test::Boxes boxes;
+    run(join({type([](ProjektSD* d) { return d->Bez; }, "BETA ", [](ProjektSD* d) { return d->Info1; }),
+              {key(19), pause(), onDlg([](ProjektSD* d) {
+                   EXPECT_TRUE(d->geaendert);
+                   EXPECT_TRUE(saveEnabled(d));
+               })},
+              type([](ProjektSD* d) { return d->Bez; }, "alpha", [](ProjektSD* d) { return d->Info1; }),
+              {key(19), pause(), close()}}));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("BZSDDOPPDT_I")));
+    // Its own name in another case is no conflict.
+    EXPECT_EQ(name(a), "alpha");
+}
+
+TEST_F(SubjectDialog, ASubjectLockedElsewhereKeepsTheEdits) {
+    const int64_t a = subject(1, "Alpha");
+    test::Boxes boxes;
+    test::LockHolder other(dir + "QVD2024.DBF", a, false);
+    ASSERT_TRUE(other.ok());
+    run(join({type([](ProjektSD* d) { return d->Info1; }, "geaendert", [](ProjektSD* d) { return d->Bez; }),
+              {key(19), pause(), onDlg([](ProjektSD* d) {
+                   EXPECT_EQ(d->Info1->editBuffer(), "geaendert");
+                   EXPECT_TRUE(saveEnabled(d));
+                   EXPECT_TRUE(d->geaendert);
+                   // Discard on the way out.
+                   d->AendReset();
+               }),
+               close()}}));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, test::qtext(llr("IC_NISPEICHERN")));
+    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("IC_DASBEARB")));
+    EXPECT_EQ(xb::rtrim(field(a, "INFO1").str()), "");
+}
+
+TEST_F(SubjectDialog, UnsavedChangesAreAskedAboutBeforeAMove) {
+    const int64_t a = subject(1, "Alpha");
+    subject(2, "Beta");
+    test::Boxes boxes;
+    int answer = 2;
+    test::SicherAnswers sicher([&](const std::vector<std::string>&) { return answer; });
+    run(join({type([](ProjektSD* d) { return d->Info1; }, "verworfen", [](ProjektSD* d) { return d->Bez; }),
+              {key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Beta"); }),
+               key(gui::xbeK_PGUP), pause(), onDlg([&](ProjektSD*) { answer = 1; })},
+              type([](ProjektSD* d) { return d->Info1; }, "gespeichert", [](ProjektSD* d) { return d->Bez; }),
+              {close()}}));
+    EXPECT_EQ(sicher.asked.size(), 2u);
+    EXPECT_EQ(xb::rtrim(field(a, "INFO1").str()), "gespeichert");
+}
+
+TEST_F(SubjectDialog, DeleteAsksAndShowsTheSubjectBefore) {
+    subject(1, "Alpha");
+    const int64_t b = subject(2, "Beta");
+    test::SicherAnswers sicher([](const std::vector<std::string>&) { return 1; });
+    run({onDlg([](ProjektSD* d) { d->Symbolleiste->Activate(kBtnLast); }), pause(),
+         key(gui::xbeK_DEL), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Alpha"); }),
+         close()});
+    ASSERT_EQ(sicher.asked.size(), 1u);
+    dbe::DBSELECTAREA("BZ");
+    dbe::DBGOTO(b);
+    EXPECT_TRUE(dbe::Deleted());
+}
+
+TEST_F(SubjectDialog, RightsDecideTheToolbarOnce) {
+    subject(1, "Alpha", {}, 8);
+    subject(2, "Beta", {}, 7);
+    rights({{42, '1'}, {52, '1'}, {53, '0'}});
+    run({onDlg([](ProjektSD* d) {
+             EXPECT_FALSE(enabled(d, kBtnNew));
+             EXPECT_FALSE(enabled(d, kBtnDelete));
+             EXPECT_FALSE(enabled(d, kBtnCopy));
+             EXPECT_FALSE(enabled(d, kBtnLabels));
+             EXPECT_FALSE(enabled(d, kBtnStatus));
+             EXPECT_FALSE(enabled(d, kBtnImport));
+             // Alpha's leader is user 8, not the logged-in user 7.
+             EXPECT_FALSE(enabled(d, kBtnRights));
+             EXPECT_TRUE(enabled(d, kBtnSearch));
+             EXPECT_FALSE(d->Zs->widget()->isEnabled());
+             EXPECT_FALSE(d->ProjLeitCB->widget()->isEnabled());
+         }),
+         key(14), pause(), onDlg([](ProjektSD* d) { EXPECT_FALSE(d->neu); }),
+         key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) {
+             EXPECT_EQ(d->Bez->editBuffer(), "Beta");
+             EXPECT_FALSE(enabled(d, kBtnRights));
+         }),
+         close()});
+    EXPECT_EQ(named("").size(), 2u);
+}
+
+TEST_F(SubjectDialog, OrderToggleKeepsTheSubjectAndEscCloses) {
+    subject(1, "Zeta");
+    subject(2, "Alpha");
+    run({onDlg([](ProjektSD* d) {
+             EXPECT_EQ(d->Bez->editBuffer(), "Zeta");
+             d->Symbolleiste->Activate(kBtnOrder);
+             EXPECT_EQ(dbe::ordSetFocus(), 1);
+             EXPECT_EQ(d->Status->caption.str(), " " + llr("BZORDNR"));
+             EXPECT_EQ(d->Bez->editBuffer(), "Zeta");
+         }),
+         key(gui::xbeK_PGUP), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Zeta"); }),
+         onDlg([](ProjektSD* d) {
+             d->Symbolleiste->Activate(kBtnOrder);
+             EXPECT_EQ(d->Status->caption.str(), " " + llr("BZORDALF"));
+         }),
+         key(gui::xbeK_PGUP), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Alpha"); }),
+         key(15), pause(), key(gui::xbeK_ESC)});
+    // The order the table had before the dialog is back.
+    EXPECT_EQ(dbe::workspace().findAlias("BZ")->ordNumber(), 1);
+}
+
+TEST_F(SubjectDialog, TheLeaderMayGrantRights) {
+    subject(1, "Alpha", {}, 7);
+    rights({{42, '1'}});
+    run({onDlg([](ProjektSD* d) { EXPECT_TRUE(enabled(d, kBtnRights)); }), close()});
+}
+
+}  // namespace
+}  // namespace pyx
