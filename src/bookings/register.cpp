@@ -3,6 +3,7 @@
 #include "bookings/bookhelpers.h"
 #include "bookings/bookinfo.h"
 #include "bookings/bookinfodlg.h"
+#include "bookings/bookinglist.h"
 #include "bookings/split.h"
 #include "bookings/subjectcheck.h"
 
@@ -14,6 +15,7 @@ void registerFolder() {
     registerBookHelpers();
     registerSubjectCheck();
     registerSplitFunctions();
+    registerBookingList();
 }
 
 }  // namespace pyx::bookings
