@@ -26,7 +26,7 @@ protected:
         clock.day = ymd(2025, 3, 20);
         clock.at(10, 0);
         nPrjBVS = 90;
-        setRights({{6, '3'}, {11, '3'}, {41, '2'}, {42, '3'}, {51, '3'}});
+        setRights({{6, '3'}, {11, '3'}, {41, '3'}, {42, '3'}, {51, '3'}});
         xb::declarePublic("u_ID", xb::Value(std::string("EMP1")));
         for (const char* v : {"u_ZBu_Pos", "u_ZBu_Gr"})
             xb::declarePublic(v, xb::Value::array({xb::Value(), xb::Value()}));
