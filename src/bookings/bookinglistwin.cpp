@@ -362,7 +362,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
         return true;
     };
     d->create();
-    if (d->Button) d->Button->caption = xb::Value(74);
+    if (d->Button && d->Button->widget()) d->Button->setCaption(xb::Value(74));
     d->setData(xb::Value(xb::dtoc(w->Datum)));
 
     w->cargo = windowValue(w->oSymbLei);

@@ -52,7 +52,13 @@ xb::Date dateOfField(DTpSLE* f) {
 
 void markAll(XbpSLE* f) { f->setMarked(1, int(f->editBuffer().size()) + 1); }
 
-void changed(ZeitB1g* d) { AeStatus(d, true, d->geaendert, {}); }
+// The first change enables OK (this dialog is no master-data dialog, so the
+// button is enabled here rather than through the change-tracking mixin).
+void changed(ZeitB1g* d) {
+    const bool first = !d->geaendert;
+    AeStatus(d, true, d->geaendert, {});
+    if (first && d->BtnOK && isLive(d->BtnOK)) d->BtnOK->enable();
+}
 
 }  // namespace
 
@@ -247,6 +253,7 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
 
     d->create(nullptr, nullptr, *ZBu1gPos);
     d->BtnOK->disable();
+    if (d->Dt->Button && d->Dt->Button->widget()) d->Dt->Button->setCaption(xb::Value(74));
     if (nMode == 0 && !(blank(a.von) && blank(a.bis))) d->Dt->disable();
     d->setModalState(XBP_DISP_APPMODAL);
     const Size fixed = d->currentSize();
