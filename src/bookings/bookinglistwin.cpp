@@ -39,8 +39,9 @@ using namespace gui;
 namespace {
 
 ZeitBuWin* gList = nullptr;
-// Windows closed from their own handlers, freed at the next opening.
-std::vector<std::unique_ptr<ZeitBuWin>> gRetired;
+// Windows closed from their own handlers, freed at the next opening (never
+// at program exit, after the toolkit is gone).
+auto& gRetired = *new std::vector<std::unique_ptr<ZeitBuWin>>;
 
 xb::Value publicOf(const char* name) {
     xb::Value v;

@@ -33,7 +33,9 @@ using namespace gui;
 
 namespace {
 
-std::unique_ptr<ZeitB1g> gDlg;
+// The last dialog; freed when the next one opens (never at program exit,
+// after the toolkit is gone).
+ZeitB1g* gDlg = nullptr;
 
 bool blank(const std::string& s) { return xb::alltrim(s).empty() || xb::alltrim(s) == ":"; }
 
@@ -76,7 +78,7 @@ ZeitB1g& ZeitB1g::create(XbpWindow* parent, XbpWindow* owner, std::optional<Poin
     return *this;
 }
 
-ZeitB1g* openSingleBookingDialog() { return gDlg && !gDlg->ended ? gDlg.get() : nullptr; }
+ZeitB1g* openSingleBookingDialog() { return gDlg && !gDlg->ended ? gDlg : nullptr; }
 
 void ZBu1gEnde(ZeitB1g* d, XbpWindow* oFocAlt) {
     if (!d || d->ended) return;
@@ -124,9 +126,10 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     }
 
     // The previous dialog is freed only now: its handlers ran to their end.
-    gDlg.reset(new ZeitB1g(AppDesktop(), oOwner, std::nullopt, std::nullopt,
-                           {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false));
-    ZeitB1g* d = gDlg.get();
+    delete gDlg;
+    gDlg = new ZeitB1g(AppDesktop(), oOwner, std::nullopt, std::nullopt,
+                       {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false);
+    ZeitB1g* d = gDlg;
     d->aDaten = a;
     d->lNeu = lNeu;
     d->nMode = nMode;
