@@ -88,10 +88,14 @@ bool ZBu_use(bool lOpen, int& UD_, int& BZ_, int& ZE_, int* BI_) {
     bool ok = true;
     if (lOpen) {
         UD_ = BZ_ = ZE_ = 0;
-        ok = UD_USE(true, {.nArea = &UD_}) > 0;
+        // Aliases of their own: the program holds these tables open under
+        // the tables' aliases already.
+        static int opened = 0;
+        const std::string n = std::to_string(++opened);
+        ok = UD_USE(true, {.nArea = &UD_, .cAlias = "ZBUUD" + n}) > 0;
         if (!ok) UD_ = 0;
-        if (ok && !(ok = BZ_USE(true, {.nArea = &BZ_}) > 0)) BZ_ = 0;
-        if (ok && !(ok = ZE_USE(true, {.nArea = &ZE_}) > 0)) ZE_ = 0;
+        if (ok && !(ok = BZ_USE(true, {.nArea = &BZ_, .cAlias = "ZBUBZ" + n}) > 0)) BZ_ = 0;
+        if (ok && !(ok = ZE_USE(true, {.nArea = &ZE_, .cAlias = "ZBUZE" + n}) > 0)) ZE_ = 0;
         if (ok) {
             dbe::Workspace& ws = dbe::workspace();
             ws.area(BZ_).ordSetFocus(3);
@@ -166,7 +170,10 @@ int ZBuPos(gui::XbpWindow* oDlg, const std::string& cUKz, const std::string& cTi
         }
         const std::string base = biFileBase(userId(UD_), PeriName);
         int bi = 0;
-        const bool opened = !base.empty() && BI_USE(true, {.cBase = base, .lCreate = true, .nArea = &bi}) > 0;
+        static int infos = 0;
+        const bool opened =
+            !base.empty() &&
+            BI_USE(true, {.cBase = base, .lCreate = true, .nArea = &bi, .cAlias = "ZBUBI" + std::to_string(++infos)}) > 0;
         BI_ = opened ? bi : 0;
         dbe::DBSELECTAREA(area);
         if (subjectsCleared) relateToSubjects(area, BZ_);

@@ -71,6 +71,7 @@ protected:
     ZeitBuWin* list() {
         ZeitBuWin* w = ZeitBu("EMP1");
         gui::test::drain();
+        if (w) listZE = w->ZE_;
         return w;
     }
     // Opens the dialog on the booking (0: a new one at the end of the list).

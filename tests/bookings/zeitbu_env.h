@@ -64,9 +64,12 @@ protected:
     }
     int area(const char* alias) { return dbe::SELECT(alias); }
 
+    // The booking area the checks read: the fixture's ZE, or the list
+    // window's once a test sets it.
+    int zeArea() { return listZE > 0 ? listZE : area("ZE"); }
     // The raw field of a record of ZE.
     std::string zeField(int64_t rec, const char* field) {
-        dbe::WorkArea& a = dbe::workspace().area(area("ZE"));
+        dbe::WorkArea& a = dbe::workspace().area(zeArea());
         const int64_t was = a.recNo();
         a.goTo(rec);
         const std::string s = a.get(field).str();
@@ -75,7 +78,7 @@ protected:
     }
     // Records of ZE that are not deleted.
     int64_t liveBookings() {
-        dbe::WorkArea& a = dbe::workspace().area(area("ZE"));
+        dbe::WorkArea& a = dbe::workspace().area(zeArea());
         const int64_t was = a.recNo();
         int64_t n = 0;
         for (int64_t r = 1; r <= a.lastRec(); ++r) {
@@ -87,6 +90,7 @@ protected:
     }
 
     int64_t emp1 = 0, emp2 = 0;
+    int listZE = 0;
 };
 
 }  // namespace pyx::test

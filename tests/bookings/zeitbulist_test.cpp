@@ -53,9 +53,9 @@ protected:
         dbe::ordSetFocus(1);
         dbe::DBSETSCOPE(dbe::SCOPE_BOTH, xb::Value(code));
     }
-    // Opens the window as the menu does, on tables closed before.
+    // Opens the window as the menu does, the tables open under their own
+    // aliases as the program holds them.
     ZeitBuWin* openWindow(const std::string& id) {
-        dbe::DBCLOSEALL();
         ZeitBuWin* w = ZeitBu(id);
         gui::test::drain();
         return w;
@@ -149,7 +149,6 @@ TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
 TEST_F(ZBuList, WithoutRight41TheOwnBookingsAreListed) {
     setRights({{6, '3'}, {11, '3'}});
     book(7, ymd(2025, 3, 18), "08:00", "09:00");
-    dbe::DBCLOSEALL();
     ZeitBuWin* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->cUKz, UCod(7));

@@ -44,6 +44,10 @@ using test::WindowDriver;
 QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
 
 ZeitB1g* dlg() { return openSingleBookingDialog(); }
+// Keys as the toolkit hands them to a control, one event per character.
+void typeKeys(gui::XbpWindow* f, const std::string& text) {
+    for (char c : text) gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(static_cast<unsigned char>(c))), {}, f);
+}
 QLineEdit* lineOf(gui::XbpWindow* f) {
     QWidget* w = f->widget();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
@@ -80,11 +84,20 @@ protected:
         day = xb::civil(xb::addDays(today, -1)).year == year ? xb::addDays(today, -1) : today;
         xb::compile("1");
         records::registerPackFunctions();
+        int bz = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &bz}), 0);
+        dbe::DBAPPEND();
+        dbe::fieldPut("NR", xb::Value(1.0));
+        dbe::fieldPut("BEZ", xb::Value("ENTWICKLUNG"));
+        dbe::fieldPut("BZI", xb::Value(CODBEZNR(1)));
+        dbe::fieldPut("REIHUNG", xb::Value(1.0));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
         int area = 0;
         ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &area}), 0);
         for (auto [s, e] : {std::pair{"08:00", "09:00"}, std::pair{"10:00", "11:00"}}) {
             ASSERT_TRUE(ERZEUGZE(0));
-            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value(s), xb::Value(e), xb::Value(0.0)}));
+            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value(s), xb::Value(e), xb::Value(1.0)}));
             dbe::DBCOMMIT();
             dbe::DBUNLOCK();
         }
@@ -132,8 +145,13 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
                     }
             return false;
         });
-        d->add("list", [d] {
+        d->add("list", [d, n = 0]() mutable {
             ZeitBuWin* w = openBookingList();
+            if ((!w || !w->isVisible()) && ++n % 100 == 0) {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->isVisible()) d->report("window: " + t->windowTitle().toStdString());
+                if (QMessageBox* box = WindowDriver::messageBox()) d->report("box: " + box->text().toStdString());
+            }
             if (!w || !w->isVisible()) return false;
             d->report("rows " + std::to_string(w->oBrowse->shownRows()) + " first " + w->oBrowse->cellText(1, 3));
             return true;
@@ -150,14 +168,21 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
             };
         };
         d->add("enter on the latest", enterOnRow(1));
-        d->add("dialog", [] { return dlg() != nullptr; });
+        // The new window comes to the front as a window manager would bring it.
+        auto dialogUp = [] {
+            if (!dlg()) return false;
+            QWidget* win = dlg()->widget()->window();
+            win->activateWindow();
+            return win->isActiveWindow();
+        };
+        d->add("dialog", dialogUp);
         d->add("focus end", [] {
             gui::SetAppFocus(dlg()->bisZ);
             return true;
         });
         d->add("type end", [] {
             lineOf(dlg()->bisZ)->selectAll();
-            QTest::keyClicks(lineOf(dlg()->bisZ), "11:30");
+            typeKeys(dlg()->bisZ, "11:30");
             return true;
         });
         d->add("focus info", [] {
@@ -165,14 +190,19 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
             return true;
         });
         d->add("type info", [] {
-            QTest::keyClicks(qobject_cast<QPlainTextEdit*>(dlg()->BuInfoTxt->widget()), "Abstimmung");
+            typeKeys(dlg()->BuInfoTxt, "Abstimmung");
             return true;
         });
         d->add("leave info", [] {
             gui::SetAppFocus(dlg()->vonZ);
             return true;
         });
-        d->add("ok", [d] {
+        d->add("ok", [d, n = 0]() mutable {
+            if (++n == 200)
+                d->report("end '" + dlg()->bisZ->editBuffer() + "' info '" + dlg()->BuInfoTxt->editBuffer() + "' changed " +
+                          std::to_string(dlg()->bisZ->changed) + " undo '" + dlg()->bisZ->undoBuffer() + "' focus " +
+                          (gui::SetAppFocus() ? gui::SetAppFocus()->className() : std::string("none")) + " active " +
+                          std::to_string(dlg()->widget()->window()->isActiveWindow()));
             if (!dlg()->BtnOK->isEnabled()) return false;
             d->report("ok enabled");
             QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
@@ -185,14 +215,14 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         });
         // The earlier booking may not grow into the later one.
         d->add("enter on the earlier", enterOnRow(2));
-        d->add("dialog 2", [] { return dlg() != nullptr; });
+        d->add("dialog 2", dialogUp);
         d->add("focus end 2", [] {
             gui::SetAppFocus(dlg()->bisZ);
             return true;
         });
         d->add("type end 2", [] {
             lineOf(dlg()->bisZ)->selectAll();
-            QTest::keyClicks(lineOf(dlg()->bisZ), "10:30");
+            typeKeys(dlg()->bisZ, "10:30");
             return true;
         });
         d->add("leave end 2", [] {
