@@ -3,6 +3,7 @@
 #include "bookings/bookhelpers.h"
 #include "bookings/bookinfo.h"
 #include "bookings/bookinfodlg.h"
+#include "bookings/bookinglist.h"
 #include "bookings/openbookings.h"
 #include "bookings/split.h"
 #include "bookings/subjectcheck.h"
@@ -16,6 +17,7 @@ void registerFolder() {
     registerSubjectCheck();
     registerSplitFunctions();
     registerOpenBookings();
+    registerBookingList();
 }
 
 }  // namespace pyx::bookings

@@ -156,6 +156,20 @@ bool like(std::string_view pattern, std::string_view text) {
     return likeFrom(rtrimView(pattern), 0, rtrimView(text), 0);
 }
 
+bool BetrBuchbar(int area, bool lStatIgn) {
+    dbe::WorkArea& a = dbe::workspace().area(area);
+    auto num = [&a](const char* f) {
+        const xb::Value v = a.get(f);
+        return v.isNum() ? v.num() : 0.0;
+    };
+    const bool status = lStatIgn || num("REIHUNG") < nPrjBVS;
+    const bool access = xb::alltrim(vUserID) == "SUPV" || app::publicNumber("c_UsrNr") == num("BV") ||
+                        app::zErlaubt(42, 3, xb::Value(false)) ||
+                        app::MebbUg(app::publicNumber("vUserGZ1"), app::publicNumber("vUserGZ2"),
+                                    app::publicNumber("vUserGZ3"), app::publicNumber("vUserGZ4"), area);
+    return status && access;
+}
+
 bool BetrWahl(const xb::Value& nBer, const xb::Value& nUD, std::string& cEingabe, double& nNr,
               const xb::Value& lPrjErfErlV, const xb::Value& lJokerErlV, const xb::Value& lWahlzwangV,
               const xb::Value& lStatIgnV, const xb::Value& lOhneFrageV, const xb::Value& lMitTypVgV,
@@ -268,13 +282,7 @@ bool BetrWahl(const xb::Value& nBer, const xb::Value& nUD, std::string& cEingabe
                 caption = xb::rtrim(stored);
                 found = true;
                 if (result) {
-                    const bool status = lStatIgn || fieldNum("REIHUNG") < nPrjBVS;
-                    const bool access =
-                        xb::alltrim(vUserID) == "SUPV" || app::publicNumber("c_UsrNr") == fieldNum("BV") ||
-                        app::zErlaubt(42, 3, xb::Value(false)) ||
-                        app::MebbUg(app::publicNumber("vUserGZ1"), app::publicNumber("vUserGZ2"),
-                                    app::publicNumber("vUserGZ3"), app::publicNumber("vUserGZ4"), area);
-                    if (!(status && access)) {
+                    if (!BetrBuchbar(area, lStatIgn)) {
                         result = false;
                         INFO(boxOwner(), llr("BETRWAHL_I"), llr("IC_KEINZUGRIFF"));
                         cEingabe = std::string(size_t(std::max(fieldWidth("BEZ"), 1)), ' ');

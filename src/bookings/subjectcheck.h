@@ -42,6 +42,11 @@ bool BetrWahl(const xb::Value& nBer, const xb::Value& nUD, std::string& cEingabe
               const xb::Value& lStatIgn = {}, const xb::Value& lOhneFrage = {}, const xb::Value& lMitTypVg = {},
               const xb::Value& unused = {}, SubjectSelection* out = nullptr);
 
+// May the logged-in user book on the subject on which work area area
+// stands: its status below nPrjBVS (unless lStatIgn) and access (the
+// supervisor, the subject's leader, right 42 at 3, or a shared group).
+bool BetrBuchbar(int area, bool lStatIgn = false);
+
 // A dialog that shows the subject's two info lines beside its field.
 class SubjectInfoLines {
 public:

@@ -1,0 +1,210 @@
+// The single time-booking dialog offscreen, opened from the list window as
+// the user opens it: what each mode proposes, when OK is enabled, the date
+// and time fields' rules, the lock on the booking, and a change saved.
+#include <filesystem>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "bookings/bookinglist.h"
+#include "bookings/subjectsle.h"
+#include "bookings/zeitbu1g.h"
+#include "common/confirm.h"
+#include "platform/xbase/rtl.h"
+#include "ui/datesle.h"
+#include "ui/vykbrowse.h"
+#include "zeitbu_env.h"
+
+namespace pyx {
+namespace {
+
+using test::qtext;
+using test::ymd;
+
+QLineEdit* edit(gui::XbpWindow* f) {
+    QWidget* w = f->widget();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+    return w ? w->findChild<QLineEdit*>() : nullptr;
+}
+void focus(gui::XbpWindow* w) {
+    gui::SetAppFocus(w);
+    gui::test::drain();
+}
+// Types into the field as the user does: the focus there, the text marked.
+void type(gui::XbpWindow* f, const QString& text) {
+    focus(f);
+    QLineEdit* e = edit(f);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    gui::test::drain();
+}
+void press(gui::XbpPushButton* b) {
+    QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton);
+    gui::test::drain();
+}
+
+class ZBuDialog : public test::ZeitBuTest {
+protected:
+    void SetUp() override {
+        ZeitBuTest::SetUp();
+        setTonePlayer([](int, int) {});
+        openTables();
+        early = book(1, ymd(2025, 3, 13), "20:00", "24:00", 22);
+        late = book(1, ymd(2025, 3, 14), "08:00", "10:00", 12345678);
+        untimed = book(1, ymd(2025, 3, 12), "08:00", "09:00");
+        setField("ZE", untimed, "A", xb::Value(UCod(1) + DCOD(ymd(2025, 3, 12)) + "  "));
+        setField("ZE", untimed, "B", xb::Value(std::string(9, ' ')));
+        dbe::DBCLOSEALL();
+    }
+    void TearDown() override {
+        if (ZeitB1g* d = openSingleBookingDialog()) ZBu1gEnde(d, nullptr);
+        if (ZeitBuWin* w = openBookingList()) {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+            gui::test::drain();
+        }
+        setTonePlayer({});
+        ZeitBuTest::TearDown();
+    }
+    ZeitBuWin* list() {
+        ZeitBuWin* w = ZeitBu("EMP1");
+        gui::test::drain();
+        if (w) listZE = w->ZE_;
+        return w;
+    }
+    // Opens the dialog on the booking (0: a new one at the end of the list).
+    ZeitB1g* open(ZeitBuWin* w, int mode, int64_t rec) {
+        dbe::DBSELECTAREA(w->ZE_);
+        dbe::DBGOTO(rec);
+        ZeitBu1g(w, w->oBrowse, mode, w->cUKz, w->ZE_, w->BZ_, w->UD_, w->BI_, w->ZBu1gPos);
+        gui::test::drain();
+        return openSingleBookingDialog();
+    }
+    int64_t early = 0, late = 0, untimed = 0;
+};
+
+TEST_F(ZBuDialog, ContinuingAMidnightBookingProposesTheNextDayAtZero) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 2, early);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Dt->editBuffer(), xb::dtoc(ymd(2025, 3, 14)));
+    EXPECT_EQ(d->vonZ->editBuffer(), "00:00");
+    EXPECT_EQ(xb::alltrim(d->bisZ->editBuffer()), "");
+    EXPECT_EQ(xb::rtrim(d->Betreff->editBuffer()), "PROJEKT B");
+    EXPECT_TRUE(d->lNeu);
+    EXPECT_FALSE(d->BtnOK->isEnabled());
+    EXPECT_EQ(gui::SetAppFocus(), d->Betreff) << "mode 2 starts in the subject";
+    EXPECT_EQ(gui::XBP_DISP_APPMODAL, d->getModalState());
+}
+
+TEST_F(ZBuDialog, OkWaitsForAChangeAndInModeZeroOnlyAnotherSubjectCounts) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 0, late);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Dt->isEnabled()) << "a booking with times keeps its date";
+    EXPECT_EQ(d->Status->caption.str(), llr("BZDAUER") + ": 2:00   (08:00 - 10:00)");
+    EXPECT_EQ(d->_ZeitB1g::BetrInfo1->caption.str(), "Erste");
+    EXPECT_EQ(gui::SetAppFocus(), d->Betreff) << "the date field is disabled";
+    ASSERT_TRUE(gui::test::activate(d));
+    focus(d->Betreff);
+    d->Betreff->setData(xb::Value("projekt a"));
+    focus(d->vonZ);
+    EXPECT_FALSE(d->BtnOK->isEnabled()) << "the booking's own subject is no change";
+    focus(d->Betreff);
+    d->Betreff->setData(xb::Value("PROJEKT B"));
+    focus(d->vonZ);
+    EXPECT_TRUE(d->BtnOK->isEnabled());
+    type(d->bisZ, "11");
+    focus(d->BuInfoTxt);
+    EXPECT_EQ(d->bisZ->editBuffer(), "11:00") << "the time validator completes the time";
+    press(d->BtnOK);
+    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(zeField(late, "B").substr(0, 6), CODBEZNR(22) + *ZCOD("11:00"));
+    EXPECT_FALSE(dbe::workspace().area(w->ZE_).isLocked(late));
+    EXPECT_TRUE(w->ZBu1gPos.has_value()) << "the position is remembered";
+}
+
+TEST_F(ZBuDialog, ABookingWithoutTimesMayMoveToAnotherDate) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 0, untimed);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->Dt->isEnabled());
+    EXPECT_EQ(gui::SetAppFocus(), d->Dt);
+    EXPECT_EQ(d->Status->caption.str(), "");
+}
+
+TEST_F(ZBuDialog, WithoutRightSixAtThreeTheTimesAreClosed) {
+    setRights({{6, '2'}, {11, '3'}, {41, '3'}, {42, '3'}});
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 0, untimed);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(gui::SetAppFocus(), d->Betreff);
+    EXPECT_FALSE(d->vonZ->editable);
+    EXPECT_FALSE(d->bisZ->editable);
+    ASSERT_NE(edit(d->vonZ), nullptr);
+    EXPECT_TRUE(edit(d->vonZ)->isReadOnly());
+}
+
+TEST_F(ZBuDialog, ABookingLockedElsewhereDoesNotOpen) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    test::LockHolder other(dbe::workspace().area(w->ZE_).fileName(), late, false);
+    ASSERT_TRUE(other.ok());
+    test::Boxes boxes;
+    EXPECT_EQ(open(w, 0, late), nullptr);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, qtext(llr("BUDATGES_FT")));
+    EXPECT_EQ(boxes.seen[0].text, qtext(llr("BUNIBEARB")));
+}
+
+TEST_F(ZBuDialog, ARefusedSaveKeepsTheDialogAndItsLock) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 1, late);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    d->Dt->setData(xb::Value(xb::dtoc(ymd(2025, 3, 14))));
+    d->Betreff->setData(xb::Value(""));
+    type(d->vonZ, "09:00");
+    type(d->bisZ, "09:30");
+    focus(d->BuInfoTxt);
+    EXPECT_TRUE(d->BtnOK->isEnabled()) << "a typed time is a change";
+    const int64_t before = liveBookings();
+    {
+        test::Boxes boxes;
+        press(d->BtnOK);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, qtext(llr("BUUEBERSCH_I")));
+    }
+    EXPECT_EQ(openSingleBookingDialog(), d);
+    EXPECT_EQ(liveBookings(), before);
+    EXPECT_TRUE(dbe::workspace().area(w->ZE_).isLocked(late)) << "the booking under the cursor stays held";
+    type(d->vonZ, "10:00");
+    type(d->bisZ, "10:30");
+    press(d->BtnOK);
+    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(liveBookings(), before + 1);
+    EXPECT_FALSE(dbe::workspace().area(w->ZE_).isLocked(late));
+}
+
+TEST_F(ZBuDialog, ScreenshotsOfTheListAndTheDialog) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(out);
+    gui::test::pump(5);
+    ASSERT_TRUE(w->widget()->window()->grab().save(QString::fromStdString(out + "/zeitbu_list.png")));
+    ZeitB1g* d = open(w, 0, late);
+    ASSERT_NE(d, nullptr);
+    gui::test::pump(5);
+    ASSERT_TRUE(d->widget()->window()->grab().save(QString::fromStdString(out + "/zeitbu_dialog.png")));
+}
+
+}  // namespace
+}  // namespace pyx

@@ -1,0 +1,206 @@
+// The time-booking list on real tables: the scope's top and bottom, the date
+// search, the first booking offered, deleting, stepping over employees, and
+// the window itself offscreen (columns, widths, closing).
+#include <QMessageBox>
+
+#include "bookings/bookinglist.h"
+#include "common/browsecols.h"
+#include "common/confirm.h"
+#include "platform/xbase/rtl.h"
+#include "ui/vykbrowse.h"
+#include "zeitbu_env.h"
+
+namespace pyx {
+namespace {
+
+using test::qtext;
+using test::ymd;
+
+class ZBuList : public test::ZeitBuTest {
+protected:
+    void SetUp() override {
+        ZeitBuTest::SetUp();
+        setTonePlayer([](int, int) {});
+        openTables();
+        // Employee 1: three days; employee 2 (a higher code) one booking.
+        e1Early = book(1, ymd(2025, 3, 10), "08:00", "09:00");
+        e1Day10 = book(1, ymd(2025, 3, 10), "10:00", "11:00", 12345678, std::string(CODBINR(1)));
+        e1Mid = book(1, ymd(2025, 3, 12), "08:00", "09:00");
+        e1Late = book(1, ymd(2025, 3, 14), "09:00", "10:00");
+        book(2, ymd(2025, 3, 11), "08:00", "09:00");
+        int bi = 0;
+        ASSERT_GT(BI_USE(true, {.cBase = "EMP12025", .lCreate = true, .nArea = &bi}), 0);
+        dbe::DBSELECTAREA(bi);
+        dbe::DBAPPEND();
+        dbe::fieldPut("NR", xb::Value(CODBINR(1)));
+        dbe::fieldPut("INFO", xb::Value("Notiz"));
+        dbe::DBCOMMIT();
+        BI_USE(false, {.nArea = bi});
+        dbe::DBSELECTAREA("ZE");
+    }
+    void TearDown() override {
+        if (ZeitBuWin* w = openBookingList()) {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+            gui::test::drain();
+        }
+        setSicherHook({});
+        setTonePlayer({});
+        ZeitBuTest::TearDown();
+    }
+    // The list's view of an employee in the ZE area.
+    void scopeOn(const std::string& code) {
+        dbe::DBSELECTAREA("ZE");
+        dbe::ordSetFocus(1);
+        dbe::DBSETSCOPE(dbe::SCOPE_BOTH, xb::Value(code));
+    }
+    // Opens the window as the menu does, the tables open under their own
+    // aliases as the program holds them.
+    ZeitBuWin* openWindow(const std::string& id) {
+        ZeitBuWin* w = ZeitBu(id);
+        gui::test::drain();
+        return w;
+    }
+    int64_t recOf(ZeitBuWin* w) { return dbe::workspace().area(w->ZE_).recNo(); }
+    int64_t e1Early = 0, e1Day10 = 0, e1Mid = 0, e1Late = 0;
+};
+
+TEST_F(ZBuList, TopAndBottomStayWithinTheEmployee) {
+    scopeOn(UCod(1));
+    ZBu_goTop(UCod(1));
+    EXPECT_EQ(dbe::RECNO(), e1Late) << "the latest first";
+    ZBu_goBot(UCod(1));
+    EXPECT_EQ(dbe::RECNO(), e1Early) << "the earliest last";
+    scopeOn(UCod(2));
+    ZBu_goBot(UCod(2));
+    EXPECT_EQ(ZBuUsrCodAn(), UCod(2));
+    // An employee without bookings: the end of the file.
+    scopeOn(UCod(7));
+    ZBu_goBot(UCod(7));
+    EXPECT_TRUE(dbe::Eof());
+    EXPECT_EQ(dbe::RECNO(), dbe::LASTREC() + 1);
+}
+
+TEST_F(ZBuList, DateSearchLandsOnTheLatestBookingOfTheDayOrTheNearestEarlierOne) {
+    scopeOn(UCod(1));
+    const struct {
+        xb::Date day;
+        int64_t want;
+        const char* what;
+    } cases[] = {
+        {ymd(2025, 3, 20), e1Late, "after the latest: the first row"},
+        {ymd(2025, 3, 1), e1Early, "before the earliest: the last row"},
+        {ymd(2025, 3, 13), e1Mid, "between two days: the earlier day"},
+        {ymd(2025, 3, 10), e1Day10, "a booking day: its latest booking"},
+    };
+    for (const auto& c : cases) {
+        ZBuSuche(UCod(1), c.day, nullptr, area("ZE"));
+        EXPECT_EQ(dbe::RECNO(), c.want) << c.what;
+    }
+}
+
+TEST_F(ZBuList, FirstBookingOfferedIsTodayInTheRunningPeriodAndTheLastDayOtherwise) {
+    scopeOn(UCod(7));
+    setSicherHook([](const std::vector<gui::XbpPushButton*>& bs) { bs[0]->activate({}, {}, bs[0]); });
+    int BI_ = 0;
+    dbe::workspace().area(area("UD")).ordSetFocus(2);
+    EXPECT_EQ(ZBuPos(nullptr, UCod(7), "t", area("UD"), area("BZ"), BI_), 2);
+    EXPECT_EQ(dbe::fieldGet("A").str(), UCod(7) + DCOD(ymd(2025, 3, 20)) + "  ");
+    EXPECT_GT(BI_, 0) << "the employee's info table is open";
+    AktPeri = false;
+    scopeOn(UCod(8));
+    EXPECT_EQ(ZBuPos(nullptr, UCod(8), "t", area("UD"), area("BZ"), BI_), 2);
+    EXPECT_EQ(dbe::fieldGet("A").str(), UCod(8) + DCOD(ymd(2025, 12, 31)) + "  ");
+    // Cancel and End.
+    for (auto [button, want] : {std::pair{1, 0}, std::pair{2, -1}}) {
+        setSicherHook([b = button](const std::vector<gui::XbpPushButton*>& bs) { bs[b]->activate({}, {}, bs[b]); });
+        scopeOn(UCod(9));
+        EXPECT_EQ(ZBuPos(nullptr, UCod(9), "t", area("UD"), area("BZ"), BI_), want);
+    }
+}
+
+TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->oBrowse->colCount(), 8);
+    EXPECT_EQ(BroGetColWidth(w->oBrowse).size(), 8u);
+    EXPECT_EQ(BroGetColWidth(w->oBrowse)[7], 60) << "a saved list of seven gets 60 for the rate";
+    EXPECT_EQ(w->oBrowse->cellText(1, 2), xb::dtoc(ymd(2025, 3, 14)));
+    EXPECT_EQ(w->oBrowse->cellText(1, 3), "09:00");
+    EXPECT_EQ(xb::alltrim(w->oBrowse->cellText(1, 6)), "1:00");
+    EXPECT_EQ(w->oUsr->caption.str(), "Eva Meier, 4711");
+    EXPECT_EQ(w->oBrowse->cellText(3, 7), "Notiz") << "the info column reads the employee's info table";
+    EXPECT_EQ(w->oBrowse->cellText(3, 5).substr(0, 9), "PROJEKT A");
+    EXPECT_EQ(xb::alltrim(w->oBrowse->cellText(1, 8)), "0,00");
+    EXPECT_EQ(w->cUKz, UCod(1));
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+    gui::test::drain();
+    EXPECT_EQ(openBookingList(), nullptr);
+    xb::Value widths;
+    xb::getPublic("u_ZBu_SpBr", widths);
+    EXPECT_EQ(widths.arr()->size(), 8u) << "closing stores the widths";
+
+    setRights({{6, '3'}, {11, '3'}, {41, '3'}, {42, '3'}});
+    w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->oBrowse->colCount(), 7);
+    EXPECT_EQ(BroGetColWidth(w->oBrowse).size(), 7u) << "a saved list of eight loses its eighth";
+}
+
+TEST_F(ZBuList, WithoutRight41TheOwnBookingsAreListed) {
+    setRights({{6, '3'}, {11, '3'}});
+    book(7, ymd(2025, 3, 18), "08:00", "09:00");
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->cUKz, UCod(7));
+}
+
+TEST_F(ZBuList, DeletingMovesToTheNextOlderOrNewerAndTheOnlyOneClosesTheWindow) {
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    test::Boxes yes;
+    // The earliest (last row): the cursor goes to the next newer one.
+    w->oBrowse->goBottom();
+    w->oBrowse->forceStable();
+    ASSERT_EQ(recOf(w), e1Early);
+    dbe::DBSELECTAREA(w->ZE_);
+    ZBuLoe(w, w->oBrowse, w->UD_);
+    EXPECT_EQ(recOf(w), e1Day10);
+    // A middle one: the next older.
+    w->oBrowse->goTop();
+    w->oBrowse->forceStable();
+    dbe::DBSELECTAREA(w->ZE_);
+    ZBuLoe(w, w->oBrowse, w->UD_);
+    EXPECT_EQ(recOf(w), e1Mid);
+    ZBuLoe(w, w->oBrowse, w->UD_);
+    EXPECT_EQ(recOf(w), e1Day10);
+    ZBuLoe(w, w->oBrowse, w->UD_);
+    gui::test::drain();
+    EXPECT_EQ(openBookingList(), nullptr) << "the only booking deleted closes the list";
+    EXPECT_EQ(yes.seen.size(), 4u);
+    // The info text of a deleted booking stays.
+    int bi = 0;
+    ASSERT_GT(BI_USE(true, {.cBase = "EMP12025", .lCreate = false, .nArea = &bi}), 0);
+    dbe::DBSELECTAREA(bi);
+    ASSERT_TRUE(dbe::DBSEEK(xb::Value(CODBINR(1))));
+    EXPECT_EQ(xb::rtrim(dbe::fieldGet("INFO").str()), "Notiz");
+}
+
+TEST_F(ZBuList, NextOnTheLastEmployeeSaysNoFurtherEmployee) {
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    // Order 4 is by name: Berg (ANNA), Meier (EMP1), Zander (EMP2).
+    test::Boxes boxes;
+    setSicherHook([](const std::vector<gui::XbpPushButton*>& bs) { bs[1]->activate({}, {}, bs[1]); });
+    ZBuUsrSkip(*w, 1);
+    EXPECT_EQ(w->cUKz, UCod(2)) << "Zander has a booking";
+    ZBuUsrSkip(*w, 1);
+    EXPECT_EQ(w->cUKz, UCod(2)) << "the list stays";
+    ASSERT_FALSE(boxes.seen.empty());
+    EXPECT_EQ(boxes.seen.back().text, qtext(llr("USSDKEIDAT")));
+    xb::Value id;
+    xb::getPublic("u_ID", id);
+    EXPECT_EQ(id.str(), "EMP2");
+}
+
+}  // namespace
+}  // namespace pyx

@@ -1,0 +1,276 @@
+// The time-booking list in the whole program, as a new user meets it: SUPV
+// logs in, opens the list from the menu, presses Enter on a booking, gives it
+// a new end and an info text and presses OK; a correction that would overlap
+// the next booking is refused and stores nothing.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "app/usercheck.h"
+#include "bookings/bookinglist.h"
+#include "bookings/zeitbu1g.h"
+#include "common/texts.h"
+#include "main/program.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "startup_env.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "ui/vykbrowse.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
+
+ZeitB1g* dlg() { return openSingleBookingDialog(); }
+// Keys as the toolkit hands them to a control, one event per character.
+void typeKeys(gui::XbpWindow* f, const std::string& text) {
+    for (char c : text) gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(static_cast<unsigned char>(c))), {}, f);
+}
+QLineEdit* lineOf(gui::XbpWindow* f) {
+    QWidget* w = f->widget();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+    return w->findChild<QLineEdit*>();
+}
+
+// What the list's current booking holds: "start-end info".
+std::string current() {
+    ZeitBuWin* w = openBookingList();
+    if (!w) return "<no list>";
+    dbe::WorkArea& ze = dbe::workspace().area(w->ZE_);
+    const int prev = dbe::SELECT();
+    dbe::DBSELECTAREA(w->ZE_);
+    std::string s = ZBuAnfZAn() + "-" + ZBuEndZAn();
+    if (w->BI_ > 0) {
+        dbe::WorkArea& bi = dbe::workspace().area(w->BI_);
+        if (!bi.eof()) s += " " + xb::rtrim(bi.get("INFO").str());
+    }
+    (void)ze;
+    dbe::DBSELECTAREA(prev);
+    return s;
+}
+
+class BookingListProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e_zbu");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        c_DatP = data;
+        exclusiv = false;
+        const xb::Date today = xb::today();
+        const int year = xb::civil(today).year;
+        // A day of this year before today (today itself on the first of January).
+        day = xb::civil(xb::addDays(today, -1)).year == year ? xb::addDays(today, -1) : today;
+        xb::compile("1");
+        records::registerPackFunctions();
+        int bz = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &bz}), 0);
+        dbe::DBAPPEND();
+        dbe::fieldPut("NR", xb::Value(1.0));
+        dbe::fieldPut("BEZ", xb::Value("ENTWICKLUNG"));
+        dbe::fieldPut("BZI", xb::Value(CODBEZNR(1)));
+        dbe::fieldPut("REIHUNG", xb::Value(1.0));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        int area = 0;
+        ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &area}), 0);
+        for (auto [s, e] : {std::pair{"08:00", "09:00"}, std::pair{"10:00", "11:00"}}) {
+            ASSERT_TRUE(ERZEUGZE(0));
+            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value(s), xb::Value(e), xb::Value(1.0)}));
+            dbe::DBCOMMIT();
+            dbe::DBUNLOCK();
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    std::string data;
+    xb::Date day;
+};
+
+TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
+    const test::ChildResult r = test::runChild([&](int fd) {
+        if (::chdir(data.c_str()) != 0) ::_exit(101);
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        gui::initApplication(argc, argv);
+        auto* d = new WindowDriver(fd);
+        d->add("login", [] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
+            return true;
+        });
+        d->add("id typed", [] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            return dlg && WindowDriver::idField(dlg)->text() == "SUPV";
+        });
+        d->add("password", [] {
+            if (app::loginWaitSeconds() > 0) return false;
+            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), test::kSupvPassword, true);
+            return true;
+        });
+        d->add("menu", [] {
+            if (!c_Logged || WindowDriver::loginDialog()) return false;
+            const QString caption = qt(llr("ZE01MP04_I")).replace('~', '&');
+            for (QWidget* w : QApplication::topLevelWidgets())
+                for (QAction* a : w->findChildren<QAction*>())
+                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
+                        QTimer::singleShot(0, a, &QAction::trigger);
+                        return true;
+                    }
+            return false;
+        });
+        d->add("list", [d, n = 0]() mutable {
+            ZeitBuWin* w = openBookingList();
+            if ((!w || !w->isVisible()) && ++n % 100 == 0) {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->isVisible()) d->report("window: " + t->windowTitle().toStdString());
+                if (QMessageBox* box = WindowDriver::messageBox()) d->report("box: " + box->text().toStdString());
+            }
+            if (!w || !w->isVisible()) return false;
+            d->report("rows " + std::to_string(w->oBrowse->shownRows()) + " first " + w->oBrowse->cellText(1, 3));
+            return true;
+        });
+        auto enterOnRow = [](int row) {
+            return [row] {
+                ZeitBuWin* w = openBookingList();
+                w->oBrowse->goTop();
+                for (int i = 1; i < row; ++i) w->oBrowse->down();
+                w->oBrowse->forceStable();
+                gui::SetAppFocus(w->oBrowse);
+                QTest::keyClick(w->oBrowse->widget(), Qt::Key_Return);
+                return true;
+            };
+        };
+        d->add("enter on the latest", enterOnRow(1));
+        // The new window comes to the front as a window manager would bring it.
+        auto dialogUp = [] {
+            if (!dlg()) return false;
+            QWidget* win = dlg()->widget()->window();
+            win->activateWindow();
+            return win->isActiveWindow();
+        };
+        d->add("dialog", dialogUp);
+        d->add("focus end", [] {
+            gui::SetAppFocus(dlg()->bisZ);
+            return true;
+        });
+        d->add("type end", [] {
+            lineOf(dlg()->bisZ)->selectAll();
+            typeKeys(dlg()->bisZ, "11:30");
+            return true;
+        });
+        d->add("focus info", [] {
+            gui::SetAppFocus(dlg()->BuInfoTxt);
+            return true;
+        });
+        d->add("type info", [] {
+            typeKeys(dlg()->BuInfoTxt, "Abstimmung");
+            return true;
+        });
+        d->add("leave info", [] {
+            gui::SetAppFocus(dlg()->vonZ);
+            return true;
+        });
+        d->add("ok", [d, n = 0]() mutable {
+            if (++n == 200)
+                d->report("end '" + dlg()->bisZ->editBuffer() + "' info '" + dlg()->BuInfoTxt->editBuffer() + "' changed " +
+                          std::to_string(dlg()->bisZ->changed) + " undo '" + dlg()->bisZ->undoBuffer() + "' focus " +
+                          (gui::SetAppFocus() ? gui::SetAppFocus()->className() : std::string("none")) + " active " +
+                          std::to_string(dlg()->widget()->window()->isActiveWindow()));
+            if (!dlg()->BtnOK->isEnabled()) return false;
+            d->report("ok enabled");
+            QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
+            return true;
+        });
+        d->add("saved", [d] {
+            if (dlg() || WindowDriver::messageBox()) return false;
+            d->report("stored " + current());
+            return true;
+        });
+        // The earlier booking may not grow into the later one.
+        d->add("enter on the earlier", enterOnRow(2));
+        d->add("dialog 2", dialogUp);
+        d->add("focus end 2", [] {
+            gui::SetAppFocus(dlg()->bisZ);
+            return true;
+        });
+        d->add("type end 2", [] {
+            lineOf(dlg()->bisZ)->selectAll();
+            typeKeys(dlg()->bisZ, "10:30");
+            return true;
+        });
+        d->add("leave end 2", [] {
+            gui::SetAppFocus(dlg()->BuInfoTxt);
+            return true;
+        });
+        d->add("ok 2", [] {
+            if (!dlg()->BtnOK->isEnabled()) return false;
+            QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
+            return true;
+        });
+        d->add("refused", [d] {
+            QMessageBox* box = WindowDriver::messageBox();
+            if (!box) return false;
+            d->report(box->text() == qt(llr("BUUEBERSCH_I")) ? "box overlap" : "box " + box->text().toStdString());
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+            return true;
+        });
+        d->add("cancel", [] {
+            if (WindowDriver::messageBox() || !dlg()) return false;
+            QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnCancel->widget()), Qt::LeftButton);
+            return true;
+        });
+        d->add("unchanged", [d] {
+            if (dlg()) return false;
+            d->report("kept " + current());
+            return true;
+        });
+        d->add("close list", [] {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, openBookingList());
+            return true;
+        });
+        d->add("end", [] {
+            if (openBookingList()) return false;
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        d->start();
+        registerProgram();
+        app::runProgram(std::nullopt);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("rows 2 first 10:00"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ok enabled"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("stored 10:00-11:30 Abstimmung"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("box overlap"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("kept 08:00-09:00"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace pyx
