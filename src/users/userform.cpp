@@ -16,6 +16,7 @@
 #include "common/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "models/models.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/handles.h"
@@ -313,17 +314,7 @@ void wire(UserDialog& st) {
         if (d->AendChk(inCBsuchen(model))) {
             const std::string t = model->editBuffer();
             const size_t p = t.find(", ");
-            const std::string name = p == std::string::npos ? t : t.substr(p + 2);
-            const int before = dbe::SELECT();
-            dbe::DBSELECTAREA(s->nMO);
-            const int64_t rec = dbe::RECNO();
-            const int order = dbe::ordSetFocus(2);
-            model->cargo = dbe::DBSEEK(xb::Value(xb::upper(xb::alltrim(name))))
-                               ? xb::Value(xb::alltrim(textOf(dbe::fieldGet("MNR"))))
-                               : xb::Value(std::string());
-            dbe::ordSetFocus(order);
-            dbe::DBGOTO(rec);
-            dbe::DBSELECTAREA(before);
+            model->cargo = xb::Value(ModNr(p == std::string::npos ? t : t.substr(p + 2), s->nMO));
         }
     };
 
@@ -333,21 +324,7 @@ void wire(UserDialog& st) {
         return xb::Value(xb::alltrim(textOf(aliasField(aliasUA, "URLANSPART"))));
     };
     kind->killInputFocus = [d, s, kind](const xb::Value&, const xb::Value&, XbpWindow*) {
-        if (d->AendChk(inCBsuchen(kind))) {
-            const std::string name = upTrim(kind->editBuffer());
-            const int before = dbe::SELECT();
-            dbe::DBSELECTAREA(s->nUA);
-            const int64_t rec = dbe::RECNO();
-            xb::Value found(0);
-            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP(1))
-                if (upTrim(textOf(dbe::fieldGet("URLANSPART"))) == name) {
-                    found = dbe::fieldGet("UANR");
-                    break;
-                }
-            kind->cargo = found;
-            dbe::DBGOTO(rec);
-            dbe::DBSELECTAREA(before);
-        }
+        if (d->AendChk(inCBsuchen(kind))) kind->cargo = xb::Value(double(UAANr(kind->editBuffer(), s->nUA)));
     };
 
     // Entry parts of the combo boxes and the two check boxes join the list.

@@ -44,10 +44,17 @@ void heading(SDUserForm* d) {
     d->Mitarbeitername->setColorFG(a.get("E").logical() ? XBPSYSCLR_ACTIVETITLETEXT : 3);
 }
 
+// The group names as the lists show them: without the blanks that pad them.
+std::vector<std::string> plainNames(const std::vector<std::string>& names) {
+    std::vector<std::string> r;
+    for (const std::string& n : names) r.push_back(xb::rtrim(n));
+    return r;
+}
+
 void fillGroupLists(SDUserForm* d, const std::string& bits) {
     const app::GroupNameLists g = app::groupNameLists(bits, GrupMaxAnz);
-    LBOXFILL(g.chosen, d->LBxGrpMitgl);
-    LBOXFILL(g.others, d->LBxKGrpMgl);
+    LBOXFILL(plainNames(g.chosen), d->LBxGrpMitgl);
+    LBOXFILL(plainNames(g.others), d->LBxKGrpMgl);
 }
 
 void scatter(SDUserForm* d) {
@@ -198,8 +205,8 @@ bool UsrNeu(SDUserForm* d) {
     d->SLEStdpw->setData(xb::Value(std::string("38:30")));
     d->E->setData(true);
     d->ID->enable();
-    LBOXFILL(g.chosen, d->LBxGrpMitgl);
-    LBOXFILL(g.others, d->LBxKGrpMgl);
+    LBOXFILL(plainNames(g.chosen), d->LBxGrpMitgl);
+    LBOXFILL(plainNames(g.others), d->LBxKGrpMgl);
     SetAppFocus(d->Anrede);
     return true;
 }

@@ -71,7 +71,8 @@ std::string Usr_VorgNam(double nUserNr, int nAreaUD) {
     const int before = dbe::SELECT();
     dbe::DBSELECTAREA(nAreaUD);
     const int64_t rec = dbe::RECNO();
-    if (UsrSuchM(US_USERNR, xb::Value(nUserNr), true))
+    // The system record holds counters, not a person.
+    if (UsrSuchM(US_USERNR, xb::Value(nUserNr), true) && xb::rtrim(text(dbe::fieldGet("ID"))) != "////")
         result = userDisplayText(text(dbe::fieldGet("NAME")), text(dbe::fieldGet("VORNAME")),
                                  text(dbe::fieldGet("ID")));
     dbe::DBGOTO(rec);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/appsys.h"
 #include "app/mainvars.h"
 #include "app/otherdata.h"
 #include "common/dlgkeys.h"
@@ -91,9 +92,7 @@ void UsrTreeA(gui::XbpTreeViewItem* oTop, int nArea) {
 
 void UsrTreeH(SDUserForm*, gui::XbpTreeViewItem* oTop, int nArea) {
     std::vector<UsrLiHEntry> L = UsrLiH(nArea, inactiveToo());
-    xb::Value own;
-    xb::getPublic("c_UsrNr", own);
-    buildHierarchy(oTop, std::move(L), own.num());
+    buildHierarchy(oTop, std::move(L), c_UsrNr);
 }
 
 bool UsrTreeHRC(const std::vector<UsrLiHEntry>& L, double u, double s, bool* lEnded) {
