@@ -58,8 +58,12 @@ XbpCheckbox* checkBox(XbpWindow* parent, XbpWindow* owner, Point pos, Size size,
     return c;
 }
 
+// The rectangle given holds the drop-down list too; the window is the entry
+// part at its top edge (the list drops down by itself).
 XbpCombobox* comboBox(XbpWindow* parent, XbpWindow* owner, Point pos, Size size) {
-    auto* c = new XbpCombobox(parent, owner, pos, size, colours(0, XBPSYSCLR_ENTRYFIELD));
+    constexpr int kEntry = 21;
+    auto* c = new XbpCombobox(parent, owner, Point{pos.x, pos.y + size.h - kEntry}, Size{size.w, kEntry},
+                              colours(0, XBPSYSCLR_ENTRYFIELD));
     c->tabStop = true;
     return c;
 }

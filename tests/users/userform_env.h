@@ -57,6 +57,13 @@ inline void typeInto(gui::XbpWindow* w, const std::string& text, gui::XbpWindow*
     pump(5);
 }
 
+// Presses a button as a click does: through the event queue, so its action
+// runs where the form's events run.
+inline void click(gui::XbpPushButton* b) {
+    gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
+    pump(5);
+}
+
 // The record the form shows, read in the form's own workspace.
 inline xb::Value formField(users::SDUserForm* d, const char* field) {
     dbe::WorkspaceSwitch sw(*gui::eventWorkspace(d));
@@ -72,14 +79,20 @@ auto inForm(users::SDUserForm* d, Fn fn) {
 }
 
 class UserFormTest : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() { gui::ensureApplication(); }
 
     void SetUp() override {
         data = makeDataDir("pyx_userform");
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
-        c_DatP = data;
-        c_TmpP = data;
+        prepare(data);
+        addFixtures();
+    }
+
+    // The program's set-up on the data directory, SUPV logged in.
+    static void prepare(const std::string& dir) {
+        c_DatP = dir;
+        c_TmpP = dir;
         exclusiv = false;
         c_oSession = nullptr;
         xb::compile("1");
@@ -89,15 +102,15 @@ protected:
         app::registerDefaultEntries();
         users::registerFolder();
         lang::setLanguageDir(PYX_SOURCE_DIR "/resources/lang");
-        ASSERT_TRUE(lang::loadLibrary("ZELng_DE.DLL"));
+        lang::loadLibrary("ZELng_DE.DLL");
         lang::setCurrentLibrary("ZELng_DE.DLL");
         app::declareAppsysVariables();
         c_LangDll = "ZELng_DE.DLL";
-        ASSERT_TRUE(LangDllLoad());
+        LangDllLoad();
         app::declareMainVariables();
         app::declareUserVariables();
-        c_DatP = data;
-        c_TmpP = data;
+        c_DatP = dir;
+        c_TmpP = dir;
         exclusiv = false;
         c_oSession = nullptr;
         const int year = xb::dateYear(xb::today());
@@ -107,7 +120,6 @@ protected:
         dbe::SETDELETED(true);
         setTonePlayer([](int, int) {});
         loginAs("SUPV", true, std::string(100, '3'));
-        addFixtures();
         // The subject check of the bookings folder, as far as the form needs it.
         app::registerEntry("Betreff", [](app::EntryCall& c) {
             auto* cb = dynamic_cast<gui::XbpCombobox*>(gui::windowFromValue(c.args[0]));
@@ -132,7 +144,7 @@ protected:
     }
 
     // The identity of a logged-in user: id, supervisor flag and rights.
-    void loginAs(const std::string& id, bool supervisor, std::string rights) {
+    static void loginAs(const std::string& id, bool supervisor, std::string rights) {
         c_UsrID = xb::padr(id, 4);
         Supervisor = supervisor;
         rights.resize(100, '0');

@@ -48,8 +48,7 @@ TEST_F(UserFormTest, ANewUserTypedIntoTheFormIsStoredAndShownAgainAfterReopening
     ASSERT_EQ(d->LBxKGrpMgl->numItems(), 1);
     EXPECT_EQ(d->LBxKGrpMgl->getItem(1), "Lager");
     d->LBxKGrpMgl->setData({1});
-    press(d->BtnMitgl);
-    pump();
+    click(d->BtnMitgl);
     EXPECT_EQ(d->LBxGrpMitgl->numItems(), 2);
     EXPECT_TRUE(d->geaendert);
 
