@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/texthelp.h"
+#include "tables/access.h"
 #include "users/rightscat.h"
 #include "users_env.h"
 
@@ -22,7 +23,7 @@ protected:
     // Stores a plain rights string coded under the id in the current record.
     void storeRights(const std::string& plain, const std::string& codedFor) {
         dbe::DBSELECTAREA(area);
-        ASSERT_TRUE(dbe::DBRLOCK());
+        ASSERT_TRUE(REC_LOCK(1));
         dbe::fieldPut("D", xb::Value(app::CODUSRZR(plain, codedFor)));
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();
@@ -99,7 +100,7 @@ TEST_F(RightsCatalogue, EmptyOrForeignStringsCountAsNoRights) {
     for (const Case& c : cases) {
         onUser("MUEL");
         dbe::DBSELECTAREA(area);
-        ASSERT_TRUE(dbe::DBRLOCK());
+        ASSERT_TRUE(REC_LOCK(1));
         dbe::fieldPut("D", xb::Value(c.plain.empty() ? std::string() : app::CODUSRZR(c.plain, c.codedFor)));
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();
