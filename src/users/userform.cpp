@@ -31,6 +31,7 @@
 #include "ui/tabpgctrl.h"
 #include "ui/tooltip.h"
 #include "ui/validators.h"
+#include "users/rightscat.h"
 #include "users/selection.h"
 #include "users/subjectsel.h"
 #include "users/usertable.h"
@@ -464,10 +465,10 @@ SDUserForm& SDUserForm::create(XbpWindow* parent, XbpWindow* owner, std::optiona
 
 UserDialog::~UserDialog() = default;
 
-xb::Value rightsRows(int, std::string& rightsText, bool& supAequi) {
+xb::Value rightsRows(int nArea, std::string& rightsText, bool& supAequi) {
     rightsText.clear();
     supAequi = false;
-    return xb::Value::array();
+    return ZRLISTE(nArea, rightsText, supAequi);
 }
 
 // ---- The dialog ---------------------------------------------------------------------------

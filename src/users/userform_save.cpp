@@ -22,6 +22,7 @@
 #include "ui/dbcombobox.h"
 #include "users/groups.h"
 #include "users/lookups.h"
+#include "users/rightscat.h"
 #include "users/userform.h"
 
 namespace pyx::users {
@@ -124,7 +125,15 @@ void putGroupSetText(int nArea, const std::string& bits) {
     }
 }
 
-std::optional<std::string> rightsToStore(SDUserForm*, const std::string&) { return std::nullopt; }
+std::optional<std::string> rightsToStore(SDUserForm* d, const std::string& cID) {
+    // Only one who may change the shown user's rights (the level buttons are
+    // shown then) writes them: nobody else rolls back a change made elsewhere.
+    if (!d->BtnRe0 || !d->BtnRe0->isVisible() || !d->rightsBrowse || !d->rightsBrowse->cargo.isArray())
+        return std::nullopt;
+    const xb::Value rows = (*d->rightsBrowse->cargo.arr())[1];
+    const bool sup = d->SupAequi && d->SupAequi->getData();
+    return app::CODUSRZR(ZRAUSARR(cID, rows, sup), cID);
+}
 
 bool userIdAcceptable(const std::string& cID) {
     const std::string id = xb::alltrim(cID);

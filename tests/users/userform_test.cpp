@@ -77,6 +77,10 @@ TEST_F(UserFormTest, ANewUserTypedIntoTheFormIsStoredAndShownAgainAfterReopening
     EXPECT_EQ(dbe::fieldGet("UDI").num(), 0);
     EXPECT_EQ(dbe::fieldGet("UDJ").num(), 0);
     EXPECT_TRUE(dbe::fieldGet("LTE").date().empty());
+    // Its rights string belongs to it: no right, not supervisor-equivalent.
+    const std::string rights = app::EUSRZR(area);
+    EXPECT_EQ(rights.substr(0, 4), "MUS0");
+    EXPECT_EQ(rights.substr(8, 2), "10");
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("////")));
     EXPECT_EQ(dbe::fieldGet("B").num(), 3);
     UD_USE(false, {.nArea = area});
