@@ -354,6 +354,7 @@ void makeRightsList(UserDialog& st) {
     b->hide();
     b->tabStop = true;
     b->cursorMode = XBPBRW_CURSOR_ROW;
+    b->hScroll = false;
     bool sup = false;
     b->cargo = xb::Value::array({xb::Value(1), rightsRows(st.nUD, st.rightsText, sup)});
     st.lZRSupAe = sup;
@@ -558,6 +559,7 @@ void UserSDDlg(const std::string& cID) {
     st.tabs->create();
     if (d->rightsBrowse) {
         gui::XbpBrowse* b = d->rightsBrowse;
+        b->create();
         BROSETCOLWIDTH(b, {2, 14, 232});
         b->show();
     }
