@@ -6,6 +6,7 @@
 #include <QListWidget>
 
 #include "userform_env.h"
+#include "users/rightscat.h"
 #include "users/usertable.h"
 
 namespace pyx::test {
@@ -253,6 +254,33 @@ TEST_F(UserFormTest, ARateTypedWithCommaOrPointIsStoredWithTwoDecimalsAndShownWi
         EXPECT_DOUBLE_EQ(formField(d, "MK1").num(), 12.5);
         EXPECT_EQ(d->SLEMk1->editBuffer(), "12,50");
     }
+}
+
+TEST_F(UserFormTest, TheRightsStringIsWrittenOnlyWhileTheLevelButtonsAreShown) {
+    addUser("MAIR", 5, "Mair", "Anna");
+    SDUserForm* d = open("MAIR");
+    ASSERT_NE(d, nullptr);
+    xb::Array& rows = *(*d->rightsBrowse->cargo.arr())[1].arr();
+    ASSERT_EQ(rows.size(), 39u);
+    const int pos = int((*rows[0].arr())[0].num());
+    auto storedLevel = [&] {
+        return users::normalRights(inForm(d, [&] { return app::EUSRZR(d->QVC); }), "MAIR").substr(size_t(pos) - 1, 1);
+    };
+    EXPECT_EQ(storedLevel(), "0");
+    // Without the level buttons (no right to change his rights) the save
+    // leaves D as it is, whatever the rows say.
+    (*rows[0].arr())[2] = xb::Value("2");
+    d->BtnRe0->hide();
+    d->AendChk(true);
+    EXPECT_TRUE(inForm(d, [&] { return users::UsrPruefen(d, true); }));
+    EXPECT_EQ(storedLevel(), "0");
+    d->BtnRe0->show();
+    inForm(d, [&] { users::UsrZeigen(d); return 0; });
+    (*(*(*d->rightsBrowse->cargo.arr())[1].arr())[0].arr())[2] = xb::Value("2");
+    d->AendChk(true);
+    EXPECT_TRUE(inForm(d, [&] { return users::UsrPruefen(d, true); }));
+    EXPECT_EQ(storedLevel(), "2");
+    EXPECT_EQ(inForm(d, [&] { return app::EUSRZR(d->QVC); }).substr(0, 4), "MAIR");
 }
 
 TEST_F(UserFormTest, PersonFieldLookupsTakeTheIdAfterTheFirstParenthesis) {
