@@ -9,6 +9,7 @@
 // DATADIR and moved into place only when all of them open; on any failure
 // nothing is left behind.
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -294,6 +295,53 @@ std::vector<Table> tables(const std::string& period, const std::string& year, xb
     };
 }
 
+// The shipped definition files (resources/store: $PYX_RESOURCES/store, else
+// the nearest resources/store above the program) go into the new store.
+std::string storeDefaultsDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) return (fs::path(env) / "store").string();
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
+            if (fs::is_directory(p / "resources" / "store", ec)) return (p / "resources" / "store").string();
+            if (p == p.root_path()) break;
+        }
+    return {};
+}
+
+void storeDefaultFiles() {
+    namespace fs = std::filesystem;
+    const std::string from = storeDefaultsDir();
+    std::error_code ec;
+    if (from.empty() || !fs::is_directory(from, ec)) return;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(from, ec))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) return;
+    if (IN_USE(true) <= 0) fail("the file store does not open");
+    const std::string stamp = xb::dtos(xb::today()) + "000000";
+    for (const fs::path& f : files) {
+        std::string id = f.filename().string();
+        for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::FILE* in = std::fopen(f.c_str(), "rb");
+        if (!in) fail("cannot read " + f.string());
+        std::string content;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) content.append(buf, n);
+        std::fclose(in);
+        dbe::DBAPPEND();
+        dbe::fieldPut("IID", xb::Value(id));
+        dbe::fieldPut("IName", xb::Value(id));
+        dbe::fieldPut("IVersion", xb::Value(stamp));
+        dbe::fieldPut("ID", xb::Value(std::string("SUPV")));
+        dbe::fieldPut("IInhalt", xb::Value(xb::utf8ToCp850(content)));
+        dbe::DBCOMMIT();
+    }
+    dbe::DBCLOSEAREA();
+}
+
 void buildTables(const std::string& password) {
     const xb::Date today = xb::today();
     xz_ARZR = 1;
@@ -319,6 +367,8 @@ void buildTables(const std::string& password) {
         if (r != TOR_OPENED) fail(std::string("the new table ") + t.name + " does not open (" + std::to_string(r) + ")");
         dbe::DBCLOSEAREA();
     }
+    dbe::DBCLOSEALL();
+    storeDefaultFiles();
     dbe::DBCLOSEALL();
 }
 

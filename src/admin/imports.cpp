@@ -67,19 +67,6 @@ struct SecondOpening {
 
 }  // namespace
 
-int FeldImArr(const xb::Value& aFields, const std::string& cName) {
-    if (!aFields.isArray() || !aFields.arr()) return 0;
-    const std::string want = xb::upper(xb::alltrim(cName));
-    int found = 0;
-    const xb::Array& rows = *aFields.arr();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const xb::Value& r = rows[i];
-        if (!r.isArray() || !r.arr() || r.arr()->empty() || !(*r.arr())[0].isText()) continue;
-        if (xb::alltrim((*r.arr())[0].str()) == want) found = int(i) + 1;
-    }
-    return found;
-}
-
 bool SEexist(const xb::Value& aS) {
     const xb::Value a = rowValue(aS, "A"), b = rowValue(aS, "B");
     if (!a.isText() || !b.isText()) return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/xbase/value.h"
+#include "users/userimport.h"
 
 namespace pyx::gui {
 class XbpWindow;
@@ -12,9 +13,8 @@ class XbpWindow;
 
 namespace pyx::admin {
 
-// Position (from 1) of the last row of aFields whose first element, trimmed,
-// equals cName trimmed and upper-cased; 0 when none.
-int FeldImArr(const xb::Value& aFields, const std::string& cName);
+// The field lookup of the import arrays is the user import's.
+using users::FeldImArr;
 
 // The check of one appointment line, run on the line's new record (current
 // work area, still locked): the user's appointments that the imported days

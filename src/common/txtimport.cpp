@@ -445,7 +445,19 @@ int ImportRun::run() {
         }
 
         bool exists = false;
-        if (find) {
+        if (options.findOrRefuse) {
+            std::string reason;
+            const int answer = xb::guarded([&] { return options.findOrRefuse(aDbS, reason); },
+                                           [&](const xb::XbError& e) {
+                                               problem = e.description;
+                                               return -1;
+                                           });
+            if (answer < 0) {
+                faulty(lineNo, fileName, problem.empty() ? reason : problem, line);
+                continue;
+            }
+            exists = answer > 0;
+        } else if (find) {
             exists = xb::guarded([&] { return find(aDbS); },
                                  [&](const xb::XbError& e) {
                                      problem = e.description;
@@ -469,7 +481,14 @@ int ImportRun::run() {
         if (exists) before = dbe::workspace().area().record();
         bool accepted = xb::guarded(
             [&] {
-                for (size_t i = 0; i < targets.size(); ++i) dbe::fieldPut(targets[i].name, (*rows[i].arr())[1]);
+                for (size_t i = 0; i < targets.size(); ++i) {
+                    if (exists && std::any_of(options.newOnlyFields.begin(), options.newOnlyFields.end(),
+                                              [&](const std::string& p) {
+                                                  return xb::upper(xb::alltrim(p)) == xb::upper(targets[i].name);
+                                              }))
+                        continue;
+                    dbe::fieldPut(targets[i].name, (*rows[i].arr())[1]);
+                }
                 return true;
             },
             [&](const xb::XbError& e) {

@@ -42,6 +42,13 @@ struct ImportOptions {
     // Defaults of control variables in place of the engine's own (e.g.
     // {"ix_Dateiname", "BZ_IMP.TXT"}); the definition still assigns them.
     std::vector<std::pair<std::string, xb::Value>> controlDefaults;
+    // Fields written into appended records only: a record the line matched
+    // keeps them, whatever the line holds.
+    std::vector<std::string> newOnlyFields;
+    // Asked in place of the existence hook when set: 1 the line's record
+    // exists and the work area stands on it, 0 a new record, -1 the line is
+    // refused (faulty, nothing written; reason says why).
+    std::function<int(const xb::Value& aDbS, std::string& reason)> findOrRefuse;
 };
 
 // Imports the file the definition names (ix_Dateiname, default "IMPORT.TXT"),
