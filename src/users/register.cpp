@@ -2,12 +2,14 @@
 
 #include "users/groups.h"
 #include "users/selection.h"
+#include "users/userimport.h"
 
 namespace pyx::users {
 
 void registerFolder() {
     registerSelectionFunctions();
     registerGroupFunctions();
+    registerUserImportFunctions();
 }
 
 }  // namespace pyx::users
