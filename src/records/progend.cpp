@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/dbe/dbe.h"
 #include "platform/lang/lang.h"
@@ -96,6 +98,23 @@ void setProgEndHooks(ProgEndHooks hooks) {
 const ProgEndHooks& progEndHooks() { return gHooks; }
 
 namespace {
+std::vector<std::pair<std::string, std::function<void()>>>& endSteps() {
+    static std::vector<std::pair<std::string, std::function<void()>>> steps;
+    return steps;
+}
+}  // namespace
+
+void addEndStep(const std::string& name, std::function<void()> step) {
+    std::lock_guard lock(gMu);
+    for (auto& s : endSteps())
+        if (s.first == name) {
+            s.second = std::move(step);
+            return;
+        }
+    endSteps().emplace_back(name, std::move(step));
+}
+
+namespace {
 
 [[noreturn]] void endProgram(const xb::Value& endCode) {
     const double code = endCodeOf(endCode);
@@ -109,6 +128,13 @@ namespace {
     // the status of the end under way.
     if (beginEnd(status)) quitWith(h, status);
 
+    std::vector<std::function<void()>> steps;
+    {
+        std::lock_guard lock(gMu);
+        for (const auto& st : endSteps()) steps.push_back(st.second);
+    }
+    for (const auto& st : steps)
+        if (st) quietly(st);
     if (code == kEndNormal) quietly([&] { h.saveSettings ? h.saveSettings() : uVarSave(); });
     quietly([&] { h.releaseWorkstation ? h.releaseWorkstation() : (void)PC1_USE(false); });
     if (const EndMessage m = endMessageFor(code); !m.title.empty() || !m.text.empty()) {

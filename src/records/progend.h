@@ -57,6 +57,11 @@ struct ProgEndHooks {
 void setProgEndHooks(ProgEndHooks hooks);
 const ProgEndHooks& progEndHooks();
 
+// Steps run first at every end, in the order added (windows that must end
+// before the settings are saved: the user forms). Adding the same name again
+// replaces its step.
+void addEndStep(const std::string& name, std::function<void()> step);
+
 }  // namespace pyx::records
 
 namespace pyx {

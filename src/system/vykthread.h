@@ -65,6 +65,8 @@ public:
     virtual bool isConnected() = 0;
     virtual bool isUsed() = 0;  // the session has tables in use
     virtual void disconnect() = 0;
+    // The text of the last error (empty when the client gives none).
+    virtual std::string getLastErrorMessage() { return {}; }
 };
 // Opens a new session from a connection string (the server client layer
 // installs it; without one no server session can be opened).

@@ -2,6 +2,7 @@
 
 #include "users/groups.h"
 #include "users/selection.h"
+#include "users/userform.h"
 #include "users/userimport.h"
 
 namespace pyx::users {
@@ -9,6 +10,7 @@ namespace pyx::users {
 void registerFolder() {
     registerSelectionFunctions();
     registerGroupFunctions();
+    registerUserForm();
     registerUserImportFunctions();
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <QAbstractEventDispatcher>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "platform/dbe/dbe.h"
 #include "platform/gui/keys.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/style.h"
@@ -78,11 +80,28 @@ bool popEvent(detail::QueuedEvent& out) {
     return true;
 }
 
+// Switches the thread's workspace for one dispatch and back.
+class WorkspaceScope {
+public:
+    explicit WorkspaceScope(dbe::Workspace* ws) : prev_(dbe::setWorkspace(ws)) {}
+    ~WorkspaceScope() { dbe::setWorkspace(prev_); }
+    WorkspaceScope(const WorkspaceScope&) = delete;
+    WorkspaceScope& operator=(const WorkspaceScope&) = delete;
+
+private:
+    dbe::Workspace* prev_;
+};
+
+std::map<const XbpWindow*, dbe::Workspace*> gEventWorkspaces;  // GUI thread only
+
 bool runTimerIfDue() {
     if (!gTimer.due || gTimer.running || !gTimer.block) return false;
     gTimer.due = false;
     gTimer.running = true;
     auto block = gTimer.block;  // the block may re-arm or stop the timer
+    // The timer belongs to the main window: never to a form's workspace.
+    std::optional<WorkspaceScope> own;
+    if (!gEventWorkspaces.empty()) own.emplace(nullptr);
     try {
         block();
     } catch (...) {
@@ -534,8 +553,50 @@ void PostAppEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, XbpWin
     detail::enqueue(std::move(ev));
 }
 
+void setEventWorkspace(XbpWindow* top, dbe::Workspace* ws) {
+    if (!top) return;
+    if (ws)
+        gEventWorkspaces[top] = ws;
+    else
+        gEventWorkspaces.erase(top);
+}
+
+dbe::Workspace* eventWorkspace(const XbpWindow* w) {
+    // Up the parents, then on through the owner of each top-level window.
+    for (int guard = 0; w && guard < 64 && isLive(w); ++guard) {
+        auto it = gEventWorkspaces.find(w);
+        if (it != gEventWorkspaces.end()) return it->second;
+        w = w->parent() && !w->parent()->isDesktop() ? w->parent() : w->owner();
+    }
+    return nullptr;
+}
+
+namespace {
+bool inAppWindowFamily(const XbpWindow* w) {
+    const XbpWindow* app = SetAppWindow();
+    for (int guard = 0; w && app && guard < 64 && isLive(w); ++guard) {
+        if (w == app) return true;
+        w = w->parent() && !w->parent()->isDesktop() ? w->parent() : w->owner();
+    }
+    return false;
+}
+}  // namespace
+
 void HandleEvent(XbpWindow* obj, int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
-    if (obj && isLive(obj)) obj->handleEvent(nEvent, mp1, mp2);
+    if (!obj || !isLive(obj)) return;
+    if (!gEventWorkspaces.empty()) {
+        if (dbe::Workspace* ws = eventWorkspace(obj)) {
+            WorkspaceScope scope(ws);
+            obj->handleEvent(nEvent, mp1, mp2);
+            return;
+        }
+        if (inAppWindowFamily(obj)) {
+            WorkspaceScope scope(nullptr);
+            obj->handleEvent(nEvent, mp1, mp2);
+            return;
+        }
+    }
+    obj->handleEvent(nEvent, mp1, mp2);
 }
 
 int LastAppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int threadId) {

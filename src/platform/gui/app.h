@@ -20,6 +20,10 @@
 
 class QApplication;
 
+namespace pyx::dbe {
+class Workspace;
+}
+
 namespace pyx::gui {
 
 class XbpWindow;
@@ -74,6 +78,13 @@ int AppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int timeout = 0);
 void PostAppEvent(int nEvent, const xb::Value& mp1 = {}, const xb::Value& mp2 = {}, XbpWindow* obj = nullptr);
 // obj->handleEvent(...), and nothing for a null target.
 void HandleEvent(XbpWindow* obj, int nEvent, const xb::Value& mp1, const xb::Value& mp2);
+// A window that runs as if on a thread of its own: while an event of it, of
+// its children or of a window it owns is handled, ws is the current table
+// workspace; events of the application window's family run in the thread's
+// own workspace. nullptr removes the window's workspace.
+void setEventWorkspace(XbpWindow* top, dbe::Workspace* ws);
+// The workspace the events of w run in (nullptr: none of its own).
+dbe::Workspace* eventWorkspace(const XbpWindow* w);
 // The most recent event taken by AppEvent on the thread threadId (0: the
 // calling thread). Any thread may ask; the target may be gone by the time a
 // worker looks at it, so check it with isLive() on the GUI thread.
