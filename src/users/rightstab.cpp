@@ -3,6 +3,7 @@
 
 #include "app/otherdata.h"
 #include "app/permissions.h"
+#include "common/browsecols.h"
 #include "common/dlgkeys.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
@@ -10,6 +11,9 @@
 #include "platform/gui/controls.h"
 #include "platform/xbase/rtl.h"
 #include "users/rightscat.h"
+#include "users/rightscopy.h"
+#include "users/userform.h"
+#include "users/usertree.h"
 #include "users/workplaces.h"
 
 namespace pyx::users {
@@ -133,6 +137,85 @@ void USRZRAKT(const RightsTabControls& c, int nUD) {
         able(c.TabPgGrup, true);
         if (granted(51, 3)) able(c.TabPgLohn, true);
     }
+}
+
+RightsTabControls rightsTabControls(SDUserForm* d) {
+    RightsTabControls c;
+    c.AktRecht = d->AktRecht;
+    c.Re0 = d->Re0;
+    c.ReMle = {d->Re1Mle, d->Re2Mle, d->Re3Mle};
+    c.BtnRe = {d->BtnRe0, d->BtnRe1, d->BtnRe2, d->BtnRe3};
+    c.SupAequi = d->SupAequi;
+    c.BtnRechtEd = d->BtnRechtEd;
+    c.KaertchencodeFn = d->KaertchencodeFn;
+    c.G = d->G;
+    c.E = d->E;
+    c.F = d->F;
+    c.Anwe = d->Anwe;
+    c.ComboVorges = d->ComboVorges;
+    c.ComboDg = d->ComboDg;
+    c.ComboAbt = d->ComboAbt;
+    c.Ete = d->Ete;
+    c.Atd = d->Atd;
+    c.BtnGrpKopie = d->BtnGrpKopie;
+    c.KGrpMitgl = d->KGrpMitgl;
+    c.LBxKGrpMgl = d->LBxKGrpMgl;
+    c.BtnMitgl = d->BtnMitgl;
+    c.BtnKMgl = d->BtnKMgl;
+    c.TabPgStam = d->TabPgStam;
+    c.TabPgLohn = d->TabPgLohn;
+    c.TabPgGrup = d->TabPgGrup;
+    c.TabPgRech = d->TabPgRech;
+    return c;
+}
+
+namespace {
+
+gui::Callback act(std::function<void()> f) {
+    return [f = std::move(f)](const Value&, const Value&, gui::XbpWindow*) { f(); };
+}
+
+UserCopyForm copyForm(SDUserForm* d) {
+    UserCopyForm f;
+    f.owner = d;
+    f.area = d->QVC;
+    f.check = [d] { return UsrPruefen(d, false); };
+    f.search = [d](const std::string& title) { return UsrSdSuche(d, title); };
+    return f;
+}
+
+}  // namespace
+
+void installRightsTab(SDUserForm* d) {
+    if (gui::XbpBrowse* b = d->rightsBrowse)
+        b->skipBlock = [d](int64_t n, gui::XbpBrowse* self) {
+            return ZRBrPosNeu(rightsTabControls(d), ArSkipper(n, self), self);
+        };
+    gui::XbpPushButton* buttons[4] = {d->BtnRe0, d->BtnRe1, d->BtnRe2, d->BtnRe3};
+    for (int n = 0; n < 4; ++n)
+        if (buttons[n])
+            buttons[n]->activate = act([d, n] {
+                dbe::DBSELECTAREA(d->QVC);
+                d->AendChk(ZRAend(d->rightsBrowse, n, d->QVC));
+            });
+    if (d->BtnRechtEd)
+        d->BtnRechtEd->activate = act([d] {
+            UserCopyForm f = copyForm(d);
+            UsrZrKopie(f);
+        });
+    if (d->BtnGrpKopie)
+        d->BtnGrpKopie->activate = act([d] {
+            UserCopyForm f = copyForm(d);
+            UsrGrpKopie(f);
+        });
+}
+
+void rightsTabFirstUser(SDUserForm* d) { USRDLGZR(rightsTabControls(d), d->QVC); }
+
+void rightsTabUserShown(SDUserForm* d) {
+    const RightsTabControls c = rightsTabControls(d);
+    USRZRAKT(c, d->QVC);
+    if (d->rightsBrowse) ZRBrPosNeu(c, 0, d->rightsBrowse);
 }
 
 }  // namespace pyx::users

@@ -75,4 +75,16 @@ void USRDLGZR(const RightsTabControls& c, int nUD);
 // Each time a user is shown.
 void USRZRAKT(const RightsTabControls& c, int nUD);
 
+// ---- On the user form ---------------------------------------------------------------
+class SDUserForm;
+// The form's controls of these rules.
+RightsTabControls rightsTabControls(SDUserForm* oDlg);
+// Before the form is created: the rights list's skip block, the level
+// buttons and the two copy buttons.
+void installRightsTab(SDUserForm* oDlg);
+// After the first user is shown (USRDLGZR).
+void rightsTabFirstUser(SDUserForm* oDlg);
+// Each time a user is shown: USRZRAKT and the current row's texts and buttons.
+void rightsTabUserShown(SDUserForm* oDlg);
+
 }  // namespace pyx::users

@@ -6,6 +6,14 @@
 #include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/rtl.h"
+#include "users/password.h"
+#include "users/userdelete.h"
+#include "users/userform.h"
+#include "users/userimport.h"
+#include "users/usertree.h"
+
 
 namespace pyx::users {
 
@@ -39,7 +47,7 @@ ToolbarElements userToolbarElements(const UserToolbarActions& a) {
         if (a.search && a.search() && a.show) a.show();
     };
     return {
-        button({374, 375, 376, 0}, llr("UDSDNEU") + " " + llr("IC_STRN"), checked(a, a.newUser)),
+        button({374, 375, 376, 0}, llr("UDSDNEU") + " " + llr("IC_STRN"), run(a.newUser)),
         button({408, 409, 410, 407}, llr("UDSDSPEI") + " " + llr("IC_STRS"), run(a.save)),
         ToolbarElement::separator(),
         button({383, 384, 385, 0}, llr("ALERSTMA"), checked(a, a.goTop)),
@@ -117,5 +125,97 @@ void userKeyRedirect(gui::XbpWindow* obj, int nKey, const Value& mp2, gui::XbpWi
     }
     if (gui::AppEventBlock h = gui::SetAppEvent(nKey)) h(nKey, mp2, obj);
 }
+
+namespace {
+
+// Every control of the form below a window, for the key redirection.
+void eachControl(gui::XbpWindow* w, const std::function<void(gui::XbpWindow*)>& f) {
+    for (gui::XbpWindow* c : w->childList()) {
+        f(c);
+        eachControl(c, f);
+    }
+}
+
+}  // namespace
+
+UserToolbarActions userFormActions(SDUserForm* d) {
+    UserToolbarActions a;
+    auto select = [d] { dbe::DBSELECTAREA(d->QVC); };
+    a.check = [d, select] {
+        select();
+        return UsrPruefen(d, false);
+    };
+    a.newUser = [d, select] {
+        select();
+        beginNewUser(d);
+    };
+    a.save = [d, select] {
+        select();
+        UsrPruefen(d, true);
+    };
+    a.goTop = [d] { UsrGoTop(d); };
+    a.previous = [d] { UsrWSkip(d, -1); };
+    a.next = [d] { UsrWSkip(d, 1); };
+    a.goBottom = [d] { UsrGoBottom(d); };
+    a.search = [d, select] {
+        select();
+        return UsrSdSuche(d);
+    };
+    a.show = [d] { UsrZeigen(d); };
+    a.deleteUser = [d, select] {
+        select();
+        UserDeleteForm f;
+        f.owner = d;
+        f.area = d->QVC;
+        f.neu = d->neu;
+        f.nAktUsrDS = d->nAktUsrDS;
+        f.showCurrent = [d] {
+            d->AendReset();
+            UsrZeigen(d);
+        };
+        f.rebuildTree = [d] { gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnAlphab); };
+        UsrLoeschen(f);
+    };
+    a.order = [d, select] {
+        select();
+        UsrOrdnen(d->Status);
+    };
+    a.importUsers = [d, select] {
+        select();
+        UsrImport(d);
+    };
+    a.exportUsers = [d, select] {
+        select();
+        UsrExport(d, d->QVC);
+    };
+    a.password = [d, select] {
+        select();
+        const std::string shown = xb::upper(xb::alltrim(dbe::workspace().area(d->QVC).get("ID").str()));
+        KwAendern(d, shown != xb::upper(xb::alltrim(app::publicText("c_UsrID"))));
+    };
+    return a;
+}
+
+void installUserToolbar(SDUserForm* d) {
+    const UserToolbarActions a = userFormActions(d);
+    d->Symbolleiste = makeUserToolbar(d, a);
+    VYKsymbolleiste* bar = d->Symbolleiste.get();
+    d->SymbolLeiste = bar;
+    d->SpeicherBtnID = kTbSave;
+    d->keyboard = [d, bar, a](const Value& key, const Value&, gui::XbpWindow*) {
+        if (key.isNum()) Usr_TA(d, *bar, a, int(key.num()));
+    };
+    // Keys typed in a control: the form's keys reach the form, paging pages.
+    eachControl(d, [d, bar](gui::XbpWindow* c) {
+        if (c->className() == "XbpTreeView" || c->className() == "XbpBrowse" || c->className() == "XbpStatic") return;
+        gui::Callback before = c->keyboard;
+        c->keyboard = [d, bar, before, c](const Value& key, const Value& mp2, gui::XbpWindow* obj) {
+            if (before) before(key, mp2, obj);
+            if (key.isNum()) userKeyRedirect(c, int(key.num()), mp2, d, d->TreeView1, *bar);
+        };
+    });
+}
+
+VYKsymbolleiste* userToolbarOf(SDUserForm* d) { return d->Symbolleiste.get(); }
 
 }  // namespace pyx::users

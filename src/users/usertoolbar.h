@@ -23,7 +23,7 @@ inline constexpr int kTbNew = 374, kTbSave = 408, kTbFirst = 383, kTbPrev = 386,
 // What the elements do on the form.
 struct UserToolbarActions {
     std::function<bool()> check;        // the check before leaving a record
-    std::function<void()> newUser;      // remembers the record shown, then UsrNeu
+    std::function<void()> newUser;      // remembers the record shown, the check, then UsrNeu
     std::function<void()> save;         // the check with saving
     std::function<void()> goTop, previous, next, goBottom;
     std::function<bool()> search;       // UsrSdSuche: true with the table on the user found
@@ -53,5 +53,16 @@ void Usr_TA(gui::XbpWindow* oForm, VYKsymbolleiste& bar, const UserToolbarAction
 // program-wide handler of the key.
 void userKeyRedirect(gui::XbpWindow* obj, int nKey, const xb::Value& mp2, gui::XbpWindow* oForm,
                      gui::XbpWindow* oTree, VYKsymbolleiste& bar);
+
+// ---- On the user form ---------------------------------------------------------------
+class SDUserForm;
+// The actions of the elements on the form.
+UserToolbarActions userFormActions(SDUserForm* oDlg);
+// After the form is created: its toolbar (the form's SymbolLeiste, save
+// element 408), its key handler and the redirection of the keys typed in
+// its controls.
+void installUserToolbar(SDUserForm* oDlg);
+// The toolbar of a form (nullptr before installUserToolbar).
+VYKsymbolleiste* userToolbarOf(SDUserForm* oDlg);
 
 }  // namespace pyx::users

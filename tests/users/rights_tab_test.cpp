@@ -282,7 +282,7 @@ TEST_F(UserToolbar, ElementsFollowTheRightsAndKeysActThroughThem) {
         users::Usr_TA(dlg.get(), *bar, a, gui::xbeK_DEL);
         users::Usr_TA(dlg.get(), *bar, a, gui::xbeK_CTRL_S);  // save is inactive
         std::vector<std::string> want;
-        if (k.newUser) want = {"check", "new"};
+        if (k.newUser) want = {"new"};  // the form's new user runs the check itself
         if (k.del) want.push_back("delete");  // without the check
         EXPECT_EQ(ran, want) << k.who;
         if (std::string(k.who) == "supervisor") shoot(dlg.get(), "user_toolbar");
