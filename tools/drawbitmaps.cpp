@@ -666,6 +666,48 @@ void importGlyph(QPainter& p, QColor c) {
 
 void smallMagnifier(QPainter& p, QColor c) { magnifier(p, c, 24); }
 
+// ---- The user form's own toolbar elements --------------------------------------------
+// Export: the tray of the import with the arrow going out of it.
+void exportGlyph(QPainter& p, QColor c) {
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tray(QPointF(3, 13));
+    tray.lineTo(3, 21);
+    tray.lineTo(21, 21);
+    tray.lineTo(21, 13);
+    p.drawPath(tray);
+    p.setPen(pen(c, 3));
+    p.drawLine(QPointF(12, 17), QPointF(12, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF{QPointF(12, 1), QPointF(6, 8), QPointF(18, 8)});
+}
+
+// Password: a field of stars under a small padlock.
+void passwordGlyph(QPainter& p, QColor c) {
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(8, 2, 8, 9), 0, 180 * 16);
+    p.drawLine(QPointF(8, 6.5), QPointF(8, 9));
+    p.drawLine(QPointF(16, 6.5), QPointF(16, 9));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(6, 9, 12, 7), 1.5, 1.5);
+    p.setPen(pen(c, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(1.5, 17.5, 21, 5.5), 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (double x : {6.0, 10.0, 14.0, 18.0}) p.drawEllipse(QPointF(x, 20.25), 1.3, 1.3);
+}
+
+void smallToolbarSet(int first, const std::function<void(QPainter&, QColor)>& g);
+
+void userFormBitmaps() {
+    smallToolbarSet(438, passwordGlyph);
+    smallToolbarSet(447, exportGlyph);
+}
+
 // Normal, highlighted and pressed 24 x 24 pictures from first on.
 void smallToolbarSet(int first, const std::function<void(QPainter&, QColor)>& g) {
     for (int i = 0; i < 3; ++i) {
@@ -812,6 +854,7 @@ int main(int argc, char** argv) {
     smallToolbarSet(441, flag);
     smallToolbarSet(444, keyGlyph);
     smallToolbarSet(450, importGlyph);
+    userFormBitmaps();
 
     editFieldButtons();
 

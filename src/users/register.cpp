@@ -3,6 +3,7 @@
 #include "users/groups.h"
 #include "users/selection.h"
 #include "users/userform.h"
+#include "users/userimport.h"
 
 namespace pyx::users {
 
@@ -10,6 +11,7 @@ void registerFolder() {
     registerSelectionFunctions();
     registerGroupFunctions();
     registerUserForm();
+    registerUserImportFunctions();
 }
 
 }  // namespace pyx::users

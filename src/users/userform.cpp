@@ -1,6 +1,9 @@
 // The user form's dialog: start, wiring of the fields, the tree buttons, the
 // rights list, the workspace of its own and the end.
 #include "users/userform.h"
+#include "ui/gradbar.h"
+#include "users/rightstab.h"
+#include "users/usertoolbar.h"
 
 #include <algorithm>
 
@@ -540,6 +543,7 @@ void UserSDDlg(const std::string& cID) {
     // 11, 12.
     wire(st);
     makeRightsList(st);
+    installRightsTab(d);
     // 13. The tree.
     d->TreeView1->hasLines = true;
     d->TreeView1->hasButtons = true;
@@ -550,6 +554,7 @@ void UserSDDlg(const std::string& cID) {
     // 15, 16.
     dbe::DBSELECTAREA(st.nUD);
     d->create();
+    installUserToolbar(d);
     d->ID->disable();
     d->Ce->disable();
     // 19. The employers the logged-in user may assign.
@@ -565,6 +570,7 @@ void UserSDDlg(const std::string& cID) {
     }
     // 22. The user.
     UsrZeigen(d);
+    rightsTabFirstUser(d);
     // 24. The tree and the supervisor list.
     st.oArea = d->TreeView1->rootItem()->addItem(llr("UDSDMITARB"));
     for (const std::string& u : st.aUserLi) {

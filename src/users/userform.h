@@ -20,6 +20,7 @@
 namespace pyx {
 class TabPgCtrl;
 class VykTooltip;
+class VYKsymbolleiste;
 }  // namespace pyx
 
 namespace pyx::users {
@@ -160,6 +161,8 @@ public:
     std::unique_ptr<VykTooltip> oTooltip;
     // The rights list on the rights tab (the first child of ReListRa).
     gui::XbpBrowse* rightsBrowse = nullptr;
+    // The toolbar across the top (usertoolbar.h); it goes before the form's windows.
+    std::unique_ptr<VYKsymbolleiste> Symbolleiste;
     // The dialog's state (work areas, user list, tab controller).
     UserDialog* dialog = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "users/lookups.h"
 #include "users/rightscat.h"
 #include "users/userform.h"
+#include "users/rightstab.h"
 
 namespace pyx::users {
 
@@ -172,6 +173,7 @@ void UsrZeigen(SDUserForm* d) {
         st->lZRSupAe = sup;
     }
     fillGroupLists(d, bits);
+    rightsTabUserShown(d);
 }
 
 void UsrWSkip(SDUserForm* d, int n) {

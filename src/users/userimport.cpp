@@ -253,6 +253,18 @@ bool SetUDdflt(const Value& aS, bool lNeu) {
     return true;
 }
 
+void registerUserImportFunctions() {
+    static const bool done = [] {
+        xb::registerFunction("FeldImArr", [](std::vector<Value>& a) {
+            const Value fields = a.size() > 0 ? a[0] : Value();
+            const std::string name = a.size() > 1 && a[1].isText() ? a[1].str() : std::string();
+            return Value(double(FeldImArr(fields, name)));
+        });
+        return true;
+    }();
+    (void)done;
+}
+
 void UsrExport(gui::XbpWindow* oDlg, int nUD) {
     std::string crit, critText;
     if (MitarbSuchen(oDlg, Value(llr("UDSDMAEXPOR")), crit, critText, nUD) == 0) return;

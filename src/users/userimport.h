@@ -44,6 +44,9 @@ std::string newUserId(const std::string& name, const std::string& first);
 // The default rights string of a new user: id, 95 "0", "2" at position 100.
 std::string defaultUserRights(const std::string& id);
 
+// Registers FeldImArr for calls by name. Safe to call again.
+void registerUserImportFunctions();
+
 // The toolbar's export: the users chosen in the user search (and whom the
 // logged-in user may see) by the stored "USR.EDD". nUD: the form's user area.
 void UsrExport(gui::XbpWindow* oDlg, int nUD);

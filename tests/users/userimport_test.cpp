@@ -10,6 +10,7 @@
 #include "common/txtexport.h"
 #include "common/txtimport.h"
 #include "dialog_env.h"
+#include "platform/xbase/functions.h"
 #include "print/filestore.h"
 #include "records/counters.h"
 #include "startup_env.h"
@@ -273,6 +274,10 @@ TEST(UserImportFields, FeldImArrFindsTheLastRowOfTheName) {
     EXPECT_EQ(users::FeldImArr(a, "name"), 2);
     EXPECT_EQ(users::FeldImArr(a, "VORNAME"), 0);
     EXPECT_EQ(users::FeldImArr(Value(), "ID"), 0);
+    // Stored expressions call it by name, in any case.
+    users::registerUserImportFunctions();
+    std::vector<Value> args = {a, Value("id")};
+    EXPECT_EQ(xb::callFunction("feldimarr", args).num(), 3);
 }
 
 // The shipped definitions: users exported from one data directory, imported

@@ -1,0 +1,110 @@
+// The rights tab, the toolbar and the keys on the real user form over a
+// pyxsetup directory: a new user made by keys, his rights set with the level
+// buttons and saved with Ctrl+S typed in an entry field; the delete element.
+#include "app/permissions.h"
+#include "common/confirm.h"
+#include "dialog_env.h"
+#include "startup_env.h"
+#include "ui/gradbar.h"
+#include "ui/tabpgctrl.h"
+#include "userform_env.h"
+#include "users/rightscat.h"
+#include "users/usertoolbar.h"
+
+namespace pyx::test {
+namespace {
+
+using users::SDUserForm;
+using xb::Value;
+
+void keyTo(gui::XbpWindow* w, int key) {
+    gui::PostAppEvent(gui::xbeP_Keyboard, Value(key), {}, w);
+    pump(5);
+}
+
+bool elementOn(SDUserForm* d, int id) {
+    VYKsymbolleiste* bar = users::userToolbarOf(d);
+    const int i = bar ? bar->exist(id) : 0;
+    return i > 0 && VYKsymbolleiste::recordOf(bar->Symbol[size_t(i) - 1])->enabled;
+}
+
+// Moves the rights list to the row of a position.
+void rightsRowOf(SDUserForm* d, int pos) {
+    gui::XbpBrowse* b = d->rightsBrowse;
+    const xb::Array& rows = *(*b->cargo.arr())[1].arr();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (int((*rows[i].arr())[0].num()) == pos) {
+            const int64_t now = int64_t((*b->cargo.arr())[0].num());
+            inForm(d, [&] { return b->skipBlock(int64_t(i) + 1 - now, b); });
+            return;
+        }
+    ADD_FAILURE() << "no row " << pos;
+}
+
+TEST_F(UserFormTest, ANewUserByKeysWithRightsFromTheLevelButtons) {
+    Boxes opening;
+    SDUserForm* d = open(c_UsrID);
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < 200 && d->ComboVorgab->numItems() == 0; ++i) pump(1);
+    ASSERT_NE(users::userToolbarOf(d), nullptr);
+    EXPECT_FALSE(elementOn(d, users::kTbSave));
+    EXPECT_TRUE(elementOn(d, users::kTbNew));
+    EXPECT_TRUE(elementOn(d, users::kTbDelete));
+    EXPECT_TRUE(elementOn(d, users::kTbImport));
+
+    // Ctrl+N typed in an entry field reaches the form and its toolbar.
+    keyTo(d->Anrede, gui::xbeK_CTRL_N);
+    ASSERT_TRUE(d->neu);
+    typeInto(d->ID, "mus0", d->Name);
+    typeInto(d->Name, "Muster", d->Vorname);
+    typeInto(d->Vorname, "Max", d->Anrede);
+    typeInto(d->ComboVorgab, "Montage", d->Anrede);
+    typeInto(d->ZeitmodellCB, "001", d->Anrede);
+    EXPECT_TRUE(elementOn(d, users::kTbSave));
+
+    // Level 2 on the login right, 1 on the clock right.
+    rightsRowOf(d, 100);
+    EXPECT_TRUE(d->BtnRe2->isEnabled());
+    click(d->BtnRe2);
+    rightsRowOf(d, 5);
+    click(d->BtnRe1);
+    EXPECT_EQ(d->AktRecht->caption.str(), " " + llr("RESTECHUH_I"));
+    shoot(d, "user_form_toolbar");
+    d->dialog->tabs->activate(d->TabPgRech);
+    pump(5);
+    shoot(d, "user_form_rights_tab");
+
+    Boxes boxes;
+    keyTo(d->Name, gui::xbeK_CTRL_S);
+    pump();
+    EXPECT_FALSE(d->neu);
+    const std::string rights = inForm(d, [&] { return app::EUSRZR(d->QVC); });
+    EXPECT_EQ(rights, "MUS0" + std::string("1000") + "10" + std::string(89, '0') + "2");
+    EXPECT_EQ(xb::rtrim(formField(d, "ID").str()), "MUS0");
+    EXPECT_FALSE(elementOn(d, users::kTbSave));
+}
+
+TEST_F(UserFormTest, TheDeleteKeyOnTheFormDeletesAfterTheQuestion) {
+    addUser("VIC0", 30, "Victim", "Vera");
+    SDUserForm* d = open("VIC0");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(xb::rtrim(formField(d, "ID").str()), "VIC0");
+    answerSicher(1);
+    Boxes boxes;
+    // Typed in a control it is not passed on.
+    keyTo(d->Name, gui::xbeK_DEL);
+    EXPECT_EQ(xb::rtrim(formField(d, "ID").str()), "VIC0");
+    keyTo(d, gui::xbeK_DEL);
+    pump();
+    EXPECT_NE(xb::rtrim(formField(d, "ID").str()), "VIC0");
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_NE(boxes.texts.back().find("VIC0"), std::string::npos);
+    int area = 0;
+    UD_USE(true, {.nArea = &area});
+    dbe::ordSetFocus(1);
+    EXPECT_FALSE(dbe::DBSEEK(Value("VIC0"), false));
+    UD_USE(false, {.nArea = area});
+}
+
+}  // namespace
+}  // namespace pyx::test
