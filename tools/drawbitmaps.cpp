@@ -677,6 +677,17 @@ void smallToolbarSet(int first, const std::function<void(QPainter&, QColor)>& g)
     }
 }
 
+// The two small buttons beside an edit field (apply, discard), 20 x 20 on
+// pale grey, the colour TBMP leaves out.
+void editFieldButtons() {
+    save(78, 20, 20, kPaleGrey, [](QPainter& p) { tick(p, QPointF(4, 5), 12, kGreen, 2.6); });
+    save(79, 20, 20, kPaleGrey, [](QPainter& p) {
+        p.setPen(pen(kRed, 2.6));
+        p.drawLine(QPointF(5, 5), QPointF(15, 15));
+        p.drawLine(QPointF(15, 5), QPointF(5, 15));
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -761,6 +772,8 @@ int main(int argc, char** argv) {
     smallToolbarSet(441, flag);
     smallToolbarSet(444, keyGlyph);
     smallToolbarSet(450, importGlyph);
+
+    editFieldButtons();
 
     std::printf("%d bitmaps in %s\n", gCount, argv[1]);
     return 0;

@@ -1,5 +1,6 @@
 #include "main/program.h"
 
+#include "admin/register.h"
 #include "app/registerall.h"
 #include "bookings/register.h"
 #include "print/register.h"
@@ -12,6 +13,7 @@ void registerProgram() {
     app::addRegistration(&print::registerFolder);
     app::addRegistration(&users::registerFolder);
     app::addRegistration(&bookings::registerFolder);
+    app::addRegistration(&admin::registerFolder);
 }
 
 }  // namespace pyx

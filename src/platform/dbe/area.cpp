@@ -1006,31 +1006,9 @@ void WorkArea::pack() {
     if (a.dbf.shared()) os::failCode(xb::EG_SHARED, OS_SHARING, "exclusive use required", a.file, "DBPACK");
     if (a.dbf.readOnly()) os::failCode(EG_READONLY, 0, "table is read-only", a.file, "DBPACK");
     a.goCold();
-    a.dbf.flush();
-    const int64_t n = a.dbf.count();
-    const int recLen = a.dbf.recLen();
-    const int64_t chunk = std::max<int64_t>(1, (1 << 18) / recLen);
-    std::vector<char> in(size_t(chunk) * size_t(recLen));
-    std::vector<char> out;
-    out.reserve(in.size());
-    int64_t written = 0;
-    for (int64_t first = 1; first <= n; first += chunk) {
-        int64_t cnt = std::min(chunk, n - first + 1);
-        a.dbf.readRecords(first, cnt, in.data());
-        for (int64_t i = 0; i < cnt; ++i) {
-            const char* r = in.data() + size_t(i) * size_t(recLen);
-            if (*r == '*') continue;
-            out.insert(out.end(), r, r + recLen);
-        }
-        if (!out.empty()) {
-            os::pwriteAll(a.dbf.fd(), out.data(), out.size(),
-                          off_t(a.dbf.hdrLen()) + off_t(written) * recLen, a.file);
-            written += int64_t(out.size()) / recLen;
-            out.clear();
-        }
-    }
-    a.dbf.truncate(written);
+    a.dbf.packToNewFile();
     a.locks.clear();
+    a.fileLock = false;  // locks went with the old file
     for (auto& o : a.orders) a.rebuild(*o);
     a.goTop();
 }

@@ -29,6 +29,7 @@
 // full and DBREINDEX() rebuilds. Index files are rebuilt under a temporary
 // name and moved into place; areas holding the old file change over.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,7 +160,9 @@ public:
     void commit();                          // writes buffers, fsyncs data and index files
     void del();
     void recall();
-    void pack();   // needs exclusive use; rebuilds the open orders
+    // Needs exclusive use. The kept records go into a new file that replaces
+    // the old one only once fully written; then the open orders are rebuilt.
+    void pack();
     void zap();    // needs exclusive use
     xb::Date lastUpdate();  // the header date
 
@@ -283,6 +286,13 @@ public:
 private:
     Workspace* prev_;
 };
+
+// ---- Test hooks -------------------------------------------------------------
+namespace testhooks {
+// Called by a pack after each block of kept records is written to the new
+// file (with the count so far); an exception thrown here makes the pack fail.
+extern std::function<void(int64_t)> packWritten;
+}
 
 // ---- Files ----------------------------------------------------------------
 // The process's private temporary directory (mode 0700, under TMPDIR or /tmp,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,10 @@
 #include "platform/xbase/runtime.h"
 
 namespace pyx::dbe {
+
+namespace testhooks {
+std::function<void(int64_t)> packWritten;
+}
 
 // ---- Dates ---------------------------------------------------------------
 
@@ -532,6 +537,67 @@ xb::Date DbfFile::lastUpdate() {
     unsigned char b[3];
     os::preadAll(fd_.get(), b, 3, 1, path_);
     return dateFromYmd(1900 + b[0], b[1], b[2]);
+}
+
+int64_t DbfFile::packToNewFile() {
+    flush();
+    const int64_t n = count_;
+    std::vector<char> hdr(static_cast<size_t>(hdrLen_));
+    os::preadAll(fd_.get(), hdr.data(), hdr.size(), 0, path_);
+    std::string tmp;
+    os::Fd nfd(os::createTemp(path_, tmp));
+    int64_t written = 0;
+    try {
+        struct stat st;
+        if (::fstat(fd_.get(), &st) == 0) (void)::fchmod(nfd.get(), st.st_mode & 07777);
+        const int64_t chunk = std::max<int64_t>(1, (1 << 18) / recLen_);
+        std::vector<char> in(size_t(chunk) * size_t(recLen_));
+        std::vector<char> out;
+        out.reserve(in.size());
+        for (int64_t first = 1; first <= n; first += chunk) {
+            int64_t cnt = std::min(chunk, n - first + 1);
+            readRecords(first, cnt, in.data());
+            for (int64_t i = 0; i < cnt; ++i) {
+                const char* r = in.data() + size_t(i) * size_t(recLen_);
+                if (*r == '*') continue;
+                out.insert(out.end(), r, r + recLen_);
+            }
+            if (!out.empty()) {
+                os::pwriteAll(nfd.get(), out.data(), out.size(), off_t(hdrLen_) + off_t(written) * recLen_, tmp);
+                written += int64_t(out.size()) / recLen_;
+                out.clear();
+                if (testhooks::packWritten) testhooks::packWritten(written);
+            }
+        }
+        char eof = 0x1A;
+        os::pwriteAll(nfd.get(), &eof, 1, off_t(hdrLen_) + off_t(written) * recLen_, tmp);
+        todayBytes(reinterpret_cast<unsigned char*>(&hdr[1]));
+        wr32(reinterpret_cast<unsigned char*>(&hdr[4]), uint32_t(written));
+        os::pwriteAll(nfd.get(), hdr.data(), hdr.size(), 0, tmp);
+        if (::fdatasync(nfd.get()) != 0) os::fail(xb::EG_WRITE, errno, "write error", tmp, "DBPACK");
+        // The new file carries the exclusive mark before anybody can see it.
+        if (!os::lock(nfd.get(), F_WRLCK, os::kOpenMark, 1, false))
+            os::failCode(xb::EG_WRITE, OS_LOCKED, "cannot lock the packed file", tmp, "DBPACK");
+        if (::rename(tmp.c_str(), path_.c_str()) != 0) os::fail(xb::EG_WRITE, errno, "cannot replace", path_, "DBPACK");
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    std::string dir, name;
+    os::splitPath(path_, dir, name);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    unmap();
+    fd_ = std::move(nfd);  // the old file's descriptor (and its locks) goes with it
+    count_ = written;
+    changed_ = false;
+    pend_.clear();
+    pendCount_ = 0;
+    remap();
+    return written;
 }
 
 void DbfFile::truncate(int64_t n) {

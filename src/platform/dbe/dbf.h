@@ -89,6 +89,10 @@ public:
     xb::Date lastUpdate();
     // Exclusive only: keep the first n records (pack, zap).
     void truncate(int64_t n);
+    // Exclusive only: writes the records not marked deleted into a new file
+    // beside this one and moves it over this one once written and flushed;
+    // on any failure the file stays as it was. Returns the records kept.
+    int64_t packToNewFile();
 
 private:
     void readHeader();

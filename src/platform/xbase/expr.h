@@ -8,11 +8,13 @@
 // (memvar.h). Functions are called from the registry (functions.h) by name
 // without regard to case; nothing else can be called.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/xbase/error.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/value.h"
 
 namespace pyx::xb {
@@ -24,8 +26,19 @@ using ExprPtr = std::shared_ptr<const Expr>;
 // ending in '*' ("ix_*"); matched without case. Empty: no assignment at all.
 // Only variables that exist (a visible private or a declared public) can be
 // assigned; block parameters always can. Fields are never assigned.
+//
+// A closed sandbox (formulas of shared report projects) also limits calls and
+// names: with `callable` set, only the sandbox's own `functions` (found first,
+// they must outlive every expression compiled with them) and the registered
+// functions named in `callable` can be called, anything else is refused at
+// compile time; with `fieldsOnly`, an identifier is only ever a field of the
+// field provider, never a variable; with `macros` false, '&' is refused.
 struct Sandbox {
     std::vector<std::string> assignable;
+    std::optional<std::vector<std::string>> callable;
+    std::vector<const FunctionInfo*> functions;
+    bool fieldsOnly = false;
+    bool macros = true;
 };
 
 // A syntax error (genCode EG_SYNTAX) with the 1-based position in the text

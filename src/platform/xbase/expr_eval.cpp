@@ -221,6 +221,7 @@ Value NameNode::eval(Ctx&) const {
     Value out;
     if (!memvarOnly_)
         if (FieldProvider* fp = fieldProvider(); fp && fp->getField({}, sym_->name, out)) return out;
+    if (fieldOnly_) throw XbError(EG_NOVAR, "not declared: " + sym_->name, sym_->name);
     if (Value* p = findPrivate(sym_)) return *p;
     if (PublicVar* pub = findPublic(sym_)) {
         readPublic(*pub, out);
@@ -230,6 +231,7 @@ Value NameNode::eval(Ctx&) const {
 }
 
 Value NameNode::byRefValue(Ctx&) const {
+    if (fieldOnly_) throw XbError(EG_REFUSED, "not a variable: " + sym_->name, sym_->name);
     if (Value* p = findPrivate(sym_)) return *p;
     if (PublicVar* pub = findPublic(sym_)) {
         Value out;

@@ -121,8 +121,8 @@ private:
 // a name after "M->".
 class NameNode : public LNode {
 public:
-    NameNode(const Symbol* sym, bool assignable, bool memvarOnly)
-        : sym_(sym), assignable_(assignable), memvarOnly_(memvarOnly) {}
+    NameNode(const Symbol* sym, bool assignable, bool memvarOnly, bool fieldOnly = false)
+        : sym_(sym), assignable_(assignable), memvarOnly_(memvarOnly), fieldOnly_(fieldOnly) {}
     Value eval(Ctx& c) const override;
     void checkAssign(Ctx& c) const override;
     void store(Ctx& c, const Value& v) const override;
@@ -134,6 +134,7 @@ private:
     const Symbol* sym_;
     bool assignable_;
     bool memvarOnly_;
+    bool fieldOnly_;
 };
 
 // alias->field; an empty alias is the current work area (FIELD->name).
@@ -153,6 +154,7 @@ private:
 class CallNode : public Node {
 public:
     CallNode(const Symbol* name) : name_(name), fn_(findFunction(name->name)) {}
+    CallNode(const Symbol* name, const FunctionInfo* fn) : name_(name), fn_(fn) {}
     std::vector<NodePtr> args;
     std::vector<bool> byRef;
     bool anyByRef = false;

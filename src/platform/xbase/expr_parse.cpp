@@ -542,6 +542,7 @@ private:
 
     NodePtr macro() {
         const Tok& amp = take();
+        if (!sb_.macros) throw XbError(EG_REFUSED, "'&' is not allowed here", std::string(text_));
         auto n = node<MacroNode>(amp);
         const Tok& t = peek();
         if (t.kind == Tk::LParen) {
@@ -570,7 +571,7 @@ private:
                 return n;
             }
         }
-        auto n = std::make_unique<NameNode>(s, sandboxAllows(sb_, s->name), false);
+        auto n = std::make_unique<NameNode>(s, sandboxAllows(sb_, s->name), false, sb_.fieldsOnly);
         n->pos = t.pos;
         return n;
     }
@@ -586,6 +587,8 @@ private:
             take();
             const Symbol* fs = internName(f.s);
             NodePtr n;
+            if ((t.s == "M" || t.s == "MEMVAR") && sb_.fieldsOnly)
+                throw XbError(EG_REFUSED, "variables are not allowed here: " + fs->name, fs->name);
             if (t.s == "M" || t.s == "MEMVAR")
                 n = std::make_unique<NameNode>(fs, sandboxAllows(sb_, fs->name), true);
             else if (t.s == "FIELD" || t.s == "_FIELD")
@@ -636,7 +639,22 @@ private:
             n->depth = depthOf({n->cond.get(), n->yes.get(), n->no.get()});
             return n;
         }
-        auto n = std::make_unique<CallNode>(internName(fnTok.s));
+        std::unique_ptr<CallNode> n;
+        if (sb_.callable) {
+            const std::string up = upperName(fnTok.s);
+            const FunctionInfo* own = nullptr;
+            for (const FunctionInfo* f : sb_.functions)
+                if (f && upperName(f->name) == up) own = f;
+            if (own) {
+                n = std::make_unique<CallNode>(internName(fnTok.s), own);
+            } else {
+                bool listed = false;
+                for (const std::string& c : *sb_.callable)
+                    if (upperName(c) == up) listed = true;
+                if (!listed) throw XbError(EG_REFUSED, "function not allowed here: " + fnTok.s, fnTok.s);
+            }
+        }
+        if (!n) n = std::make_unique<CallNode>(internName(fnTok.s));
         n->pos = fnTok.pos;
         n->args = std::move(args);
         n->anyByRef = std::find(byRef.begin(), byRef.end(), true) != byRef.end();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "fixture.h"
@@ -197,6 +198,61 @@ TEST_F(TableTest, DeletedRecordsAreHiddenAndPackedAway) {
     struct stat st;
     ASSERT_EQ(::stat(path("DEL.DBF").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 32 + 32 + 1 + 3 * 4 + 1);
+}
+
+// A pack writes the kept records into a new file first: a failure part-way
+// leaves the table, its memo and its index exactly as they were, and the new
+// file keeps the exclusive use against other processes.
+TEST_F(TableTest, PackFailingPartWayLeavesTheFileIntact) {
+    dbe::DBCREATE(path("p.dbf"), dbe::Structure{{"K", 'C', 6, 0}, {"NOTE", 'M', 10, 0}});
+    dbe::DBUSEAREA(true, "", path("p.dbf"), "P", false);
+    for (int i = 0; i < 5000; ++i) {
+        dbe::DBAPPEND();
+        char k[8];
+        std::snprintf(k, sizeof k, "%06d", 5000 - i);
+        dbe::fieldPut("K", xb::Value(std::string(k)));
+        dbe::fieldPut("NOTE", xb::Value::memo("note " + std::to_string(i)));
+        if (i % 3 == 0) dbe::DBDELETE();
+    }
+    dbe::DBCREATEINDEX(path("pk"), "K");
+    dbe::DBCOMMIT();
+    auto slurp = [&](const std::string& n) {
+        std::ifstream f(path(n), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string before = slurp("P.DBF"), idxBefore = slurp("PK.NTX");
+
+    dbe::testhooks::packWritten = [](int64_t n) {
+        if (n > 0) throw xb::XbError(xb::EG_WRITE, "disk full", "DBPACK", 28);
+    };
+    EXPECT_THROW(dbe::DBPACK(), xb::XbError);
+    dbe::testhooks::packWritten = nullptr;
+    EXPECT_EQ(slurp("P.DBF"), before);
+    EXPECT_EQ(slurp("PK.NTX"), idxBefore);
+    int files = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3);  // no temporary file left behind
+    EXPECT_EQ(dbe::LASTREC(), 5000);
+
+    dbe::DBPACK();
+    EXPECT_EQ(dbe::LASTREC(), 3333);
+    EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+    dbe::DBGOTOP();
+    EXPECT_EQ(dbe::fieldGet("K").str(), "000001");  // record 5000, kept
+    EXPECT_EQ(dbe::fieldGet("NOTE").str(), "note 4999");
+    dbe::ordSetFocus(0);
+    dbe::DBGOTO(1);
+    EXPECT_EQ(dbe::fieldGet("NOTE").str(), "note 1");
+    // Another process still finds the packed table in exclusive use.
+    std::string file = path("p.dbf");
+    pid_t pid = spawn([&] {
+        dbe::DBUSEAREA(true, "", file, "", true);
+        return dbe::NETERR() ? 0 : 1;
+    });
+    EXPECT_EQ(waitChild(pid), 0);
+    dbe::DBCLOSEAREA();
+    dbe::DBUSEAREA(true, "", path("p.dbf"), "", true);
+    EXPECT_EQ(dbe::LASTREC(), 3333);
 }
 
 TEST_F(TableTest, ZapEmptiesTableAndIndex) {

@@ -1,0 +1,8 @@
+#include "admin/register.h"
+
+namespace pyx::admin {
+
+void registerFolder() {
+}
+
+}  // namespace pyx::admin

@@ -1,0 +1,199 @@
+// Formulas of report projects. Projects are shared between users, so a
+// formula sees only what the job declared and calls only pure functions:
+// no tables, no program variables, no assignment, no macros.
+#include <cmath>
+
+#include "platform/report/internal.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/fields.h"
+#include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
+
+namespace pyx::ll::detail {
+
+namespace {
+
+thread_local const EvalContext* tCtx = nullptr;
+
+std::string upper(std::string_view s) { return xb::upperName(s); }
+
+const Declaration* find(const Decls& d, const std::string& key) { return d.find(key); }
+
+// The job's declarations as the evaluator's fields: "NAME" and "ALIAS->NAME".
+class DeclProvider : public xb::FieldProvider {
+public:
+    explicit DeclProvider(const Decls& d) : d_(d) {}
+    bool hasField(std::string_view alias, std::string_view name) override { return get(alias, name) != nullptr; }
+    bool getField(std::string_view alias, std::string_view name, xb::Value& out) override {
+        const Declaration* x = get(alias, name);
+        if (!x) return false;
+        out = declValue(*x);
+        return true;
+    }
+    bool putField(std::string_view, std::string_view, const xb::Value&) override { return false; }
+    bool isAlias(std::string_view alias) override {
+        std::string pre = upper(alias) + "->";
+        for (const auto* list : {&d_.fields, &d_.vars})
+            for (const Declaration& x : *list)
+                if (upper(x.name).rfind(pre, 0) == 0) return true;
+        return false;
+    }
+
+private:
+    const Declaration* get(std::string_view alias, std::string_view name) {
+        std::string key = alias.empty() ? upper(name) : upper(alias) + "->" + upper(name);
+        key = xb::cp850ToCp1252(key);
+        return find(d_, key);
+    }
+    const Decls& d_;
+};
+
+struct ProviderScope {
+    xb::FieldProvider* old;
+    explicit ProviderScope(xb::FieldProvider* p) : old(xb::fieldProvider()) { xb::setFieldProvider(p); }
+    ~ProviderScope() { xb::setFieldProvider(old); }
+};
+
+xb::Value fDateToJulian(std::vector<xb::Value>& a) {
+    if (a.empty() || !a[0].isDate()) return xb::Value(0);
+    return xb::Value(double(a[0].date().jd));
+}
+xb::Value fDate(std::vector<xb::Value>& a) {
+    if (a.empty() || a[0].isNil()) return xb::Value(xb::today());
+    if (a[0].isDate()) return a[0];
+    if (a[0].isText()) return xb::Value(xb::ctod(a[0].str()));
+    return xb::Value(xb::Date{});
+}
+xb::Value fPage(std::vector<xb::Value>&) { return xb::Value(tCtx ? tCtx->page : 1); }
+xb::Value fTotalPages(std::vector<xb::Value>&) { return xb::Value(tCtx ? tCtx->totalPages : 1); }
+xb::Value fVar(std::vector<xb::Value>& a) {
+    if (!tCtx || !tCtx->decls || a.empty() || !a[0].isText()) return {};
+    const Declaration* d = find(*tCtx->decls, upper(xb::cp850ToCp1252(xb::rtrim(a[0].str()))));
+    if (!d) throw xb::XbError(xb::EG_NOVAR, "not declared: " + a[0].str(), a[0].str());
+    return declValue(*d);
+}
+
+const xb::FunctionInfo kOwn[] = {
+    {"DateToJulian", fDateToJulian}, {"Date", fDate}, {"Page", fPage}, {"TotalPages", fTotalPages}, {"Var", fVar}};
+
+const xb::Sandbox& sandbox() {
+    static const xb::Sandbox sb = [] {
+        xb::Sandbox s;
+        s.callable = std::vector<std::string>{
+            "Str", "Val", "Transform", "Round", "Int", "Abs", "Max", "Min", "Mod", "Upper", "Lower",
+            "SubStr", "Left", "Right", "AllTrim", "LTrim", "RTrim", "Trim", "PadL", "PadR", "PadC", "At",
+            "RAt", "StrTran", "Replicate", "Space", "Len", "Empty", "Chr", "Asc", "IsDigit", "IsAlpha",
+            "IsUpper", "IsLower", "Stuff", "ValType", "CtoD", "DtoC", "DtoS", "StoD", "Year", "Month",
+            "Day", "DoW", "Time"};
+        for (const auto& f : kOwn) s.functions.push_back(&f);
+        s.fieldsOnly = true;
+        s.macros = false;
+        return s;
+    }();
+    return sb;
+}
+
+std::string messageOf(const std::exception& e) { return xb::cp850ToUtf8(e.what()); }
+
+}  // namespace
+
+void Decls::set(bool field, Declaration d) {
+    auto& list = field ? fields : vars;
+    auto& keys = field ? fieldKeys_ : varKeys_;
+    std::string key = upper(d.name);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) {
+            list[i] = std::move(d);
+            return;
+        }
+    keys.push_back(std::move(key));
+    list.push_back(std::move(d));
+}
+
+void Decls::clear(bool field) {
+    (field ? fields : vars).clear();
+    (field ? fieldKeys_ : varKeys_).clear();
+}
+
+const Declaration* Decls::find(const std::string& key) const {
+    for (size_t i = 0; i < fieldKeys_.size(); ++i)
+        if (fieldKeys_[i] == key) return &fields[i];
+    for (size_t i = 0; i < varKeys_.size(); ++i)
+        if (varKeys_[i] == key) return &vars[i];
+    return nullptr;
+}
+
+xb::Value declValue(const Declaration& d) {
+    std::string text = xb::cp1252ToCp850(d.contents);
+    if (d.type & LL_NUMERIC) return xb::valValue(xb::alltrim(text));
+    if (d.type & LL_DATE) {
+        std::string t = xb::alltrim(text);
+        if (t.empty()) return xb::Value(xb::Date{});
+        double jd = xb::val(t);
+        if (jd >= 1 && jd < 1e8) return xb::Value(xb::Date{int32_t(jd)});
+        return xb::Value(xb::ctod(t));
+    }
+    if (d.type & LL_BOOLEAN) {
+        std::string t = xb::upper(xb::alltrim(text));
+        return xb::Value(t == "TRUE" || t == "T" || t == ".T." || t == "1" || t == "Y");
+    }
+    return xb::Value(text);
+}
+
+std::string displayText(const xb::Value& v) {
+    if (v.isText()) return v.str();
+    if (v.isNum()) return xb::alltrim(xb::str(v));
+    if (v.isDate()) return v.date().empty() ? std::string() : xb::dtoc(v.date());
+    if (v.isLogical()) return v.logical() ? "TRUE" : "FALSE";
+    return {};
+}
+
+Formula Formula::compile(const std::string& utf8, const Decls& decls) {
+    Formula f;
+    f.text_ = utf8;
+    std::string src = xb::utf8ToCp850(utf8);
+    std::string trimmed = xb::alltrim(src);
+    if (trimmed.empty()) return f;
+    f.key_ = upper(xb::cp850ToCp1252(trimmed));
+    try {
+        f.expr_ = xb::compile(trimmed, sandbox());
+    } catch (const std::exception& e) {
+        f.error_ = messageOf(e);
+    }
+    return f;
+}
+
+xb::Value Formula::eval(const EvalContext& ctx, std::string* msg) const {
+    if (!key_.empty())
+        if (const Declaration* d = find(*ctx.decls, key_)) return declValue(*d);
+    if (!error_.empty()) {
+        if (msg) *msg = error_;
+        return {};
+    }
+    if (!expr_) return {};
+    DeclProvider prov(*ctx.decls);
+    ProviderScope scope(&prov);
+    const EvalContext* old = tCtx;
+    tCtx = &ctx;
+    xb::Value v;
+    try {
+        v = xb::eval(expr_);
+    } catch (const std::exception& e) {
+        if (msg) *msg = messageOf(e);
+        v = {};
+    }
+    tCtx = old;
+    return v;
+}
+
+std::string checkFormula(const std::string& utf8, const Decls& decls) {
+    Formula f = Formula::compile(utf8, decls);
+    if (!f.ok()) return f.error();
+    EvalContext ctx{&decls, 1, 1};
+    std::string msg;
+    f.eval(ctx, &msg);
+    return msg;
+}
+
+}  // namespace pyx::ll::detail

@@ -1,0 +1,183 @@
+// The one painter of the layer: pages drawn on PDF, printers and the preview.
+#include <QDataStream>
+#include <QFile>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "platform/report/internal.h"
+
+namespace fs = std::filesystem;
+
+namespace pyx::ll::detail {
+
+namespace {
+
+constexpr quint32 kMagic = 0x504c4c50;  // page file
+constexpr quint32 kVersion = 1;
+
+// Coordinates are drawn in tenths of a millimetre.
+constexpr double kUnit = 10.0;
+
+const QFont& fontFor(const Font& f) {
+    static thread_local std::map<std::tuple<std::string, int, bool>, QFont> cache;
+    int px = std::max(1, int(std::lround(f.size * 25.4 / 72.0 * kUnit)));
+    auto key = std::make_tuple(f.family, px, f.bold);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    QFont q(QString::fromStdString(f.family));
+    q.setPixelSize(px);
+    q.setBold(f.bold);
+    return cache.emplace(key, q).first->second;
+}
+
+QPageLayout layoutOf(const Page& p) {
+    QPageSize size(QSizeF(std::min(p.w, p.h), std::max(p.w, p.h)), QPageSize::Millimeter);
+    return QPageLayout(size, p.w > p.h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+void paintAll(QPainter& painter, QPagedPaintDevice& dev, const std::vector<Page>& pages, double pxPerMm) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            dev.setPageLayout(layoutOf(pages[i]));
+            dev.newPage();
+        }
+        paintPage(painter, pages[i], pxPerMm);
+    }
+}
+
+}  // namespace
+
+void paintPage(QPainter& p, const Page& page, double pxPerMm) {
+    p.save();
+    p.scale(pxPerMm / kUnit, pxPerMm / kUnit);
+    p.setPen(QPen(Qt::black, 0.3 * kUnit));
+    for (const DrawRule& r : page.rules)
+        p.drawLine(QLineF(r.x1 * kUnit, r.y1 * kUnit, r.x2 * kUnit, r.y2 * kUnit));
+    p.setPen(Qt::black);
+    for (const DrawText& t : page.texts) {
+        p.setFont(fontFor(t.font));
+        int h = t.align == Align::Center ? Qt::AlignHCenter : t.align == Align::Right ? Qt::AlignRight : Qt::AlignLeft;
+        QRectF rect(t.x * kUnit, t.y * kUnit, t.w * kUnit, t.h * kUnit);
+        p.drawText(rect, h | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(t.utf8));
+    }
+    p.restore();
+}
+
+bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title) {
+    if (pages.empty()) return false;
+    std::string tmp = path + ".part";
+    {
+        QPdfWriter w(QString::fromStdString(tmp));
+        w.setResolution(600);
+        w.setTitle(QString::fromStdString(title));
+        w.setCreator("PYX32");
+        w.setPageLayout(layoutOf(pages[0]));
+        QPainter painter;
+        if (!painter.begin(&w)) return false;
+        paintAll(painter, w, pages, 600 / 25.4);
+        if (!painter.end()) return false;
+    }
+    std::error_code ec;
+    if (!fs::exists(tmp, ec) || fs::file_size(tmp, ec) == 0) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+int printPages(QWidget* owner, const std::vector<Page>& pages, const std::string& printer, int copies,
+               const std::string& title, const std::string& pdfProposal) {
+    if (pages.empty()) return LL_ERR_OUTPUT;
+    if (printer == LL_PDF_PRINTER) {
+        auto file = askPdfFile(owner, pdfProposal);
+        if (!file) return LL_ERR_USER_ABORTED;
+        return writePdf(pages, *file, title) ? LL_OK : LL_ERR_OUTPUT;
+    }
+    QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printer));
+    if (info.isNull()) return LL_ERR_OUTPUT;
+    QPrinter qp(info, QPrinter::HighResolution);
+    qp.setDocName(QString::fromStdString(title));
+    qp.setCopyCount(std::max(1, copies));
+    qp.setFullPage(true);
+    qp.setPageLayout(layoutOf(pages[0]));
+    QPainter painter;
+    if (!painter.begin(&qp)) return LL_ERR_OUTPUT;
+    paintAll(painter, qp, pages, qp.resolution() / 25.4);
+    return painter.end() ? LL_OK : LL_ERR_OUTPUT;
+}
+
+std::string previewFile(const std::string& projectFile, const std::string& tempDir) {
+    std::string dir = tempDir.empty() ? fs::temp_directory_path().string() : tempDir;
+    return (fs::path(dir) / (fs::path(projectFile).filename().string() + ".pages")).string();
+}
+
+bool savePages(const std::vector<Page>& pages, const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QDataStream s(&f);
+    s << kMagic << kVersion << quint32(pages.size());
+    for (const Page& p : pages) {
+        s << p.w << p.h << quint32(p.texts.size());
+        for (const DrawText& t : p.texts)
+            s << t.x << t.y << t.w << t.h << QString::fromStdString(t.utf8) << QString::fromStdString(t.font.family)
+              << t.font.size << t.font.bold << qint32(t.align);
+        s << quint32(p.rules.size());
+        for (const DrawRule& r : p.rules) s << r.x1 << r.y1 << r.x2 << r.y2;
+    }
+    f.close();
+    return s.status() == QDataStream::Ok && f.error() == QFileDevice::NoError;
+}
+
+bool loadPages(const std::string& path, std::vector<Page>& pages) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QDataStream s(&f);
+    quint32 magic = 0, version = 0, n = 0;
+    s >> magic >> version >> n;
+    if (magic != kMagic || version != kVersion || n > 1000000) return false;
+    std::vector<Page> out;
+    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        Page p;
+        quint32 nt = 0;
+        s >> p.w >> p.h >> nt;
+        for (quint32 k = 0; k < nt && s.status() == QDataStream::Ok; ++k) {
+            DrawText t;
+            QString text, family;
+            qint32 align = 0;
+            s >> t.x >> t.y >> t.w >> t.h >> text >> family >> t.font.size >> t.font.bold >> align;
+            t.utf8 = text.toStdString();
+            t.font.family = family.toStdString();
+            t.align = Align(std::clamp(align, 0, 2));
+            p.texts.push_back(std::move(t));
+        }
+        quint32 nr = 0;
+        s >> nr;
+        for (quint32 k = 0; k < nr && s.status() == QDataStream::Ok; ++k) {
+            DrawRule r;
+            s >> r.x1 >> r.y1 >> r.x2 >> r.y2;
+            p.rules.push_back(r);
+        }
+        out.push_back(std::move(p));
+    }
+    if (s.status() != QDataStream::Ok) return false;
+    pages = std::move(out);
+    return true;
+}
+
+}  // namespace pyx::ll::detail
