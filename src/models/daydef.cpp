@@ -1,6 +1,8 @@
 // Day definition of a period.
 #include "models/daydef.h"
 
+#include <algorithm>
+
 #include "common/messages.h"
 #include "common/texts.h"
 #include "models/areas.h"
@@ -141,13 +143,33 @@ private:
         days_.push_back(std::move(e));
     }
 
+    // AusErMod(day, with variant), without a new seek while the row found
+    // last still ends on or after the day: no other row of the user can come
+    // first in the index then, so the answer is the same.
+    std::string assignment() {
+        dbe::WorkArea* mk = area(mk_);
+        if (!mk || cacheArea_ != mk_ || cacheBis_.empty() || day_ > cacheBis_ || day_.empty()) {
+            std::string r = AusErMod(day_, true, ud_, mk_);
+            cacheArea_ = 0;
+            if (mk && !mk->eof() && text(*mk, "ID") == text(*area(ud_), "ID")) {
+                cacheArea_ = mk_;
+                cacheVon_ = date(*mk, "VON");
+                cacheBis_ = date(*mk, "BIS");
+                cacheHit_ = text(*mk, "MNR") + char('0' + std::clamp(int(num(*mk, "WVG")), 1, 9));
+            }
+            return r;
+        }
+        if (cacheVon_ <= day_) return cacheHit_;
+        return text(*area(ud_), "MNR") + "1";
+    }
+
     void advance() {
         day_ = xb::addDays(day_, 1);
         if (day_ <= last_ && MK_CHECK(switched_, day_, mk_)) {
             switched_ = vary_ = switchMark_ = true;
         }
         if (vary_) {
-            const std::string am = AusErMod(day_, true, ud_, mk_);
+            const std::string am = assignment();
             next_ = am.substr(0, 3);
             variant_ = am[3];
         } else {
@@ -169,6 +191,9 @@ private:
     char mark_ = ' ';
     bool switched_ = false, switchMark_ = false;
     std::vector<std::string> days_;
+    int cacheArea_ = 0;
+    xb::Date cacheVon_, cacheBis_;
+    std::string cacheHit_;
 };
 
 }  // namespace
