@@ -142,10 +142,14 @@ namespace {
 
 bool openSet(const std::string& cUsrID, ReportAreas& a, const char* titleKey, const std::string& ownId) {
     a = {};
-    if (UD_USE(true, {.nArea = &a.UD}) <= 0) return false;
-    if (BZ_USE(true, {.nArea = &a.BZ}) <= 0) return false;
-    if (ZE_USE(true, {.nArea = &a.ZE}) <= 0) return false;
-    if (SE_USE(true, {.nArea = &a.SE}) <= 0) return false;
+    // Aliases of their own: the program holds UD (and at times ZE and BZ)
+    // open under the tables' aliases, and a second window may be open too.
+    static int opened = 0;
+    const std::string n = std::to_string(++opened);
+    if (UD_USE(true, {.nArea = &a.UD, .cAlias = "WBUD" + n}) <= 0) return false;
+    if (BZ_USE(true, {.nArea = &a.BZ, .cAlias = "WBBZ" + n}) <= 0) return false;
+    if (ZE_USE(true, {.nArea = &a.ZE, .cAlias = "WBZE" + n}) <= 0) return false;
+    if (SE_USE(true, {.nArea = &a.SE, .cAlias = "WBSE" + n}) <= 0) return false;
     if (!users::USELID(a.UD, cUsrID)) {
         OK(llr(titleKey), llr("WOBAKTUSER_I"));
         if (!users::USELID(a.UD, ownId)) return false;

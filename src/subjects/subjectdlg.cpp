@@ -29,6 +29,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "users/usertree.h"
 #include "ui/gradbar.h"
 #include "ui/tabpgctrl.h"
 #include "ui/validators.h"
@@ -281,8 +282,7 @@ void fillLists(ProjektSD* d) {
             if (v.isText()) cb->addItem(v.str());
     };
     app::registerDefaultEntries();
-    if (app::hasEntry("UsrLiA"))
-        fill(d->ProjLeitCB, app::callEntry("UsrLiA", {xb::Value(false), xb::Value(d->UD_), xb::Value(true)}));
+    for (const std::string& name : users::UsrLiA(false, d->UD_, true)) d->ProjLeitCB->addItem(name);
     xb::Value v;
     if (xb::getVariable("z_BStaTxt", v)) fill(d->BetrStatCB, v);
     if (xb::getVariable("z_BTypTxt", v)) fill(d->BetrTypCB, v);

@@ -18,6 +18,7 @@
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
+#include "users/usertable.h"
 
 namespace pyx::subjects {
 
@@ -307,15 +308,14 @@ void ProjektSD::bindFields() {
     // The leader: shown and read through the user form's functions.
     ProjLeitCB->dataLink = [this, get, put](std::vector<xb::Value>& args) -> xb::Value {
         if (args.empty() || args[0].isNil()) {
-            if (!app::hasEntry("Usr_VorgNam")) return xb::Value(std::string());
-            const xb::Value r = app::callEntry("Usr_VorgNam", {get("BV"), xb::Value(UD_)});
-            return xb::Value(r.isText() ? r.str() : std::string());
+            const xb::Value bv = get("BV");
+            return xb::Value(users::Usr_VorgNam(bv.isNum() ? bv.num() : 0, UD_));
         }
         const std::string t = args[0].isText() ? args[0].str() : std::string();
         // An empty text, or no way to read one, keeps the stored leader.
-        if (!xb::alltrim(t).empty() && app::hasEntry("Usr_UserNr")) {
-            const xb::Value nr = app::callEntry("Usr_UserNr", {xb::Value(t), xb::Value(UD_)});
-            if (nr.isNum()) put("BV", nr);
+        if (!xb::alltrim(t).empty()) {
+            const xb::Value bv = get("BV");
+            put("BV", xb::Value(users::Usr_UserNr(t, UD_, bv.isNum() ? bv.num() : 0)));
         }
         return args[0];
     };

@@ -90,6 +90,20 @@ TEST_F(WeekWindow, ShowsTheCurrentWeek) {
     EXPECT_EQ(win->getModalState(), gui::XBP_DISP_APPMODAL);
 }
 
+// The program holds the user and booking tables open under their own
+// aliases all the time; the window opens beside them and leaves them open.
+TEST_F(WeekWindow, OpensBesideTheProgramsOwnTables) {
+    ASSERT_GT(UD_USE(true), 0);
+    ASSERT_GT(ZE_USE(true), 0);
+    win = reports::WochenBer("ANNA");
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(text("WoSumme"), "20:15");
+    win->close(xb::Value(), xb::Value(), win);
+    win = nullptr;
+    EXPECT_GT(dbe::SELECT("UD"), 0);
+    EXPECT_GT(dbe::SELECT("ZE"), 0);
+}
+
 TEST_F(WeekWindow, PagingAndItsMessages) {
     win = reports::WochenBer("ANNA");
     ASSERT_NE(win, nullptr);

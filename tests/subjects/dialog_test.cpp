@@ -170,6 +170,26 @@ TEST_F(SubjectDialog, TypedRatesDurationsAndTicksAreStored) {
     EXPECT_EQ(name(r), "Montage");
 }
 
+// The leader box lists the users through the user form's lookups; the one
+// chosen is stored by number and shown again by name.
+TEST_F(SubjectDialog, LeaderIsChosenByNameAndStoredByNumber) {
+    const int64_t r = subject(1, "Montage");
+    std::vector<std::string> items;
+    run({onDlg([](ProjektSD* d) { gui::SetAppFocus(d->ProjLeitCB); }), pause(),
+         onDlg([&items](ProjektSD* d) {
+             for (int i = 1; i <= d->ProjLeitCB->numItems(); ++i) items.push_back(d->ProjLeitCB->getItem(i));
+             d->ProjLeitCB->setData(xb::Value("Berg Anna (BERT)"));
+             gui::SetAppFocus(d->Bez);
+         }),
+         pause(), key(19), pause(), close()});
+    EXPECT_NE(std::find(items.begin(), items.end(), "Berg Anna (BERT)"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "Berg Anna (ANNA)"), items.end());
+    EXPECT_EQ(field(r, "BV").num(), 8);
+    std::string shown;
+    run({onDlg([&shown](ProjektSD* d) { shown = d->ProjLeitCB->editBuffer(); }), close()});
+    EXPECT_EQ(xb::alltrim(shown), "Berg Anna (BERT)");
+}
+
 TEST_F(SubjectDialog, NewSubjectGetsTheCountersNumberAfterTheNameTests) {
     subject(1, "ASSEMBLY");
     subject(2, "Beta");
