@@ -7,6 +7,8 @@
 // benchmark reads it); nothing else changes.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -42,8 +44,11 @@ void reportLoginReady() {
 
 int main(int argc, char** argv) {
     // The unattended import shows no window: it also runs where no display is.
-    if (argc > 1 && std::string(argv[1]).find("/IZ") != std::string::npos &&
-        std::string(argv[1]).size() >= 3 && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+    // The import accepts "/iz" too, so the test ignores case as well.
+    std::string first = argc > 1 ? argv[1] : "";
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    if (first.find("/IZ") != std::string::npos && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pyx::gui::initApplication(argc, argv);

@@ -165,6 +165,15 @@ TEST_F(ImportStart, AFaultFreeRunBooksLogsNothingAndEndsWithStatusZero) {
     EXPECT_TRUE(errorLog().empty());
 }
 
+// The import takes "/iz" in any case; without a display the start must too.
+TEST_F(ImportStart, ALowerCaseParameterRunsWithoutADisplayToo) {
+    file(rec("100325", "0800", 'B', "CARD0001") + rec("100325", "1600", 'A', "CARD0001"));
+    EXPECT_EQ(start("/iz2025"), 0);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-16:00"}));
+    EXPECT_EQ(lte()["ANNA"], xb::makeDate(2025, 3, 10));
+    EXPECT_TRUE(errorLog().empty());
+}
+
 TEST_F(ImportStart, FaultsLeaveOneLogEntryThatBeginsWithTheTitle) {
     file(rec("100325", "0800", 'B', "NOBODY") + rec("100325", "0800", 'B', "CARD0001"));
     EXPECT_EQ(start("/IZ2025"), 0);  // an unknown card is no write fault
