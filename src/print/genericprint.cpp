@@ -370,7 +370,9 @@ int ZDBAUSGABE(DbaArgs a) {
     const std::string kept = VCTRL(id);
     a.cVorlage = c_UsrP + id;
     const int r = DBAUSGABE(a);
-    if (r == 1) VSAVE(id, kept, c_UsrP + id);
+    // A designer closed without saving leaves no file: an empty project in
+    // the store would reach every workstation.
+    if (r == 1 && exists(c_UsrP + id)) VSAVE(id, kept, c_UsrP + id);
     return r;
 }
 

@@ -193,6 +193,56 @@ TEST_F(TextPrintTest, TheTextProjectIsStoredBackOnlyAfterADesign) {
     EXPECT_EQ(versionRows(), (std::vector<std::string>{"WS1|ALI.LST|" + LLVERSION(stored)}));
 }
 
+// A designer closed without saving leaves no project file, so nothing goes
+// to the store: every workstation would fetch an empty project otherwise.
+TEST_F(TextPrintTest, ADesignClosedWithoutSavingLeavesTheStoreAsItWas) {
+    ASSERT_TRUE(IN_SAVE("ALM1.LST", kTextProject, "", "20150307130509"));
+    ASSERT_TRUE(VC_SAVE("ALM1.LST", "WS1", "20150307130509"));
+    const auto storeBefore = storeRows();
+    const auto versionsBefore = versionRows();
+    ASSERT_EQ(storeBefore.size(), 1u);
+    ASSERT_EQ(versionsBefore.size(), 1u);
+    dbe::DBCREATE(dir + "D.DBF", dbe::Structure{{"NAME", 'C', 12, 0}});
+    dbe::DBUSEAREA(true, "", dir + "D.DBF", "D", false);
+    dbe::DBAPPEND();
+    dbe::fieldPut("NAME", xb::Value("Name1"));
+    dbe::DBCOMMIT();
+    text("Zeile1");
+    struct Case {
+        const char* name;
+        const char* id;
+        std::function<int(const std::string&)> print;
+        int answer;
+    };
+    const std::vector<Case> cases = {
+        {"table list", "OBU1.LST",
+         [&](const std::string& id) {
+             DbaArgs a;
+             a.oOwner = mainWin.get();
+             a.lVorschau = xb::Value(true);
+             a.cVorlage = id;
+             a.cBerichtname = "Offene Buchungen";
+             dbe::DBGOTOP();
+             return ZDBAUSGABE(a);
+         },
+         1},  // the designer was opened
+        {"text lines", "ALI.LST", [&](const std::string& id) { return ZTXTAUSGABE(args(id)); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Robot robot(pdfDir);
+        robot.saveDesign = false;
+        robot.answers = {2, 3};  // design again from the choice box, then cancel
+        EXPECT_EQ(c.print(c.id), c.answer);
+        EXPECT_EQ(std::count(robot.windows.begin(), robot.windows.end(), "llDesigner"), 2);
+        EXPECT_FALSE(exists(usr + c.id));
+        EXPECT_EQ(storeRows(), storeBefore);
+        EXPECT_EQ(versionRows(), versionsBefore);
+        std::string stored;
+        EXPECT_EQ(IN_READ(c.id, stored), 0);
+    }
+}
+
 // A new user: projects come from the store or the shipped defaults, else the
 // designer proposes one from the declarations, and the design is stored.
 TEST_F(TextPrintTest, ANewUserPrintsWithoutAProjectOfHisOwn) {
