@@ -46,6 +46,7 @@ namespace {
 
 std::mutex gHookMu;
 std::function<bool(int, int)> gStepHook;
+std::function<void(const std::string&)> gLookupHook;
 
 const char* const kDefDatum = "ctoD(substr(Datensatz,5,2)+\".\"+substr(Datensatz,7,2)+\".\"+substr(Datensatz,9,2))";
 const char* const kDefStartZ = "substr(Datensatz,11,2)+\":\"+substr(Datensatz,13,2)";
@@ -153,11 +154,25 @@ struct Run {
     }
 };
 
+void lookingUp(const std::string& id) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(gHookMu);
+        hook = gLookupHook;
+    }
+    if (hook) hook(id);
+}
+
 }  // namespace
 
 void setTerminalImportStepHook(std::function<bool(int, int)> hook) {
     std::lock_guard lock(gHookMu);
     gStepHook = std::move(hook);
+}
+
+void setTerminalImportLookupHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(gHookMu);
+    gLookupHook = std::move(hook);
 }
 
 int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImportCounts* counts) {
@@ -386,6 +401,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         // One lookup per run of lines with the same id, found or not.
         if (id != rememberedId) {
             dbe::DBSELECTAREA(run.udArea);
+            lookingUp(id);
             const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
                                            [](const xb::XbError&) { return false; });
             userNr = found ? int(dbe::fieldGet("B").num()) : 0;
@@ -523,7 +539,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
 
     const std::string rowsText = xb::alltrim(xb::str(double(rowCount), 8, 0));
     if (c.writeFaults == 0 && c.outsidePeriod == 0 && c.userNotFound == 0 && c.goWithoutCome == 0) {
-        if (!run.unattended) INFO(oParent, title, rowsText + " " + llr("Z3RT06") + "!");
+        c.report = rowsText + " " + llr("Z3RT06") + "!";
+        if (!run.unattended) INFO(oParent, title, c.report);
         for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
         if (moved && modus == 1) ::unlink(toRead.c_str());
         return finish(0);

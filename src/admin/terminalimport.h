@@ -21,7 +21,7 @@ struct TerminalImportCounts {
     int goWithoutCome = 0;
     int rows = 0;            // staged rows processed
     bool fileOpenFailed = false;  // the file is there but could not be moved or opened
-    std::string report;      // the report text ("" after a run without faults)
+    std::string report;      // the closing box or log text (a run without faults logs nothing)
 };
 
 // Imports the file of the definition cDefFile into the bookings of the
@@ -42,5 +42,7 @@ int importYear(const std::string& cParam, int todayYear, int yesterdayYear);
 // For tests: called after each processed row with (row, total); false stops
 // as a confirmed cancel in the busy window would.
 void setTerminalImportStepHook(std::function<bool(int, int)> hook);
+// For tests: called with the id before each search of the user table.
+void setTerminalImportLookupHook(std::function<void(const std::string&)> hook);
 
 }  // namespace pyx::admin

@@ -11,7 +11,15 @@
 
 #include <fstream>
 
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "admin/register.h"
 #include "admin_env.h"
+#include "app/entries.h"
+#include "app/mainmenu.h"
+#include "platform/gui/menu.h"
+#include "platform/xbase/memvar.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/xbase/codepage.h"
@@ -65,6 +73,7 @@ protected:
     }
     void TearDown() override {
         admin::setTerminalImportStepHook({});
+        admin::setTerminalImportLookupHook({});
         AdminTest::TearDown();
     }
     // The stored definition: its own control lines after the file name.
@@ -126,40 +135,73 @@ protected:
     }
 };
 
+// The cases run in order on one data directory, so the backups of a day
+// number on from .001 (a mode-1 run leaves none) until the day changes.
 TEST_F(TerminalImport, EveryKindOfRecordTurnsIntoTheBookingsClockingWouldMake) {
     struct Case {
         const char* name;
+        std::string control;  // the definition's own control lines
+        xb::Date day;
+        bool fromMenu;  // with a window: the busy window and the boxes
         std::function<void()> before;
         std::string records;
         std::vector<std::string> after;
-        int faults, outside, unknown, goNoCome;
+        int faults, outside, unknown, goNoCome, rows;
+        std::vector<std::string> lte;       // "id yyyymmdd" of every user whose LTE is set
+        std::vector<std::string> searched;  // the ids the user table was searched for
+        std::string backup;                 // the backup left, "" for none
+        std::string report;                 // the report; {backup} for the backup's path
     };
-    const xb::Date jan31 = xb::makeDate(2024, 1, 31);
+    const xb::Date mar15 = xb::makeDate(2024, 3, 15), mar16 = xb::makeDate(2024, 3, 16);
+    const std::string saved = "\r\n\r\nDie eingelesenen Sätze sind gesichert in: {backup}\r\n";
     const std::vector<Case> cases = {
-        {"night split: come 22:00, go 06:00 next day", {},
+        {"night split: come 22:00, go 06:00 next day", "", mar15, false, {},
          rec("310124", "2200", 'B', "C0000001") + rec("010224", "0600", 'A', "C0000001"),
-         {"1 31.01 22:00-24:00 10 r", "1 01.02 00:00-06:00 10 r"}, 0, 0, 0, 0},
-        {"go at 08:00 after the night window leaves the booking open", {},
+         {"1 31.01 22:00-24:00 10 r", "1 01.02 00:00-06:00 10 r"}, 0, 0, 0, 0, 2, {"ANNA 20240201"}, {"C0000001"},
+         "IZ240315.001", "2 Sätze verarbeitet!"},
+        {"go at 08:00 after the night window leaves the booking open", "", mar15, false, {},
          rec("310124", "2200", 'B', "C0000001") + rec("010224", "0800", 'A', "C0000001"),
-         {"1 31.01 22:00-  :   10 r"}, 0, 0, 0, 0},
-        {"a go as the day's first event", {}, rec("120324", "1200", 'A', "C0000002"),
-         {"2 12.03   :  -12:00 10"}, 0, 0, 0, 0},
-        {"a go after the day's last booking was closed",
+         {"1 31.01 22:00-  :   10 r"}, 0, 0, 0, 0, 2, {"ANNA 20240201"}, {"C0000001"}, "IZ240315.002",
+         "2 Sätze verarbeitet!"},
+        {"a go as the day's first event", "", mar15, false, {}, rec("120324", "1200", 'A', "C0000002"),
+         {"2 12.03   :  -12:00 10"}, 0, 0, 0, 0, 1, {"BERT 20240312"}, {"C0000002"}, "IZ240315.003",
+         "1 Sätze verarbeitet!"},
+        {"a go after the day's last booking was closed", "", mar15, false,
          [&] { booking(1, xb::makeDate(2024, 3, 12), "08:00", "09:00", 10); },
-         rec("120324", "1200", 'A', "C0000001"), {"1 12.03 08:00-09:00 10"}, 0, 0, 0, 1},
-        {"come while open: closed and continued; the default subject; duty away", {},
+         rec("120324", "1200", 'A', "C0000001"), {"1 12.03 08:00-09:00 10"}, 0, 0, 0, 1, 1, {"ANNA 20240312"},
+         {"C0000001"}, "IZ240315.004", "1 Sätze verarbeitet!" + saved + "\r\nGehen-Buchungen ohne Kommen: 1"},
+        {"come while open: closed and continued; the default subject; duty away", "", mar15, false, {},
          rec("120324", "0800", 'B', "C0000002") + rec("120324", "1000", 'B', "C0000002") +
              rec("120324", "1100", 'D', "C0000002") + rec("120324", "1500", 'A', "C0000002"),
-         {"2 12.03 08:00-10:00 55", "2 12.03 10:00-11:00 55", "2 12.03 11:00-15:00 14"}, 0, 0, 0, 0},
-        {"the file's order does not matter: rows go by user, date and time", {},
-         rec("120324", "1500", 'A', "C0000003") + rec("120324", "0700", 'B', "C0000003"),
-         {"3 12.03 07:00-15:00 10"}, 0, 0, 0, 0},
-        {"unknown cards, a line outside the period, a bad time, a line without its end", {},
+         {"2 12.03 08:00-10:00 55", "2 12.03 10:00-11:00 55", "2 12.03 11:00-15:00 14"}, 0, 0, 0, 0, 4,
+         {"BERT 20240312"}, {"C0000002"}, "IZ240315.005", "4 Sätze verarbeitet!"},
+        {"the file's order does not matter: rows go by user, date and time", "", mar15, false, {},
+         rec("130324", "1500", 'A', "C0000003") + rec("120324", "0700", 'B', "C0000003") +
+             rec("120324", "1500", 'A', "C0000003") + rec("130324", "0700", 'B', "C0000003"),
+         {"3 12.03 07:00-15:00 10", "3 13.03 07:00-15:00 10"}, 0, 0, 0, 0, 4, {"CARL 20240313"}, {"C0000003"},
+         "IZ240315.006", "4 Sätze verarbeitet!"},
+        {"two unknown cards searched once, a line outside the period, a bad time, a line without its end", "",
+         mar15, false, {},
          rec("120324", "0800", 'B', "XXXX") + rec("120324", "0900", 'B', "XXXX") +
              rec("120323", "0800", 'B', "C0000001") + rec("120324", "2561", 'B', "C0000001") +
              rec("120324", "0800", 'B', "C0000001").substr(0, 25),
-         {}, 1, 1, 2, 0},
+         {}, 1, 1, 2, 0, 0, {}, {"XXXX", "C0000001"}, "IZ240315.007",
+         "0 Sätze verarbeitet!" + saved +
+             "\r\n1 FEHLER!\r\nSätze außerhalb der Abrechnungsperiode: 1\r\nSätze ohne bekannten Benutzer: 2"},
+        {"only header lines (mode 1)", "ix_KennZeilen:=2\r\nix_Modus:=1", mar15, true, {},
+         rec("120324", "0800", 'B', "C0000001") + rec("120324", "0900", 'B', "C0000002"), {}, 0, 0, 0, 0, 0, {},
+         {}, "", "0 Sätze verarbeitet!"},
+        {"only empty lines (mode 1)", "ix_Modus:=1", mar15, true, {}, "\r\n\r\n\r\n", {}, 0, 0, 0, 0, 0, {}, {},
+         "", "0 Sätze verarbeitet!"},
+        {"a new day numbers its backups from .001 again", "", mar16, false, {},
+         rec("150324", "0800", 'B', "C0000001"), {"1 15.03 08:00-  :   10 r"}, 0, 0, 0, 0, 1, {"ANNA 20240315"},
+         {"C0000001"}, "IZ240316.001", "1 Sätze verarbeitet!"},
     };
+    gui::ensureApplication();
+    gui::XbpDialog owner(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{200, 100});
+    owner.create();
+    std::vector<std::string> searched;
+    admin::setTerminalImportLookupHook([&](const std::string& id) { searched.push_back(xb::rtrim(id)); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dbe::DBSELECTAREA("ZE");
@@ -168,19 +210,69 @@ TEST_F(TerminalImport, EveryKindOfRecordTurnsIntoTheBookingsClockingWouldMake) {
             dbe::DBDELETE();
         }
         DBCU();
+        dbe::DBSELECTAREA("UD");
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            ASSERT_TRUE(REC_LOCK(1));
+            dbe::fieldPut("LTE", xb::Value(xb::Date{}));
+        }
+        DBCU();
+        definition(c.control);
+        clock.day = c.day;
         if (c.before) c.before();
         file(c.records);
+        searched.clear();
+        const auto backupsBefore = backups();
+        const size_t logBefore = errorLog().size();
         TerminalImportCounts n;
-        const int r = ZBuImport("ZBU.IDD", nullptr, &n);
+        int r;
+        std::vector<std::string> shown;
+        {
+            BoxAnswerer boxes;
+            r = ZBuImport("ZBU.IDD", c.fromMenu ? &owner : nullptr, &n);
+            shown = boxes.texts;
+        }
         EXPECT_EQ(r, c.faults);
         EXPECT_EQ(n.writeFaults, c.faults);
         EXPECT_EQ(n.outsidePeriod, c.outside);
         EXPECT_EQ(n.userNotFound, c.unknown);
         EXPECT_EQ(n.goWithoutCome, c.goNoCome);
+        EXPECT_EQ(n.rows, c.rows);
         EXPECT_EQ(bookings(), c.after);
+        std::vector<std::string> lte;
+        for (auto& u : rowsOf("QVC.DBF"))
+            if (!u.at("LTE").date().empty())
+                lte.push_back(xb::rtrim(u.at("ID").str()) + " " + xb::dtos(u.at("LTE").date()));
+        EXPECT_EQ(lte, c.lte);
+        EXPECT_EQ(searched, c.searched);
+
+        std::vector<std::string> made;
+        for (const std::string& b : backups())
+            if (std::find(backupsBefore.begin(), backupsBefore.end(), b) == backupsBefore.end()) made.push_back(b);
+        EXPECT_EQ(made, c.backup.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.backup});
         EXPECT_FALSE(exists("MELDUNG.BDE"));  // moved to its backup
+
+        std::string report = c.report;
+        if (const size_t at = report.find("{backup}"); at != std::string::npos)
+            report.replace(at, 8, dir + c.backup);
+        EXPECT_EQ(xb::cp850ToUtf8(n.report), report);
+        const bool faulty = c.faults + c.outside + c.unknown + c.goNoCome > 0;
+        EXPECT_EQ(exists("IZ_TMP.DBF"), faulty);  // the staging files stay only after faults
+        const auto log = errorLog();
+        if (c.fromMenu) {
+            EXPECT_EQ(shown, std::vector<std::string>{report});
+            EXPECT_EQ(log.size(), logBefore);
+        } else {
+            EXPECT_TRUE(shown.empty());
+            if (!faulty) {
+                EXPECT_EQ(log.size(), logBefore);  // a run without faults is not kept
+            } else {
+                ASSERT_GT(log.size(), logBefore);
+                EXPECT_EQ(xb::cp850ToUtf8(log[logBefore]), xb::cp850ToUtf8(llr("Z3RT01")) + " : " +
+                                                               report.substr(0, report.find("\r\n")));
+            }
+        }
     }
-    (void)jan31;
+    admin::setTerminalImportLookupHook({});
 }
 
 TEST_F(TerminalImport, AlternatingModeOpensAndClosesWhateverTheKinds) {
@@ -316,6 +408,72 @@ TEST_F(TerminalImport, FromTheMenuTheBusyWindowThenTheCount) {
     ASSERT_FALSE(boxes.texts.empty());
     EXPECT_EQ(boxes.texts.back(), "3 " + xb::cp850ToUtf8(llr("Z3RT06")) + "!");
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-12:00 10 r", "2 12.03 09:00-  :   55"}));
+}
+
+// As a user with right 71 at level 2 chooses it in the main menu: the entry
+// reaches the import by its registered name, the busy window comes up over
+// the main window, then the box with the count.
+TEST_F(TerminalImport, TheMainMenuEntryShowsTheBusyWindowThenTheCount) {
+    gui::ensureApplication();
+    admin::registerFolder();
+    EXPECT_FALSE(app::isDefaultEntry("ZBuImport"));
+    std::string rights = "////" + std::string(96, '0');
+    rights[70] = '2';
+    xb::declarePublic("vUserZR", xb::Value(rights));
+    xb::declarePublic("vSysZR", xb::Value(rights));
+    xb::declarePublic("Supervisor", xb::Value(false));
+    gui::XbpDialog main(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{460, 330});
+    main.create();
+    gui::SetAppWindow(&main);
+    gui::XbpMenuBar* bar = gui::menuBar(&main);
+    ASSERT_NE(bar, nullptr);
+    app::Z_HPTMNU(bar);
+    gui::XbpMenu* menu = nullptr;
+    int item = 0;
+    for (int m = 1; m <= bar->numItems() && !item; ++m) {
+        gui::XbpMenu* sub = bar->getItem(m)->submenu;
+        for (int i = 1; sub && i <= sub->numItems() && !item; ++i)
+            if (const std::string& c = sub->getItem(i)->caption; c.substr(0, c.find('\t')) == llr("ZE06MP02_I")) {
+                menu = sub;
+                item = i;
+            }
+    }
+    ASSERT_GT(item, 0);
+    ASSERT_TRUE(menu->isItemEnabled(item));
+
+    file(rec("120324", "0800", 'B', "C0000001") + rec("120324", "0900", 'B', "C0000002") +
+         rec("120324", "1200", 'A', "C0000001"));
+    BoxAnswerer boxes;
+    std::string busyTitle;
+    bool overMain = false, withCancel = false;
+    std::string busyText;
+    size_t boxesBefore = 99;
+    admin::setTerminalImportStepHook([&](int row, int) {
+        if (row != 1) return true;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w == main.widget()->window()) continue;
+            busyTitle = w->windowTitle().toStdString();
+            overMain = w->parentWidget() && w->parentWidget()->window() == main.widget()->window();
+            for (auto* b : w->findChildren<QPushButton*>()) withCancel = withCancel || b->isVisible();
+            if (auto* m = w->findChild<QPlainTextEdit*>()) busyText = m->toPlainText().toStdString();
+        }
+        boxesBefore = boxes.texts.size();
+        return true;
+    });
+    menu->getItem(item)->block(item, xb::Value(), menu);
+    admin::setTerminalImportStepHook({});
+    gui::SetAppWindow(nullptr);
+    for (const char* v : {"vUserZR", "vSysZR", "Supervisor"}) xb::releasePublic(v);
+
+    EXPECT_EQ(busyTitle, xb::cp850ToUtf8(llr("Z3RT01")));
+    EXPECT_TRUE(overMain);
+    EXPECT_TRUE(withCancel);
+    EXPECT_EQ(busyText, xb::cp850ToUtf8(llr("Z3RT04")) + "...");
+    EXPECT_EQ(boxesBefore, 0u);  // the count comes after the busy window
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"3 Sätze verarbeitet!"});
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-12:00 10 r", "2 12.03 09:00-  :   55"}));
+    EXPECT_EQ(lte("ANNA"), xb::makeDate(2024, 3, 12));
+    EXPECT_EQ(lte("BERT"), xb::makeDate(2024, 3, 12));
 }
 
 TEST_F(TerminalImport, TheYearAfterIZ) {
