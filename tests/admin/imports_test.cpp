@@ -3,6 +3,7 @@
 #include "admin/imports.h"
 #include "admin/register.h"
 #include "app/entries.h"
+#include "app/mainvars.h"
 
 #include <fstream>
 
@@ -253,6 +254,53 @@ TEST_F(SubjectImport, TheBackupGoesOnlyAfterARunWithoutFaultyLines) {
     EXPECT_EQ(admin::PrjImport("PRJ.IDD", bz), 0);
     EXPECT_EQ(files("IB").size(), 1u);  // this run's backup erased, the first one stays
     EXPECT_EQ(subjects().back(), "101:Zwei:0");
+}
+
+// The box at the end of a run, worded by the program's own file messages;
+// header lines are passed over before the condition is asked about them.
+TEST_F(SubjectImport, TheSummaryCountsNewChangedAndFaultyLinesAfterTheHeaderLines) {
+    const xb::Value savedMsgs = aXFileMsg;
+    xb::Array msgs;
+    for (const char* key : app::kXFileMsgKeys) msgs.emplace_back(llr(key));
+    aXFileMsg = xb::Value::array(std::move(msgs));
+    xz_AllePZR = false;
+    struct Case {
+        const char* name;
+        std::string control;
+        std::string lines;
+        int faulty;
+        std::string summary;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"3 new, 1 changed, 2 faulty", "",
+         "0;Neu1\r\n0;Neu2\r\n5;Beta neu\r\n0;Neu3\r\n"
+         "0;\r\n"  // neither number nor name
+         "7\r\n",  // the name's field is missing
+         2, " Datensätze NEU:  3  GEÄNDERT:  1, 2: FEHLER",
+         {"5:Beta neu:3", "6:Alphabet:3", "7:Alpha:3", "100:Neu1:0", "101:Neu2:0", "102:Neu3:0"}},
+        // The condition fails on a line beginning with "#": header lines
+        // that reached it would be faulty.
+        {"two header lines never reach the condition",
+         "ix_KennZeilen:=2\r\nix_Bedingung:='iif(left(Datensatz,1)==\"#\",Datensatz+1>0,.t.)'\r\n",
+         "#Nummer;Name\r\n#Stand 2024\r\n0;Kopf\r\n", 0, " Datensätze NEU:  1  GEÄNDERT:  0  KEINE FEHLER",
+         {"5:Beta neu:3", "6:Alphabet:3", "7:Alpha:3", "100:Neu1:0", "101:Neu2:0", "102:Neu3:0", "103:Kopf:0"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "PRJ" + std::to_string(++n) + ".IDD";
+        store(id, "[BETREFF]\r\nix_Dateiname:=\"" + dir + "BZ_IMP.TXT\"\r\nix_Modus:=0\r\n" + c.control +
+                      "ixNR:=\"val(FELD(1))\"\r\nixBEZ:=\"FELD(2)\"\r\n");
+        write("BZ_IMP.TXT", xb::T(c.lines));
+        const size_t shown = boxes->seen.size();
+        EXPECT_EQ(admin::PrjImport(id, bz), c.faulty);
+        ASSERT_EQ(boxes->seen.size(), shown + 1);
+        EXPECT_EQ(boxes->seen.back().text.toStdString(), c.summary);
+        EXPECT_EQ(boxes->seen.back().title.toStdString(), "Import der Betreffe (" + dir + "BZ_IMP.TXT)");
+        EXPECT_EQ(subjects(), c.after);
+    }
+    aXFileMsg = savedMsgs;
 }
 
 // Two workstations importing at once never give two subjects one number.
