@@ -53,14 +53,6 @@ void refreshMainWindow() {
     if (gui::SetAppWindow()) app::AktPyxDt();
 }
 
-// "hh:mm" of the workstation's clock, the seconds cut (never rounded).
-std::string nowHHMM() {
-    const int secs = int(xb::clock().secondsSinceMidnight());
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d:%02d", (secs / 3600) % 24, (secs / 60) % 60);
-    return buf;
-}
-
 std::string upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -173,11 +165,15 @@ void USRABMELDEN(int area, const std::string& user) {
     bool ok = false;
     int zeArea = 0;
     if (ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0) {
-        const xb::Date today = xb::clock().today();
-        const std::string now = nowHHMM();
+        // Date and time of one reading, so that at midnight they name the
+        // same moment; the seconds are cut, never rounded.
+        if (!oDZ) oDZ = std::make_unique<DatumZeit>();
+        oDZ->aktDtZ();
+        const xb::Date today = oDZ->datum;
+        const std::string now = oDZ->zeit.substr(0, 5);
         dbe::DBSELECTAREA(zeArea);
         dbe::ordSetFocus(1);
-        const int state = SUOFFZE(UCod(userNr), DCOD(today));
+        const int state = SUOFFZE(UCod(userNr), DCOD(today), xb::Value(now));
         ZeParts end;
         if (state == OZE_OPEN) {
             if (REC_LOCK(5)) {

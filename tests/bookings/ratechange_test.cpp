@@ -12,6 +12,8 @@
 
 #include "bookings/ratechange.h"
 #include "platform/gui/constants.h"
+#include "platform/gui/window.h"
+#include "ui/busy.h"
 #include "ui/datesle.h"
 #include "bookings_env.h"
 #include "platform/xbase/rtl.h"
@@ -20,6 +22,43 @@ namespace pyx {
 namespace {
 
 using test::ymd;
+
+// Another workstation holding booking records until it goes.
+class HeldElsewhere {
+public:
+    HeldElsewhere(std::string file, std::vector<int64_t> recnos) {
+        if (pipe(ready_) != 0 || pipe(go_) != 0) return;
+        pid_ = fork();
+        if (pid_ != 0) return;
+        char ok = '1';
+        try {
+            dbe::DBCLOSEALL();
+            dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
+            for (int64_t r : recnos)
+                if (!dbe::DBRLOCK(r)) ok = '0';
+        } catch (...) {
+            ok = '0';
+        }
+        (void)!write(ready_[1], &ok, 1);
+        char c;
+        (void)!read(go_[0], &c, 1);
+        ::_exit(0);
+    }
+    ~HeldElsewhere() {
+        if (pid_ <= 0) return;
+        (void)!write(go_[1], "x", 1);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool held() {
+        char ok = 0;
+        return pid_ > 0 && read(ready_[0], &ok, 1) == 1 && ok == '1';
+    }
+
+private:
+    int ready_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
 
 class RateWalk : public test::BookingsTest {
 protected:
@@ -81,32 +120,12 @@ TEST_F(RateWalk, TheRangeChangesInTimeOrderOthersKeepTheirRate) {
 }
 
 TEST_F(RateWalk, BookingsHeldByAnotherProcessAreCountedNotChanged) {
-    const std::string file = dbe::workspace().findAlias("ZE")->fileName();
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t kid = fork();
-    ASSERT_GE(kid, 0);
-    if (kid == 0) {
-        char ok = '0';
-        try {
-            dbe::DBCLOSEALL();
-            dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
-            ok = dbe::DBRLOCK(recs[1]) && dbe::DBRLOCK(recs[2]) ? '1' : '0';
-        } catch (...) {
-        }
-        (void)!write(ready[1], &ok, 1);
-        char c;
-        (void)!read(go[0], &c, 1);
-        ::_exit(0);
+    RateChange r;
+    {
+        HeldElsewhere other(dbe::workspace().findAlias("ZE")->fileName(), {recs[1], recs[2]});
+        ASSERT_TRUE(other.held());
+        r = walk(40, 4, 6);
     }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
-    const RateChange r = walk(40, 4, 6);
-    (void)!write(go[1], "x", 1);
-    int status = 0;
-    waitpid(kid, &status, 0);
     EXPECT_EQ(r.changed, 0);
     EXPECT_EQ(r.notChanged, 2);
     EXPECT_EQ(rateOf(recs[1]), CODSSATZ(20));
@@ -170,6 +189,102 @@ TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
     EXPECT_TRUE(ok);
     EXPECT_DOUBLE_EQ((*values.arr())[0].num(), 12.5);
     EXPECT_EQ((*values.arr())[1].date(), ymd(2024, 6, 5));
+}
+
+// The whole change as the list's rate button runs it: the dialog confirmed
+// through its fields, the walk with its busy window, the report box.
+class RateChangeRun : public RateWalk {
+protected:
+    // Confirms rate and range; returns every box seen, answered by answer.
+    std::vector<gui::test::SeenBox> change(const std::string& rate, int from, int to,
+                                           std::function<QString(const gui::test::SeenBox&)> answer = {}) {
+        test::Boxes boxes(std::move(answer));
+        bool confirmed = false;
+        QTimer t;
+        t.setInterval(20);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            ZBuStdSatzDlg* d = openRateDialog();
+            if (confirmed || !d || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+            confirmed = true;
+            d->StdSatz->setData(xb::Value(rate));
+            d->vDt->setData(xb::Value(xb::dtoc(ymd(2024, 6, from))));
+            d->bDt->setData(xb::Value(xb::dtoc(ymd(2024, 6, to))));
+            QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
+        });
+        t.start();
+        onUser("ANNA");
+        dbe::DBSELECTAREA("ZE");
+        dbe::DBGOTO(recs[0]);
+        StdSatzA(nullptr, nullptr, xb::Value("UD"), xb::Value("ZE"));
+        EXPECT_TRUE(confirmed);
+        EXPECT_EQ(dbe::ALIAS(), "ZE") << "the caller's area selected again";
+        EXPECT_EQ(dbe::RECNO(), recs[0]) << "back on the booking it stood on";
+        return boxes.seen;
+    }
+    void addBooking(int day, const char* start, const char* end) {
+        recs.push_back(book(7, ymd(2024, 6, day), start, end));
+        dbe::DBGOTO(recs.back());
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("D", xb::Value(CODSSATZ(20)));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+    }
+};
+
+TEST_F(RateChangeRun, BothBookingsHeldElsewhereGiveTheWarningWithTheirNumber) {
+    std::vector<gui::test::SeenBox> seen;
+    {
+        HeldElsewhere other(dbe::workspace().findAlias("ZE")->fileName(), {recs[1], recs[2]});
+        ASSERT_TRUE(other.held());
+        seen = change("40", 4, 6);
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, test::qtext(llr("STDAEND_I")));
+    EXPECT_EQ(seen[0].text, test::qtext("2 " + llr("DSNIGEAEN_I")));
+    EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
+    for (int64_t r : recs) EXPECT_EQ(rateOf(r), CODSSATZ(20)) << r;
+}
+
+// The busy window's cancel button pressed while the walk runs, the question
+// answered Yes: the walk stops, and the report counts what it changed.
+TEST_F(RateChangeRun, ACancelledWalkReportsTheChangesMadeSoFar) {
+    // Each event ahead of the cancel costs a step: a walk long enough.
+    for (int d = 7; d <= 30; ++d) {
+        addBooking(d, "08:00", "12:00");
+        addBooking(d, "13:00", "17:00");
+    }
+    bool pressed = false;
+    QTimer canceller;
+    canceller.setInterval(0);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (pressed) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* busy = dynamic_cast<InArb*>(gui::XbpWindow::fromWidget(w));
+            if (!busy || !w->isVisible()) continue;
+            pressed = true;
+            QTest::mouseClick(static_cast<QPushButton*>(busy->BtnCancel->widget()), Qt::LeftButton);
+            return;
+        }
+    });
+    canceller.start();
+    const QString yes = test::qtext(llr("IC_JA"));
+    const auto seen = change("40", 3, 30, [&](const gui::test::SeenBox& b) {
+        return b.buttons.contains(yes) ? yes : QString();
+    });
+    EXPECT_TRUE(pressed);
+    // Changed in time order up to the cancel; the rest keep their rate.
+    int changed = 0;
+    while (changed < int(recs.size()) && rateOf(recs[size_t(changed)]) == CODSSATZ(40)) ++changed;
+    for (size_t i = size_t(changed); i < recs.size(); ++i) EXPECT_EQ(rateOf(recs[i]), CODSSATZ(20)) << i;
+    EXPECT_GE(changed, 1);
+    EXPECT_LT(changed, int(recs.size())) << "the walk went on after the cancel";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].icon, QMessageBox::Question) << "the cancel is asked first";
+    EXPECT_EQ(seen[1].title, test::qtext(llr("STDAEND_I")));
+    EXPECT_EQ(seen[1].text, test::qtext(llr("IC_ESWURDEN") + std::to_string(changed) + llr("IC_DSN") +
+                                        llr("IC_DSGEAENDERT")));
+    EXPECT_EQ(seen[1].icon, QMessageBox::Information);
+    EXPECT_TRUE(dbe::DBRLOCKLIST().arr()->empty());
 }
 
 }  // namespace

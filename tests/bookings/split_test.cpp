@@ -177,6 +177,7 @@ TEST_F(SplitWrite, ThreePartsRewriteTheBookingAndAppendTwoAtTheStandardRate) {
     EXPECT_EQ(dbe::fieldGet("A").str().substr(7), "=!");
     EXPECT_EQ(ZBuEndZAn(), "12:00");
     EXPECT_EQ(s[2].subject, 1);
+    EXPECT_EQ(s[2].d, CODSSATZ(38.5)) << "STDSATZ of the date, not the booking's own rate";
     EXPECT_EQ(infoText(s[2].info), "Nacharbeit");
     EXPECT_NE(s[2].info, s[0].info);
     EXPECT_TRUE(dbe::DBRLOCKLIST().arr()->empty()) << "locks released";

@@ -2,6 +2,9 @@
 // dialog's own loop runs: what they show, where they open, what a cancel
 // keeps, and a split entered through the part dialog down to the stored
 // bookings.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -17,7 +20,9 @@
 #include "bookings_env.h"
 #include "common/browsecols.h"
 #include "platform/gui/constants.h"
+#include "platform/gui/msgbox.h"
 #include "platform/xbase/rtl.h"
+#include "tables/prompt.h"
 #include "ui/validators.h"
 #include "ui/vykbrowse.h"
 
@@ -235,6 +240,107 @@ TEST_F(SplitDialog, PartsEnteredThroughThePartDialogAreStoredByCtrlS) {
     xb::Value pos;
     xb::getPublic("u_ZBT_Pos", pos);
     EXPECT_EQ((*pos.arr())[0].num(), 11) << "a save keeps the place stored before";
+}
+
+// The clock of a lock or append that has to wait: runs the hook at the
+// first wait only.
+class WaitHookClock : public test::BkClock {
+public:
+    void sleepHundredths(int) override {
+        if (!onFirstWait) return;
+        auto f = std::move(onFirstWait);
+        onFirstWait = {};
+        f();
+    }
+    std::function<void()> onFirstWait;
+};
+
+// Another workstation: holds the place of the last part's record, and when
+// told takes the lock of the whole file, until told to end.
+class OtherWorkstation {
+public:
+    OtherWorkstation(std::string file, int64_t recno) {
+        if (pipe(ask_) != 0 || pipe(answer_) != 0) return;
+        pid_ = fork();
+        if (pid_ != 0) return;
+        bool ok = false;
+        try {
+            dbe::DBCLOSEALL();
+            dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
+            ok = dbe::DBRLOCK(recno);
+        } catch (...) {
+        }
+        for (;;) {
+            (void)!write(answer_[1], ok ? "1" : "0", 1);
+            char c = 0;
+            if (read(ask_[0], &c, 1) != 1 || c != 'F') ::_exit(0);
+            ok = dbe::FLOCK();
+        }
+    }
+    ~OtherWorkstation() {
+        if (pid_ <= 0) return;
+        (void)!write(ask_[1], "x", 1);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool ready() { return reply(); }
+    bool takeTheFile() {
+        (void)!write(ask_[1], "F", 1);
+        return reply();
+    }
+
+private:
+    bool reply() {
+        char c = 0;
+        return pid_ > 0 && read(answer_[0], &c, 1) == 1 && c == '1';
+    }
+    int ask_[2] = {-1, -1}, answer_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// Three parts; the last append is refused: the other workstation holds its
+// record and, while the append retries, the whole file. The retry question
+// is answered No. The dialog names the part not stored and ends, and the
+// parts before it are stored once.
+TEST_F(SplitDialog, ASaveWhoseLastAppendIsRefusedNamesThePartAndEnds) {
+    OtherWorkstation other(dbe::workspace().findAlias("ZE")->fileName(), 3);
+    ASSERT_TRUE(other.ready());
+    WaitHookClock waits;
+    waits.day = clock.day;
+    waits.seconds = clock.seconds;
+    xb::setClock(&waits);
+    bool fileTaken = false;
+    setConfirmBox([](const std::string& text, const std::string& title, int buttons, int style) {
+        return gui::ConfirmBox(nullptr, text, title, buttons, style);
+    });
+    gui::installMessageHook();
+    test::Boxes boxes([](const gui::test::SeenBox& b) {
+        return b.buttons.contains(test::qtext(llr("IC_NEIN"))) ? test::qtext(llr("IC_NEIN")) : QString();
+    });
+    run({onSplit([&](ZeitBuTeilen* d) {
+            d->list.rows.clear();
+            SPDETSATZ(d->list.rows, "08:00", "09:30", "Projekt X", "1:30", " 38", 1, 0, "");
+            SPDETSATZ(d->list.rows, "09:30", "11:00", "Projekt Y", "1:30", " 38", 2, 0, "");
+            SPDETSATZ(d->list.rows, "11:00", "12:00", "Projekt X", "1:00", " 25", 1, 0, "");
+            d->list.redisplay();
+            waits.onFirstWait = [&] { fileTaken = other.takeTheFile(); };
+            press(d->BtnOK);
+        })},
+        &boxes);
+    xb::setMessageHook(nullptr);
+    setConfirmBox({});
+    xb::setClock(&clock);
+    EXPECT_TRUE(fileTaken) << "the other workstation held the whole file while the append retried";
+    ASSERT_EQ(boxes.seen.size(), 3u);
+    EXPECT_EQ(boxes.seen[0].title, "Datenzugriff nicht gelungen! (A)");
+    EXPECT_EQ(boxes.seen[1].text, test::qtext(llr("IC_ADDRECERROR") + " (ZE)"));
+    EXPECT_EQ(boxes.seen[2].title, test::qtext(llr("BUTEILEN")));
+    EXPECT_EQ(boxes.seen[2].text,
+              test::qtext(llr("ZEWRERSP_I") + "!\n" + llr("BUTNICHTGESP") + "\n11:00 - 12:00"));
+    EXPECT_EQ(boxes.seen[2].icon, QMessageBox::Warning);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"08:00-09:30 1", "09:30-11:00 2"}))
+        << "the parts stored before are there once, the refused one not at all";
+    EXPECT_TRUE(dbe::DBRLOCKLIST().arr()->empty());
 }
 
 }  // namespace

@@ -206,6 +206,37 @@ TEST_F(LogOff, NightShiftGivesTwoRows) {
     EXPECT_EQ(r[1].d, CODSSATZ(21.5)) << "the open booking's rate code";
 }
 
+// Midnight passes between reading the date and reading the time: the day
+// turns at the first reading of the time, which then gives 00:01:30.
+class MidnightClock : public test::BkClock {
+public:
+    double secondsSinceMidnight() override {
+        if (!turned) {
+            turned = true;
+            day = xb::Date{day.jd + 1};
+            seconds = 90;
+        }
+        return seconds;
+    }
+    bool turned = false;
+};
+
+TEST_F(LogOff, DateAndTimeOfOneReadingAtMidnight) {
+    book(9, today(), "22:00", "", 4712);
+    MidnightClock midnight;
+    midnight.day = today();
+    xb::setClock(&midnight);
+    const int status = logOff("USR1");
+    xb::setClock(&clock);
+    EXPECT_EQ(status, records::kExitOk);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u) << "the night shift continues on the new day";
+    EXPECT_EQ(r[0].end, "24:00") << "never an end of the new day on the old day's booking";
+    EXPECT_EQ(r[1].day, xb::Date{today().jd + 1});
+    EXPECT_EQ(r[1].start, "00:00");
+    EXPECT_EQ(r[1].end, "00:01");
+}
+
 TEST_F(LogOff, RefusedLockOrAppendEndsWithTheFailureStatus) {
     const int64_t rec = book(9, yesterday(), "22:00", "", 4712);
     const std::string file = dbe::workspace().findAlias("ZE")->fileName();

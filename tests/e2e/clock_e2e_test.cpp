@@ -2,6 +2,8 @@
 // with the clock set by the driver, the arrival dialog and the clock-out
 // window answered through their widgets, the bookings as stored.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "tables/store.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -105,6 +108,7 @@ protected:
         dbe::fieldPut("NR", xb::Value(4711));
         dbe::fieldPut("DNNR", xb::Value(17));
         dbe::fieldPut("VORNAME", xb::Value("Sam"));
+        userNr = dbe::fieldGet("B").num();
         DBCU();
         int area = 0;
         ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
@@ -122,11 +126,78 @@ protected:
     void TearDown() override {
         if (!data.empty()) fs::remove_all(data);
     }
+    // The workstation settings text of the file store.
+    void storeSettings(const std::string& ini) {
+        c_DatP = data;
+        ASSERT_GT(IN_USE(true), 0);
+        ASSERT_TRUE(ADD_REC(1));
+        dbe::fieldPut("IID", xb::Value("PYX.INI"));
+        dbe::fieldPut("IInhalt", xb::Value(ini));
+        DBCU();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    // Field A of every record of a day-event file, in record order.
+    std::vector<std::string> dayEvents(xb::Date d) {
+        std::vector<std::string> out;
+        const std::string file = data + "ep/" + xb::dtos(d) + ".DBF";
+        if (!fs::exists(file)) return out;
+        dbe::DBUSEAREA(true, "", file, "EPCHK", true, true);
+        for (int64_t r = 1; r <= dbe::LASTREC(); ++r) {
+            dbe::DBGOTO(r);
+            out.push_back(dbe::fieldGet("A").str());
+        }
+        dbe::DBCLOSEAREA();
+        return out;
+    }
+    // Fields A and B of every booking, in record order.
+    std::vector<std::string> bookingFields() {
+        std::vector<std::string> out;
+        c_DatP = data;
+        int area = 0;
+        if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+            for (int64_t r = 1; r <= dbe::LASTREC(); ++r) {
+                dbe::DBGOTO(r);
+                out.push_back(dbe::fieldGet("A").str() + "|" + dbe::fieldGet("B").str() +
+                              (dbe::Deleted() ? " deleted" : ""));
+            }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        return out;
+    }
+    std::string booking(xb::Date d, const char* start, const char* end, double subject) const {
+        return UCod(userNr) + DCOD(d) + *ZCOD(start) + "|" + CODBEZNR(subject) + *ZCOD(end) + "   ";
+    }
+    // An event row as the day file holds it: user, time, type, its own
+    // record number, subject (blank for a leave).
+    std::string eventRow(const char* time, int type, int64_t recno, double subject = 0) const {
+        return UCod(userNr) + *ZCOD(time) + char('0' + type) + INT2COD(xb::str(double(recno), 6)) +
+               (subject > 0 ? CODBEZNR(subject) : std::string(4, ' '));
+    }
     std::string data, year;
     xb::Date day;
+    double userNr = 0;
 };
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// dd.mm.yy, as the export writes the date.
+std::string shortDate(xb::Date d) {
+    const auto c = xb::civil(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", c.day, c.month, c.year % 100);
+    return buf;
+}
+
 TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
+    // Both clock outputs on: the export file and the day-event files.
+    fs::create_directory(data + "ep");
+    storeSettings("[TRM_INIT]\r\nTi_EZX := .T.\r\nTi_EZPV := \"" + data + "ep\"\r\n");
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
         if (::chdir(data.c_str()) != 0) ::_exit(101);
@@ -269,7 +340,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
     has("running 1:05");
     has("completed 'Wartung'");
     has("clock-out '12:00 - 16:30' ' 4:30'");
-    if (r.output.find("with day lines") != std::string::npos) has("total '8:32'");
+    has("total '8:32'");
     has("after leave rows [07:58-12:00 4711 ");
     has("[12:00-16:30 4712 ");
     has("[23:58-24:00 4711 ");
@@ -279,6 +350,27 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
     const std::string line = r.output.substr(status, r.output.find('\n', status) - status);
     EXPECT_NE(line.find("07:58"), std::string::npos) << line;
     EXPECT_NE(line.find("Assembly"), std::string::npos) << line;
+
+    const xb::Date next{today.jd + 1};
+    EXPECT_EQ(bookingFields(), (std::vector<std::string>{booking(today, "07:58", "12:00", 4711),
+                                                         booking(today, "12:00", "16:30", 4712),
+                                                         booking(today, "23:58", "24:00", 4711),
+                                                         booking(next, "00:00", "00:03", 4711)}));
+
+    // Every clock event once in the export file, the night's leave on the new day.
+    const std::string d1 = shortDate(today), d2 = shortDate(next);
+    EXPECT_EQ(fileText(data + "Zeit.TXT"), "17;" + d1 + ";07:58;4711;Assembly;1\r\n"
+                                           "17;" + d1 + ";12:00;4712;Wartung;2\r\n"
+                                           "17;" + d1 + ";16:30;;;0\r\n"
+                                           "17;" + d1 + ";23:58;4711;Assembly;1\r\n"
+                                           "17;" + d2 + ";00:03;;;0\r\n");
+    // The day files: record 1 copies the latest event of its day.
+    const std::vector<std::string> first = {eventRow("07:58", 1, 2, 4711), eventRow("12:00", 2, 3, 4712),
+                                            eventRow("16:30", 0, 4), eventRow("23:58", 1, 5, 4711)};
+    std::vector<std::string> want = {first.back()};
+    want.insert(want.end(), first.begin(), first.end());
+    EXPECT_EQ(dayEvents(today), want);
+    EXPECT_EQ(dayEvents(next), (std::vector<std::string>{eventRow("00:03", 0, 2), eventRow("00:03", 0, 2)}));
 }
 
 // A start with a user parameter on a terminal workstation (CardLog set by
