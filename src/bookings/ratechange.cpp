@@ -1,7 +1,5 @@
 #include "bookings/ratechange.h"
 
-#include <QCoreApplication>
-
 #include "common/dlgkeys.h"
 #include "common/messages.h"
 #include "common/texts.h"
@@ -210,9 +208,6 @@ void StdSatzA(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, const xb::Value& UD
         busy.create();
         busy.start(llr("STDAEND_I"), "", xb::Value(0));
         const RateChange r = StdSatzWalk(UD_, ZE_, a[0].num(), a[1].date(), a[2].date(), [&busy](double f) {
-            // The walk holds the GUI thread: let a press of the cancel button
-            // in, or the busy window would never see it.
-            QCoreApplication::processEvents();
             return busy.zeige({}, {}, xb::Value(f));
         });
         busy.destroy();

@@ -1,5 +1,6 @@
 #include "ui/busy.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
@@ -138,6 +139,10 @@ int InArb::zeige(const std::string& cTitle, const std::string& cText, const xb::
         redrawBar();
     }
     if (!cTitle.empty()) setTitle(cTitle);
+    // The work runs on the GUI thread and the event queue is seldom empty
+    // while it does, so Qt's own input (a press of Cancel) would never turn
+    // into an event: let it in here, at every step.
+    QCoreApplication::processEvents();
     if (cText.empty()) gui::PostAppEvent(gui::xbeP_User);
     else Meldung->setData(xb::Value(cText));
 
