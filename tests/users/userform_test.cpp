@@ -118,6 +118,9 @@ TEST_F(UserFormTest, TheIdOfANewUserFollowsTheRulesAndTakenIdsAreRefused) {
         {"ABC", "UDSDIDUNVOLL"},  {" ABC", "UDSDIDUNVOLL"}, {"ABC1", "UDSDIDUNVOLL"},
         {"ABC5", "UDSDIDUNVOLL"}, {"ABC9", "UDSDIDUNVOLL"}, {"SUPV", "UDSDIDDOPP"},
         {"ABCD", ""},             {"ABC0", ""},             {"ABCD", "UDSDIDDOPP"},
+        // Characters a criterion of ids cannot carry.
+        {"A,BC", "UDSDIDUNVOLL"}, {"A'BC", "UDSDIDUNVOLL"}, {"A\"BC", "UDSDIDUNVOLL"},
+        {"AB/C", "UDSDIDUNVOLL"},
     };
     SDUserForm* d = open(c_UsrID);
     ASSERT_NE(d, nullptr);
