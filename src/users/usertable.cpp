@@ -72,7 +72,7 @@ std::string Usr_VorgNam(double nUserNr, int nAreaUD) {
     dbe::DBSELECTAREA(nAreaUD);
     const int64_t rec = dbe::RECNO();
     // The system record holds counters, not a person.
-    if (UsrSuchM(US_USERNR, xb::Value(nUserNr), true) && xb::rtrim(text(dbe::fieldGet("ID"))) != "////")
+    if (nUserNr > 0 && UsrSuchM(US_USERNR, xb::Value(nUserNr), true) && xb::rtrim(text(dbe::fieldGet("ID"))) != "////")
         result = userDisplayText(text(dbe::fieldGet("NAME")), text(dbe::fieldGet("VORNAME")),
                                  text(dbe::fieldGet("ID")));
     dbe::DBGOTO(rec);

@@ -22,7 +22,8 @@ bool USR_USE(bool lOpen, int& nUD, int& nBZ, int& nMO, int& nUA);
 // the four characters of ID, ")".
 std::string userDisplayText(const std::string& name, const std::string& first, const std::string& id);
 // The display text of the user with number nUserNr in work area nAreaUD; 20
-// blanks when none. Record, order and selected area stay as they were.
+// blanks when none (a number of 0 or less names nobody, not a new record
+// without a number yet). Record, order and selected area stay as they were.
 std::string Usr_VorgNam(double nUserNr, int nAreaUD);
 // The number of the user whose id stands after the first "(" of cText (the
 // whole text when there is none); 0 for an empty text. A text that names no
