@@ -734,7 +734,8 @@ void editFieldButtons() {
 
 // ---- Pictures of the parameter dialog's callers (42 x 42) ---------------------------------
 // 130 timesheet generation, 133 monthly attendance list, 134 open-bookings
-// check, 135 period change; drawn on the 48 field and scaled.
+// check, 135 period change, and the split dialog's 120 of the same size;
+// drawn on the 48 field and scaled.
 void parameterPictures() {
     auto pic = [](int id, const std::function<void(QPainter&)>& draw) {
         save(id, 42, 42, kPaleGrey, [&](QPainter& p) {
@@ -759,6 +760,19 @@ void parameterPictures() {
     pic(134, [](QPainter& p) {
         clipboard(p, kBlue);
         clockFace(p, QPointF(34, 34), 12, kOrange, kWhite, kNavy);
+    });
+    // 120: the booking split; the booking's time bar cut into parts.
+    pic(120, [](QPainter& p) {
+        fillRound(p, QRectF(3, 10, 42, 10), 2, kBlue);
+        p.setBrush(kWhite);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(24, 15), 13, 13);
+        clockFace(p, QPointF(24, 15), 11, kBlue, kWhite, kNavy);
+        p.setPen(pen(kNavy, 2));
+        for (double x : {9.0, 24.0, 39.0}) p.drawLine(QPointF(x, 30), QPointF(x, 34));
+        fillRound(p, QRectF(3, 35, 12, 9), 1.5, kOrange);
+        fillRound(p, QRectF(18, 35, 12, 9), 1.5, kOrange);
+        fillRound(p, QRectF(33, 35, 12, 9), 1.5, kOrange);
     });
     pic(135, [](QPainter& p) {
         calendar(p, kBlue, 0);
@@ -818,7 +832,8 @@ int main(int argc, char** argv) {
     glyphBitmap(7, 48, 48, 48, kPaleGrey, State::Normal, clockMark);
     glyphBitmap(122, 48, 48, 48, kPaleGrey, State::Normal, splitBar);
     save(121, 42, 42, kPaleGrey, [](QPainter& p) { magnifier(p, kBlue, 42); });
-    save(22, 16, 16, kPaleGrey, [](QPainter& p) { person(p, QPointF(8, 1), 14, kBlue); });
+    // 22: the search buttons beside the user and subject fields.
+    save(22, 18, 18, kPaleGrey, [](QPainter& p) { magnifier(p, kBlue, 18); });
     calendarSmall();
     parameterPictures();
     smallSet(90, 17, 20, downArrow);

@@ -6,6 +6,7 @@
 #include "users/usertoolbar.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QPixmap>
 
@@ -406,8 +407,12 @@ void rebuildTree(UserDialog& st, bool hierarchy) {
     else
         UsrTreeA(st.oArea, st.nUD);
     SetAppFocus(t);
-    st.oArea->expand(true);
-    for (XbpTreeViewItem* c : st.oArea->getChildItems()) c->expand(true);
+    // Every level open: staff deep down a chain is seen without a click.
+    std::function<void(XbpTreeViewItem*)> expandAll = [&](XbpTreeViewItem* i) {
+        i->expand(true);
+        for (XbpTreeViewItem* c : i->getChildItems()) expandAll(c);
+    };
+    expandAll(st.oArea);
 }
 
 // Step 6: the first user to show; false when the user may see nobody.

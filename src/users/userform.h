@@ -216,7 +216,7 @@ bool USRDOPID(const std::string& cID, int nArea = 0);
 void DgSich(int nArea, const std::string& cName);
 
 // The id rule of a new user: four characters without the outer blanks, the
-// fourth not a digit 1 to 9.
+// fourth not a digit 1 to 9, none that userIdCharsOk refuses.
 bool userIdAcceptable(const std::string& cID);
 // The group set text of the current record of nArea (128 "0"/"1") and back.
 std::string groupSetText(int nArea);

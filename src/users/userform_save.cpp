@@ -25,6 +25,7 @@
 #include "users/rightscat.h"
 #include "users/userform.h"
 #include "users/rightstab.h"
+#include "users/usertable.h"
 
 namespace pyx::users {
 
@@ -138,7 +139,7 @@ std::optional<std::string> rightsToStore(SDUserForm* d, const std::string& cID) 
 
 bool userIdAcceptable(const std::string& cID) {
     const std::string id = xb::alltrim(cID);
-    if (id.size() < 4) return false;
+    if (id.size() < 4 || !userIdCharsOk(cID)) return false;
     // The numeric value of the fourth character of the id as typed.
     const char c = cID.size() >= 4 ? cID[3] : ' ';
     return !(c >= '1' && c <= '9');

@@ -17,6 +17,7 @@
 #include "users/rightscat.h"
 #include "users/selection.h"
 #include "users/usersearch.h"
+#include "users/usertable.h"
 
 namespace pyx::users {
 
@@ -70,19 +71,11 @@ bool idTaken(const std::string& id, int64_t self) {
     return taken;
 }
 
-// Characters an id cannot hold: a criterion lists ids between quotes and
-// separated by commas, and "/" is the system record's.
-bool idCharsOk(const std::string& id) {
-    for (char c : id)
-        if (c == ',' || c == '\'' || c == '"' || c == '/' || static_cast<unsigned char>(c) < ' ') return false;
-    return !xb::alltrim(id).empty();
-}
-
 // Name parts for an id: upper case, a blank (or a character no id holds) as "0".
 std::string idPart(const std::string& s, size_t n) {
     std::string p = xb::upper(xb::padr(s, long(n)).substr(0, n));
     for (char& c : p)
-        if (c == ',' || c == '\'' || c == '"' || c == '/' || static_cast<unsigned char>(c) < ' ') c = ' ';
+        if (!userIdCharsOk(std::string(1, c))) c = ' ';
     return CST0(p);
 }
 
@@ -235,7 +228,7 @@ bool SetUDdflt(const Value& aS, bool lNeu) {
     } else {
         id = xb::upper(id);
         const bool changed = !match.valid || match.rec != rec || pad4(id) != match.id;
-        if (changed && (!idCharsOk(id) || idTaken(id, rec))) return false;
+        if (changed && (!userIdCharsOk(id) || idTaken(id, rec))) return false;
         a.put("ID", Value(pad4(id)));
     }
 

@@ -72,7 +72,7 @@ std::string Usr_VorgNam(double nUserNr, int nAreaUD) {
     dbe::DBSELECTAREA(nAreaUD);
     const int64_t rec = dbe::RECNO();
     // The system record holds counters, not a person.
-    if (UsrSuchM(US_USERNR, xb::Value(nUserNr), true) && xb::rtrim(text(dbe::fieldGet("ID"))) != "////")
+    if (nUserNr > 0 && UsrSuchM(US_USERNR, xb::Value(nUserNr), true) && xb::rtrim(text(dbe::fieldGet("ID"))) != "////")
         result = userDisplayText(text(dbe::fieldGet("NAME")), text(dbe::fieldGet("VORNAME")),
                                  text(dbe::fieldGet("ID")));
     dbe::DBGOTO(rec);
@@ -92,6 +92,12 @@ double Usr_UserNr(const std::string& cText, int nAreaUD, std::optional<double> n
     dbe::DBGOTO(rec);
     dbe::DBSELECTAREA(before);
     return result;
+}
+
+bool userIdCharsOk(const std::string& cID) {
+    for (char c : cID)
+        if (c == ',' || c == '\'' || c == '"' || c == '/' || static_cast<unsigned char>(c) < ' ') return false;
+    return !xb::alltrim(cID).empty();
 }
 
 std::vector<std::string> ADG_LBXDATA(const xb::Value& aEmployers) {

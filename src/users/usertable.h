@@ -22,13 +22,18 @@ bool USR_USE(bool lOpen, int& nUD, int& nBZ, int& nMO, int& nUA);
 // the four characters of ID, ")".
 std::string userDisplayText(const std::string& name, const std::string& first, const std::string& id);
 // The display text of the user with number nUserNr in work area nAreaUD; 20
-// blanks when none. Record, order and selected area stay as they were.
+// blanks when none (a number of 0 or less names nobody, not a new record
+// without a number yet). Record, order and selected area stay as they were.
 std::string Usr_VorgNam(double nUserNr, int nAreaUD);
 // The number of the user whose id stands after the first "(" of cText (the
 // whole text when there is none); 0 for an empty text. A text that names no
 // user gives nKeep when given (the edited record's value), else BV of the
 // record work area nAreaUD stands on.
 double Usr_UserNr(const std::string& cText, int nAreaUD, std::optional<double> nKeep = {});
+// True when an id may be stored: not empty, and none of "," "'" '"' (a
+// criterion lists ids between quotes, separated by commas), "/" (the system
+// record's) or a control character. The form and the import both keep it.
+bool userIdCharsOk(const std::string& cID);
 // Employer names for the employer list: every name of aEmployers (rows
 // {name, number}) for a supervisor or a user with right 48 at level 1, else
 // the name of the logged-in user's own employer.

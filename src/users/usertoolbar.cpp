@@ -59,8 +59,8 @@ ToolbarElements userToolbarElements(const UserToolbarActions& a) {
         button({380, 381, 382, 0}, llr("UDSDLOESCH") + " " + llr("IC_ENTF"), run(a.deleteUser)),
         ToolbarElement::separator(),
         button({435, 436, 437, 0}, llr("UDSDORD"), run(a.order)),
-        button({450, 451, 452, 0}, llr("UDSDIMPO"), run(a.importUsers)),
-        button({447, 448, 449, 0}, llr("UDSDEXPO"), run(a.exportUsers)),
+        button({450, 451, 452, 0}, llr("UDSDIMPO"), checked(a, a.importUsers)),
+        button({447, 448, 449, 0}, llr("UDSDEXPO"), checked(a, a.exportUsers)),
         button({438, 439, 440, 0}, llr("UDSDKWAEND"), checked(a, a.password)),
     };
 }
@@ -180,14 +180,19 @@ UserToolbarActions userFormActions(SDUserForm* d) {
         select();
         UsrOrdnen(d->Status);
     };
-    a.importUsers = [d, select] {
+    // The engines move the user table (the search, the last line imported):
+    // the form goes back to the user it shows, or the next save would write
+    // the shown values over another user.
+    auto stayOnShown = [d, select](const std::function<void()>& f) {
         select();
-        UsrImport(d);
+        const int64_t shown = dbe::RECNO();
+        f();
+        dbe::DBSELECTAREA(d->QVC);
+        dbe::DBGOTO(shown);
+        UsrZeigen(d);
     };
-    a.exportUsers = [d, select] {
-        select();
-        UsrExport(d, d->QVC);
-    };
+    a.importUsers = [d, stayOnShown] { stayOnShown([d] { UsrImport(d); }); };
+    a.exportUsers = [d, stayOnShown] { stayOnShown([d] { UsrExport(d, d->QVC); }); };
     a.password = [d, select] {
         select();
         const std::string shown = xb::upper(xb::alltrim(dbe::workspace().area(d->QVC).get("ID").str()));

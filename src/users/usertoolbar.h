@@ -30,7 +30,7 @@ struct UserToolbarActions {
     std::function<void()> show;         // UsrZeigen
     std::function<void()> deleteUser;   // UsrLoeschen, without the check
     std::function<void()> order;        // UsrOrdnen
-    std::function<void()> importUsers, exportUsers;
+    std::function<void()> importUsers, exportUsers;  // after the check; back on the user shown
     std::function<void()> password;     // KwAendern for the shown user
 };
 

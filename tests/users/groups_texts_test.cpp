@@ -17,7 +17,8 @@ TEST(UsersTexts, EveryKeyHasATextInGermanAndEnglish) {
         "GRPRECHT_I", "GRPSPC_FT_I", "GRPVERLASS_I", "GRUPLOESCH_I", "GRUPWIRKL_I", "IC_ABBRUCH_TN",
         "IC_BEENDEN_TN", "IC_ERROR", "IC_JA", "IC_KEINZUGRIFF", "IC_LOESCHEN_TN", "IC_NEIN", "IC_NEU_TN",
         "IC_OK_TN", "IC_ALLE", "PWALT_I", "PWBEEND", "PWEIGENES", "PWGESPEICHERT_I", "PWMINLAE_I", "PWNEU_I",
-        "PWWIEDERH_I", "PW_I", "REUHWDAT", "UDSDSUPV", "Z4KA01", "Z4KB01", "Z4KC01", "Z4KT00", "ZE04MP02_I"};
+        "PWWIEDERH_I", "PWSUPV_I", "PW_I", "REUHWDAT", "UDSDSUPV", "Z4KA01", "Z4KB01", "Z4KC01", "Z4KT00",
+        "ZE04MP02_I"};
     for (int rule = 1; rule <= 4; ++rule) keys.push_back(users::passwordRuleKey(rule));
     lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
     for (const char* lib : {"ZELng_DE.DLL", "ZELng_EN.DLL"}) {

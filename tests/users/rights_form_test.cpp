@@ -1,9 +1,14 @@
 // The rights tab, the toolbar and the keys on the real user form over a
 // pyxsetup directory: a new user made by keys, his rights set with the level
-// buttons and saved with Ctrl+S typed in an entry field; the delete element.
+// buttons and saved with Ctrl+S typed in an entry field; the delete and the
+// import elements.
+#include <fstream>
+
 #include "app/permissions.h"
 #include "common/confirm.h"
+#include "common/filenames.h"
 #include "dialog_env.h"
+#include "print/filestore.h"
 #include "startup_env.h"
 #include "ui/gradbar.h"
 #include "ui/tabpgctrl.h"
@@ -104,6 +109,69 @@ TEST_F(UserFormTest, TheDeleteKeyOnTheFormDeletesAfterTheQuestion) {
     dbe::ordSetFocus(1);
     EXPECT_FALSE(dbe::DBSEEK(Value("VIC0"), false));
     UD_USE(false, {.nArea = area});
+}
+
+// The import element moves the user table through the lines it imports; the
+// form must still edit and save the user it shows afterwards, and changes
+// typed before it are settled by the check first.
+TEST_F(UserFormTest, AfterAnImportTheFormStillEditsTheUserItShows) {
+    addUser("MAIR", 5, "Mair", "Anna");
+    addUser("OTTO", 6, "Otto", "Olaf");
+    common::registerFileFunctions();
+    std::ofstream(data + "USR.TXT", std::ios::binary) << "OTTO;Linz\r\n";
+    ASSERT_TRUE(IN_SAVE("USR.IDD", "[MITARBEITER]\r\nix_Dateiname := '" + data +
+                                       "USR.TXT'\r\nix_Modus := 0\r\n"
+                                       "ixID := \"alltrim(FELD(1))\"\r\nixORT := \"alltrim(FELD(2))\"\r\n"));
+    SDUserForm* d = open("MAIR");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(xb::rtrim(formField(d, "ID").str()), "MAIR");
+    auto stored = [](const char* id, const char* field) {
+        int area = 0;
+        UD_USE(true, {.nArea = &area});
+        dbe::ordSetFocus(1);
+        const std::string v = dbe::DBSEEK(Value(id)) ? xb::rtrim(dbe::fieldGet(field).str()) : "?";
+        UD_USE(false, {.nArea = area});
+        return v;
+    };
+    auto clickElement = [d](int id) {
+        VYKsymbolleiste* bar = users::userToolbarOf(d);
+        const int i = bar->exist(id);
+        ASSERT_GT(i, 0);
+        QWidget* w = bar->Symbol[size_t(i) - 1]->widget();
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        pump();
+    };
+
+    // A change not saved yet: the import asks first; "No" drops it.
+    typeInto(d->Name, "Geaendert", d->Vorname);
+    ASSERT_TRUE(d->geaendert);
+    int asked = 0;
+    setSicherHook([&](const std::vector<gui::XbpPushButton*>& b) {
+        ++asked;
+        if (b.size() >= 2) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b[1]);
+    });
+    {
+        Boxes boxes;
+        clickElement(users::kTbImport);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stored("OTTO", "ORT"), "Linz") << "the import ran";
+    EXPECT_EQ(xb::rtrim(formField(d, "ID").str()), "MAIR");
+    EXPECT_EQ(d->Name->editBuffer(), "Mair");
+    EXPECT_EQ(stored("MAIR", "NAME"), "Mair");
+
+    // Edited and saved afterwards: only the user shown changes.
+    typeInto(d->Name, "Mairhofer", d->Vorname);
+    {
+        Boxes boxes;
+        keyTo(d->Name, gui::xbeK_CTRL_S);
+        pump();
+    }
+    EXPECT_FALSE(d->geaendert);
+    EXPECT_EQ(stored("MAIR", "NAME"), "Mairhofer");
+    EXPECT_EQ(stored("OTTO", "NAME"), "Otto");
+    EXPECT_EQ(stored("OTTO", "VORNAME"), "Olaf");
+    EXPECT_EQ(stored("OTTO", "ORT"), "Linz");
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ TEST_F(UserFormTest, TheIdOfANewUserFollowsTheRulesAndTakenIdsAreRefused) {
         {"ABC", "UDSDIDUNVOLL"},  {" ABC", "UDSDIDUNVOLL"}, {"ABC1", "UDSDIDUNVOLL"},
         {"ABC5", "UDSDIDUNVOLL"}, {"ABC9", "UDSDIDUNVOLL"}, {"SUPV", "UDSDIDDOPP"},
         {"ABCD", ""},             {"ABC0", ""},             {"ABCD", "UDSDIDDOPP"},
+        // Characters a criterion of ids cannot carry.
+        {"A,BC", "UDSDIDUNVOLL"}, {"A'BC", "UDSDIDUNVOLL"}, {"A\"BC", "UDSDIDUNVOLL"},
+        {"AB/C", "UDSDIDUNVOLL"},
     };
     SDUserForm* d = open(c_UsrID);
     ASSERT_NE(d, nullptr);
@@ -286,6 +289,7 @@ TEST_F(UserFormTest, TheRightsStringIsWrittenOnlyWhileTheLevelButtonsAreShown) {
 TEST_F(UserFormTest, PersonFieldLookupsTakeTheIdAfterTheFirstParenthesis) {
     addUser("ABCD", 5, "Maier", "Anna");
     addUser("ZZ", 6, "Otto (Chef)", "Jan");
+    addUser("", 0, "", "");  // a new user's record before its save
     int area = 0;
     UD_USE(true, {.nArea = &area});
     dbe::ordSetFocus(4);
@@ -294,6 +298,8 @@ TEST_F(UserFormTest, PersonFieldLookupsTakeTheIdAfterTheFirstParenthesis) {
     EXPECT_EQ(users::Usr_VorgNam(5, area), "Maier Anna (ABCD)");
     EXPECT_EQ(users::Usr_VorgNam(6, area), "Otto (Chef) Jan (ZZ  )");
     EXPECT_EQ(users::Usr_VorgNam(77, area), std::string(20, ' '));
+    // Number 0 (no supervisor) is nobody, not the blank record.
+    for (double nr : {0.0, -1.0}) EXPECT_EQ(users::Usr_VorgNam(nr, area), std::string(20, ' ')) << nr;
     // The system record's number names nobody.
     dbe::ordSetFocus(1);
     dbe::DBSEEK(xb::Value("////"));

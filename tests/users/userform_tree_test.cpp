@@ -1,5 +1,7 @@
 // The user lists, the hierarchy tree (also over crafted supervisor loops),
 // the order switch and the moves between the users one may see.
+#include <QTreeWidget>
+
 #include "userform_env.h"
 #include "users/usertree.h"
 
@@ -15,6 +17,15 @@ void lines(gui::XbpTreeViewItem* item, int depth, std::vector<std::string>& out)
         out.push_back(std::string(size_t(depth) * 2, ' ') + c->caption);
         lines(c, depth + 1, out);
     }
+}
+
+// The rows a user sees in the tree widget without opening anything, top down.
+std::vector<std::string> visibleRows(gui::XbpTreeView* t) {
+    auto* w = qobject_cast<QTreeWidget*>(t->widget());
+    std::vector<std::string> r;
+    if (!w) return r;
+    for (QTreeWidgetItem* i = w->topLevelItem(0); i; i = w->itemBelow(i)) r.push_back(i->text(0).toStdString());
+    return r;
 }
 
 struct Tree {
@@ -209,6 +220,9 @@ TEST_F(UserMoves, TheHierarchyTreeOfTheFormShowsTheStaffBelowTheirSupervisor) {
     lines(top, 0, got);
     EXPECT_EQ(got, (Lines{"Boss Bert (BOSS)", "  Staff Eins (STF1)", "    Staff Zwei (STF2)"}));
     EXPECT_EQ(top->caption, "3 " + llr("UDSDMITARB"));
+    // Every level is open: the third one too.
+    EXPECT_EQ(visibleRows(d->TreeView1),
+              (Lines{top->caption, "Boss Bert (BOSS)", "Staff Eins (STF1)", "Staff Zwei (STF2)"}));
     // Choosing an item shows that user.
     gui::XbpTreeViewItem* stf2 = top->getChildItems()[0]->getChildItems()[0]->getChildItems()[0];
     inForm(d, [&] {

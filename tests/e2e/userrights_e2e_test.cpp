@@ -1,0 +1,384 @@
+// A new user with rights and a password made through the whole program by
+// keys and toolbar: SUPV opens the user form from the menu, Ctrl+N, types
+// the user, sets two rights with the level buttons, Ctrl+S, gives him a
+// password with the toolbar's password element and closes the form with its
+// close button. The next start logs the new user in, without the user form.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "app/permissions.h"
+#include "app/usercheck.h"
+#include "common/texts.h"
+#include "main/program.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "records/rights.h"
+#include "startup_env.h"
+#include "tables/catalogue.h"
+#include "tables/evaluation.h"
+#include "tables/globals.h"
+#include "tables/groups.h"
+#include "ui/gradbar.h"
+#include "ui/tabpgctrl.h"
+#include "users/userform.h"
+#include "users/usertoolbar.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+constexpr const char* kMusPassword = "Muster-Kennwort-5";
+
+users::SDUserForm* form() {
+    auto f = users::openUserForms();
+    return f.empty() ? nullptr : f.back();
+}
+
+QWidget* typingTarget(gui::XbpWindow* w) {
+    QWidget* t = w->widget();
+    if (auto* cb = qobject_cast<QComboBox*>(t); cb && cb->lineEdit()) return cb->lineEdit();
+    return t->focusProxy() ? t->focusProxy() : t;
+}
+
+// The visible window with three masked fields of its own: the password change.
+QWidget* passwordDialog() {
+    std::map<QWidget*, int> masked;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->echoMode() != QLineEdit::Normal && e->window()->isVisible())
+            ++masked[e->window()];
+    for (auto [w, n] : masked)
+        if (n == 3) return w;
+    return nullptr;
+}
+
+// Its masked fields, top to bottom.
+std::vector<QLineEdit*> masked(QWidget* dlg) {
+    std::vector<QLineEdit*> r;
+    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
+        if (e->echoMode() != QLineEdit::Normal && e->window() == dlg) r.push_back(e);
+    std::sort(r.begin(), r.end(),
+              [](QLineEdit* a, QLineEdit* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+    return r;
+}
+
+QPushButton* buttonWith(QWidget* dlg, const std::string& text) {
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text().remove('&') == QString::fromStdString(xb::cp850ToUtf8(text))) return b;
+    return nullptr;
+}
+
+// The menu action with the caption of the key that a menu shows now.
+QAction* menuAction(const char* key) {
+    const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr(key))).replace('~', '&');
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == caption && !a->associatedObjects().isEmpty()) return a;
+    return nullptr;
+}
+
+// A click on a widget from the program's own loop: what it opens runs a
+// loop of its own.
+void clickLater(QWidget* w) {
+    QTimer::singleShot(0, w, [w] { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); });
+}
+
+QWidget* toolbarButton(int id) {
+    VYKsymbolleiste* bar = users::userToolbarOf(form());
+    const int i = bar ? bar->exist(id) : 0;
+    return i > 0 ? bar->Symbol[size_t(i) - 1]->widget() : nullptr;
+}
+
+// Moves the rights list to the row of a position, as the arrow keys do.
+bool rightsRowOf(users::SDUserForm* f, int pos) {
+    gui::XbpBrowse* b = f->rightsBrowse;
+    const xb::Array& rows = *(*b->cargo.arr())[1].arr();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (int((*rows[i].arr())[0].num()) == pos) {
+            dbe::WorkspaceSwitch sw(*gui::eventWorkspace(f));
+            const int64_t now = int64_t((*b->cargo.arr())[0].num());
+            b->skipBlock(int64_t(i) + 1 - now, b);
+            return true;
+        }
+    return false;
+}
+
+class UserRightsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e_ur");
+        ASSERT_FALSE(data.empty());
+        c_DatP = data;
+        exclusiv = false;
+        xb::registerStandardFunctions();
+        PeriADat = xb::makeDate(xb::dateYear(xb::today()), 1, 1);  // the subjects of this year
+        auto add = [](int (*use)(bool, const OpenArgs&), std::vector<std::pair<const char*, xb::Value>> fields) {
+            int area = 0;
+            ASSERT_GT(use(true, {.nArea = &area}), 0);
+            dbe::DBAPPEND();
+            for (auto& [f, v] : fields) dbe::fieldPut(f, v);
+            dbe::DBCOMMIT();
+            use(false, {.nArea = area});
+        };
+        add(&BZ_USE, {{"NR", xb::Value(4711)}, {"BEZ", xb::Value("Montage")}});
+        add(&MO_USE, {{"MNR", xb::Value("001")}, {"MODELL", xb::Value("Normal")}});
+        add(&UA_USE, {{"UANR", xb::Value(1)}, {"URLANSPART", xb::Value("Standard")}});
+        int gr = 0;
+        ASSERT_GT(GR_USE(true, {.nArea = &gr}), 0);
+        SpeiGrpn8(xb::Value::array({xb::Value("Alle"), xb::Value("Lager")}), gr);
+        GR_USE(false, {.nArea = gr});
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    test::ChildResult run(const std::function<void(WindowDriver&)>& script) {
+        return test::runChild([&](int fd) {
+            if (::chdir(data.c_str()) != 0) ::_exit(101);
+            static int argc = 1;
+            static char name[] = "PYX32";
+            static char* argv[] = {name, nullptr};
+            gui::initApplication(argc, argv);
+            auto* driver = new WindowDriver(fd);
+            script(*driver);
+            driver->start();
+            registerProgram();
+            app::runProgram(std::nullopt);
+        });
+    }
+    static void login(WindowDriver& d, const std::string& id, const std::string& password) {
+        d.add("login " + id, [id] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            WindowDriver::type(WindowDriver::idField(dlg), id);
+            return true;
+        });
+        d.add("password " + id, [id, password] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg || WindowDriver::idField(dlg)->text().toStdString() != id || app::loginWaitSeconds() > 0)
+                return false;
+            WindowDriver::type(WindowDriver::passwordField(dlg), password, true);
+            return true;
+        });
+        d.add("main window", [&d] {
+            gui::XbpWindow* main = gui::SetAppWindow();
+            if (!c_Logged || WindowDriver::loginDialog() || !main || !main->isVisible()) return false;
+            d.report("logged in " + xb::rtrim(c_UsrID));
+            return true;
+        });
+    }
+    static void endProgram(WindowDriver& d) {
+        d.add("end", [] {
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+    }
+    std::string data;
+};
+
+TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPassword) {
+    const test::ChildResult first = run([](WindowDriver& d) {
+        login(d, "SUPV", test::kSupvPassword);
+        d.add("menu", [] {
+            QAction* a = menuAction("ZE04MP01_I");
+            if (!a || !a->isEnabled()) return false;
+            QTimer::singleShot(0, a, &QAction::trigger);
+            return true;
+        });
+        d.add("form", [] {
+            users::SDUserForm* f = form();
+            return f && f->isVisible() && f->ZeitmodellCB->numItems() > 0 && f->ComboVorgab->numItems() > 0;
+        });
+        d.add("focus", [] {
+            gui::SetAppFocus(form()->Anrede);
+            return true;
+        });
+        d.add("ctrl+n", [] {
+            QWidget* t = typingTarget(form()->Anrede);
+            if (!t->hasFocus()) return false;
+            QTest::keyClick(t, Qt::Key_N, Qt::ControlModifier);
+            return true;
+        });
+        d.add("new", [&d] {
+            if (!form()->neu) return false;
+            d.report("new record");
+            return true;
+        });
+        struct Field {
+            gui::XbpWindow* (*of)(users::SDUserForm*);
+            const char* text;
+        };
+        const std::vector<Field> fields = {
+            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->ID; }, "mus0"},
+            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->Name; }, "Muster"},
+            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->Vorname; }, "Max"},
+            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->ComboVorgab; }, "Montage"},
+            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->ZeitmodellCB; }, "001"},
+        };
+        for (const Field& fl : fields) {
+            d.add(std::string("focus ") + fl.text, [fl] {
+                gui::SetAppFocus(fl.of(form()));
+                return true;
+            });
+            d.add(std::string("type ") + fl.text, [fl] {
+                QWidget* t = typingTarget(fl.of(form()));
+                if (!t->hasFocus()) return false;
+                QTest::keyClicks(t, fl.text);
+                return true;
+            });
+            d.add(std::string("leave ") + fl.text, [] {
+                gui::SetAppFocus(form()->Anrede);
+                return true;
+            });
+        }
+        d.add("Lager", [] {
+            users::SDUserForm* f = form();
+            if (f->LBxKGrpMgl->numItems() < 1) return false;
+            f->LBxKGrpMgl->setData({f->LBxKGrpMgl->numItems()});
+            QTest::mouseClick(f->BtnMitgl->widget(), Qt::LeftButton);
+            return true;
+        });
+        d.add("rights page", [] {
+            users::SDUserForm* f = form();
+            if (f->LBxGrpMitgl->numItems() < 2) return false;
+            dbe::WorkspaceSwitch sw(*gui::eventWorkspace(f));
+            f->dialog->tabs->activate(f->TabPgRech);
+            return true;
+        });
+        // Level 2 on the login right, 1 on the clock right.
+        for (auto [pos, level] : {std::pair{100, 2}, std::pair{5, 1}}) {
+            d.add("row " + std::to_string(pos), [pos = pos] { return rightsRowOf(form(), pos); });
+            d.add("level " + std::to_string(level), [level = level] {
+                users::SDUserForm* f = form();
+                gui::XbpPushButton* b = level == 2 ? f->BtnRe2 : f->BtnRe1;
+                if (!b->isVisible() || !b->isEnabled()) return false;
+                QTest::mouseClick(b->widget(), Qt::LeftButton);
+                return true;
+            });
+        }
+        d.add("ctrl+s", [] {
+            QTest::keyClick(typingTarget(form()->Name), Qt::Key_S, Qt::ControlModifier);
+            return true;
+        });
+        d.add("saved", [&d] {
+            users::SDUserForm* f = form();
+            if (f->neu || f->geaendert) return false;
+            d.report("saved " + f->ID->editBuffer());
+            return true;
+        });
+        d.add("password element", [] {
+            QWidget* w = toolbarButton(users::kTbPassword);
+            if (!w) return false;
+            clickLater(w);
+            return true;
+        });
+        d.add("supervisor's password", [&d] {
+            QWidget* dlg = passwordDialog();
+            if (!dlg) return false;
+            d.report("password dialog: " + dlg->windowTitle().toStdString() + "|" + WindowDriver::labels(dlg));
+            QLineEdit* f = masked(dlg)[0];
+            f->setFocus();
+            QTest::keyClicks(f, test::kSupvPassword);
+            QTest::keyClick(f, Qt::Key_Tab);
+            return true;
+        });
+        for (size_t i : {size_t(1), size_t(2)}) {
+            d.add("focus new " + std::to_string(i), [i] {
+                QLineEdit* f = masked(passwordDialog())[i];
+                f->setFocus();
+                gui::SetAppFocus(gui::XbpWindow::fromWidget(f));
+                return true;
+            });
+            d.add("new " + std::to_string(i), [i] {
+                QLineEdit* f = masked(passwordDialog())[i];
+                if (!f->hasFocus()) return false;
+                QTest::keyClicks(f, kMusPassword);
+                return true;
+            });
+        }
+        d.add("ok", [] {
+            QPushButton* ok = buttonWith(passwordDialog(), llr("IC_OK_TN"));
+            if (!ok || !ok->isEnabled()) return false;
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return true;
+        });
+        d.add("password saved", [&d] {
+            QMessageBox* box = WindowDriver::messageBox();
+            if (!box) return false;
+            d.report("box: " + box->text().toStdString());
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+            return true;
+        });
+        d.add("dialog gone", [] { return passwordDialog() == nullptr; });
+        d.add("close button", [] {
+            QWidget* w = form()->widget()->window();
+            QTimer::singleShot(0, w, [w] { w->close(); });
+            return true;
+        });
+        d.add("closed", [&d] {
+            if (form()) return false;
+            d.report("form closed");
+            return true;
+        });
+        endProgram(d);
+    });
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("new record"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("saved MUS0"), std::string::npos) << first.output;
+    // The supervisor changes another user's password and is asked for his own.
+    EXPECT_NE(first.output.find("password dialog: Kennwort des Benutzers \xc3\xa4ndern|"), std::string::npos)
+        << first.output;
+    EXPECT_NE(first.output.find("|Supervisor-Kennwort|"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("box: Das neue Kennwort wurde gespeichert."), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("form closed"), std::string::npos) << first.output;
+
+    c_DatP = data;
+    int area = 0;
+    ASSERT_GT(UD_USE(true, {.nArea = &area}), 0);
+    dbe::ordSetFocus(1);
+    ASSERT_TRUE(dbe::DBSEEK(xb::Value("MUS0")));
+    EXPECT_EQ(dbe::fieldGet("A").num(), 3221225472.0);
+    EXPECT_EQ(app::EUSRZR(area), "MUS0" + std::string("1000") + "10" + std::string(89, '0') + "2");
+    const std::string stored = dbe::fieldGet("C").str();
+    EXPECT_TRUE(PWSCHK(kMusPassword, stored, false));
+    EXPECT_EQ(stored.find(kMusPassword), std::string::npos);
+    UD_USE(false, {.nArea = area});
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+
+    const test::ChildResult second = run([](WindowDriver& d) {
+        login(d, "MUS0", kMusPassword);
+        d.add("user form entry", [&d] {
+            QAction* a = menuAction("ZE04MP01_I");
+            d.report(std::string("user form entry ") + (!a ? "missing" : a->isEnabled() ? "enabled" : "disabled"));
+            return true;
+        });
+        endProgram(d);
+    });
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("logged in MUS0"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("user form entry disabled"), std::string::npos) << second.output;
+}
+
+}  // namespace
+}  // namespace pyx
