@@ -1,8 +1,5 @@
 // The hourly-rate change over a real time-booking file: which bookings
 // change, in which order, and bookings another process holds.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include <QMessageBox>
@@ -16,6 +13,7 @@
 #include "ui/busy.h"
 #include "ui/datesle.h"
 #include "bookings_env.h"
+#include "support/child_holder.h"
 #include "platform/xbase/rtl.h"
 
 namespace pyx {
@@ -24,40 +22,18 @@ namespace {
 using test::ymd;
 
 // Another workstation holding booking records until it goes.
-class HeldElsewhere {
+class HeldElsewhere : public test::ChildHolder {
 public:
-    HeldElsewhere(std::string file, std::vector<int64_t> recnos) {
-        if (pipe(ready_) != 0 || pipe(go_) != 0) return;
-        pid_ = fork();
-        if (pid_ != 0) return;
-        char ok = '1';
-        try {
-            dbe::DBCLOSEALL();
-            dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
-            for (int64_t r : recnos)
-                if (!dbe::DBRLOCK(r)) ok = '0';
-        } catch (...) {
-            ok = '0';
-        }
-        (void)!write(ready_[1], &ok, 1);
-        char c;
-        (void)!read(go_[0], &c, 1);
-        ::_exit(0);
-    }
-    ~HeldElsewhere() {
-        if (pid_ <= 0) return;
-        (void)!write(go_[1], "x", 1);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    bool held() {
-        char ok = 0;
-        return pid_ > 0 && read(ready_[0], &ok, 1) == 1 && ok == '1';
-    }
-
-private:
-    int ready_[2] = {-1, -1}, go_[2] = {-1, -1};
-    pid_t pid_ = -1;
+    HeldElsewhere(std::string file, std::vector<int64_t> recnos)
+        : ChildHolder([&] {
+              dbe::DBCLOSEALL();
+              dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
+              bool ok = true;
+              for (int64_t r : recnos)
+                  if (!dbe::DBRLOCK(r)) ok = false;
+              return ok;
+          }) {}
+    bool held() const { return ok(); }
 };
 
 class RateWalk : public test::BookingsTest {

@@ -19,6 +19,7 @@
 #include "clock/clockexport.h"
 #include "clock/dayevents.h"
 #include "common/textfiles.h"
+#include "support/child_holder.h"
 #include "tables/dirs.h"
 
 namespace pyx::test {
@@ -34,45 +35,14 @@ inline bool fileThere(const std::string& path) { return std::filesystem::exists(
 
 // Another workstation: a process of its own that opens the file and keeps
 // other writers out (as the export's own open does) until released.
-class FileLockerProcess {
+class FileLockerProcess : public ChildHolder {
 public:
-    explicit FileLockerProcess(const std::string& path) {
-        int toChild[2], toParent[2];
-        if (::pipe(toChild) != 0 || ::pipe(toParent) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(toChild[1]);
-            ::close(toParent[0]);
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-            char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
-            (void)!::write(toParent[1], &ok, 1);
-            char c;
-            (void)!::read(toChild[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(toChild[0]);
-        ::close(toParent[1]);
-        release_ = toChild[1];
-        char ok = '0';
-        if (::read(toParent[0], &ok, 1) == 1) locked_ = ok == '1';
-        ::close(toParent[0]);
-    }
-    ~FileLockerProcess() { release(); }
-    bool locked() const { return locked_; }
-    void release() {
-        if (pid_ <= 0) return;
-        char c = 'x';
-        (void)!::write(release_, &c, 1);
-        ::close(release_);
-        int st = 0;
-        ::waitpid(pid_, &st, 0);
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
-    int release_ = -1;
-    bool locked_ = false;
+    explicit FileLockerProcess(const std::string& path)
+        : ChildHolder([&] {
+              const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+              return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+          }) {}
+    bool locked() const { return ok(); }
 };
 
 class ClockIoTest : public BookingsTest {

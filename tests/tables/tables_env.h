@@ -25,6 +25,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/runtime.h"
+#include "support/child_holder.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -206,50 +207,13 @@ private:
 };
 
 // Keeps a file open exclusively in a child process until release().
-class ProcessHolder {
+class ProcessHolder : public ChildHolder {
 public:
-    explicit ProcessHolder(const std::string& file) {
-        int toChild[2], toParent[2];
-        if (pipe(toChild) != 0 || pipe(toParent) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(toChild[1]);
-            close(toParent[0]);
-            char ok = '0';
-            try {
-                dbe::DBUSEAREA(true, "", file, "", false, false);
-                ok = dbe::NETERR() ? '0' : '1';
-            } catch (...) {
-            }
-            (void)!write(toParent[1], &ok, 1);
-            char c;
-            (void)!read(toChild[0], &c, 1);
-            _exit(0);
-        }
-        close(toChild[0]);
-        close(toParent[1]);
-        wfd_ = toChild[1];
-        char ok = '0';
-        if (read(toParent[0], &ok, 1) != 1) ok = '0';
-        close(toParent[0]);
-        ok_ = ok == '1';
-    }
-    ~ProcessHolder() { release(); }
-    bool ok() const { return ok_; }
-    void release() {
-        if (pid_ <= 0) return;
-        char c = 'x';
-        (void)!write(wfd_, &c, 1);
-        close(wfd_);
-        int st;
-        waitpid(pid_, &st, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int wfd_ = -1;
-    bool ok_ = false;
+    explicit ProcessHolder(const std::string& file)
+        : ChildHolder([&] {
+              dbe::DBUSEAREA(true, "", file, "", false, false);
+              return !dbe::NETERR();
+          }) {}
 };
 
 // Record length and field descriptors as the DBF header on disk holds them.
