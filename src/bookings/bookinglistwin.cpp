@@ -352,6 +352,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     d->bufferLength = 10;
     d->tabStop = true;
     d->lNoInvalidMsg = true;
+    d->toolTipText = llr("DATUMSUCH") + " " + llr("IC_STRF");
     d->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
         d->setMarked(1, int(d->getData().str().size()) + 1);
     };

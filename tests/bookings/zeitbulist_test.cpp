@@ -7,6 +7,7 @@
 #include "common/browsecols.h"
 #include "common/confirm.h"
 #include "platform/xbase/rtl.h"
+#include "ui/datesle.h"
 #include "ui/vykbrowse.h"
 #include "zeitbu_env.h"
 
@@ -128,6 +129,8 @@ TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
     EXPECT_EQ(w->oBrowse->cellText(1, 3), "09:00");
     EXPECT_EQ(xb::alltrim(w->oBrowse->cellText(1, 6)), "1:00");
     EXPECT_EQ(w->oUsr->caption.str(), "Eva Meier, 4711");
+    ASSERT_NE(w->oDatSle, nullptr);
+    EXPECT_EQ(w->oDatSle->toolTipText, llr("DATUMSUCH") + " " + llr("IC_STRF"));
     EXPECT_EQ(w->oBrowse->cellText(3, 7), "Notiz") << "the info column reads the employee's info table";
     EXPECT_EQ(w->oBrowse->cellText(3, 5).substr(0, 9), "PROJEKT A");
     EXPECT_EQ(xb::alltrim(w->oBrowse->cellText(1, 8)), "0,00");
