@@ -203,8 +203,13 @@ ToolbarElements toolbarElements(ProjektSD* d, DialogState& st) {
     ToolbarElements e{
         {{374, 375, 376, 0}, joined({"BZNEU", "IC_STRN"}), action([d] {
              dbe::WorkArea* a = d->table();
-             d->nAktDS = a ? a->recNo() : 0;
-             if (PrjPruefen(d)) PrjNeu(d);
+             // A pending new subject is no place to come back to: the check
+             // below removes it unless it is saved.
+             if (!d->neu) d->nAktDS = a ? a->recNo() : 0;
+             if (!PrjPruefen(d)) return;
+             // Saved by the check, it is the subject shown before the next one.
+             if (a && !a->eof() && !a->deleted()) d->nAktDS = a->recNo();
+             PrjNeu(d);
          }),
          true},
         {{432, 433, 434, 0}, llr("BZSTRKOP"), action([d] {
@@ -526,6 +531,8 @@ void dropNew(ProjektSD* oDlg) {
     DBCU();
     oDlg->neu = false;
     if (oDlg->nAktDS > 0) dbe::DBGOTO(oDlg->nAktDS);
+    // Never stay on a removed record: what is saved there is lost.
+    if (dbe::Deleted()) dbe::DBGOTOP();
 }
 }  // namespace
 

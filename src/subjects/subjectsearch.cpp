@@ -187,7 +187,10 @@ bool ProjSuDlg(XbpWindow* oParent, const xb::Value& cTitle, std::string*, std::s
     const xb::Value status(lMitStatusChk.isLogical() && lMitStatusChk.logical());
     if (nAreaBZ > 0) dbe::DBSELECTAREA(nAreaBZ);
     else nAreaBZ = dbe::SELECT();
-    if (nAreaBZ <= 0 || !dbe::USED()) return false;
+    if (nAreaBZ <= 0 || !dbe::USED()) {
+        if (areaBefore > 0) dbe::DBSELECTAREA(areaBefore);
+        return false;
+    }
     const int64_t recBefore = dbe::RECNO();
     auto* owner = dynamic_cast<XbpDialog*>(oParent);
     std::string title = cTitle.isText() ? cTitle.str() : (owner ? owner->getTitle() : std::string());

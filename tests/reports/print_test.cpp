@@ -7,6 +7,7 @@
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
 #include "app/entries.h"
+#include "reports/monthwin.h"
 #include "reports/printdlg.h"
 #include "reports/weekwin.h"
 #include "reports/printjobs.h"
@@ -186,6 +187,66 @@ TEST_F(ReportPrint, DialogButtonsByRightsAndTheEmployeeShownStays) {
         for (const auto& s : c.printed) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
         for (const auto& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
         EXPECT_EQ(dbe::workspace().area(set.UD).recNo(), shown);
+    }
+}
+
+// The choice window as the user meets it, over the week and the month
+// window: the report's name as its title, every part inside the window,
+// every caption whole on its button, and Cancel prints nothing. Grabbed
+// with the other report shots.
+TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothing) {
+    bookWeek();
+    dbe::DBCLOSEALL();
+    clock.day = ymd(2024, 5, 15);
+    xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
+    xb::declarePublic("u_MoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
+    struct Case {
+        const char* shot;
+        std::string title;
+        std::function<gui::XbpDialog*()> open;
+        std::function<void(gui::XbpDialog*)> ctrlP;
+    };
+    const std::vector<Case> cases = {
+        {"print_choice_week", "Wochenbericht", [] { return reports::WochenBer("ANNA"); },
+         [](gui::XbpDialog* w) { reports::WoB_TA(static_cast<reports::WOCHENBERICHT*>(w), gui::xbeK_CTRL_P); }},
+        {"print_choice_month", "Monatsbericht", [] { return reports::MonatsBer("ANNA"); },
+         [](gui::XbpDialog* w) { reports::MoB_TA(static_cast<reports::MONATSBERICHT*>(w), gui::xbeK_CTRL_P); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        gui::XbpDialog* win = c.open();
+        ASSERT_NE(win, nullptr);
+        test::Robot robot(pdfDir);
+        std::vector<std::string> captions;
+        std::string title;
+        setSicherHook([&](const std::vector<gui::XbpPushButton*>& bs) {
+            if (bs.empty()) return;
+            gui::test::pump();
+            QWidget* box = bs[0]->widget()->window();
+            title = box->windowTitle().toStdString();
+            for (QWidget* part : box->findChildren<QWidget*>()) {
+                if (!part->isVisible()) continue;
+                const QRect r(part->mapTo(box, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(box->rect().contains(r)) << part->metaObject()->className() << " at " << r.x() << ","
+                                                     << r.y() << " outside " << box->width() << "x" << box->height();
+            }
+            for (gui::XbpPushButton* b : bs) {
+                auto* q = static_cast<QPushButton*>(b->widget());
+                const QString text = q->text().remove('&');
+                captions.push_back(text.toStdString());
+                EXPECT_LE(q->fontMetrics().horizontalAdvance(text) + 8, q->width()) << "clipped: " << captions.back();
+            }
+            if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
+                box->grab().save(QString::fromStdString(std::string(dir) + "/" + c.shot + ".png"));
+            if (bs.size() > 1) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, bs[1]);
+        });
+        c.ctrlP(win);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(captions, (std::vector<std::string>{"Drucken", "Abbruch", "Gestalten"}));
+        EXPECT_TRUE(robot.pdfs.empty());
+        EXPECT_EQ(std::find(robot.windows.begin(), robot.windows.end(), "llPreview"), robot.windows.end());
+        win->close(xb::Value(), xb::Value(), win);
+        gui::test::discard();
     }
 }
 

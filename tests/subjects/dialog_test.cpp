@@ -7,6 +7,7 @@
 #include "subjects/grouprights.h"
 #include "subjects/subjectcore.h"
 #include "subjects/subjectdlg.h"
+#include "subjects/subjectsearch.h"
 #include "subjects_env.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
@@ -254,6 +255,71 @@ TEST_F(SubjectDialog, AbandonedNewSubjectIsRemovedAndTheMoveGoesOn) {
     dbe::DBGOTO(4);
     EXPECT_TRUE(dbe::Deleted());
     EXPECT_EQ(named("").size(), 3u);
+}
+
+// Ctrl+N while a new subject is pending, then the second one abandoned (the
+// search opened and left with Esc): the form is back on a live subject, the
+// one shown before the new ones, and an edit saved there is kept.
+TEST_F(SubjectDialog, SecondNewSubjectAbandonedGoesBackToALiveSubject) {
+    subject(1, "Alpha");
+    subject(2, "Beta");
+    subject(3, "Gamma");
+    counter(4);
+    struct Case {
+        std::string typed;  // name typed into the first new subject ("": none)
+        int answer;         // to the unsaved-changes question: 1 save, 2 discard
+        std::string back;   // the subject the form stands on afterwards
+        std::vector<std::string> live;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, "Beta", {"Alpha", "Beta", "Gamma"}},
+        {"Verworfen", 2, "Beta", {"Alpha", "Beta", "Gamma"}},
+        // Saved by the question, the first new subject is the one to go back to.
+        {"Delta", 1, "Delta", {"Alpha", "Beta", "Gamma", "Delta"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.typed);
+        const std::string note = "danach " + std::to_string(i);
+        test::Boxes boxes;
+        int answer = c.answer;
+        test::SicherAnswers sicher([&](const std::vector<std::string>&) { return answer; });
+        int64_t shownRec = 0;
+        bool shownDeleted = true;
+        std::vector<Script::Step> first = {key(gui::xbeK_PGDN), pause(),
+                                           onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Beta"); }),
+                                           key(14), pause()};
+        if (!c.typed.empty())
+            first = join({first, type([](ProjektSD* d) { return d->Bez; }, c.typed,
+                                      [](ProjektSD* d) { return d->Info1; })});
+        run(join({first,
+                  {key(14), pause(), onDlg([](ProjektSD* d) { EXPECT_TRUE(d->neu); }), key(6),
+                   [] {
+                       ProjektSu* s = openSearchDialog();
+                       if (!s) return false;
+                       gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(gui::xbeK_ESC), {}, s->SuchTxt);
+                       return true;
+                   },
+                   pause(), onDlg([&](ProjektSD* d) {
+                       EXPECT_EQ(openSearchDialog(), nullptr);
+                       EXPECT_FALSE(d->neu);
+                       EXPECT_EQ(d->Bez->editBuffer(), c.back);
+                       shownRec = d->table()->recNo();
+                       shownDeleted = d->table()->deleted();
+                   })},
+                  type([](ProjektSD* d) { return d->Info1; }, note, [](ProjektSD* d) { return d->Bez; }),
+                  {key(19), pause(), onDlg([](ProjektSD* d) { EXPECT_FALSE(d->geaendert); }), close()}}));
+        EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.size() << " boxes";
+        EXPECT_EQ(sicher.asked.size(), c.answer ? 1u : 0u);
+        EXPECT_FALSE(shownDeleted) << "record " << shownRec;
+        std::vector<std::string> live;
+        for (int64_t r : named("")) live.push_back(name(r));
+        EXPECT_EQ(live, c.live);
+        const std::vector<int64_t> back = named(c.back);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0], shownRec);
+        EXPECT_EQ(xb::rtrim(field(back[0], "INFO1").str()), note);
+    }
 }
 
 TEST_F(SubjectDialog, RenameToAnotherSubjectsNameIsRefused) {

@@ -297,6 +297,17 @@ TEST_F(Search, ScreenshotAfterAFind) {
     EXPECT_EQ(dbe::RECNO(), c);
 }
 
+TEST_F(Search, AnAreaWithoutATableGivesFalseAndKeepsTheSelectedArea) {
+    dbe::DBSELECTAREA(0);
+    const int unused = dbe::SELECT();
+    dbe::DBSELECTAREA("UD");
+    const int ud = dbe::SELECT();
+    ASSERT_NE(unused, ud);
+    EXPECT_FALSE(ProjSuDlg(nullptr, xb::Value("Suche"), nullptr, nullptr, unused));
+    EXPECT_EQ(dbe::SELECT(), ud);
+    EXPECT_EQ(openSearchDialog(), nullptr);
+}
+
 // ---- Status change and structure copy dialogs ----------------------------------------------
 
 TEST_F(Tools, StatusChangeDialogRunsAndTellsTheCounts) {

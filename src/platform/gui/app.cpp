@@ -12,6 +12,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -173,6 +174,9 @@ public:
         auto* w = static_cast<QWidget*>(o);
         XbpWindow* x = XbpWindow::fromWidget(w);
         if (!x || x->status() != XBP_STAT_CREATE) return false;
+        // Qt's own dialogs (file dialogs, the report previews) owned by a
+        // toolkit window keep their input: their loop is not the program's.
+        if (qobject_cast<QDialog*>(w->window()) && x->widget() && x->widget()->window() != w->window()) return false;
         const bool main = x->widget() == w;
 
         switch (e->type()) {

@@ -1,0 +1,313 @@
+// The week and month reports through the whole program, as a user meets
+// them: SUPV, who books time as employee 1, logs in on a pyxsetup data
+// directory with two booked days, presses F3 in the main window, Ctrl+P and
+// Print in the choice window, saves the preview as PDF and closes it; then
+// the same with F4. The PDFs are read with pdftotext.
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "app/usercheck.h"
+#include "common/texts.h"
+#include "main/program.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/window.h"
+#include "platform/report/report_env.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "reports/monthwin.h"
+#include "reports/weekwin.h"
+#include "startup_env.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+class ReportClock : public xb::Clock {
+public:
+    double secondsSinceMidnight() override { return 10 * 3600; }
+    xb::Date today() override { return day; }
+    void sleepHundredths(int) override {}
+    xb::Date day;
+};
+
+// A Wednesday near today whose Monday to Sunday lie in today's year and in
+// one month, so that the week and the month hold the same two booked days.
+xb::Date reportDay() {
+    const xb::Date today = xb::today();
+    const int year = xb::civil(today).year;
+    xb::Date d = xb::addDays(today, 4 - xb::dateDow(today));
+    while (xb::civil(d).year < year || xb::civil(d).day < 3) d = xb::addDays(d, 7);
+    while (xb::civil(d).year > year || xb::civil(d).day > 24) d = xb::addDays(d, -7);
+    return d;
+}
+
+QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
+
+// The visible push button with that caption.
+QPushButton* button(const std::string& cp850) {
+    const QString want = qt(cp850);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove('&') == want) return b;
+    return nullptr;
+}
+
+QWidget* modal(const char* name) {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
+}
+
+template <class Window>
+Window* shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
+    return nullptr;
+}
+
+// Lines of the PDF that carry a decimal-hours figure: the day lines, the
+// subtotals and the total.
+std::vector<std::string> reportLines(const std::string& pdf) {
+    std::vector<std::string> out;
+    std::istringstream in(ll::test::pdfText(pdf));
+    std::string line;
+    const std::regex decimal(R"((^|\s)-?\d+\.\d\d(\s|$))");
+    while (std::getline(in, line))
+        if (std::regex_search(line, decimal)) out.push_back(line);
+    return out;
+}
+
+class ReportsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e_rep");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        day = reportDay();
+        const std::string year = std::to_string(xb::civil(day).year);
+        c_DatP = data;
+        exclusiv = false;
+        xb::compile("1");
+        records::registerPackFunctions();
+        ASSERT_GT(UD_USE(true), 0);
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("VORNAME", xb::Value("Anna"));
+        dbe::fieldPut("NAME", xb::Value("Berg"));
+        dbe::fieldPut("STDPWOCHE", xb::Value("40:00"));
+        DBCU();
+        int area = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        for (auto [nr, name, productive] : {std::tuple{1.0, "Projektarbeit", true}, std::tuple{2.0, "Verwaltung", false}}) {
+            ASSERT_TRUE(ADD_REC(1));
+            dbe::fieldPut("NR", xb::Value(nr));
+            dbe::fieldPut("BEZ", xb::Value(name));
+            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
+            dbe::fieldPut("WERT", xb::Value(productive));
+            DBCU();
+        }
+        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        const xb::Date monday = xb::addDays(day, -2), tuesday = xb::addDays(day, -1);
+        struct Row {
+            xb::Date day;
+            const char *start, *end;
+            double subject;
+        };
+        for (const Row& b : {Row{monday, "08:00", "12:00", 1}, Row{monday, "12:30", "17:00", 1},
+                             Row{tuesday, "07:30", "09:00", 1}, Row{tuesday, "09:00", "12:00", 2},
+                             Row{tuesday, "13:00", "16:15", 1}}) {
+            ASSERT_TRUE(ERZEUGZE(0));
+            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(b.day), xb::Value(b.start), xb::Value(b.end),
+                                        xb::Value(b.subject)}));
+            dbe::DBCOMMIT();
+            dbe::DBUNLOCK();
+        }
+        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    std::string data;
+    xb::Date day;
+};
+
+TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
+    const std::string weekPdf = data + "week.pdf", monthPdf = data + "month.pdf";
+    const xb::Date today = day;
+    const test::ChildResult r = test::runChild([&](int fd) {
+        if (::chdir(data.c_str()) != 0) ::_exit(101);
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        static ReportClock clk;
+        clk.day = today;
+        xb::setClock(&clk);
+        gui::initApplication(argc, argv);
+        auto* d = new WindowDriver(fd);
+        d->add("login", [] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
+            return true;
+        });
+        d->add("password", [] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg || WindowDriver::idField(dlg)->text() != "SUPV" || app::loginWaitSeconds() > 0) return false;
+            WindowDriver::type(WindowDriver::passwordField(dlg), test::kSupvPassword, true);
+            return true;
+        });
+        // A key into the window as the user types it there.
+        auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
+            return [target, k, m] {
+                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+                gui::XbpWindow* t = target();
+                if (!t || !t->isVisible()) return false;
+                QWidget* win = t->widget()->window();
+                win->activateWindow();
+                if (!win->isActiveWindow()) return false;
+                gui::SetAppFocus(t);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
+                return true;
+            };
+        };
+        auto mainWindow = [] { return gui::SetAppWindow(); };
+        // Ctrl+P in the report window, Print in the choice, the preview saved
+        // as PDF and closed, the window closed with Esc.
+        auto print = [d, key](const std::string& what, std::function<gui::XbpWindow*()> window, std::string pdf) {
+            d->add(what + " ctrl+p", key(window, Qt::Key_P, Qt::ControlModifier));
+            d->add(what + " choice", [d, what] {
+                QPushButton* b = button(llr("IC_DRUCKEN_TN"));
+                if (!b || !button(llr("IC_ABBRUCH_TN"))) return false;
+                d->report(what + " choice: " + b->window()->windowTitle().toStdString());
+                QTest::mouseClick(b, Qt::LeftButton);
+                return true;
+            });
+            d->add(what + " preview", [] {
+                QWidget* p = modal("llPreview");
+                if (!p) return false;
+                // The click opens the file dialog's own loop: after this step.
+                QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
+                QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+                return true;
+            });
+            d->add(what + " file", [pdf] {
+                auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
+                QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                if (!name || !name->isVisible()) return false;
+                // In the data directory, the name typed over the proposed one, then Enter.
+                const fs::path path(pdf);
+                fd->setDirectory(QString::fromStdString(path.parent_path().string()));
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
+                QTest::keyClick(name, Qt::Key_Return);
+                return true;
+            });
+            d->add(what + " saved", [d, what, pdf] {
+                QWidget* p = modal("llPreview");
+                if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
+                d->report(what + " pdf written");
+                QTest::mouseClick(p->findChild<QPushButton*>("llClose"), Qt::LeftButton);
+                return true;
+            });
+            d->add(what + " preview closed", [] { return !modal("llPreview"); });
+            d->add(what + " esc", key(window, Qt::Key_Escape, Qt::NoModifier));
+            d->add(what + " closed", [window] { return window() == nullptr; });
+        };
+        d->add("f3", key(mainWindow, Qt::Key_F3, Qt::NoModifier));
+        d->add("week window", [d] {
+            reports::WOCHENBERICHT* w = shown<reports::WOCHENBERICHT>();
+            if (!w) return false;
+            d->report("week of " + xb::dtoc(w->Datum) + " for " + w->member("Mitarbeiter")->caption.str());
+            return true;
+        });
+        print("week", [] { return shown<reports::WOCHENBERICHT>(); }, weekPdf);
+        d->add("f4", key(mainWindow, Qt::Key_F4, Qt::NoModifier));
+        d->add("month window", [d] {
+            reports::MONATSBERICHT* w = shown<reports::MONATSBERICHT>();
+            if (!w) return false;
+            d->report("month of " + xb::dtoc(w->Datum));
+            return true;
+        });
+        print("month", [] { return shown<reports::MONATSBERICHT>(); }, monthPdf);
+        d->add("end", [] {
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        d->start();
+        registerProgram();
+        app::runProgram(std::nullopt);
+    });
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& out = r.output;
+    const xb::Date monday = xb::addDays(day, -2);
+    EXPECT_NE(out.find("week of " + xb::dtoc(monday) + " for Anna Berg"), std::string::npos) << out;
+    EXPECT_NE(out.find("month of " + xb::dtoc(xb::makeDate(xb::civil(day).year, xb::civil(day).month, 1))),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("week choice: " + xb::cp850ToUtf8(llr("WOBERICHT_FT"))), std::string::npos) << out;
+    EXPECT_NE(out.find("month choice: " + xb::cp850ToUtf8(llr("MOBERICHT_FT"))), std::string::npos) << out;
+
+    // The week: Monday to Sunday and the total.
+    const std::string weekText = ll::test::pdfText(weekPdf);
+    const auto week = reportLines(weekPdf);
+    ASSERT_EQ(week.size(), 8u) << weekText;
+    EXPECT_NE(week[0].find(xb::dtoc(monday)), std::string::npos) << week[0];
+    EXPECT_NE(week[0].find("08:00 - 17:00"), std::string::npos) << week[0];
+    EXPECT_NE(week[0].find("8.50"), std::string::npos) << week[0];
+    EXPECT_NE(week[1].find("07:30 - 16:15"), std::string::npos) << week[1];
+    EXPECT_NE(week[1].find("3:00"), std::string::npos) << "unproductive: " << week[1];
+    EXPECT_NE(week[1].find("7.75"), std::string::npos) << week[1];
+    for (size_t i = 2; i < 7; ++i) EXPECT_EQ(week[i].find(" - "), std::string::npos) << "no span: " << week[i];
+    EXPECT_NE(week[7].find("-23:45"), std::string::npos) << "against 40:00: " << week[7];
+    EXPECT_NE(week[7].find("16:15"), std::string::npos) << week[7];
+    EXPECT_NE(week[7].find("16.25"), std::string::npos) << week[7];
+    EXPECT_NE(weekText.find("Berg"), std::string::npos) << weekText;
+
+    // The month: the same two days, the subtotal of their week and the total.
+    const std::string monthText = ll::test::pdfText(monthPdf);
+    const auto month = reportLines(monthPdf);
+    ASSERT_GT(month.size(), 28u) << monthText;
+    const auto mon = std::find_if(month.begin(), month.end(),
+                                  [&](const std::string& l) { return l.find(xb::dtoc(monday)) != std::string::npos; });
+    ASSERT_NE(mon, month.end()) << monthText;
+    EXPECT_NE(mon->find("08:00 - 17:00"), std::string::npos) << *mon;
+    EXPECT_NE(mon->find("8.50"), std::string::npos) << *mon;
+    ASSERT_NE(mon + 1, month.end());
+    EXPECT_NE((mon + 1)->find("07:30 - 16:15"), std::string::npos) << *(mon + 1);
+    const auto sub = std::find_if(mon, month.end(), [](const std::string& l) { return l.find("Wochensumme") != std::string::npos; });
+    ASSERT_NE(sub, month.end()) << monthText;
+    EXPECT_NE(sub->find("16:15"), std::string::npos) << *sub;
+    EXPECT_NE(month.back().find("16:15"), std::string::npos) << month.back();
+    EXPECT_NE(month.back().find("16.25"), std::string::npos) << month.back();
+}
+
+}  // namespace
+}  // namespace pyx
