@@ -349,6 +349,10 @@ private:
             dbe::fieldPut("DNNR", xb::Value(double(1000 + e.nr)));
             dbe::fieldPut("ABTEILUNG", xb::Value(cp850(kGroups[e.group - 1])));
             dbe::fieldPut("ETE", xb::Value(joined));
+            // A birth date for the report headings, from the number so that
+            // the random data of a seed stay as they were.
+            const long n = long(e.nr);
+            dbe::fieldPut("GEBOREN", xb::Value(xb::addDays(from_, -(365L * (20 + n * 7 % 41) + n * 37 % 365))));
             dbe::fieldPut("STDpWOCHE", xb::Value(std::string("40:00")));
             dbe::fieldPut("NR", xb::Value(subjectNr_[size_t(e.subjects.front())]));
             dbe::fieldPut("MK1", xb::Value(e.rate));
