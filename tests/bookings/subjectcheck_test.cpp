@@ -12,6 +12,7 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"
+#include "system/errorlog.h"
 
 namespace pyx {
 namespace {
@@ -78,6 +79,25 @@ protected:
         return names;
     }
     using Names = std::vector<std::string>;
+    // The error-log messages that begin with the setting's name and its text
+    // (kept shorter than one log record here).
+    Names logged(const std::string& setting, const std::string& text) {
+        Names out;
+        const int prev = dbe::SELECT();
+        int area = 0;
+        if (EL_USE(true, {.lCreate = false, .nArea = &area}) < 1) {
+            dbe::DBSELECTAREA(prev);
+            return out;
+        }
+        const std::string head = setting + ": " + text;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            const std::string m = xb::rtrim(dbe::fieldGet("Meldung").str());
+            if (m.rfind(head, 0) == 0) out.push_back(m);
+        }
+        EL_USE(false, {.nArea = area});
+        dbe::DBSELECTAREA(prev);
+        return out;
+    }
 };
 
 TEST_F(SubjectCheck, NamesAndPrefixes) {
@@ -135,6 +155,17 @@ TEST_F(SubjectCheck, WildcardCriteriaAndCaptions) {
         {"*A?US", "like( \"*A?US\", upper(BEZ) )", llr("PROJMUST_I") + " \"*A?US\"", {"ABACUS"}, "ABACUS", "*A?US"},
         {"P?O*", "like( \"P?O*\", upper(BEZ) )", llr("PROJMUST_I") + " \"P?O*\"", {"PROGRAMM", "PROJEKT A"},
          "PROGRAMM", "P?O*"},
+        // Both kinds of quote in the search text: written as quoted pieces,
+        // never as expression source.
+        {"*'neil \"nord\"", "(\"'\"+'NEIL \"NORD\"') $ upper(BEZ)",
+         llr("PROJWELC_I") + " \"'NEIL \"NORD\"\" " + llr("PROJENTH_I"), {kBothQuotes}, kBothQuotes,
+         "*'neil \"nord\""},
+        {"O'Neil \"N*", "upper(substr(BEZ,1,  9)) == ('O'+\"'\"+'NEIL \"N')", llr("PROJBEGI_I") + " \"O'NEIL \"N\"",
+         {kBothQuotes}, kBothQuotes, "O'Neil \"N*"},
+        {"O'N?IL \"NORD\"", "like( ('O'+\"'\"+'N?IL \"NORD\"'), upper(BEZ) )",
+         llr("PROJMUST_I") + " \"O'N?IL \"NORD\"\"", {kBothQuotes}, kBothQuotes, "O'N?IL \"NORD\""},
+        {"*'N?IL \"NORD\"", "like( ('*'+\"'\"+'N?IL \"NORD\"'), upper(BEZ) )",
+         llr("PROJMUST_I") + " \"*'N?IL \"NORD\"\"", {kBothQuotes}, kBothQuotes, "*'N?IL \"NORD\""},
     };
     for (const auto& c : cases) {
         const auto r = wahl(c.typed, true);
@@ -352,13 +383,39 @@ TEST_F(SubjectCreation, HookErrorsAreShownAndTheSubjectStays) {
         EXPECT_EQ(boxes.seen[1].title, test::qtext(llr("IC_ERROR")));
         EXPECT_EQ(boxes.seen[1].text, "QV#001");
         EXPECT_GT(recordOf(name.substr(0, 40)), 0) << "created all the same";
+        EXPECT_EQ(logged("xz_BzAvSyn", hook).size(), 1u) << hook;
     }
-    // A hook that runs: it sees the new name and the subject area.
+    // The hook only reads: an assignment, even to a declared program-wide
+    // variable, is refused, logged and shown.
     xb::declarePublic("gHookSeen", xb::Value(""));
     xz_BzAvSyn = "{|c,n| gHookSeen := c + str(n,2)}";
-    test::Boxes boxes([this](const gui::test::SeenBox& b) { return yes(b); });
-    wahl("Haken gut", false, true, true);
-    EXPECT_EQ(boxes.seen.size(), 2u) << "assignment refused by the sandbox: logged and shown";
+    {
+        test::Boxes boxes([this](const gui::test::SeenBox& b) { return yes(b); });
+        wahl("Haken schreibt", false, true, true);
+        EXPECT_EQ(boxes.seen.size(), 2u);
+        xb::Value seen;
+        ASSERT_TRUE(xb::getPublic("gHookSeen", seen));
+        EXPECT_EQ(seen.str(), "");
+        EXPECT_EQ(logged("xz_BzAvSyn", xz_BzAvSyn).size(), 1u);
+        EXPECT_GT(recordOf("Haken schreibt"), 0);
+    }
+    // A hook that runs: it gets the new name and the subject area, and fails
+    // (a type error) only for another name.
+    xz_BzAvSyn = "{|c,n| iif(c == 'Haken gut' .and. n == 5, .t., c + n)}";
+    struct Case {
+        const char* name;
+        size_t boxes;
+    } cases[] = {{"Haken gut", 1}, {"Haken anders", 2}};
+    for (const auto& c : cases) {
+        test::Boxes boxes([this](const gui::test::SeenBox& b) { return yes(b); });
+        EXPECT_FALSE(wahl(c.name, false, true, true).ok) << c.name;
+        EXPECT_EQ(boxes.seen.size(), c.boxes) << c.name;
+        EXPECT_GT(recordOf(c.name), 0) << c.name;
+        EXPECT_TRUE(wahl(c.name, false, true, true).ok) << c.name << ": accepted at the next leave";
+        EXPECT_EQ(boxes.seen.size(), c.boxes) << c.name;
+    }
+    EXPECT_EQ(logged("xz_BzAvSyn", xz_BzAvSyn).size(), 1u) << "only the failing run";
+    EXPECT_EQ(counter(), 506) << "six subjects created";
 }
 
 TEST_F(SubjectCreation, NameCheck) {
@@ -385,13 +442,28 @@ TEST_F(SubjectCreation, NameCheck) {
         xb::setPublic("Supervisor", xb::Value(false));
     }
     {
-        // A stored check that does not compile counts as its default: accepted.
-        xz_BzSyntax = "len(BetreffNeu >";
-        test::Boxes boxes([this](const gui::test::SeenBox& b) { return yes(b); });
-        wahl("AB3", false, true, true);
-        EXPECT_EQ(boxes.seen.size(), 1u);
-        EXPECT_GT(recordOf("AB3"), 0);
+        // A stored check that does not compile, calls an unknown function or
+        // assigns counts as its default: accepted, and logged once.
+        xb::declarePublic("gCheckSeen", xb::Value(""));
+        const struct {
+            const char *check, *name;
+        } cases[] = {{"len(BetreffNeu >", "AB3"},
+                     {"KEINEFUNKTION(BetreffNeu)", "AB4"},
+                     {"(gCheckSeen := BetreffNeu) == ''", "AB5"}};
+        for (const auto& c : cases) {
+            xz_BzSyntax = c.check;
+            test::Boxes boxes([this](const gui::test::SeenBox& b) { return yes(b); });
+            wahl(c.name, false, true, true);
+            EXPECT_EQ(boxes.seen.size(), 1u) << c.check;
+            EXPECT_GT(recordOf(c.name), 0) << c.check;
+            EXPECT_EQ(logged("xz_BzSyntax", c.check).size(), 1u) << c.check;
+        }
+        xb::Value seen;
+        ASSERT_TRUE(xb::getPublic("gCheckSeen", seen));
+        EXPECT_EQ(seen.str(), "") << "the check assigns nothing";
     }
+    // A check that runs leaves nothing in the log.
+    EXPECT_TRUE(logged("xz_BzSyntax", "len(alltrim(BetreffNeu)) > 3").empty());
 }
 
 TEST_F(SubjectCreation, WithoutQuestionAcceptedAtOnceUnlessTheOptionForbidsIt) {
