@@ -1,6 +1,8 @@
 #include "reports/printjobs.h"
 
-#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "common/calendar.h"
 #include "common/messages.h"
@@ -41,6 +43,13 @@ std::string fetchProject(const std::string& file) {
     const std::string version = VCTRL(file);
     ll::llCopyDefaultProject(c_UsrP + file);
     return version;
+}
+
+// The whole file, or nothing when it is not there.
+std::optional<std::string> contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // One generator job with its handle in the named value hJob; closed and the
@@ -104,9 +113,13 @@ void WMBGESTALTEN(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAr
         declare(false, WMBVARSTR(kind, a.UD, datum, aSalden));
         declare(true, WMBFLDSTR(true, kind, a.UD, nullptr, 0));
         ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
+        const std::optional<std::string> before = contentOf(path);
         ll::LLDEFINELAYOUT(job.handle, 0, to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, padded(path));
-        // Only a designer run that left the file may store it back.
-        if (std::filesystem::exists(path)) VSAVE(file, version, path);
+        // Only a design the designer saved goes back to the store: a file it
+        // left as it was (the store's copy or the shipped default) would
+        // otherwise reach every workstation as a design of this one.
+        const std::optional<std::string> after = contentOf(path);
+        if (after && after != before) VSAVE(file, version, path);
     }
 }
 

@@ -27,7 +27,7 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
                 xb::Date datum, bool single, Balances* aSalden = nullptr);
 // The designer on the project with the variables and fields of the employee
 // on whose record the user area stands; the project goes back to the
-// template store only when the designer left a file.
+// template store only when the designer saved it (the file changed).
 void WMBGESTALTEN(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAreas& a,
                   Balances* aSalden = nullptr);
 

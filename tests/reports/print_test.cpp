@@ -1,5 +1,6 @@
 // Week and month reports printed through the report generator's real
 // preview on Qt's offscreen platform, saved as PDF and read with pdftotext.
+#include <fstream>
 #include <regex>
 
 #include "reports_env.h"
@@ -11,6 +12,9 @@
 #include "reports/printdlg.h"
 #include "reports/weekwin.h"
 #include "reports/printjobs.h"
+#include "print/copies.h"
+#include "print/filestore.h"
+#include "tables/store.h"
 #include "robot.h"
 #include "tables/dirs.h"
 #include "tables/evaluation.h"
@@ -19,6 +23,11 @@ namespace pyx {
 namespace {
 
 using test::ymd;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ReportPrint : public test::ReportsTest {
 protected:
@@ -260,6 +269,103 @@ TEST_F(ReportPrint, DesignThenPrint) {
     EXPECT_NE(std::find(robot.windows.begin(), robot.windows.end(), "llDesigner"), robot.windows.end());
     ASSERT_EQ(robot.pdfs.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST"));
+}
+
+// A workstation whose user directory is not the data directory keeps its
+// projects in the store; a design goes there only when the designer saved
+// it, so a design closed without saving changes nothing for anyone.
+TEST_F(ReportPrint, ADesignReachesTheStoreOnlyWhenSaved) {
+    const std::string usr = dir + "usr/", noDefaults = dir + "nodefaults/";
+    std::filesystem::create_directory(usr);
+    std::filesystem::create_directory(noDefaults);
+    c_UsrP = usr;
+    const std::string hostBefore = c_HwID;
+    c_HwID = "WS1";
+    book(7, ymd(2024, 5, 6), "08:00", "12:00", test::kProductive);
+    std::string stored = slurp(std::string(PYX_SOURCE_DIR) + "/resources/reports/WOB.LST");
+    const std::string tag = "LastModified=17.05.2024, 08:00:00";
+    ASSERT_NE(stored.find(tag), std::string::npos);
+    stored.replace(stored.find(tag), tag.size(), "LastModified=01.02.2020, 10:00:00");
+    // IN rows as "id=version:content", VC rows as "host|id|version".
+    auto store = [&] {
+        std::vector<std::string> rows;
+        auto trim = [](std::string v) {
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            return v;
+        };
+        const int before = dbe::SELECT();
+        dbe::DBUSEAREA(true, "", dir + "QVI.DBF", "INCHK", true, true);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (!dbe::Deleted())
+                rows.push_back(trim(dbe::fieldGet("IID").str()) + "=" + trim(dbe::fieldGet("IVersion").str()) + ":" +
+                               dbe::fieldGet("IInhalt").str());
+        dbe::DBCLOSEAREA();
+        dbe::DBUSEAREA(true, "", dir + "QVV.DBF", "VCCHK", true, true);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (!dbe::Deleted())
+                rows.push_back(trim(dbe::fieldGet("ArbPlatz").str()) + "|" + trim(dbe::fieldGet("IID").str()) + "|" +
+                               trim(dbe::fieldGet("IVersion").str()));
+        dbe::DBCLOSEAREA();
+        dbe::DBSELECTAREA(before);
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        int kind;
+        bool inStore, shipped, save;
+    };
+    const std::vector<Case> cases = {
+        {"stored, closed unsaved", reports::KIND_WEEK, true, true, false},
+        {"only the shipped default, closed unsaved", reports::KIND_MONTH, false, true, false},
+        {"nothing at all, closed unsaved", reports::KIND_WEEK, false, false, false},
+        {"stored, saved", reports::KIND_MONTH, true, true, true},
+        {"nothing at all, saved", reports::KIND_WEEK, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = reports::projectFile(c.kind), path = usr + file;
+        dbe::DBCLOSEALL();
+        std::filesystem::remove(path);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string n = e.path().filename().string();
+            if (n.starts_with("QVI.") || n.starts_with("QVV.")) std::filesystem::remove(e.path());
+        }
+        ASSERT_EQ(IN_USE(true, {.lCreate = true}), TOR_CREATED);
+        IN_USE(false);
+        ASSERT_EQ(VC_USE(true, {.lCreate = true}), TOR_CREATED);
+        VC_USE(false);
+        if (c.inStore) {
+            ASSERT_TRUE(IN_SAVE(file, stored, "", "20200201100000"));
+            ASSERT_TRUE(VC_SAVE(file, "WS1", "20200201100000"));
+        }
+        ll::llSetReportsDir(c.shipped ? std::string(PYX_SOURCE_DIR) + "/resources/reports" : noDefaults);
+        const auto before = store();
+        openSet();
+        {
+            test::Robot robot(pdfDir);
+            robot.saveDesign = c.save;
+            robot.answers = {3, 2};  // design, then cancel the choice
+            reports::WMBerDruDlg(nullptr, c.kind, c.kind == reports::KIND_WEEK ? ymd(2024, 5, 6) : ymd(2024, 5, 1),
+                                 set);
+            EXPECT_EQ(std::count(robot.windows.begin(), robot.windows.end(), "llDesigner"), 1);
+            EXPECT_TRUE(robot.boxes.empty()) << robot.boxes[0].text;
+        }
+        reports::WoBe_close(set);
+        set = {};
+        if (!c.save) {
+            EXPECT_EQ(store(), before);
+            if (c.inStore) EXPECT_EQ(slurp(path), stored) << "the store's copy, fetched";
+            if (!c.inStore && !c.shipped) EXPECT_FALSE(std::filesystem::exists(path)) << "no project was written";
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const std::string designed = slurp(path);
+        EXPECT_NE(designed, stored);
+        const std::string version = LLVERSION(designed);
+        EXPECT_EQ(store(), (std::vector<std::string>{file + "=" + version + ":" + designed,
+                                                     "WS1|" + file + "|" + version}));
+    }
+    c_HwID = hostBefore;
 }
 
 TEST_F(ReportPrint, MonthBalancesInTheHeader) {
