@@ -20,6 +20,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "ui/statics.h"
 #include "users/selection.h"
 
 namespace pyx {
@@ -27,17 +28,6 @@ namespace pyx {
 namespace {
 
 BuInfo* gOpen = nullptr;
-
-gui::PresParams transparent() { return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)}}; }
-
-gui::XbpStatic* staticAt(gui::XbpWindow* parent, gui::Point pos, gui::Size size, int type, const std::string& caption,
-                         gui::PresParams pp = transparent()) {
-    auto* s = new gui::XbpStatic(parent, nullptr, pos, size, std::move(pp));
-    s->type = type;
-    if (type == gui::XBPSTATIC_TYPE_TEXT) s->options = gui::XBPSTATIC_TEXT_VCENTER;
-    s->caption = xb::Value(caption);
-    return s;
-}
 
 std::string fieldTextOf(std::string_view alias, const char* field) {
     dbe::WorkArea* a = dbe::workspace().findAlias(alias);

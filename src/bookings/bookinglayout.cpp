@@ -4,16 +4,15 @@
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "ui/datesle.h"
+#include "ui/statics.h"
 #include "ui/wizard.h"
 
 namespace pyx {
 
 namespace {
 
-gui::PresParams transparent() { return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)}}; }
-
 gui::XbpStatic* label(gui::XbpWindow* parent, gui::Point p, gui::Size s, const char* caption,
-                      int type = gui::XBPSTATIC_TYPE_TEXT, gui::PresParams pp = transparent()) {
+                      int type = gui::XBPSTATIC_TYPE_TEXT, gui::PresParams pp = transparentBackground()) {
     auto* st = new gui::XbpStatic(parent, nullptr, p, s, std::move(pp));
     st->type = type;
     if (type == gui::XBPSTATIC_TYPE_TEXT) st->options = gui::XBPSTATIC_TEXT_VCENTER;

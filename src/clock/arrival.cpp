@@ -12,13 +12,14 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
-#include "platform/xbase/memvar.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/sysparam.h"
 #include "ui/anchored.h"
 #include "ui/placement.h"
+#include "ui/statics.h"
 #include "ui/vykbutton.h"
 #include "users/subjectsel.h"
 
@@ -27,17 +28,6 @@ namespace pyx {
 namespace {
 
 Buchen* gOpen = nullptr;
-
-gui::PresParams transparent() { return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)}}; }
-
-gui::XbpStatic* staticAt(gui::XbpWindow* parent, gui::Point pos, gui::Size size, int type, const std::string& caption,
-                         gui::PresParams pp = transparent()) {
-    auto* s = new gui::XbpStatic(parent, nullptr, pos, size, std::move(pp));
-    s->type = type;
-    if (type == gui::XBPSTATIC_TYPE_TEXT) s->options = gui::XBPSTATIC_TEXT_VCENTER;
-    s->caption = xb::Value(caption);
-    return s;
-}
 
 gui::PresParams coloured(int fg, const char* font = nullptr) {
     gui::PresParams pp = {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)},
@@ -106,11 +96,11 @@ Buchen::Buchen(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui:
     BuStartZ = staticAt(da, {9, 162}, {42, 20}, gui::XBPSTATIC_TYPE_TEXT, "0:00");
     BuStartZ->options |= gui::XBPSTATIC_TEXT_CENTER;
     BetrInfoRa = staticAt(da, {59, 118}, {240, 40}, gui::XBPSTATIC_TYPE_RECESSEDBOX, "", {});
-    BiEingKK = new gui::XbpCheckbox(da, nullptr, gui::Point{60, 90}, gui::Size{250, 20}, transparent());
+    BiEingKK = new gui::XbpCheckbox(da, nullptr, gui::Point{60, 90}, gui::Size{250, 20}, transparentBackground());
     BiEingKK->caption = xb::Value("Buchungsinfo jetzt eingeben");
     BiEingKK->tabStop = true;
     BiEingKK->selection = false;
-    AlsVorgabeKK = new gui::XbpCheckbox(da, nullptr, gui::Point{60, 70}, gui::Size{250, 20}, transparent());
+    AlsVorgabeKK = new gui::XbpCheckbox(da, nullptr, gui::Point{60, 70}, gui::Size{250, 20}, transparentBackground());
     AlsVorgabeKK->caption = xb::Value(xb::T("Betreff beim nächsten Mal vorschlagen"));
     AlsVorgabeKK->tabStop = true;
     AlsVorgabeKK->selection = false;

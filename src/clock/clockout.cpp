@@ -14,6 +14,7 @@
 #include "tables/globals.h"
 #include "ui/anchored.h"
 #include "ui/placement.h"
+#include "ui/statics.h"
 #include "users/selection.h"
 
 namespace pyx {
@@ -21,17 +22,6 @@ namespace pyx {
 namespace {
 
 GehtInfo* gOpen = nullptr;
-
-gui::PresParams transparent() { return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)}}; }
-
-gui::XbpStatic* staticAt(gui::XbpWindow* parent, gui::Point pos, gui::Size size, int type, const std::string& caption,
-                         gui::PresParams pp = transparent(), int align = gui::XBPSTATIC_TEXT_LEFT) {
-    auto* s = new gui::XbpStatic(parent, nullptr, pos, size, std::move(pp));
-    s->type = type;
-    if (type == gui::XBPSTATIC_TYPE_TEXT) s->options = gui::XBPSTATIC_TEXT_VCENTER | align;
-    s->caption = xb::Value(caption);
-    return s;
-}
 
 gui::PresParams font(const char* name, int fg = gui::GRA_CLR_BLACK) {
     return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)},
@@ -61,15 +51,15 @@ GehtInfo::GehtInfo(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<
     BuDatenRahmen = staticAt(da, {8, 124}, {480, 105}, gui::XBPSTATIC_TYPE_GROUPBOX, "Information");
     BuStaRa = staticAt(da, {20, 160}, {356, 50}, gui::XBPSTATIC_TYPE_RECESSEDBOX, "");
     LetztBetreff = staticAt(da, {25, 183}, {346, 24}, gui::XBPSTATIC_TYPE_TEXT, "Anwesend", font("12.MS Sans Serif"));
-    BuZeit = staticAt(da, {25, 161}, {346, 22}, gui::XBPSTATIC_TYPE_TEXT, "7:53 - 16:34", transparent(),
+    BuZeit = staticAt(da, {25, 161}, {346, 22}, gui::XBPSTATIC_TYPE_TEXT, "7:53 - 16:34", transparentBackground(),
                       gui::XBPSTATIC_TEXT_RIGHT);
     LetztDRa = staticAt(da, {380, 160}, {96, 50}, gui::XBPSTATIC_TYPE_RECESSEDBOX, "");
     BuDauer = staticAt(da, {384, 162}, {88, 48}, gui::XBPSTATIC_TYPE_TEXT, "8:41", font("24.Arial"),
                        gui::XBPSTATIC_TEXT_RIGHT);
-    TagesdauerFn = staticAt(da, {246, 135}, {128, 22}, gui::XBPSTATIC_TYPE_TEXT, "Tagessumme:", transparent(),
+    TagesdauerFn = staticAt(da, {246, 135}, {128, 22}, gui::XBPSTATIC_TYPE_TEXT, "Tagessumme:", transparentBackground(),
                             gui::XBPSTATIC_TEXT_RIGHT);
     TgSummeRa = staticAt(da, {380, 135}, {96, 22}, gui::XBPSTATIC_TYPE_RECESSEDBOX, "");
-    TgSumme = staticAt(da, {383, 136}, {86, 20}, gui::XBPSTATIC_TYPE_TEXT, "10:45", transparent(),
+    TgSumme = staticAt(da, {383, 136}, {86, 20}, gui::XBPSTATIC_TYPE_TEXT, "10:45", transparentBackground(),
                        gui::XBPSTATIC_TEXT_RIGHT);
     TrennliUn = staticAt(da, {0, 46}, {502, 1}, gui::XBPSTATIC_TYPE_RECESSEDLINE, "", {});
     AnAbwInfoRa = staticAt(da, {8, 62}, {480, 50}, gui::XBPSTATIC_TYPE_GROUPBOX, "An-/Abwesenheitsinfo");

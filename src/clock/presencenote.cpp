@@ -14,6 +14,7 @@
 #include "tables/access.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "ui/statics.h"
 
 namespace pyx {
 
@@ -68,8 +69,6 @@ void endDialog(bool save) {
     gFocAlt = nullptr;
 }
 
-gui::PresParams transparent() { return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)}}; }
-
 }  // namespace
 
 namespace layout {
@@ -84,7 +83,7 @@ AnAbwInfDlg::AnAbwInfDlg(gui::XbpWindow* parent, gui::XbpWindow* owner, std::opt
     taskList = true;
     setTitle("AnAbwInfDlg");
     gui::XbpWindow* da = drawingArea();
-    Rahmen = new gui::XbpStatic(da, nullptr, gui::Point{11, 56}, gui::Size{511, 50}, transparent());
+    Rahmen = new gui::XbpStatic(da, nullptr, gui::Point{11, 56}, gui::Size{511, 50}, transparentBackground());
     Rahmen->type = gui::XBPSTATIC_TYPE_GROUPBOX;
     Rahmen->caption = xb::Value(xb::T("An-/Abwesenheitsinfo für die Anwesenheitsliste"));
     AnAbInfoSLE = new gui::XbpSLE(da, nullptr, gui::Point{20, 64}, gui::Size{494, 22});
