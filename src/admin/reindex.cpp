@@ -45,10 +45,7 @@ void paintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEv
 std::mutex gHookMu;
 std::function<void(Reindizierung&)> gHook;
 
-PresParams withFont(PresParams pp, const char* font) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value(font));
-    return pp;
-}
+using gui::withFont;
 
 OpenArgs exclusiveArgs(std::optional<std::string> base, const std::string& path, int area) {
     OpenArgs a;

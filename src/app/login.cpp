@@ -34,10 +34,7 @@ std::mutex gHookMu;
 std::function<void(LoginVYK&)> gLoginHook;
 std::function<void(XbpDialog&, XbpSLE&, XbpSLE&)> gPwHook;
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 PresParams bg(int colour) { return {{XBP_PP_BGCLR, xb::Value(colour)}}; }
 

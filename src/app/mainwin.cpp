@@ -25,10 +25,7 @@ namespace layout {
 
 namespace {
 
-gui::PresParams withFont(gui::PresParams pp) {
-    pp.emplace_back(gui::XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 }  // namespace
 

@@ -27,10 +27,7 @@ gui::XbpSLE* timeField(gui::XbpWindow* parent, gui::Point p) {
     return e;
 }
 
-gui::PresParams withFont(gui::PresParams pp) {
-    pp.emplace_back(gui::XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 }  // namespace
 

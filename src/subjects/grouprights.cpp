@@ -20,10 +20,7 @@ namespace {
 PrjBuRechte* gOpen = nullptr;
 constexpr Size kRightsClient{449, 350};
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 GroupSet subjectSet(int area) {
     GroupSet s;

@@ -31,10 +31,7 @@ namespace {
 PrjStat_aendern* gOpen = nullptr;
 constexpr Size kStatusClient{441, 230};
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 xb::Value statusTexts() {
     xb::Value v;

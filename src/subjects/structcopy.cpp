@@ -26,10 +26,7 @@ namespace {
 PrjStr_copy* gOpen = nullptr;
 constexpr Size kCopyClient{526, 328};
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 std::string fieldOf(int area, const char* f) {
     dbe::WorkArea* a = dbe::workspace().findArea(area);

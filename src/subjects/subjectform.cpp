@@ -26,10 +26,7 @@ using namespace pyx::gui;
 
 namespace {
 
-PresParams withFont(PresParams pp, const char* font) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value(font));
-    return pp;
-}
+using gui::withFont;
 
 std::string texts(const xb::Value& arr, int pos) {
     if (!arr.isArray() || pos < 1 || pos > int(arr.arr()->size())) return {};

@@ -24,10 +24,7 @@ ProjektSu* gOpen = nullptr;
 
 constexpr Size kSearchClient{428, 363};
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 std::vector<std::string> kindTexts() {
     std::vector<std::string> t;

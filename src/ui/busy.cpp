@@ -49,10 +49,7 @@ private:
     const int* color_;
 };
 
-gui::PresParams withFont(gui::PresParams pp) {
-    gui::ppSet(pp, gui::XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 gui::PresParams background(int code) {
     gui::PresParams pp;
     gui::ppSet(pp, gui::XBP_PP_BGCLR, xb::Value(code));

@@ -10,10 +10,7 @@ namespace pyx {
 namespace {
 constexpr gui::Size kDefaultSize{505, 323};
 
-gui::PresParams withFont(gui::PresParams pp) {
-    gui::ppSet(pp, gui::XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 gui::PresParams colours(int bg, std::optional<int> fg = {}) {
     gui::PresParams pp;
     gui::ppSet(pp, gui::XBP_PP_BGCLR, xb::Value(bg));

@@ -74,10 +74,7 @@ bool pairGiven(const xb::Value& v) {
     return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
 }
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 void setButtonBitmap(XbpPushButton* b, int id) {
     const std::shared_ptr<XbpBitmap> bmp = TBMP(id);

@@ -28,10 +28,7 @@ namespace {
 constexpr Size kClient{358, 223};
 layout::KwForm* gOpen = nullptr;
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 XbpStatic* label(XbpWindow* area, Point pos, Size size, int type = XBPSTATIC_TYPE_TEXT) {
     auto* s = new XbpStatic(area, nullptr, pos, size);

@@ -31,10 +31,7 @@ namespace {
 constexpr Size kClient{462, 225};
 ArbPlaBer* gOpen = nullptr;
 
-PresParams withFont(PresParams pp) {
-    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-    return pp;
-}
+using gui::withFont;
 
 XbpStatic* text(XbpWindow* area, Point pos, Size size) {
     auto* s = new XbpStatic(area, nullptr, pos, size);

@@ -1,5 +1,7 @@
 #include "platform/gui/types.h"
 
+#include "platform/gui/constants.h"
+
 namespace pyx::gui {
 
 std::optional<xb::Value> ppValue(const PresParams& pp, int attribute) {
@@ -15,6 +17,11 @@ void ppSet(PresParams& pp, int attribute, xb::Value value) {
             return;
         }
     pp.emplace_back(attribute, std::move(value));
+}
+
+PresParams withFont(PresParams pp, const char* font) {
+    ppSet(pp, XBP_PP_COMPOUNDNAME, xb::Value(font));
+    return pp;
 }
 
 xb::Value toValue(Point p) { return xb::Value::array({p.x, p.y}); }

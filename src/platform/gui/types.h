@@ -38,6 +38,8 @@ using PresParams = std::vector<PresParam>;
 std::optional<xb::Value> ppValue(const PresParams& pp, int attribute);
 // Sets or replaces an attribute.
 void ppSet(PresParams& pp, int attribute, xb::Value value);
+// pp with the font of the program's dialogs, or another.
+PresParams withFont(PresParams pp, const char* font = "8.Arial");
 
 // {x, y} and {w, h} as run-time arrays, as events carry them.
 xb::Value toValue(Point p);
