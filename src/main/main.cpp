@@ -19,6 +19,7 @@
 #include "app/mainproc.h"
 #include "main/program.h"
 #include "platform/gui/app.h"
+#include "platform/gui/msgbox.h"
 #include "platform/xbase/codepage.h"
 
 namespace {
@@ -48,10 +49,12 @@ int main(int argc, char** argv) {
     std::string first = argc > 1 ? argv[1] : "";
     std::transform(first.begin(), first.end(), first.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-    if (first.find("/IZ") != std::string::npos && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const bool headless = first.find("/IZ") != std::string::npos && !std::getenv("DISPLAY") &&
+                          !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+    if (headless) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pyx::gui::initApplication(argc, argv);
+    // Nobody can answer a box there: it must not stop the run.
+    if (headless) pyx::gui::setUnattended(true);
     std::optional<std::string> param;
     if (argc > 1) param = pyx::xb::utf8ToCp850(argv[1]);
     pyx::registerProgram();

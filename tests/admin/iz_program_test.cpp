@@ -72,11 +72,13 @@ protected:
 
     // Runs PYX32 /IZ2025 in the data directory without a display; the exit
     // status, or -1 when it had not ended after a minute (then it is killed).
-    int start(const std::string& param) {
+    // resources, when given, is where the program looks for its texts.
+    int start(const std::string& param, const std::string& resources = {}) {
         const std::string exe = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(data.c_str()) != 0) ::_exit(120);
+            if (!resources.empty()) ::setenv("PYX_RESOURCES", resources.c_str(), 1);
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             ::unsetenv("QT_QPA_PLATFORM");
@@ -172,6 +174,16 @@ TEST_F(ImportStart, ALowerCaseParameterRunsWithoutADisplayToo) {
     EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-16:00"}));
     EXPECT_EQ(lte()["ANNA"], xb::makeDate(2025, 3, 10));
     EXPECT_TRUE(errorLog().empty());
+}
+
+// Without its language files the start would show a box nobody can answer
+// there: the run goes on and books.
+TEST_F(ImportStart, MissingLanguageFilesStopNoRunWithoutADisplay) {
+    file(rec("100325", "0800", 'B', "CARD0001") + rec("100325", "1600", 'A', "CARD0001"));
+    const std::string empty = data + "noresources";
+    fs::create_directory(empty);
+    EXPECT_EQ(start("/IZ2025", empty), 0);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-16:00"}));
 }
 
 TEST_F(ImportStart, FaultsLeaveOneLogEntryThatBeginsWithTheTitle) {

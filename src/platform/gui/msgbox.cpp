@@ -6,10 +6,14 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <atomic>
+#include <cstdio>
+
 #include "platform/gui/app.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_p.h"
 #include "platform/lang/lang.h"
+#include "platform/xbase/codepage.h"
 
 namespace pyx::gui {
 
@@ -43,9 +47,25 @@ std::vector<ButtonDef> buttonsOf(int set) {
         return {{QMessageBox::Ok, lang::text("IC_OK"), XBPMB_RET_OK}};
     }
 }
+
+std::atomic<bool> gUnattended{false};
+
+int escapeAnswer(const std::vector<ButtonDef>& defs) {
+    if (defs.size() == 1) return defs[0].result;
+    for (const auto& d : defs)
+        if (d.result == XBPMB_RET_CANCEL) return d.result;
+    return XBPMB_RET_NONE;
+}
 }  // namespace
 
+void setUnattended(bool on) { gUnattended = on; }
+bool unattended() { return gUnattended; }
+
 int ConfirmBox(XbpWindow* owner, const std::string& message, const std::string& title, int buttons, int style) {
+    if (gUnattended) {
+        std::fprintf(stderr, "%s: %s\n", xb::cp850ToUtf8(title).c_str(), xb::cp850ToUtf8(message).c_str());
+        return escapeAnswer(buttonsOf(buttons));
+    }
     return onGui([&]() -> int {
         ensureApplication();
         QWidget* parent = nullptr;

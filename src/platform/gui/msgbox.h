@@ -20,4 +20,11 @@ int ConfirmBox(XbpWindow* owner, const std::string& message, const std::string& 
 // application window.
 void MsgBox(const std::string& message, const std::string& title = {});
 
+// With nobody to answer (a run started without a display), a box shows
+// nothing: it writes title and message to standard error and answers as
+// Esc would (Cancel where there is one, the only button of a one-button
+// box, XBPMB_RET_NONE otherwise), so the run goes on instead of waiting.
+void setUnattended(bool on);
+bool unattended();
+
 }  // namespace pyx::gui
