@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/entries.h"
+#include "common/messages.h"
 #include "common/texthelp.h"
 #include "common/textfiles.h"
 #include "common/texts.h"
@@ -201,6 +202,11 @@ int PrjImport(const std::string& cDefFile, int nArea, gui::XbpWindow* oDlg) {
     std::string definition;
     app::IN_READ(cDefFile, definition);
     dbe::DBSELECTAREA(nArea);
+    if (definition.empty()) {
+        // The box names the definition the store lacks.
+        OK(llr("Z3RT11"), llr("ZEXFILE01") + " " + xb::alltrim(cDefFile) + " " + llr("ZEXFILE02"), xb::Value(1), oDlg);
+        return 0;
+    }
     double foundNr = 0;
     auto find = [&](const xb::Value& aDbS) {
         foundNr = 0;

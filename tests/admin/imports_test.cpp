@@ -303,6 +303,20 @@ TEST_F(SubjectImport, TheSummaryCountsNewChangedAndFaultyLinesAfterTheHeaderLine
     aXFileMsg = savedMsgs;
 }
 
+// A definition the store lacks: one box naming it, nothing read or written.
+TEST_F(SubjectImport, AMissingDefinitionIsNamedAndNothingIsImported) {
+    write("BZ_IMP.TXT", "0;Neu\r\n");
+    const auto before = subjects();
+    const size_t shown = boxes->seen.size();
+    EXPECT_EQ(admin::PrjImport("FEHLT.IDD", bz), 0);
+    ASSERT_EQ(boxes->seen.size(), shown + 1);
+    EXPECT_EQ(boxes->seen.back().text.toStdString(),
+              xb::cp850ToUtf8(llr("ZEXFILE01") + " FEHLT.IDD " + llr("ZEXFILE02")));
+    EXPECT_EQ(boxes->seen.back().title.toStdString(), xb::cp850ToUtf8(llr("Z3RT11")));
+    EXPECT_EQ(subjects(), before);
+    EXPECT_TRUE(exists("BZ_IMP.TXT")) << "the file is not moved to a backup";
+}
+
 // Two workstations importing at once never give two subjects one number.
 TEST_F(SubjectImport, TwoProcessesGetDistinctNumbers) {
     for (const char* w : {"1", "2"}) {
