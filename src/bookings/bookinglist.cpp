@@ -169,11 +169,12 @@ int ZBuPos(gui::XbpWindow* oDlg, const std::string& cUKz, const std::string& cTi
             BI_ = 0;
         }
         const std::string base = biFileBase(userId(UD_), PeriName);
+        // Looking at an employee makes no file: the first saved text creates it.
         int bi = 0;
         static int infos = 0;
         const bool opened =
             !base.empty() &&
-            BI_USE(true, {.cBase = base, .lCreate = true, .nArea = &bi, .cAlias = "ZBUBI" + std::to_string(++infos)}) > 0;
+            BI_USE(true, {.cBase = base, .lCreate = false, .nArea = &bi, .cAlias = "ZBUBI" + std::to_string(++infos)}) > 0;
         BI_ = opened ? bi : 0;
         dbe::DBSELECTAREA(area);
         if (subjectsCleared) relateToSubjects(area, BZ_);

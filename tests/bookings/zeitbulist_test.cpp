@@ -3,6 +3,9 @@
 // the window itself offscreen (columns, widths, closing).
 #include <QMessageBox>
 
+#include <filesystem>
+#include <set>
+
 #include "bookings/bookinglist.h"
 #include "common/browsecols.h"
 #include "common/confirm.h"
@@ -61,6 +64,11 @@ protected:
         gui::test::drain();
         return w;
     }
+    std::set<std::string> filesOfDir() const {
+        std::set<std::string> r;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) r.insert(e.path().filename().string());
+        return r;
+    }
     int64_t recOf(ZeitBuWin* w) { return dbe::workspace().area(w->ZE_).recNo(); }
     int64_t e1Early = 0, e1Day10 = 0, e1Mid = 0, e1Late = 0;
 };
@@ -104,9 +112,11 @@ TEST_F(ZBuList, FirstBookingOfferedIsTodayInTheRunningPeriodAndTheLastDayOtherwi
     setSicherHook([](const std::vector<gui::XbpPushButton*>& bs) { bs[0]->activate({}, {}, bs[0]); });
     int BI_ = 0;
     dbe::workspace().area(area("UD")).ordSetFocus(2);
+    const auto filesBefore = filesOfDir();
     EXPECT_EQ(ZBuPos(nullptr, UCod(7), "t", area("UD"), area("BZ"), BI_), 2);
     EXPECT_EQ(dbe::fieldGet("A").str(), UCod(7) + DCOD(ymd(2025, 3, 20)) + "  ");
-    EXPECT_GT(BI_, 0) << "the employee's info table is open";
+    EXPECT_EQ(BI_, 0) << "an employee without texts has no info table";
+    EXPECT_EQ(filesOfDir(), filesBefore) << "looking at an employee makes no file";
     AktPeri = false;
     scopeOn(UCod(8));
     EXPECT_EQ(ZBuPos(nullptr, UCod(8), "t", area("UD"), area("BZ"), BI_), 2);
