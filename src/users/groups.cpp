@@ -200,7 +200,8 @@ int lowestFreeGroup(const xb::Array& names, int nMax) {
     for (int i = 1; i <= nMax; ++i) {
         if (i > int(names.size())) return i;
         const xb::Value& v = names[size_t(i) - 1];
-        if (!v.isText() || v.str().empty()) return i;
+        // A deleted group's name is blank as stored, padded: free as well.
+        if (!v.isText() || xb::alltrim(v.str()).empty()) return i;
     }
     return 0;
 }

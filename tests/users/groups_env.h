@@ -185,6 +185,23 @@ protected:
         writeGroupSet(groups, kSubjectGroupFields);
         DBCU();
     }
+    // Group k as its deletion leaves it: a blank name, its number still
+    // inside the groups in use.
+    void freeGroup(int k) {
+        int area = 0;
+        OpenArgs o;
+        o.nArea = &area;
+        ASSERT_GE(GR_USE(true, o), 1);
+        dbe::DBGOTO(k);
+        ASSERT_TRUE(REC_LOCK(1));
+        dbe::fieldPut("Gruppe", xb::Value(""));
+        dbe::fieldPut("InVw", xb::Value(true));
+        DBCU();
+        OpenArgs c;
+        c.nArea = area;
+        GR_USE(false, c);
+        dbe::DBSELECTAREA("UD");
+    }
     // Names the groups 1..n in GR ("G1", "G2", ...), in use.
     void nameGroups(int n) {
         int area = 0;

@@ -76,8 +76,9 @@ TEST_F(GroupsDialog, FirstOpeningListsAllAsGroupOneCentredOverTheMainWindow) {
 
 TEST_F(GroupsDialog, NewNameTakesTheLowestFreeNumberAndTheSaveWritesIt) {
     nameGroups(3);
+    freeGroup(2);
     {
-        // Group 2 renamed away in an earlier save: its number is free.
+        // Group 2 was deleted earlier: its number is the lowest free one.
         Benutzergruppen* d = open();
         ASSERT_NE(d, nullptr);
         ctrl(d, Qt::Key_N);
@@ -86,19 +87,20 @@ TEST_F(GroupsDialog, NewNameTakesTheLowestFreeNumberAndTheSaveWritesIt) {
         EXPECT_EQ(d->status->caption.str(), llr("GRPNEU_I"));
         typeText(d->Gr_Bearb, "Verkauf");
         key(d->Gr_Bearb, Qt::Key_Tab, Qt::NoModifier, 150);
-        EXPECT_EQ(rows(d), (std::vector<std::string>{users::groupRow("G1", 1), users::groupRow("G2", 2),
-                                                      users::groupRow("G3", 3), users::groupRow("Verkauf", 4)}));
-        EXPECT_EQ(row(d), 4) << "the new group is the current row";
+        EXPECT_EQ(rows(d), (std::vector<std::string>{users::groupRow("G1", 1), users::groupRow("G3", 3),
+                                                      users::groupRow("Verkauf", 2)}));
+        EXPECT_EQ(row(d), 3) << "the new group is the current row";
         EXPECT_TRUE(saveEnabled(d));
         EXPECT_EQ(d->status->caption.str(), "");
-        EXPECT_EQ(groupTable()[3], (std::pair<std::string, bool>{"", false})) << "GR unchanged before the save";
+        EXPECT_EQ(groupTable()[1], (std::pair<std::string, bool>{"", true})) << "GR unchanged before the save";
         ctrl(d, Qt::Key_S);
         EXPECT_FALSE(saveEnabled(d));
     }
     const auto gr = groupTable();
     ASSERT_EQ(gr.size(), 128u);
-    EXPECT_EQ(gr[3], (std::pair<std::string, bool>{"Verkauf", true}));
-    EXPECT_EQ(gr[4], (std::pair<std::string, bool>{"", false}));
+    EXPECT_EQ(gr[1], (std::pair<std::string, bool>{"Verkauf", true}));
+    EXPECT_EQ(gr[2], (std::pair<std::string, bool>{"G3", true}));
+    EXPECT_EQ(gr[3], (std::pair<std::string, bool>{"", false}));
 }
 
 TEST_F(GroupsDialog, RenameKeepsTheNumberAndAnEmptyNameIsRefused) {
