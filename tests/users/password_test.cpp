@@ -304,6 +304,29 @@ TEST_F(Password, OnlyWrongEntriesCountAndTheFourthEndsTheProgram) {
     EXPECT_EQ(users::openPasswordDialog(), nullptr);
 }
 
+TEST_F(Password, AWrongEntryLeftForCancelIsNoAttemptAndSavesNothing) {
+    BoxAnswerer boxes;
+    const std::string before = storedOf("ANNA");
+    Script s({[] { return dlg() != nullptr; },
+              [] { return gui::SetAppFocus() == dlg()->SupvKw; },
+              [] {
+                  typeInto(dlg()->SupvKw, "falsch1");
+                  return true;
+              },
+              [] { return dlg()->SupvKw->editBuffer() == "falsch1"; },
+              [] {
+                  // A click moves the focus to Cancel first, then activates it.
+                  QTest::mouseClick(dlg()->BtnCancel->widget(), Qt::LeftButton);
+                  return true;
+              }});
+    run("ANNA", "SUPV", true);
+    EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
+    EXPECT_TRUE(boxes.seen.empty()) << "no message on the way to Cancel";
+    EXPECT_EQ(users::openPasswordDialog(), nullptr);
+    EXPECT_EQ(mainClosed, 0);
+    EXPECT_EQ(storedOf("ANNA"), before);
+}
+
 TEST_F(Password, FromTheMenuTheOwnRecordFromTheFormTheShownOne) {
     struct Case {
         bool otherUser;
