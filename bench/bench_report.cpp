@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,14 @@ namespace fs = std::filesystem;
 using namespace pyx::ll;
 
 constexpr int kLines = 20000;
+
+// Fastest iteration of each side, for the ratio printed at the end.
+double gLayerSeconds = 0, gBareSeconds = 0;
+
+void keepFastest(double& best, std::chrono::steady_clock::time_point t0) {
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (best == 0 || s < best) best = s;
+}
 
 std::string tempDir() {
     static std::string dir = [] {
@@ -49,6 +58,7 @@ std::string project() {
 void BM_LayerToPdf(benchmark::State& state) {
     std::string file = project();
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         int h = LLJOBOPEN(0);
         LLDEFINEVARIABLESTART(h);
         LLDEFINEFIELDSTART(h);
@@ -71,6 +81,7 @@ void BM_LayerToPdf(benchmark::State& state) {
         }
         if (LLPRINTEND(h, 0) != LL_OK) state.SkipWithError("export failed");
         LLJOBCLOSE(h);
+        keepFastest(gLayerSeconds, t0);
     }
     state.counters["lines"] = kLines;
 }
@@ -78,24 +89,28 @@ void BM_LayerToPdf(benchmark::State& state) {
 // The same lines, fonts and pages drawn directly.
 void BM_BarePdfWriter(benchmark::State& state) {
     for (auto _ : state) {
-        QPdfWriter w(QString::fromStdString(tempDir() + "/bare.pdf"));
-        w.setResolution(600);
-        w.setPageSize(QPageSize(QPageSize::A4));
-        w.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter p(&w);
-        double ppm = 600 / 25.4;
-        QFont f("Liberation Sans");
-        f.setPixelSize(int(10 * 25.4 / 72 * ppm));
-        p.setFont(f);
-        int perPage = 48;
-        for (int i = 0; i < kLines; ++i) {
-            if (i > 0 && i % perPage == 0) w.newPage();
-            double y = (27 + (i % perPage) * 5) * ppm;
-            p.drawText(QRectF(15 * ppm, y, 25 * ppm, 5 * ppm), Qt::AlignLeft, QString::number(i + 1));
-            p.drawText(QRectF(40 * ppm, y, 80 * ppm, 5 * ppm), Qt::AlignLeft, "Mitarbeiter Name");
-            p.drawText(QRectF(120 * ppm, y, 30 * ppm, 5 * ppm), Qt::AlignRight, "7.50");
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            QPdfWriter w(QString::fromStdString(tempDir() + "/bare.pdf"));
+            w.setResolution(600);
+            w.setPageSize(QPageSize(QPageSize::A4));
+            w.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter p(&w);
+            double ppm = 600 / 25.4;
+            QFont f("Liberation Sans");
+            f.setPixelSize(int(10 * 25.4 / 72 * ppm));
+            p.setFont(f);
+            int perPage = 48;
+            for (int i = 0; i < kLines; ++i) {
+                if (i > 0 && i % perPage == 0) w.newPage();
+                double y = (27 + (i % perPage) * 5) * ppm;
+                p.drawText(QRectF(15 * ppm, y, 25 * ppm, 5 * ppm), Qt::AlignLeft, QString::number(i + 1));
+                p.drawText(QRectF(40 * ppm, y, 80 * ppm, 5 * ppm), Qt::AlignLeft, "Mitarbeiter Name");
+                p.drawText(QRectF(120 * ppm, y, 30 * ppm, 5 * ppm), Qt::AlignRight, "7.50");
+            }
+            p.end();
         }
-        p.end();
+        keepFastest(gBareSeconds, t0);
     }
     state.counters["lines"] = kLines;
 }
@@ -111,6 +126,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (gLayerSeconds > 0 && gBareSeconds > 0)
+        std::printf("%d lines: the layer %.0f ms, bare drawing %.0f ms, ratio %.2f (goal: at most 3)\n", kLines,
+                    gLayerSeconds * 1e3, gBareSeconds * 1e3, gLayerSeconds / gBareSeconds);
     std::error_code ec;
     fs::remove_all(tempDir(), ec);
     return 0;
