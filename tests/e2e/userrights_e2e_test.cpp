@@ -2,7 +2,8 @@
 // keys and toolbar: SUPV opens the user form from the menu, Ctrl+N, types
 // the user, sets two rights with the level buttons, Ctrl+S, gives him a
 // password with the toolbar's password element and closes the form with its
-// close button. The next start logs the new user in, without the user form.
+// close button. The next start logs the new user in, without the user form;
+// his F8 clocks him in on his default subject and ends the program.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,8 @@
 #include "app/mainproc.h"
 #include "app/permissions.h"
 #include "app/usercheck.h"
+#include "bookings/subjectsle.h"
+#include "clock/arrival.h"
 #include "common/texts.h"
 #include "main/program.h"
 #include "platform/dbe/dbe.h"
@@ -29,7 +32,9 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
+#include "records/pack.h"
 #include "records/rights.h"
+#include "records/zebook.h"
 #include "startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/evaluation.h"
@@ -358,6 +363,9 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
     dbe::ordSetFocus(1);
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("MUS0")));
     EXPECT_EQ(dbe::fieldGet("A").num(), 3221225472.0);
+    EXPECT_EQ(dbe::fieldGet("NR").num(), 4711.0);  // the default subject chosen in the form
+    const double musNr = dbe::fieldGet("B").num();
+    EXPECT_EQ(UCod(musNr), "002");
     EXPECT_EQ(app::EUSRZR(area), "MUS0" + std::string("1000") + "10" + std::string(89, '0') + "2");
     const std::string stored = dbe::fieldGet("C").str();
     EXPECT_TRUE(PWSCHK(kMusPassword, stored, false));
@@ -373,11 +381,55 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
             d.report(std::string("user form entry ") + (!a ? "missing" : a->isEnabled() ? "enabled" : "disabled"));
             return true;
         });
-        endProgram(d);
+        d.add("f8", [] {
+            if (WindowDriver::loginDialog() || openArrivalDialog() || WindowDriver::messageBox()) return false;
+            gui::XbpWindow* main = gui::SetAppWindow();
+            QWidget* win = main->widget()->window();
+            win->activateWindow();
+            if (!win->isActiveWindow()) return false;
+            gui::SetAppFocus(main);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F8);
+            return true;
+        });
+        // Level 1 on the clock right: the arrival only confirms his default
+        // subject, with OK focused; he clicks OK.
+        d.add("arrival", [&d] {
+            Buchen* a = openArrivalDialog();
+            if (!a) return false;
+            auto* ok = qobject_cast<QPushButton*>(a->BtnOK->widget());
+            if (!ok || !ok->isVisible()) return false;
+            d.report("arrival '" + xb::rtrim(a->BuBetreff->editBuffer()) + "' subject " +
+                     (a->BuBetreff->widget()->isEnabled() ? "open" : "fixed"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return true;
+        });
+        // The booking ends the program; the test closes it only if it stays.
+        d.add("ends by itself", [&d, ticks = 0]() mutable {
+            if (++ticks < 500) return false;  // ten seconds of the driver's ticks
+            d.report("still running after the booking");
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
     });
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("logged in MUS0"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("user form entry disabled"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("arrival 'Montage' subject fixed"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("still running after the booking"), std::string::npos) << second.output;
+
+    // One open booking of his on the default subject, nothing else.
+    c_DatP = data;
+    std::vector<std::string> rows;
+    ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(xb::dateYear(xb::today())), .lCreate = false, .nArea = &area}),
+              0);
+    for (int64_t r = 1; r <= dbe::LASTREC(); ++r) {
+        dbe::DBGOTO(r);
+        rows.push_back(dbe::fieldGet("A").str().substr(0, 3) + "|" + dbe::fieldGet("B").str().substr(0, 4) + "|" +
+                       ZBuEndZAn() + (dbe::Deleted() ? "|deleted" : ""));
+    }
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    EXPECT_EQ(rows, std::vector<std::string>{UCod(musNr) + "|" + CODBEZNR(4711) + "|  :  "});
 }
 
 }  // namespace
