@@ -89,20 +89,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         static char* argv[] = {name, nullptr};
         gui::initApplication(argc, argv);
         auto* d = new WindowDriver(fd);
-        d->add("login", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg) return false;
-            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
-            return true;
-        });
-        d->add("id typed", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            return dlg && WindowDriver::idField(dlg)->text() == "SUPV";
-        });
-        d->add("password", [] {
-            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), test::kSupvPassword, true);
-            return true;
-        });
+        d->addLogin("SUPV", test::kSupvPassword);
         auto f10 = [] {
             if (!c_Logged || WindowDriver::loginDialog() || openBookingInfoDialog() || WindowDriver::messageBox())
                 return false;

@@ -210,20 +210,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         xb::setClock(&clk);
         gui::initApplication(argc, argv);
         auto* d = new WindowDriver(fd);
-        d->add("login", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg) return false;
-            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
-            return true;
-        });
-        d->add("id typed", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            return dlg && WindowDriver::idField(dlg)->text() == "SUPV";
-        });
-        d->add("password", [] {
-            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), test::kSupvPassword, true);
-            return true;
-        });
+        d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](Qt::Key k) {
             return [k] {
                 if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || openClockOutWindow() ||

@@ -85,21 +85,7 @@ protected:
     }
     // Logs SUPV in with the password; the steps end when the main window stands.
     static void login(WindowDriver& d, const std::string& password) {
-        d.add("login", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg) return false;
-            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
-            return true;
-        });
-        d.add("id typed", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            return dlg && WindowDriver::idField(dlg)->text() == "SUPV";
-        });
-        d.add("password", [password] {
-            if (app::loginWaitSeconds() > 0) return false;
-            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), password, true);
-            return true;
-        });
+        d.addLogin("SUPV", password);
     }
     static void mainWindow(WindowDriver& d) {
         d.add("main window", [&d] {

@@ -171,18 +171,7 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
         xb::setClock(&clk);
         gui::initApplication(argc, argv);
         auto* d = new WindowDriver(fd);
-        d->add("login", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg) return false;
-            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
-            return true;
-        });
-        d->add("password", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg || WindowDriver::idField(dlg)->text() != "SUPV" || app::loginWaitSeconds() > 0) return false;
-            WindowDriver::type(WindowDriver::passwordField(dlg), test::kSupvPassword, true);
-            return true;
-        });
+        d->addLogin("SUPV", test::kSupvPassword);
         // A key into the window as the user types it there.
         auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
             return [target, k, m] {

@@ -101,18 +101,7 @@ protected:
 
 TEST_F(UserFormProgram, TheMenuOpensTheFormAndANewUserTypedThereIsStored) {
     const test::ChildResult r = run([](WindowDriver& d) {
-        d.add("login", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg) return false;
-            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
-            return true;
-        });
-        d.add("password", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg || WindowDriver::idField(dlg)->text() != "SUPV" || app::loginWaitSeconds() > 0) return false;
-            WindowDriver::type(WindowDriver::passwordField(dlg), test::kSupvPassword, true);
-            return true;
-        });
+        d.addLogin("SUPV", test::kSupvPassword);
         d.add("main window", [] {
             gui::XbpWindow* main = gui::SetAppWindow();
             return c_Logged && !WindowDriver::loginDialog() && main && main->isVisible();

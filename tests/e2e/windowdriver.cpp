@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/usercheck.h"
 #include "platform/gui/controls.h"
 #include "startup_env.h"
 
@@ -86,6 +87,24 @@ std::string WindowDriver::labels(QWidget* w) {
         if (s && s->widget() == c && s->caption.isText()) out += s->caption.str() + "|";
     }
     return out;
+}
+
+void WindowDriver::addLogin(const std::string& id, const std::string& password) {
+    add("login", [id] {
+        QWidget* dlg = loginDialog();
+        if (!dlg) return false;
+        type(idField(dlg), id);
+        return true;
+    });
+    add("id typed", [id] {
+        QWidget* dlg = loginDialog();
+        return dlg && idField(dlg)->text().toStdString() == id;
+    });
+    add("password", [password] {
+        if (app::loginWaitSeconds() > 0) return false;
+        type(passwordField(loginDialog()), password, true);
+        return true;
+    });
 }
 
 }  // namespace pyx::test

@@ -23,6 +23,9 @@ public:
     explicit WindowDriver(int reportFd);
     void add(std::string name, Step step);
     void start();
+    // The login as a user does it: the id, then, once the dialog takes it
+    // and no refusal wait is running, the password and Enter.
+    void addLogin(const std::string& id, const std::string& password);
 
     // Writes a line to the test's pipe.
     void report(const std::string& line) const;

@@ -119,21 +119,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         static char* argv[] = {name, nullptr};
         gui::initApplication(argc, argv);
         auto* d = new WindowDriver(fd);
-        d->add("login", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg) return false;
-            WindowDriver::type(WindowDriver::idField(dlg), "SUPV");
-            return true;
-        });
-        d->add("id typed", [] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            return dlg && WindowDriver::idField(dlg)->text() == "SUPV";
-        });
-        d->add("password", [] {
-            if (app::loginWaitSeconds() > 0) return false;
-            WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), test::kSupvPassword, true);
-            return true;
-        });
+        d->addLogin("SUPV", test::kSupvPassword);
         d->add("menu", [] {
             if (!c_Logged || WindowDriver::loginDialog()) return false;
             const QString caption = qt(llr("ZE01MP04_I")).replace('~', '&');
