@@ -12,6 +12,7 @@
 #include "platform/report/ll.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "app/otherdata.h"
@@ -125,7 +126,6 @@ void WMBGESTALTEN(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAr
 
 bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std::string& selection,
                 xb::Date datum, bool single, Balances* aSalden) {
-    (void)oDlg;
     FocusKeeper focus;
     const bool week = isWeek(kind);
     const std::string file = projectFile(kind);
@@ -133,7 +133,17 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
     if (NOSTDDPRINTER(Value(llr("A00TD0")), Value(llr("A00TD1")))) return false;
     const xb::Date from = datum, to = week ? xb::addDays(datum, 6) : MOENDDAT(datum);
     const bool allRows = !week && wholeWeeks();
-    const xb::ExprPtr test = xb::compile(selection.empty() ? std::string(".T.") : selection);
+    // A selection that does not compile or evaluate prints nothing and says
+    // so once, instead of ending the program with the error.
+    bool selectionFailed = false;
+    auto selectionError = [&](const xb::XbError& e) {
+        if (!selectionFailed) Fehler(oDlg, llr("IC_ERROR"), e.description);
+        selectionFailed = true;
+        return xb::ExprPtr{};
+    };
+    const xb::ExprPtr test = xb::guarded(
+        [&] { return xb::compile(selection.empty() ? std::string(".T.") : selection); }, selectionError);
+    if (!test) return false;
 
     dbe::Workspace& ws = dbe::workspace();
     dbe::WorkArea& ud = ws.area(a.UD);
@@ -159,7 +169,10 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
 
     while (!ud.eof() && !cancelled) {
         dbe::DBSELECTAREA(a.UD);
-        bool pass = xb::eval(test).logical() && app::uErlaubt(false, a.UD, false) &&
+        const bool selected = xb::guarded([&] { return xb::eval(test).logical(); },
+                                          [&](const xb::XbError& e) { return bool(selectionError(e)); });
+        if (selectionFailed) break;
+        bool pass = selected && app::uErlaubt(false, a.UD, false) &&
                     (single || ud.get("E").logical());
         if (pass) {
             xb::Date d = datum;
@@ -234,6 +247,11 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
         ud.skip(1);
     }
     if (!job) return false;
+    if (selectionFailed) {
+        // No half list: the run ends without its preview.
+        ll::LLPRINTEND(h, 0);
+        return false;
+    }
     nRet = ll::LLPRINTFIELDSEND(h);
     while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
     ll::LLPRINTEND(h, 0);

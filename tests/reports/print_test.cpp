@@ -84,6 +84,22 @@ protected:
     std::vector<test::Robot::Box> boxes;
 };
 
+// A selection the evaluator refuses, when compiled or on the first
+// employee: nothing printed, one box, no end of the program.
+TEST_F(ReportPrint, ASelectionThatFailsPrintsNothingAndSaysSoOnce) {
+    bookWeek();
+    openSet();
+    for (const char* sel : {"ID == ", "NOSUCHFN(ID)"}) {
+        SCOPED_TRACE(sel);
+        bool result = true;
+        const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), false, sel, &result);
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(pdfs.empty());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, xb::cp850ToUtf8(llr("IC_ERROR")));
+    }
+}
+
 TEST_F(ReportPrint, WeekOfOneEmployee) {
     bookWeek();
     openSet();
