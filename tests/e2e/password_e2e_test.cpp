@@ -70,18 +70,7 @@ protected:
         if (!data.empty()) fs::remove_all(data);
     }
     test::ChildResult run(const std::function<void(WindowDriver&)>& script) {
-        return test::runChild([&](int fd) {
-            if (::chdir(data.c_str()) != 0) ::_exit(101);
-            static int argc = 1;
-            static char name[] = "PYX32";
-            static char* argv[] = {name, nullptr};
-            gui::initApplication(argc, argv);
-            auto* driver = new WindowDriver(fd);
-            script(*driver);
-            driver->start();
-            registerProgram();
-            app::runProgram(std::nullopt);
-        });
+        return test::runProgramWith(data, script);
     }
     // Logs SUPV in with the password; the steps end when the main window stands.
     static void login(WindowDriver& d, const std::string& password) {

@@ -46,18 +46,7 @@ protected:
     // Starts the program in the data directory with the driver's steps.
     test::ChildResult run(const std::function<void(WindowDriver&)>& script,
                           std::optional<std::string> param = std::nullopt) {
-        return test::runChild([&](int fd) {
-            if (::chdir(data.c_str()) != 0) ::_exit(101);
-            static int argc = 1;
-            static char name[] = "PYX32";
-            static char* argv[] = {name, nullptr};
-            gui::initApplication(argc, argv);
-            auto* driver = new WindowDriver(fd);
-            script(*driver);
-            driver->start();
-            registerProgram();
-            app::runProgram(param);
-        });
+        return test::runProgramWith(data, script, param);
     }
 
     // The workstation record of this application: user and clean-end flag.

@@ -7,7 +7,10 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/mainproc.h"
 #include "app/usercheck.h"
+#include "main/program.h"
+#include "platform/gui/app.h"
 #include "platform/gui/controls.h"
 #include "startup_env.h"
 
@@ -104,6 +107,22 @@ void WindowDriver::addLogin(const std::string& id, const std::string& password) 
         if (app::loginWaitSeconds() > 0) return false;
         type(passwordField(loginDialog()), password, true);
         return true;
+    });
+}
+
+ChildResult runProgramWith(const std::string& dataDir, const std::function<void(WindowDriver&)>& script,
+                           std::optional<std::string> param) {
+    return runChild([&](int fd) {
+        if (::chdir(dataDir.c_str()) != 0) ::_exit(101);
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        gui::initApplication(argc, argv);
+        auto* driver = new WindowDriver(fd);
+        script(*driver);
+        driver->start();
+        registerProgram();
+        app::runProgram(param);
     });
 }
 

@@ -3,6 +3,7 @@
 // runs a list of steps, each looking at the top-level widgets and typing or
 // clicking with QTest. Nothing of it is in the program.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,12 @@ private:
     int fd_;
     QTimer timer_;
 };
+
+struct ChildResult;
+
+// Starts the whole program in a child process in the data directory, with
+// the driver's steps of script and the start parameter.
+ChildResult runProgramWith(const std::string& dataDir, const std::function<void(WindowDriver&)>& script,
+                           std::optional<std::string> param = std::nullopt);
 
 }  // namespace pyx::test

@@ -1,4 +1,5 @@
 #pragma once
+#include <tuple>
 // Fixture of the group, password and work-place tests: a data directory made
 // by pyxsetup (128 blank group records, the supervisor SUPV), the user table
 // and this year's subjects open as the start-up leaves them, the program's
@@ -185,40 +186,32 @@ protected:
         writeGroupSet(groups, kSubjectGroupFields);
         DBCU();
     }
-    // Group k as its deletion leaves it: a blank name, its number still
-    // inside the groups in use.
-    void freeGroup(int k) {
+    // Writes name and in-use mark of the groups given, committed, in GR.
+    void writeGroups(const std::vector<std::tuple<int, std::string, bool>>& groups) {
         int area = 0;
         OpenArgs o;
         o.nArea = &area;
         ASSERT_GE(GR_USE(true, o), 1);
-        dbe::DBGOTO(k);
-        ASSERT_TRUE(REC_LOCK(1));
-        dbe::fieldPut("Gruppe", xb::Value(""));
-        dbe::fieldPut("InVw", xb::Value(true));
-        DBCU();
-        OpenArgs c;
-        c.nArea = area;
-        GR_USE(false, c);
-        dbe::DBSELECTAREA("UD");
-    }
-    // Names the groups 1..n in GR ("G1", "G2", ...), in use.
-    void nameGroups(int n) {
-        int area = 0;
-        OpenArgs o;
-        o.nArea = &area;
-        ASSERT_GE(GR_USE(true, o), 1);
-        for (int k = 1; k <= n; ++k) {
+        for (const auto& [k, name, inUse] : groups) {
             dbe::DBGOTO(k);
             ASSERT_TRUE(REC_LOCK(1));
-            dbe::fieldPut("Gruppe", xb::Value("G" + std::to_string(k)));
-            dbe::fieldPut("InVw", xb::Value(true));
+            dbe::fieldPut("Gruppe", xb::Value(name));
+            dbe::fieldPut("InVw", xb::Value(inUse));
             DBCU();
         }
         OpenArgs c;
         c.nArea = area;
         GR_USE(false, c);
         dbe::DBSELECTAREA("UD");
+    }
+    // Group k as its deletion leaves it: a blank name, its number still
+    // inside the groups in use.
+    void freeGroup(int k) { writeGroups({{k, "", true}}); }
+    // Names the groups 1..n in GR ("G1", "G2", ...), in use.
+    void nameGroups(int n) {
+        std::vector<std::tuple<int, std::string, bool>> g;
+        for (int k = 1; k <= n; ++k) g.emplace_back(k, "G" + std::to_string(k), true);
+        writeGroups(g);
     }
     // {name, in use} of every record of GR.
     std::vector<std::pair<std::string, bool>> groupTable() {
