@@ -98,6 +98,11 @@ Script::Step check(std::function<void()> f) {
         return true;
     };
 }
+// Waits until the condition holds: a click is handled by the dialog's own
+// event loop, so its box may come after the next tick of the script.
+Script::Step until(std::function<bool()> f) {
+    return [f] { return dlg() && f(); };
+}
 
 class BookInfoDialog : public test::BookingsTest {
 protected:
@@ -171,7 +176,7 @@ TEST_F(BookInfoDialog, LengthLimit) {
     {
     test::Boxes yes([](const gui::test::SeenBox& b) { return b.buttons.value(0); });
     std::string afterCut;
-    EXPECT_EQ(run({paste(t256), click(&layout::BuInfo::BtnOK),
+    EXPECT_EQ(run({paste(t256), click(&layout::BuInfo::BtnOK), until([&] { return !yes.seen.empty(); }),
                    check([&] { afterCut = dlg()->BuInfoTxt->editBuffer(); }), click(&layout::BuInfo::BtnOK)},
                   &yes),
               std::string(255, 'y'));
@@ -185,7 +190,8 @@ TEST_F(BookInfoDialog, LengthLimit) {
     // No keeps the long text; OK asks again; Cancel then stores nothing new.
     {
     test::Boxes no;
-    EXPECT_EQ(run({paste(t256), click(&layout::BuInfo::BtnOK), click(&layout::BuInfo::BtnOK),
+    EXPECT_EQ(run({paste(t256), click(&layout::BuInfo::BtnOK), until([&] { return no.seen.size() == 1; }),
+                   click(&layout::BuInfo::BtnOK), until([&] { return no.seen.size() == 2; }),
                    click(&layout::BuInfo::BtnCancel)},
                   &no),
               std::string(255, 'y'));
@@ -196,7 +202,7 @@ TEST_F(BookInfoDialog, LengthLimit) {
     test::Boxes info;
     std::string typed;
     EXPECT_EQ(run({paste(t255), key(Qt::Key_End), typeKeys("z"),
-                   check([&] { typed = dlg()->BuInfoTxt->editBuffer(); }), click(&layout::BuInfo::BtnOK)},
+                   until([&] { return !info.seen.empty(); }), check([&] { typed = dlg()->BuInfoTxt->editBuffer(); }), click(&layout::BuInfo::BtnOK)},
                   &info),
               t255);
     EXPECT_EQ(typed, t255);
