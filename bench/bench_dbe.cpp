@@ -183,6 +183,8 @@ std::string stepSeek() { return count(kSeeks) + " random exact seeks"; }
 const char* const kStepScan = "full scan in index order";
 const char* const kStepReindex = "reindex";
 std::string stepShared() { return count(kSharedAppends) + " shared appends, each locked and committed"; }
+// The same with SQLite syncing every commit, as the engine does: equal durability.
+std::string stepSharedDurable() { return count(kSharedAppends) + " shared appends, each synced (WAL, FULL)"; }
 
 // ---- The engine --------------------------------------------------------------
 
@@ -244,15 +246,17 @@ void engineSide() {
     record(kStepReindex, timed([] { dbe::DBREINDEX(); }));
 
     openEngine(true);
-    record(stepShared(), timed([] {
-               for (int i = gData.bulk; i < gData.bulk + kSharedAppends; ++i) {
-                   dbe::DBAPPEND();  // locks the new record
-                   if (dbe::NETERR()) die("engine: shared append");
-                   putBooking(i);
-                   dbe::DBCOMMIT();
-                   dbe::DBUNLOCK();
-               }
-           }));
+    const double shared = timed([] {
+        for (int i = gData.bulk; i < gData.bulk + kSharedAppends; ++i) {
+            dbe::DBAPPEND();  // locks the new record
+            if (dbe::NETERR()) die("engine: shared append");
+            putBooking(i);
+            dbe::DBCOMMIT();  // always on the disk
+            dbe::DBUNLOCK();
+        }
+    });
+    record(stepShared(), shared);
+    record(stepSharedDurable(), shared);
     dbe::DBCLOSEALL();
 }
 
@@ -283,7 +287,7 @@ void insertBooking(sqlite3_stmt* ins, int i) {
     sqlite3_reset(ins);
 }
 
-// tuned: WAL, synchronous=NORMAL, a page cache of 512 MB (the data need far
+// tuned: WAL, synchronous=NORMAL (then FULL for the durable commits), a page cache of 512 MB (the data need far
 // less), and an index that holds the key and the field the seeks read, so
 // neither the seeks nor the scan touch the table.
 void sqliteSide(bool tuned) {
@@ -344,6 +348,16 @@ void sqliteSide(bool tuned) {
                    exec("COMMIT");
                }
            }));
+    if (tuned) {
+        exec("PRAGMA synchronous=FULL");
+        record(stepSharedDurable(), timed([&] {
+                   for (int i = gData.bulk; i < gData.bulk + kSharedAppends; ++i) {
+                       exec("BEGIN IMMEDIATE");
+                       insertBooking(ins, i);
+                       exec("COMMIT");
+                   }
+               }));
+    }
     sqlite3_finalize(ins);
     sqlite3_close(gDb);
     gDb = nullptr;
@@ -412,8 +426,11 @@ int main() {
     std::printf("%-46s %10s %10s %10s %8s %8s\n", "step (ms)", "engine", "sqlite", "tuned", "ratio", "tuned");
     for (const std::string& step : gSteps) {
         const double e = sides[0].seconds[step], p = sides[1].seconds[step], t = sides[2].seconds[step];
-        std::printf("%-46s %10.1f %10.1f %10.1f %7.2fx %7.2fx\n", step.c_str(), e * 1000, p * 1000, t * 1000, p / e,
-                    t / e);
+        if (p == 0)  // a step of the tuned side only
+            std::printf("%-46s %10.1f %10s %10.1f %8s %7.2fx\n", step.c_str(), e * 1000, "-", t * 1000, "-", t / e);
+        else
+            std::printf("%-46s %10.1f %10.1f %10.1f %7.2fx %7.2fx\n", step.c_str(), e * 1000, p * 1000, t * 1000,
+                        p / e, t / e);
     }
     std::printf("%-46s %10.1f %10.1f %10.1f\n", "peak memory (MB above the shared input)", sides[0].peakMB,
                 sides[1].peakMB, sides[2].peakMB);

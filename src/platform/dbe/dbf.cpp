@@ -146,7 +146,7 @@ uint32_t MemoFile::write(uint32_t oldBlock, const std::string& text) {
         std::string old = read(oldBlock);
         size_t had = (old.size() + 2 + kMemoBlock - 1) / kMemoBlock;
         if (need <= had) {
-            os::pwriteAll(fd_.get(), data.data(), data.size(), off_t(oldBlock) * kMemoBlock, path_);
+            os::pwriteAll(fd_, data.data(), data.size(), off_t(oldBlock) * kMemoBlock, path_);
             return oldBlock;
         }
     }
@@ -157,9 +157,9 @@ uint32_t MemoFile::write(uint32_t oldBlock, const std::string& text) {
         os::preadAll(fd_.get(), hdr, 4, 0, path_);
         block = rd32(hdr);
         if (block == 0) block = 1;
-        os::pwriteAll(fd_.get(), data.data(), data.size(), off_t(block) * kMemoBlock, path_);
+        os::pwriteAll(fd_, data.data(), data.size(), off_t(block) * kMemoBlock, path_);
         wr32(hdr, uint32_t(block + need));
-        os::pwriteAll(fd_.get(), hdr, 4, 0, path_);
+        os::pwriteAll(fd_, hdr, 4, 0, path_);
     } catch (...) {
         if (shared_) os::unlock(fd_.get(), os::kLockBase, 1);
         throw;
@@ -168,9 +168,7 @@ uint32_t MemoFile::write(uint32_t oldBlock, const std::string& text) {
     return block;
 }
 
-void MemoFile::sync() {
-    if (fd_) ::fdatasync(fd_.get());
-}
+void MemoFile::sync() { os::syncData(fd_, path_); }
 
 void MemoFile::reset() {
     if (fd_) writeEmpty(fd_.get(), path_);
@@ -325,29 +323,48 @@ bool DbfFile::open(const std::string& path, bool shared, bool readOnly) {
 }
 
 void DbfFile::unmap() {
-    if (map_) ::munmap(const_cast<char*>(map_), mapLen_);
+    if (map_) ::munmap(const_cast<char*>(map_), mapCap_);
     map_ = nullptr;
     mapLen_ = 0;
+    mapCap_ = 0;
 }
 
+// The mapping reaches beyond the end of the file, so a table that grows by
+// appends is mapped once in a while, not after every record: unmapping a
+// large region costs far more than the read it serves. Only the bytes the
+// file holds (mapLen_) are ever read.
 void DbfFile::remap() {
     unmap();
     if (!mappable_) return;
     struct stat st;
     if (::fstat(fd_.get(), &st) != 0 || st.st_size <= 0) return;
-    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd_.get(), 0);
+    const size_t size = size_t(st.st_size);
+    constexpr size_t kMinRoom = size_t(16) << 20;
+    const size_t cap = size + std::max(size, kMinRoom);
+    void* m = ::mmap(nullptr, cap, PROT_READ, MAP_SHARED, fd_.get(), 0);
     if (m == MAP_FAILED) {
         mappable_ = false;
         return;
     }
     map_ = static_cast<const char*>(m);
-    mapLen_ = size_t(st.st_size);
+    mapLen_ = size;
+    mapCap_ = cap;
+}
+
+void DbfFile::noteWritten(size_t end) {
+    if (map_ && end > mapLen_ && end <= mapCap_) mapLen_ = end;
 }
 
 bool DbfFile::mapped(off_t at, size_t len) {
     if (!mappable_) return false;
     if (size_t(at) + len <= mapLen_) return true;
-    remap();  // the file grew
+    // The file grew: within the mapping's room only its new length is read.
+    struct stat st;
+    if (map_ && ::fstat(fd_.get(), &st) == 0 && size_t(st.st_size) >= mapLen_ && size_t(st.st_size) <= mapCap_) {
+        mapLen_ = size_t(st.st_size);
+        return size_t(at) + len <= mapLen_;
+    }
+    remap();
     return size_t(at) + len <= mapLen_;
 }
 
@@ -458,7 +475,7 @@ void DbfFile::writeRecord(int64_t recno, const char* buf) {
         return;
     }
     off_t at = off_t(hdrLen_) + off_t(recno - 1) * recLen_;
-    os::pwriteAll(fd_.get(), buf, size_t(recLen_), at, path_);
+    os::pwriteAll(fd_, buf, size_t(recLen_), at, path_);
 }
 
 int64_t DbfFile::append(const char* rec, const std::function<bool(int64_t)>& lockRec) {
@@ -483,7 +500,9 @@ int64_t DbfFile::append(const char* rec, const std::function<bool(int64_t)>& loc
         }
         std::vector<char> buf(rec, rec + recLen_);
         buf.push_back(0x1A);
-        os::pwriteAll(fd_.get(), buf.data(), buf.size(), off_t(hdrLen_) + off_t(n) * recLen_, path_);
+        const off_t at = off_t(hdrLen_) + off_t(n) * recLen_;
+        os::pwriteAll(fd_, buf.data(), buf.size(), at, path_);
+        noteWritten(size_t(at) + buf.size());
         writeHeaderCount(recno);
         count_ = recno;
     } catch (...) {
@@ -498,14 +517,14 @@ void DbfFile::writeHeaderCount(int64_t n) {
     unsigned char b[7];
     todayBytes(b);
     wr32(&b[3], uint32_t(n));
-    os::pwriteAll(fd_.get(), b, 7, 1, path_);
+    os::pwriteAll(fd_, b, 7, 1, path_);
 }
 
 void DbfFile::flushPending() {
     if (!pendCount_) return;
     pend_.push_back(0x1A);
     off_t at = off_t(hdrLen_) + off_t(pendStart_ - 1) * recLen_;
-    os::pwriteAll(fd_.get(), pend_.data(), pend_.size(), at, path_);
+    os::pwriteAll(fd_, pend_.data(), pend_.size(), at, path_);
     pend_.clear();
     pendCount_ = 0;
     writeHeaderCount(count_);
@@ -519,7 +538,7 @@ void DbfFile::flush() {
         if (shared_) {
             unsigned char b[3];
             todayBytes(b);
-            os::pwriteAll(fd_.get(), b, 3, 1, path_);
+            os::pwriteAll(fd_, b, 3, 1, path_);
         } else {
             writeHeaderCount(count_);
         }
@@ -529,7 +548,7 @@ void DbfFile::flush() {
 
 void DbfFile::sync() {
     flush();
-    if (fd_) ::fdatasync(fd_.get());
+    os::syncData(fd_, path_);
     memo_.sync();
 }
 
@@ -605,8 +624,9 @@ void DbfFile::truncate(int64_t n) {
     count_ = n;
     off_t end = off_t(hdrLen_) + off_t(n) * recLen_;
     char eof = 0x1A;
-    os::pwriteAll(fd_.get(), &eof, 1, end, path_);
+    os::pwriteAll(fd_, &eof, 1, end, path_);
     unmap();  // nothing may be read beyond the new end
+    fd_.markWritten();
     if (::ftruncate(fd_.get(), end + 1) != 0) os::fail(xb::EG_WRITE, errno, "write error", path_);
     writeHeaderCount(n);
     changed_ = false;

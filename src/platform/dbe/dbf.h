@@ -100,6 +100,8 @@ private:
     void remap();
     void unmap();
     bool mapped(off_t at, size_t len);
+    // The file is known to hold `end` bytes after our own write.
+    void noteWritten(size_t end);
     void writeHeaderCount(int64_t n);
     void flushPending();
 
@@ -118,7 +120,8 @@ private:
     int64_t pendStart_ = 0;
     int64_t pendCount_ = 0;
     const char* map_ = nullptr;
-    size_t mapLen_ = 0;
+    size_t mapLen_ = 0;   // bytes of the file that may be read through the map
+    size_t mapCap_ = 0;   // length of the mapping, beyond the file's end
     bool mappable_ = false;
 };
 

@@ -336,7 +336,7 @@ void NtxIndex::writeHeader() {
         // Not ours: leave the extra fields out except the counter and mark.
         std::memset(h + kOffMagic, 0, 8);
     }
-    os::pwriteAll(fd_.get(), h, kPage, 0, path_);
+    os::pwriteAll(fd_, h, kPage, 0, path_);
     headerDirty_ = false;
 }
 
@@ -346,7 +346,7 @@ void NtxIndex::writeDirty() {
     for (uint32_t off : dirty_) {
         Page* pg = cache_.find(off);
         if (pg && pg->dirty) {
-            os::pwriteAll(fd_.get(), pg->d, kPage, off, path_);
+            os::pwriteAll(fd_, pg->d, kPage, off, path_);
             pg->dirty = false;
         }
     }
@@ -452,35 +452,47 @@ void NtxIndex::encode(uint32_t off, const Node& nd) {
 
 // ---- Access brackets -----------------------------------------------------------
 
+// As with the tables, the mapping reaches beyond the file's end so that a
+// growing index is not mapped anew after every page it gains.
 void NtxIndex::mapHeader() {
     unmapHeader();
     if (os::networkFileSystem(fd_.get())) return;
     struct stat st;
     if (::fstat(fd_.get(), &st) != 0 || st.st_size < kPage) return;
-    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd_.get(), 0);
+    const size_t size = size_t(st.st_size);
+    constexpr size_t kMinRoom = size_t(16) << 20;
+    const size_t cap = size + std::max(size, kMinRoom);
+    void* m = ::mmap(nullptr, cap, PROT_READ, MAP_SHARED, fd_.get(), 0);
     if (m == MAP_FAILED) return;
     map_ = static_cast<const unsigned char*>(m);
-    mapLen_ = size_t(st.st_size);
+    mapLen_ = size;
+    mapCap_ = cap;
     optimistic_ = shared_ && extended_;
 }
 
 void NtxIndex::unmapHeader() {
-    if (map_) ::munmap(const_cast<unsigned char*>(map_), mapLen_);
+    if (map_) ::munmap(const_cast<unsigned char*>(map_), mapCap_);
     map_ = nullptr;
     mapLen_ = 0;
+    mapCap_ = 0;
     optimistic_ = false;
 }
 
 bool NtxIndex::mappedPage(uint32_t off) {
     if (!map_) return false;
     if (size_t(off) + kPage <= mapLen_) return true;
-    // The file grew: map it anew (an index file never shrinks in place).
+    // The file grew (an index file never shrinks in place).
     struct stat st;
     if (::fstat(fd_.get(), &st) != 0 || size_t(st.st_size) < size_t(off) + kPage) return false;
-    void* m = ::mremap(const_cast<unsigned char*>(map_), mapLen_, size_t(st.st_size), MREMAP_MAYMOVE);
-    if (m == MAP_FAILED) return false;
-    map_ = static_cast<const unsigned char*>(m);
-    mapLen_ = size_t(st.st_size);
+    const size_t size = size_t(st.st_size);
+    if (size > mapCap_) {
+        const size_t cap = size + std::max(size, size_t(16) << 20);
+        void* m = ::mremap(const_cast<unsigned char*>(map_), mapCap_, cap, MREMAP_MAYMOVE);
+        if (m == MAP_FAILED) return false;
+        map_ = static_cast<const unsigned char*>(m);
+        mapCap_ = cap;
+    }
+    mapLen_ = size;
     return true;
 }
 
@@ -628,7 +640,7 @@ void NtxIndex::beginWrite() {
                 counter_ = (counter_ + 1) | 1;
                 unsigned char b[4];
                 wr32(b, counter_);
-                os::pwriteAll(fd_.get(), b, 4, kOffCounter, path_);
+                os::pwriteAll(fd_, b, 4, kOffCounter, path_);
             }
         } catch (...) {
             os::unlock(fd_.get(), os::kLockBase, 1);
@@ -689,7 +701,7 @@ void NtxIndex::flush() {
 
 void NtxIndex::sync() {
     flush();
-    if (fd_) ::fdatasync(fd_.get());
+    os::syncData(fd_, path_);
 }
 
 // ---- Comparison and navigation ---------------------------------------------------

@@ -189,7 +189,8 @@ private:
     bool writing_ = false;
     bool optimistic_ = false;       // lock-free reads (local file system, our header fields)
     const unsigned char* map_ = nullptr;  // the file, mapped read-only (local file systems)
-    size_t mapLen_ = 0;
+    size_t mapLen_ = 0;  // bytes of the file that may be read through the map
+    size_t mapCap_ = 0;  // length of the mapping, beyond the file's end
     // Cached pages by page number, and the ones changed since the last write.
     class PageCache {
     public:

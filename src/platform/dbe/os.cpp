@@ -110,6 +110,21 @@ void pwriteAll(int fd, const void* buf, size_t n, off_t at, std::string_view fil
     }
 }
 
+void pwriteAll(Fd& fd, const void* buf, size_t n, off_t at, std::string_view file) {
+    fd.markWritten();
+    pwriteAll(fd.get(), buf, n, at, file);
+}
+
+void syncData(Fd& fd, std::string_view file) {
+    if (!fd || !fd.unsynced()) return;
+    while (::fdatasync(fd.get()) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) break;  // a file that cannot be synced (special file)
+        fail(xb::EG_WRITE, errno, "cannot put the data on the disk", file, "DBCOMMIT");
+    }
+    fd.markSynced();
+}
+
 bool networkFileSystem(int fd) {
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0) return true;
@@ -202,6 +217,7 @@ int createTemp(const std::string& target, std::string& tmpPath) {
 void Fd::reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+    unsynced_ = false;
 }
 
 }  // namespace pyx::dbe::os

@@ -58,19 +58,35 @@ public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd(Fd&& o) noexcept : unsynced_(o.unsynced_) { fd_ = o.release(); }
     Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) { reset(); fd_ = o.release(); }
+        if (this != &o) {
+            reset();
+            unsynced_ = o.unsynced_;
+            fd_ = o.release();
+        }
         return *this;
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
-    int release() { int f = fd_; fd_ = -1; return f; }
+    int release() { int f = fd_; fd_ = -1; unsynced_ = false; return f; }
     void reset(int fd = -1);
+    // Set by the writes through this descriptor, cleared by a sync.
+    bool unsynced() const { return unsynced_; }
+    void markWritten() { unsynced_ = true; }
+    void markSynced() { unsynced_ = false; }
 private:
     int fd_ = -1;
+    bool unsynced_ = false;
 };
+
+// Writes all of buf and notes that the file has data not yet synced.
+void pwriteAll(Fd& fd, const void* buf, size_t n, off_t at, std::string_view file);
+// Puts what was written through fd on the disk (fdatasync); nothing when
+// nothing was written since the last sync. A failed sync raises a write
+// error, so no commit is acknowledged that is not on the disk.
+void syncData(Fd& fd, std::string_view file);
 
 }  // namespace pyx::dbe::os

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -297,6 +298,117 @@ TEST_F(CrashTest, AProcessKilledWhileAppendingLeavesEveryCommittedRecord) {
     // The table takes further appends.
     dbe::DBAPPEND();
     EXPECT_FALSE(dbe::NETERR());
+}
+
+// A reader keeps its table mapped while another process makes the file grow
+// far beyond the mapping's room: every record reads back as written.
+TEST_F(CrashTest, AReaderSeesRecordsAppendedFarBeyondItsMapping) {
+    const std::string table = path("WIDE.DBF");
+    dbe::DBCREATE(table, dbe::Structure{{"K", 'C', 8, 0}, {"T", 'C', 250, 0}, {"U", 'C', 250, 0},
+                                        {"V", 'C', 250, 0}, {"N", 'N', 8, 0}});
+    dbe::DBUSEAREA(true, "", table, "", true);
+    dbe::DBAPPEND();
+    dbe::fieldPut("N", xb::Value(1));
+    dbe::DBCOMMIT();
+    dbe::DBUNLOCK();
+    dbe::DBGOTO(1);
+    EXPECT_EQ(dbe::fieldGet("N").num(), 1);  // mapped now
+    constexpr int kMore = 40'000;             // some 30 MB, past the room of a small file
+    Pipe done;
+    pid_t pid = spawn([&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        for (int i = 2; i <= kMore + 1; ++i) {
+            dbe::DBAPPEND();
+            if (dbe::NETERR()) return 1;
+            dbe::fieldPut("N", xb::Value(i));
+            dbe::fieldPut("V", xb::Value(std::string(250, char('a' + i % 26))));
+            dbe::DBUNLOCK();
+            if (i == 1000) done.send('h');  // still within the room
+        }
+        dbe::DBCOMMIT();
+        done.send('e');
+        return 0;
+    });
+    ASSERT_EQ(done.receive(), 'h');
+    dbe::DBGOTO(1000);
+    EXPECT_EQ(dbe::fieldGet("N").num(), 1000);
+    ASSERT_EQ(done.receive(), 'e');
+    EXPECT_EQ(waitChild(pid), 0);
+    EXPECT_EQ(dbe::LASTREC(), kMore + 1);
+    for (int r : {2, 999, 1001, kMore / 2, kMore, kMore + 1}) {
+        dbe::DBGOTO(r);
+        EXPECT_EQ(dbe::fieldGet("N").num(), r) << r;
+        EXPECT_EQ(dbe::fieldGet("V").str(), std::string(250, char('a' + r % 26))) << r;
+    }
+}
+
+// A writer that commits records one by one is killed at random moments, again
+// and again: every record it reported committed is there afterwards, and both
+// indexes agree with the table.
+TEST_F(CrashTest, EveryReportedCommitSurvivesRandomKills) {
+    const std::string table = path("COMMIT.DBF");
+    dbe::DBCREATE(table, dbe::Structure{{"K", 'C', 10, 0}, {"U", 'C', 4, 0}, {"N", 'N', 8, 0}});
+    dbe::DBUSEAREA(true, "", table, "", false);
+    dbe::DBCREATEINDEX(path("COMMITK"), "K");
+    dbe::DBCREATEINDEX(path("COMMITU"), "U+STR(N,8)");
+    dbe::DBCLOSEAREA();
+    std::mt19937 rnd(4711);
+    std::vector<std::string> committed;
+    constexpr int kKills = 50;
+    for (int round = 0; round < kKills; ++round) {
+        Pipe reports;
+        pid_t pid = spawn([&] {
+            dbe::DBUSEAREA(true, "", table, "", true);
+            dbe::ORDLISTADD(path("COMMITK"));
+            dbe::ORDLISTADD(path("COMMITU"));
+            for (int i = 0;; ++i) {
+                dbe::DBAPPEND();
+                if (dbe::NETERR()) return 1;
+                char key[16];
+                std::snprintf(key, sizeof key, "R%03d%06d", round, i);
+                dbe::fieldPut("K", xb::Value(key));
+                dbe::fieldPut("U", xb::Value(std::string(1, char('A' + i % 5))));
+                dbe::fieldPut("N", xb::Value(i));
+                dbe::DBCOMMIT();
+                dbe::DBUNLOCK();
+                reports.send(char('0' + i % 10));
+            }
+        });
+        // At least one commit, then a kill somewhere in the next ones.
+        ASSERT_NE(reports.receive(), 0) << "round " << round;
+        int got = 1;
+        const int more = int(rnd() % 40);
+        while (got <= more && reports.receive()) ++got;
+        ::usleep(useconds_t(rnd() % 300));
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(waitChild(pid), 128 + SIGKILL);
+        for (int i = 0; i < got; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "R%03d%06d", round, i);
+            committed.push_back(key);
+        }
+    }
+    dbe::DBUSEAREA(true, "", table, "", true);
+    ASSERT_FALSE(dbe::NETERR());
+    dbe::ORDLISTADD(path("COMMITK"));
+    dbe::ORDLISTADD(path("COMMITU"));
+    for (int order : {1, 2}) {
+        dbe::IndexCheck c = dbe::ordCheck(order);
+        EXPECT_TRUE(c.ok) << "order " << order << ": " << c.problem;
+    }
+    dbe::ordSetFocus(1);
+    for (const std::string& k : committed) {
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value(k))) << k;
+        EXPECT_EQ(dbe::fieldGet("K").str(), k);
+    }
+    dbe::ordSetFocus(2);
+    int64_t n = 0;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
+    dbe::ordSetFocus(0);
+    int64_t all = 0;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++all;
+    EXPECT_EQ(n, all) << "the second index holds every record";
+    EXPECT_GE(all, int64_t(committed.size()));
 }
 
 }  // namespace
