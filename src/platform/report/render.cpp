@@ -2,6 +2,8 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/report/internal.h"
 
@@ -38,6 +41,67 @@ const QFont& fontFor(const Font& f) {
     q.setPixelSize(px);
     q.setBold(f.bold);
     return cache.emplace(key, q).first->second;
+}
+
+// Glyphs and advances of one font by character, so that a list's many short
+// texts are drawn as glyph runs without laying each out anew.
+struct GlyphCache {
+    QRawFont raw;
+    double ascent = 0, height = 0;
+    std::unordered_map<char16_t, std::pair<quint32, double>> glyphs;
+};
+
+GlyphCache& glyphsFor(const QFont& f) {
+    static thread_local std::map<std::tuple<QString, int, bool>, GlyphCache> cache;
+    auto key = std::make_tuple(f.family(), f.pixelSize(), f.bold());
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    GlyphCache g;
+    g.raw = QRawFont::fromFont(f);
+    g.ascent = g.raw.ascent();
+    g.height = g.raw.ascent() + g.raw.descent();
+    return cache.emplace(key, std::move(g)).first->second;
+}
+
+// Draws a single line of plain text as one glyph run, aligned in rect as the
+// text layout would; false where that layout is needed (a character the font
+// lacks, a text wider or a font higher than its rectangle, which the layout
+// clips), and nothing is drawn then.
+bool drawRun(QPainter& p, const QFont& font, const QRectF& rect, Align align, const QString& text) {
+    if (text.isEmpty()) return true;
+    GlyphCache& g = glyphsFor(font);
+    if (!g.raw.isValid() || g.height > rect.height()) return false;
+    QList<quint32> idx;
+    QList<QPointF> pos;
+    idx.reserve(text.size());
+    pos.reserve(text.size());
+    double x = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || c.isSurrogate()) return false;
+        auto it = g.glyphs.find(u);
+        if (it == g.glyphs.end()) {
+            QList<quint32> one = g.raw.glyphIndexesForString(QString(c));
+            if (one.size() != 1 || one[0] == 0) return false;
+            QList<QPointF> adv = g.raw.advancesForGlyphIndexes(one);
+            it = g.glyphs.emplace(u, std::make_pair(one[0], adv.isEmpty() ? 0.0 : adv[0].x())).first;
+        }
+        idx.push_back(it->second.first);
+        pos.push_back(QPointF(x, 0));
+        x += it->second.second;
+    }
+    if (x > rect.width()) return false;
+    double left = rect.left();
+    if (align == Align::Right)
+        left = rect.right() - x;
+    else if (align == Align::Center)
+        left = rect.left() + (rect.width() - x) / 2;
+    QGlyphRun run;
+    run.setRawFont(g.raw);
+    run.setGlyphIndexes(idx);
+    run.setPositions(pos);
+    p.drawGlyphRun(QPointF(left, rect.top() + g.ascent), run);
+    return true;
 }
 
 QPageLayout layoutOf(const Page& p) {
@@ -66,10 +130,13 @@ void paintPage(QPainter& p, const Page& page, double pxPerMm) {
         p.drawLine(QLineF(r.x1 * kUnit, r.y1 * kUnit, r.x2 * kUnit, r.y2 * kUnit));
     p.setPen(Qt::black);
     for (const DrawText& t : page.texts) {
-        p.setFont(fontFor(t.font));
-        int h = t.align == Align::Center ? Qt::AlignHCenter : t.align == Align::Right ? Qt::AlignRight : Qt::AlignLeft;
+        const QFont& font = fontFor(t.font);
         QRectF rect(t.x * kUnit, t.y * kUnit, t.w * kUnit, t.h * kUnit);
-        p.drawText(rect, h | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(t.utf8));
+        const QString text = QString::fromStdString(t.utf8);
+        if (drawRun(p, font, rect, t.align, text)) continue;
+        p.setFont(font);
+        int h = t.align == Align::Center ? Qt::AlignHCenter : t.align == Align::Right ? Qt::AlignRight : Qt::AlignLeft;
+        p.drawText(rect, h | Qt::AlignTop | Qt::TextSingleLine, text);
     }
     p.restore();
 }
