@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/win/heap.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
@@ -148,6 +149,7 @@ BENCHMARK(BM_DBADRUCK)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    pyx::win::keepFreedMemory();  // as the program does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     pyx::gui::ensureApplication();
     benchmark::Initialize(&argc, argv);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/win/heap.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
 
@@ -121,6 +122,7 @@ BENCHMARK(BM_LayerToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
+    pyx::win::keepFreedMemory();  // as the program does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     pyx::gui::ensureApplication();
     benchmark::Initialize(&argc, argv);

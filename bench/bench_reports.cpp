@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/win/heap.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
@@ -145,6 +146,7 @@ BENCHMARK(BM_MonthReportOfEveryEmployee)->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
+    pyx::win::keepFreedMemory();  // as the program does
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

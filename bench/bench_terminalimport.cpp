@@ -15,6 +15,7 @@
 #include "admin/terminalimport.h"
 #include "common/filenames.h"
 #include "common/textfiles.h"
+#include "platform/win/heap.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
@@ -173,6 +174,7 @@ BENCHMARK(BM_BareAppendAndClose)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
+    pyx::win::keepFreedMemory();  // as the program does
     xb::compile("1");
     dbe::Workspace::defaults().deleted = true;
     dbe::SETDELETED(true);

@@ -20,6 +20,7 @@
 #include "main/program.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgbox.h"
+#include "platform/win/heap.h"
 #include "platform/xbase/codepage.h"
 
 namespace {
@@ -44,6 +45,7 @@ void reportLoginReady() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pyx::win::keepFreedMemory();
     // The unattended import shows no window: it also runs where no display is.
     // The import accepts "/iz" too, so the test ignores case as well.
     std::string first = argc > 1 ? argv[1] : "";
