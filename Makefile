@@ -1,5 +1,5 @@
 # make test  : install what is missing, configure, build, run every test
-# make demo  : the same build, then make demo-data/ and start the program there
+# make demo  : build the program and its tools, make demo-data/ and start the program there
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # Optimised without debug information: with it every object and test
@@ -7,7 +7,10 @@ JOBS  ?= $(shell nproc)
 # A debug build: make test BUILD_TYPE=RelWithDebInfo
 BUILD_TYPE ?= Release
 
-.PHONY: deps configure build test demo bench clean
+# What make demo runs: the program and the data-directory tools.
+DEMO_TARGETS = PYX32 pyxsetup pyxgen
+
+.PHONY: deps configure build build-demo test demo bench clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -18,10 +21,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what the demo starts; the tests and benchmarks are built by make test.
+build-demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
+
 test: build
 	bash scripts/test.sh $(BUILD) $(JOBS)
 
-demo: build
+demo: build-demo
 	bash scripts/demo.sh $(BUILD)
 
 bench: build

@@ -73,7 +73,7 @@ void generateYear() {
     const std::string bin = PYX_BINARY_DIR;
     const std::string data = gData.dir + "data";
     const int year = lastYear();
-    std::string cmd = "PYX_SUPV_PASSWORD=bench '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
+    std::string cmd = "PYX_SUPV_PASSWORD=bench-pass '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
     if (std::system(cmd.c_str()) != 0) die("pyxsetup failed");
     cmd = "'" + bin + "/tools/pyxgen' --employees " + std::to_string(kEmployees) + " --year " +
           std::to_string(year) + " '" + data + "' 2>/dev/null";

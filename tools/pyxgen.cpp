@@ -548,11 +548,29 @@ bool parse(int argc, char** argv, Options& o) {
     return !o.dir.empty();
 }
 
+constexpr const char* kUsage =
+    "usage: pyxgen [--employees N] [--weeks W | --year YYYY] [--seed S] [--passwords] DATADIR\n";
+
 int run(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::printf("%s"
+                        "Fills a data directory made by pyxsetup with a generated organisation: employees\n"
+                        "in groups, subjects under their projects, holidays, appointments and the time\n"
+                        "bookings of the last weeks (--weeks) or of a whole year (--year).\n"
+                        "--passwords gives every employee a password and prints them once.\n",
+                        kUsage);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("pyxgen %s\n", PYX_VERSION);
+            return 0;
+        }
+    }
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: pyxgen [--employees N] [--weeks W | --year YYYY] [--seed S] [--passwords] DATADIR\n");
+        std::fprintf(stderr, "%s", kUsage);
         return kExitUsage;
     }
     struct stat st {};

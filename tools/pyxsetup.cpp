@@ -48,6 +48,7 @@ namespace {
 
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
+constexpr int kMinPassword = 8;
 constexpr int kRightsLength = 100;
 constexpr double kGroupOne = 2147483648.0;  // group 1: the top bit of A
 
@@ -139,6 +140,8 @@ std::string supervisorPassword() {
         utf8 = *first;
     }
     if (utf8.empty()) fail("the supervisor's password must not be empty");
+    if (xb::utf8ToCp850(utf8).size() < size_t(kMinPassword))
+        fail("the supervisor's password must have at least " + std::to_string(kMinPassword) + " characters");
     for (unsigned char c : utf8)
         if (c < 0x20 || c == 0x7f) fail("the supervisor's password must not hold control characters");
     const std::string cp850 = xb::utf8ToCp850(utf8);
@@ -461,9 +464,30 @@ private:
     int tables_ = 0, indexes_ = 0;
 };
 
+constexpr const char* kUsage = "usage: pyxsetup DATADIR\n";
+
 int run(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::printf("%s"
+                        "Makes a fresh data directory with every table and the supervisor SUPV.\n"
+                        "The supervisor's password (at least %d characters) comes from PYX_SUPV_PASSWORD\n"
+                        "or is asked twice on the terminal.\n",
+                        kUsage, kMinPassword);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("pyxsetup %s\n", PYX_VERSION);
+            return 0;
+        }
+        if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "pyxsetup: unknown option %s\n%s", a.c_str(), kUsage);
+            return kExitUsage;
+        }
+    }
     if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: pyxsetup DATADIR\n");
+        std::fprintf(stderr, "%s", kUsage);
         return kExitUsage;
     }
     xb::compile("1");  // index keys are compiled by the evaluator

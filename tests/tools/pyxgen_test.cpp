@@ -295,5 +295,17 @@ TEST_F(PyxGen, ADirectoryWithoutTablesIsRefusedAndStaysEmpty) {
     EXPECT_EQ(runTool(PYXGEN_PATH, {"--weeks", data}).status, 2);
 }
 
+TEST_F(PyxGen, HelpAndVersionAreAnsweredAndAnUnknownOptionIsRefused) {
+    Outcome r = runTool(PYXGEN_PATH, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: pyxgen"), std::string::npos) << r.out;
+    r = runTool(PYXGEN_PATH, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("pyxgen ", 0), 0u) << r.out;
+    r = runTool(PYXGEN_PATH, {"--colour", data});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: pyxgen"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace pyx

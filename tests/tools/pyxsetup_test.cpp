@@ -290,7 +290,8 @@ struct Refusal {
 const Refusal kRefusals[] = {
     {"an empty password", std::string()},
     {"no password and no terminal", std::nullopt},
-    {"a control character", std::string("ab\tcd")},
+    {"a control character", std::string("ab\tcd-efgh")},
+    {"seven characters", std::string("Zeit-47")},
 };
 
 TEST_F(PyxSetup, WithoutAUsablePasswordNothingIsMade) {
@@ -329,6 +330,35 @@ TEST_F(PyxSetup, AFileInsteadOfADirectoryIsRefused) {
     const Outcome r = runSetup({data}, kPassword);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not a directory"), std::string::npos) << r.err;
+}
+
+// Options are answered, never taken for a directory name.
+TEST_F(PyxSetup, OptionsAreAnsweredAndNoneMakesADirectory) {
+    const fs::path cwd = fs::current_path();
+    fs::create_directory(root + "/cwd");
+    fs::current_path(root + "/cwd");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // expected in stdout (or "" for nothing in particular)
+        const char* err;  // expected in stderr
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: pyxsetup DATADIR", ""},
+        {{"--version"}, 0, "pyxsetup ", ""},
+        {{"--frobnicate"}, 2, "", "usage: pyxsetup DATADIR"},
+        {{"-x", data}, 2, "", "unknown option -x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome r = runSetup(c.args, kPassword);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(root + "/cwd"));
+    EXPECT_FALSE(fs::exists(data));
+    fs::current_path(cwd);
 }
 
 TEST_F(PyxSetup, ItNeedsExactlyOneDirectory) {
