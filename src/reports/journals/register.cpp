@@ -4,6 +4,8 @@
 #include "platform/xbase/value.h"
 #include "reports/journals/daily.h"
 #include "reports/journals/journaldlg.h"
+#include "reports/journals/protocol.h"
+#include "reports/journals/transfer.h"
 #include "tables/globals.h"
 
 namespace pyx::reports {
@@ -26,6 +28,14 @@ void registerJournals() {
     });
     app::registerEntry("BuchgPtk", [](app::EntryCall& c) {
         BuchgPtk(textArg(c, 0), dateArg(c, 1), dateArg(c, 2));
+        return xb::Value();
+    });
+    app::registerEntry("KstUmbLi", [](app::EntryCall& c) {
+        KstUmbLi(textArg(c, 0));
+        return xb::Value();
+    });
+    app::registerEntry("iWrtgPtk", [](app::EntryCall&) {
+        iWrtgPtk();
         return xb::Value();
     });
 }
