@@ -319,8 +319,7 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
     d->oStatus->options = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER;
     d->oStatus->create();
 
-    auto* b = new VykXbpBrowse(da, nullptr, Point{0, kStatusH}, Size{s.w, s.h - kBar - kTagH - 2 - kStatusH},
-                               {{XBP_PP_COMPOUNDNAME, xb::Value("9.Liberation Mono")}});
+    auto* b = new VykXbpBrowse(da, nullptr, Point{0, kStatusH}, Size{s.w, s.h - kBar - kTagH - 2 - kStatusH});
     d->oBrowse = b;
     b->topOffset = kBar + kTagH + 2;
     b->bottomOffset = kStatusH;
@@ -344,7 +343,8 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
     b->lastPosBlock = 1;
     auto col = [b, row](size_t from, size_t to) {
         return [b, row, from, to]() -> xb::Value {
-            return xb::Value(cut(rowOf((*b->cargo.arr())[1], row()), from, to));
+            // The browse shows the cut-out trimmed; the line keeps its columns.
+            return xb::Value(xb::alltrim(cut(rowOf((*b->cargo.arr())[1], row()), from, to)));
         };
     };
     b->addColumn(col(1, 5), 38, llr("IC_VON"));

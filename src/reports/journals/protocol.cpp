@@ -275,13 +275,15 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
                     if (lPreview) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
                     nRet = ll::LLPRINT(h);
                 } else {
+                    // The month's values before the page starts, so that
+                    // its head shows this employee's account.
                     select(udA);
                     jobs::declare(false, users);
-                    nRet = ll::LLPRINT(h);
                     select(t.lm);
                     jobs::declare(false, monthly);
                     select(t.ld);
                     jobs::declare(true, daily);
+                    nRet = ll::LLPRINT(h);
                 }
                 select(t.ld);
                 while (!ld.eof() && ld.get("B").str() == key && nRet == ll::LL_OK) {
