@@ -11,6 +11,10 @@
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "app/appsys.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "platform/gui/app.h"
+#include "system/dateinput.h"
 #include "system/srvtime.h"
 #include "tables/dirs.h"
 
@@ -71,6 +75,18 @@ Job::Job(bool option10) {
 Job::~Job() {
     ll::LLJOBCLOSE(handle);
     ll::LLMODULEEXIT();
+}
+
+bool dateFieldOk(gui::XbpWindow* owner, gui::XbpSLE* field) {
+    const std::string text = xb::alltrim(field->editBuffer());
+    const xb::Date d = text.empty() ? xb::Date{} : c_oDt ? c_oDt->c2d(text) : xb::ctod(text);
+    if (!d.empty()) {
+        field->setData(xb::Value(xb::dtoc(d)));
+        return true;
+    }
+    Fehler(owner, llr("IC_ERROR"), llr("DATNOK") + xb::dateSettings().format);
+    gui::SetAppFocus(field);
+    return false;
 }
 
 void now(xb::Date& day, std::string& hhmm) {

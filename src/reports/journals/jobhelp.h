@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gui/controls.h"
 #include "platform/xbase/memvar.h"
 
 namespace pyx::reports::jobs {
@@ -39,6 +40,11 @@ public:
 private:
     xb::PrivateScope scope_;
 };
+
+// The date typed into the field, written back as date text; an empty or
+// invalid one shows the error box with the date format and puts the focus
+// into the field (false).
+bool dateFieldOk(gui::XbpWindow* owner, gui::XbpSLE* field);
 
 // The date and time "hh:mm" of the program's clock.
 void now(xb::Date& day, std::string& hhmm);

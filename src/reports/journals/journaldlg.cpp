@@ -15,6 +15,7 @@
 #include "platform/gui/constants.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "reports/journals/jobhelp.h"
 #include "reports/journals/journal.h"
 #include "reports/journals/selection.h"
 #include "tables/globals.h"

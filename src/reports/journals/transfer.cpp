@@ -403,10 +403,7 @@ void KstUmbLi(const std::string& cTitle) {
         xb::setVariable("bisDatum", Value(xb::alltrim(d.dBis->editBuffer())));
         // Both dates must read as dates before the walk.
         for (XbpSLE* f : {d.dVon, d.dBis})
-            if (!zDatum(f, Value(false))) {
-                SetAppFocus(f);
-                return;
-            }
+            if (!jobs::dateFieldOk(&d, f)) return;
         xb::setVariable("vonDatum", Value(xb::alltrim(d.dVon->editBuffer())));
         xb::setVariable("bisDatum", Value(xb::alltrim(d.dBis->editBuffer())));
         if (KulErstellen(&d, d.Status, cUsrSelKrit, cPrjSelKrit, dateOf("vonDatum"), dateOf("bisDatum")))
