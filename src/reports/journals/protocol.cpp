@@ -21,6 +21,7 @@
 #include "platform/xbase/rtl.h"
 #include "print/genericprint.h"
 #include "records/names.h"
+#include "records/sysparam.h"
 #include "reports/journals/jobhelp.h"
 #include "reports/journals/selection.h"
 #include "system/dateinput.h"
@@ -203,6 +204,8 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
     xb::PrivateScope scope;
     xb::declarePrivate("UsrSel", Value(cUsrSel.empty() ? std::string(".t.") : cUsrSel));
     xb::declarePrivate("nRet", Value(-1.0));
+    // The report language of the job is the program's.
+    xb::declarePrivate("AppLanguage", Value(xLng));
     if (NOSTDDPRINTER(Value(llr("A00TD0")), Value(llr("A00TD1")))) return;
     EvalTables t(cPeri);
     // A missing evaluation file is named, not created, and no job runs.
@@ -342,6 +345,8 @@ void IwpGestalten(const std::string& cPeri, const std::string& cProject) {
     std::string buffer = jobs::padded(mask ? cProject : path);
     const auto before = jobs::contentOf(path);
     bool designed = false;
+    xb::PrivateScope scope;
+    xb::declarePrivate("AppLanguage", Value(xLng));
     {
         jobs::Job job(false);
         const int h = job.handle;
