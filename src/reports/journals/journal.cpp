@@ -96,8 +96,10 @@ JournalDef BUPVARSTR(const JournalChoices& c, int nPage, int nUD, const std::str
         d.push_back({n, "C"});
     };
     put("BerichtName", name);
-    put("BerichtTitel1", xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str()) + ", " +
-                             (born.isDate() ? xb::dtoc(born.date()) : std::string()));
+    // No birth date, no blank date after the name.
+    const bool hasBirth = born.isDate() && !born.date().empty();
+    put("BerichtTitel1", xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str()) +
+                             (hasBirth ? ", " + xb::dtoc(born.date()) : std::string()));
     put("BerichtTitel2",
         xb::alltrim(cSubjText) + ", " + llr("TBUZEITR_RT") + ": " + c.from + " - " + c.to);
     put("SpTitDatum", llr("IC_DATUM"));
