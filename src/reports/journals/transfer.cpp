@@ -1,6 +1,9 @@
 #include "reports/journals/transfer.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "app/helpcalls.h"
 #include "app/otherdata.h"
@@ -78,6 +81,55 @@ void declareTransferValues() {
     xb::declarePrivate("lGeaendert", Value(false));
 }
 
+namespace {
+
+// One line of the sums: the running totals, added to exactly as one stored
+// record would be (the stored fields keep two decimals and nine characters).
+struct KulLine {
+    double projectKst = 0, employeeKst = 0;
+    std::string minutes;
+    double hours = 0, value = 0, cost = 0;
+};
+
+void addTo(KulLine& l, const std::string& cDuration, double nRate, double nPrice) {
+    const double hours = ZEITnDEZ(cDuration);
+    std::string sum = xb::alltrim(l.minutes);
+    if (sum.empty()) sum = "0:00";
+    l.minutes = xb::padl(ZEITas(sum, "+", cDuration), 9);
+    l.hours = round2(l.hours + hours);
+    l.value = round2(l.value + hours * nRate);
+    l.cost = round2(l.cost + hours * nPrice);
+}
+
+void putLine(const KulLine& l) {
+    dbe::fieldPut("StundenMin", Value(l.minutes));
+    dbe::fieldPut("Stunden", Value(l.hours));
+    dbe::fieldPut("Wert", Value(l.value));
+    dbe::fieldPut("Kosten", Value(l.cost));
+}
+
+// Appends the collected lines to the sums table; false when a record cannot
+// be added.
+bool writeLines(const std::string& cAlias, const std::vector<KulLine>& lines) {
+    const int before = dbe::SELECT();
+    dbe::DBSELECTAREA(cAlias);
+    bool ok = true;
+    for (const KulLine& l : lines) {
+        if (!ADD_REC(10)) {
+            ok = false;
+            break;
+        }
+        dbe::fieldPut("ProjektKST", Value(l.projectKst));
+        dbe::fieldPut("MitarbKST", Value(l.employeeKst));
+        putLine(l);
+        dbe::DBUNLOCK();
+    }
+    dbe::DBSELECTAREA(before);
+    return ok;
+}
+
+}  // namespace
+
 bool INKUL(const std::string& cAlias, double nProjectKst, double nEmployeeKst, const std::string& cDuration,
            double nRate, double nPrice) {
     const int before = dbe::SELECT();
@@ -93,13 +145,10 @@ bool INKUL(const std::string& cAlias, double nProjectKst, double nEmployeeKst, c
         ok = REC_LOCK(5);
     }
     if (ok) {
-        const double hours = ZEITnDEZ(cDuration);
-        std::string sum = xb::alltrim(dbe::fieldGet("StundenMin").str());
-        if (sum.empty()) sum = "0:00";
-        dbe::fieldPut("StundenMin", Value(xb::padl(ZEITas(sum, "+", cDuration), 9)));
-        dbe::fieldPut("Stunden", Value(round2(dbe::fieldGet("Stunden").num() + hours)));
-        dbe::fieldPut("Wert", Value(round2(dbe::fieldGet("Wert").num() + hours * nRate)));
-        dbe::fieldPut("Kosten", Value(round2(dbe::fieldGet("Kosten").num() + hours * nPrice)));
+        KulLine l{nProjectKst, nEmployeeKst, dbe::fieldGet("StundenMin").str(), dbe::fieldGet("Stunden").num(),
+                  dbe::fieldGet("Wert").num(), dbe::fieldGet("Kosten").num()};
+        addTo(l, cDuration, nRate, nPrice);
+        putLine(l);
         dbe::DBUNLOCK();
     }
     dbe::DBSELECTAREA(before);
@@ -116,6 +165,10 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
     long count = -1;
     bool stopped = false;
     Condition userCond(cUsrSelKrit, oDlg), subjCond(cPrjSelKrit, oDlg);
+    // The sums are collected in memory, one line per pair of cost centres in
+    // the order first met, and written once at the end.
+    std::vector<KulLine> lines;
+    std::map<std::pair<double, double>, size_t> lineOf;
     if (made) {
         dbe::DBSELECTAREA(area);
         const std::string index = file.substr(0, file.size() - 4);
@@ -152,12 +205,13 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
                     if (subjCond.holds(bzA) && subjKst != empKst && !xb::alltrim(ZBUAZCOD()).empty() &&
                         !xb::alltrim(ZBUEZCOD()).empty()) {
                         ++count;
-                        if (!INKUL(alias, subjKst, empKst, ZEITas(ZBUENDZ(), "-", ZBUANFZ()), rate,
-                                   bz.get("PW1").num())) {
-                            Fehler(oDlg, llr("IC_ERROR"), llr("IC_ADDRECERROR"));
-                            stopped = true;
-                            break;
+                        const auto key = std::make_pair(subjKst, empKst);
+                        auto at = lineOf.find(key);
+                        if (at == lineOf.end()) {
+                            at = lineOf.emplace(key, lines.size()).first;
+                            lines.push_back(KulLine{subjKst, empKst});
                         }
+                        addTo(lines[at->second], ZEITas(ZBUENDZ(), "-", ZBUANFZ()), rate, bz.get("PW1").num());
                     }
                     if (subjCond.failed()) break;
                     ze.skip(1);
@@ -168,6 +222,10 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
             ud.skip(1);
         }
         ud.goTo(udRec);
+        if (!stopped && !userCond.failed() && !subjCond.failed() && !writeLines(alias, lines)) {
+            Fehler(oDlg, llr("IC_ERROR"), llr("IC_ADDRECERROR"));
+            stopped = true;
+        }
     }
     setStatus(status, llr("BZSTFERTDT") + ". " + llr("KSTANZDAT") + ": " + xb::alltrim(xb::str(double(count), 10)));
     const bool ok = made && count > 0 && !stopped && !userCond.failed() && !subjCond.failed();
