@@ -248,6 +248,7 @@ TEST_F(JournalPrint, EachEmployeeGetsHisBlockWithASumLine) {
     EXPECT_EQ(r, reports::JournalRun::Printed);
     ASSERT_EQ(pdfs.size(), 1u);
     const std::string text = pdfText(pdfs[0]);
+    keepPage(pdfs[0], "journal_page1");
     EXPECT_NE(text.find("Berg Anna"), std::string::npos) << text;
     EXPECT_NE(text.find("Adler Bert"), std::string::npos) << text;
     const auto lines = linesOf(text);
@@ -265,6 +266,19 @@ TEST_F(JournalPrint, EachEmployeeGetsHisBlockWithASumLine) {
     EXPECT_NE(lineWith("Summe", "1.25"), "") << text;
     // Adler comes before Berg: the walk goes by name.
     EXPECT_LT(text.find("Adler Bert"), text.find("Berg Anna"));
+}
+
+TEST_F(JournalPrint, TheSecondPageListsTheSameBookings) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    openSet();
+    reports::JournalRun r{};
+    const auto pdfs = print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), 2, ".t.", false, &r);
+    EXPECT_EQ(r, reports::JournalRun::Printed);
+    ASSERT_EQ(pdfs.size(), 1u);
+    keepPage(pdfs[0], "journal_page2");
+    const std::string text = pdfText(pdfs[0]);
+    EXPECT_NE(text.find("Berg Anna"), std::string::npos) << text;
+    EXPECT_NE(text.find("08:00"), std::string::npos) << text;
 }
 
 TEST_F(JournalPrint, AToDateBeforeTheFromDatePrintsTheFromDateOnly) {

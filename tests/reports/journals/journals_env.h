@@ -2,6 +2,7 @@
 // Fixture of the journal tests: the booking fixture's data directory with
 // today at 15 May 2024, employees ANNA (7) and BERT (8), four subjects, the
 // report generator's shipped projects and a PDF directory for the previews.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -64,6 +65,14 @@ protected:
         dbe::DBUNLOCK();
     }
     static std::string pdfText(const std::string& pdf) { return ll::test::pdfText(pdf); }
+    // The first page of a preview as a picture beside the screenshots.
+    static void keepPage(const std::string& pdf, const std::string& name) {
+        const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
+        std::filesystem::create_directories(out);
+        const std::string cmd = "pdftoppm -r 70 -png -singlefile -f 1 -l 1 '" + pdf + "' '" + out + "/" + name +
+                                "' >/dev/null 2>&1";
+        (void)std::system(cmd.c_str());
+    }
     static std::vector<std::string> linesOf(const std::string& text) {
         std::vector<std::string> out;
         std::istringstream in(text);

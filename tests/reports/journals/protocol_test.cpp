@@ -99,6 +99,7 @@ TEST_F(Protocol, OnlyEmployeesWithBothRowsArePrinted) {
     Robot robot(pdfDir);
     reports::IwpStart(nullptr, ".t.", std::string("202405"), 1, 1, 0);
     ASSERT_EQ(robot.pdfs.size(), 1u);
+    keepPage(robot.pdfs[0], "protocol_page");
     const std::string text = pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find("Berg"), std::string::npos) << text;
     EXPECT_NE(text.find("12:30"), std::string::npos) << text;

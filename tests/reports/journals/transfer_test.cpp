@@ -118,6 +118,7 @@ TEST_F(Transfer, ThePreviewListsThePairsInIndexOrder) {
     ASSERT_TRUE(build(ymd(2024, 5, 1), ymd(2024, 5, 31)));
     reports::KulDrucken(true, false);
     ASSERT_EQ(robot.pdfs.size(), 1u);
+    keepPage(robot.pdfs[0], "transfer_list");
     const std::string text = pdfText(robot.pdfs[0]);
     const size_t a = text.find("202.50"), b = text.find("33.34"), c = text.find("90.00", b);
     EXPECT_NE(a, std::string::npos) << text;
