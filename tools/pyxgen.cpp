@@ -297,6 +297,11 @@ private:
         dbe::fieldPut("BEZ", xb::Value(cp850(s.name)));
         dbe::fieldPut("UGNR", xb::Value(double(s.project)));
         dbe::fieldPut("WERT", xb::Value(s.productive));
+        // Cost centres by group (shared subjects belong to the
+        // administration's) and a price per project, so that the cost-centre
+        // transfer list has content at once.
+        dbe::fieldPut("KST", xb::Value(double(100 * (s.group == 0 ? 1 : s.group))));
+        dbe::fieldPut("PW1", xb::Value(double(50 + s.project / 10)));
         dbe::fieldPut("PSTART", xb::Value(start));
         dbe::fieldPut("ZS", xb::Value(std::string(5, ' ') + "0:00"));
         dbe::fieldPut("ZI", xb::Value(std::string(5, ' ') + "0:00"));
@@ -356,6 +361,7 @@ private:
             dbe::fieldPut("STDpWOCHE", xb::Value(std::string("40:00")));
             dbe::fieldPut("NR", xb::Value(subjectNr_[size_t(e.subjects.front())]));
             dbe::fieldPut("MK1", xb::Value(e.rate));
+            dbe::fieldPut("KST", xb::Value(double(100 * e.group)));
             dbe::fieldPut("MK1ABD", xb::Value(joined));
             dbe::fieldPut("C", xb::Value(stored[o_.passwords ? i : 0]));
             dbe::fieldPut("D", xb::Value(codedRights(e.id)));

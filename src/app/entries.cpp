@@ -443,10 +443,6 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         PYX_NOT_YET("WochenBer"),
         PYX_NOT_YET("MonatsBer"),
         PYX_NOT_YET("PrjBerDlg"),
-        PYX_NOT_YET("TagesBer"),
-        PYX_NOT_YET("BuchgPtk"),
-        PYX_NOT_YET("KstUmbLi"),
-        PYX_NOT_YET("iWrtgPtk"),
         // No attendance rows until the attendance list is built.
         {"ErzAnwLi", [](EntryCall&) { return xb::Value::array(); }},
         PYX_NOT_YET("AnweLi"),

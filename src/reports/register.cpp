@@ -1,6 +1,7 @@
 #include "reports/register.h"
 
 #include "reports/daylines.h"
+#include "reports/journals/register.h"
 #include "reports/monthwin.h"
 #include "reports/weekwin.h"
 
@@ -10,6 +11,7 @@ void registerFolder() {
     registerWeekWindow();
     registerMonthWindow();
     registerDayLines();
+    registerJournals();
 }
 
 }  // namespace pyx::reports

@@ -1,0 +1,188 @@
+// The cost-centre transfer sums over a whole year and the booking journal of
+// one month for every employee (500 employees, a year file of about 500,000
+// time bookings), each against one sequential read of that booking file.
+// Prints the times and their ratios; the goal is a ratio within 10 each.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "reports/journals/journal.h"
+#include "reports/journals/transfer.h"
+#include "tables/catalogue.h"
+#include "tables/dirs.h"
+#include "tables/globals.h"
+
+namespace {
+
+namespace dbe = pyx::dbe;
+namespace xb = pyx::xb;
+namespace rp = pyx::reports;
+
+constexpr int kEmployees = 500;
+constexpr int kDays = 250;
+constexpr int kPerDay = 4;
+
+struct Setup {
+    int UD = 0, BZ = 0, ZE = 0;
+    double readSeconds = 0;
+};
+
+Setup& setup() {
+    static Setup s = [] {
+        Setup x;
+        char tmpl[] = "/tmp/pyxbenchjournals-XXXXXX";
+        const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+        pyx::c_DatP = dir;
+        pyx::c_UsrP = dir;
+        pyx::c_TmpP = dir;
+        pyx::c_UsrID = "U001";
+        pyx::exclusiv = false;
+        pyx::PeriName = "2024";
+        pyx::PeriADat = xb::makeDate(2024, 1, 1);
+        pyx::PeriEDat = xb::makeDate(2024, 12, 31);
+        xb::compile("1");
+        pyx::records::registerPackFunctions();
+        pyx::records::registerBookingFunctions();
+        pyx::tables::registerVariables();
+        xb::declarePublic("Supervisor", xb::Value(true));
+        pyx::UD_USE(true, {.lCreate = true});
+        for (int u = 1; u <= kEmployees; ++u) {
+            dbe::DBAPPEND();
+            char id[8];
+            std::snprintf(id, sizeof id, "U%03d", u);
+            dbe::fieldPut("ID", xb::Value(id));
+            dbe::fieldPut("B", xb::Value(double(u)));
+            dbe::fieldPut("NAME", xb::Value("Name" + std::string(id)));
+            dbe::fieldPut("KST", xb::Value(double(10 * (u % 5))));
+            dbe::fieldPut("MK1", xb::Value(40.0));
+            dbe::fieldPut("E", xb::Value(true));
+        }
+        dbe::DBCOMMIT();
+        pyx::BZ_USE(true, {.cBase = "2024"});
+        for (int n = 1; n <= 4; ++n) {
+            dbe::DBAPPEND();
+            dbe::fieldPut("NR", xb::Value(double(n)));
+            dbe::fieldPut("BZI", xb::Value(pyx::CODBEZNR(n)));
+            dbe::fieldPut("BEZ", xb::Value("Betreff " + std::to_string(n)));
+            dbe::fieldPut("KST", xb::Value(double(10 * n)));
+            dbe::fieldPut("PW1", xb::Value(80.0));
+        }
+        dbe::DBCOMMIT();
+        pyx::ZE_USE(true, {.cBase = "2024"});
+        const char* spans[kPerDay][2] = {{"07:00", "09:00"}, {"09:15", "12:00"}, {"12:30", "15:00"}, {"15:10", "16:30"}};
+        const xb::Date first = xb::makeDate(2024, 1, 1);
+        for (int u = 1; u <= kEmployees; ++u)
+            for (int d = 0; d < kDays; ++d)
+                for (int k = 0; k < kPerDay; ++k) {
+                    pyx::ERZEUGZE(0);
+                    pyx::ZE_WRREC(true, {xb::Value(pyx::UCod(u)), xb::Value(xb::Date{first.jd + d * 366 / kDays}),
+                                         xb::Value(spans[k][0]), xb::Value(spans[k][1]), xb::Value(double(1 + k))});
+                    dbe::DBUNLOCK();
+                }
+        dbe::DBCOMMITALL();
+        pyx::gui::ensureApplication();
+        rp::BuPt_use(true, "", x.UD, x.BZ, x.ZE);
+        return x;
+    }();
+    return s;
+}
+
+void closePreviews() {
+    static QTimer* t = [] {
+        auto* timer = new QTimer;
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w->objectName() == "llPreview")
+                if (auto* b = w->findChild<QPushButton*>("llClose")) b->click();
+        });
+        timer->start();
+        return timer;
+    }();
+    (void)t;
+}
+
+void BM_SequentialRead(benchmark::State& state) {
+    Setup& s = setup();
+    dbe::WorkArea& ze = dbe::workspace().area(s.ZE);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int order = ze.ordSetFocus(0);
+        int64_t n = 0;
+        for (ze.goTop(); !ze.eof(); ze.skip(1)) n += int64_t(ze.get("A").str().size());
+        ze.ordSetFocus(order);
+        benchmark::DoNotOptimize(n);
+        s.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+}
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ratio(const char* what, double seconds) {
+    const Setup& s = setup();
+    if (s.readSeconds > 0)
+        std::printf("%s %.2f s, sequential read %.2f s, ratio %.1f (goal: at most 10)\n", what, seconds,
+                    s.readSeconds, seconds / s.readSeconds);
+}
+
+void BM_TransferSumsOfTheYear(benchmark::State& state) {
+    setup();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        xb::PrivateScope scope;
+        rp::declareTransferValues();
+        const bool ok = rp::KulErstellen(nullptr, nullptr, ".t.", ".t.", xb::makeDate(2024, 1, 1),
+                                         xb::makeDate(2024, 12, 31));
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(ok);
+        xb::Value alias;
+        xb::getVariable("TK_AL", alias);
+        if (ok && dbe::SELECT(alias.str()) > 0) {
+            dbe::DBSELECTAREA(alias.str());
+            dbe::DBCLOSEAREA();
+        }
+    }
+    ratio("transfer sums", seconds);
+}
+BENCHMARK(BM_TransferSumsOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_JournalOfAMonth(benchmark::State& state) {
+    Setup& s = setup();
+    closePreviews();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        xb::PrivateScope scope;
+        rp::declareJournalValues();
+        rp::JournalChoices c;
+        c.from = xb::dtoc(xb::makeDate(2024, 5, 1));
+        c.to = xb::dtoc(xb::makeDate(2024, 5, 31));
+        rp::BuPDrucken(nullptr, c, 1, true, false, s.UD, s.ZE, s.BZ, ".t.", ".t.", "Alle", false);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ratio("journal of May", seconds);
+}
+BENCHMARK(BM_JournalOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

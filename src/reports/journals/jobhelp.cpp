@@ -1,0 +1,103 @@
+#include "reports/journals/jobhelp.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "platform/report/ll.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "print/copies.h"
+#include "print/definedata.h"
+#include "app/appsys.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "platform/gui/app.h"
+#include "system/dateinput.h"
+#include "system/srvtime.h"
+#include "tables/dirs.h"
+
+namespace pyx::reports::jobs {
+
+std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
+
+std::string padded(const std::string& path) {
+    std::string s = path.substr(0, 255);
+    s.resize(255, '\0');
+    return s;
+}
+
+std::string unpadded(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
+
+std::string fetchProject(const std::string& file) {
+    const std::string version = VCTRL(file);
+    ll::llCopyDefaultProject(c_UsrP + file);
+    return version;
+}
+
+std::optional<std::string> contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void storeIfDesigned(const std::string& id, const std::string& version, const std::string& path,
+                     const std::optional<std::string>& before) {
+    const std::optional<std::string> after = contentOf(path);
+    if (after && after != before) VSAVE(id, version, path);
+}
+
+void declare(bool fields, const std::vector<std::pair<std::string, std::string>>& def) {
+    std::vector<std::string> names, types;
+    for (const auto& [n, t] : def) {
+        names.push_back(n);
+        types.push_back(t);
+    }
+    DEFINEDATA(fields, names, types, int(names.size()));
+}
+
+int percent(double done, double total) {
+    if (total <= 0) return 100;
+    return std::clamp(int(done * 100 / total), 0, 100);
+}
+
+Job::Job(bool option10) {
+    ll::LLMODULEINIT();
+    handle = ll::LLJOBOPEN(0);
+    scope_.declare("hJob", xb::Value(double(handle)));
+    ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
+    if (option10) ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
+    ll::LLDEFINEVARIABLESTART(handle);
+    ll::LLDEFINEFIELDSTART(handle);
+}
+
+Job::~Job() {
+    ll::LLJOBCLOSE(handle);
+    ll::LLMODULEEXIT();
+}
+
+bool dateFieldOk(gui::XbpWindow* owner, gui::XbpSLE* field) {
+    const std::string text = xb::alltrim(field->editBuffer());
+    const xb::Date d = text.empty() ? xb::Date{} : c_oDt ? c_oDt->c2d(text) : xb::ctod(text);
+    if (!d.empty()) {
+        field->setData(xb::Value(xb::dtoc(d)));
+        return true;
+    }
+    Fehler(owner, llr("IC_ERROR"), llr("DATNOK") + xb::dateSettings().format);
+    gui::SetAppFocus(field);
+    return false;
+}
+
+void now(xb::Date& day, std::string& hhmm) {
+    if (oDZ) {
+        oDZ->aktDtZ();
+        day = oDZ->datum;
+        hhmm = xb::left(oDZ->zeit, 5);
+    } else {
+        day = xb::today();
+        hhmm = xb::left(xb::timeOfDay(), 5);
+    }
+}
+
+}  // namespace pyx::reports::jobs

@@ -1,0 +1,52 @@
+#pragma once
+// What the journal and list jobs share on the report generator: the job
+// with its handle in the named value hJob, the project fetched into the user
+// directory (the shipped default when the store has none), padded path
+// buffers, declarations from a definition and a guarded store-back after a
+// design.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gui/controls.h"
+#include "platform/xbase/memvar.h"
+
+namespace pyx::reports::jobs {
+
+std::string to1252(const std::string& cp850);
+std::string padded(const std::string& path);
+// The path a buffer holds (up to its first NUL).
+std::string unpadded(const std::string& buffer);
+// VCTRL's result; the shipped default is copied when the file is missing.
+std::string fetchProject(const std::string& file);
+std::optional<std::string> contentOf(const std::string& path);
+// Stores the project back when the designer changed the file (a file it did
+// not write, or one that is missing, is never stored).
+void storeIfDesigned(const std::string& id, const std::string& version, const std::string& path,
+                     const std::optional<std::string>& before);
+void declare(bool fields, const std::vector<std::pair<std::string, std::string>>& def);
+// Progress in percent, kept within 0-100.
+int percent(double done, double total);
+
+class Job {
+public:
+    explicit Job(bool option10);
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    int handle = 0;
+
+private:
+    xb::PrivateScope scope_;
+};
+
+// The date typed into the field, written back as date text; an empty or
+// invalid one shows the error box with the date format and puts the focus
+// into the field (false).
+bool dateFieldOk(gui::XbpWindow* owner, gui::XbpSLE* field);
+
+// The date and time "hh:mm" of the program's clock.
+void now(xb::Date& day, std::string& hhmm);
+
+}  // namespace pyx::reports::jobs

@@ -1,0 +1,542 @@
+#include "reports/journals/transfer.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "app/helpcalls.h"
+#include "app/otherdata.h"
+#include "bookings/bookhelpers.h"
+#include "bookings/subjectcheck.h"
+#include "common/dlgkeys.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "common/timecalc.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/report/ll.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "print/genericprint.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "reports/journals/jobhelp.h"
+#include "reports/journals/selection.h"
+#include "system/winsvc.h"
+#include "tables/access.h"
+#include "tables/dirs.h"
+#include "tables/globals.h"
+#include "ui/dbcombobox.h"
+#include "ui/placement.h"
+#include "users/usersearch.h"
+
+namespace pyx::reports {
+
+using namespace pyx::gui;
+using xb::Value;
+
+namespace {
+
+KstUmbuDlg* gOpen = nullptr;
+
+std::string var(const char* name) {
+    Value v;
+    xb::getVariable(name, v);
+    return v.isText() ? v.str() : std::string();
+}
+
+double round2(double v) { return std::round(v * 100) / 100; }
+
+std::string key10(double a, double b) { return xb::str(a, 5) + xb::str(b, 5); }
+
+std::string sumsFile() { return c_TmpP + xb::alltrim(c_UsrID) + "_KUL"; }
+
+void setStatus(XbpStatic* s, const std::string& text) {
+    if (s) s->setCaption(text);
+}
+
+void clearZeRelation() {
+    const int ze = dbe::SELECT("ZE");
+    if (ze <= 0) return;
+    dbe::workspace().area(ze).clearRelations();
+}
+
+}  // namespace
+
+bool TK_USE(bool lOpen, std::string& cFile, int& nArea, std::string& cAlias) {
+    const dbe::Structure s = {{"ProjektKST", 'N', 5, 0}, {"MitarbKST", 'N', 5, 0}, {"StundenMin", 'C', 9, 0},
+                              {"Stunden", 'N', 9, 2},    {"Wert", 'N', 12, 2},     {"Kosten", 'N', 12, 2}};
+    return TF_USE(lOpen, cFile, &nArea, &cAlias, s);
+}
+
+void declareTransferValues() {
+    xb::declarePrivate("MitarbAuswahl", Value(llr("IC_ALLEMA")));
+    xb::declarePrivate("ProjektAuswahl", Value(llr("IC_ALLEPRO")));
+    xb::declarePrivate("vonDatum", Value(xb::dtoc(xb::today())));
+    xb::declarePrivate("bisDatum", Value(xb::dtoc(xb::today())));
+    xb::declarePrivate("AktUser", Value(vUserID));
+    xb::declarePrivate("TK_AL", Value(""));
+    xb::declarePrivate("lGeaendert", Value(false));
+}
+
+namespace {
+
+// One line of the sums: the running totals, added to exactly as one stored
+// record would be (the stored fields keep two decimals and nine characters).
+struct KulLine {
+    double projectKst = 0, employeeKst = 0;
+    std::string minutes;
+    double hours = 0, value = 0, cost = 0;
+};
+
+void addTo(KulLine& l, const std::string& cDuration, double nRate, double nPrice) {
+    const double hours = ZEITnDEZ(cDuration);
+    std::string sum = xb::alltrim(l.minutes);
+    if (sum.empty()) sum = "0:00";
+    l.minutes = xb::padl(ZEITas(sum, "+", cDuration), 9);
+    l.hours = round2(l.hours + hours);
+    l.value = round2(l.value + hours * nRate);
+    l.cost = round2(l.cost + hours * nPrice);
+}
+
+void putLine(const KulLine& l) {
+    dbe::fieldPut("StundenMin", Value(l.minutes));
+    dbe::fieldPut("Stunden", Value(l.hours));
+    dbe::fieldPut("Wert", Value(l.value));
+    dbe::fieldPut("Kosten", Value(l.cost));
+}
+
+// Appends the collected lines to the sums table; false when a record cannot
+// be added.
+bool writeLines(const std::string& cAlias, const std::vector<KulLine>& lines) {
+    const int before = dbe::SELECT();
+    dbe::DBSELECTAREA(cAlias);
+    bool ok = true;
+    for (const KulLine& l : lines) {
+        if (!ADD_REC(10)) {
+            ok = false;
+            break;
+        }
+        dbe::fieldPut("ProjektKST", Value(l.projectKst));
+        dbe::fieldPut("MitarbKST", Value(l.employeeKst));
+        putLine(l);
+        dbe::DBUNLOCK();
+    }
+    dbe::DBSELECTAREA(before);
+    return ok;
+}
+
+}  // namespace
+
+bool INKUL(const std::string& cAlias, double nProjectKst, double nEmployeeKst, const std::string& cDuration,
+           double nRate, double nPrice) {
+    const int before = dbe::SELECT();
+    dbe::DBSELECTAREA(cAlias);
+    bool ok;
+    if (!dbe::DBSEEK(Value(key10(nProjectKst, nEmployeeKst)), false)) {
+        ok = ADD_REC(10);
+        if (ok) {
+            dbe::fieldPut("ProjektKST", Value(nProjectKst));
+            dbe::fieldPut("MitarbKST", Value(nEmployeeKst));
+        }
+    } else {
+        ok = REC_LOCK(5);
+    }
+    if (ok) {
+        KulLine l{nProjectKst, nEmployeeKst, dbe::fieldGet("StundenMin").str(), dbe::fieldGet("Stunden").num(),
+                  dbe::fieldGet("Wert").num(), dbe::fieldGet("Kosten").num()};
+        addTo(l, cDuration, nRate, nPrice);
+        putLine(l);
+        dbe::DBUNLOCK();
+    }
+    dbe::DBSELECTAREA(before);
+    return ok;
+}
+
+bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSelKrit, const std::string& cPrjSelKrit,
+                  xb::Date dFrom, xb::Date dTo) {
+    std::string file = sumsFile();
+    int area = 0;
+    std::string alias;
+    const bool made = TK_USE(true, file, area, alias);
+    xb::setVariable("TK_AL", Value(alias));
+    long count = -1;
+    bool stopped = false;
+    Condition userCond(cUsrSelKrit, oDlg), subjCond(cPrjSelKrit, oDlg);
+    // The sums are collected in memory, one line per pair of cost centres in
+    // the order first met, and written once at the end.
+    std::vector<KulLine> lines;
+    std::map<std::pair<double, double>, size_t> lineOf;
+    if (made) {
+        dbe::DBSELECTAREA(area);
+        const std::string index = file.substr(0, file.size() - 4);
+        dbe::DBCREATEINDEX(index, "str(ProjektKST,5)+str(MitarbKST,5)");
+        dbe::Workspace& ws = dbe::workspace();
+        const int udA = dbe::SELECT("UD"), zeA = dbe::SELECT("ZE"), bzA = dbe::SELECT("BZ");
+        dbe::WorkArea& ud = ws.area(udA);
+        dbe::WorkArea& ze = ws.area(zeA);
+        dbe::WorkArea& bz = ws.area(bzA);
+        bz.ordSetFocus(3);
+        ze.ordSetFocus(1);
+        const std::string rel = "substr(B,1,4)";
+        ze.clearRelations();
+        ze.setRelation(bzA, xb::compile(rel), rel);
+        ze.goTop();
+        const int64_t udRec = ud.recNo();
+        dbe::DBSELECTAREA(udA);
+        ud.goTop();
+        count = 0;
+        while (!ud.eof() && !stopped) {
+            // The system record is no employee, and only the employees the
+            // user may see are summed.
+            if (ud.get("ID").str() != "////" && userCond.holds(udA) && app::uErlaubt(false, udA, false)) {
+                setStatus(status, xb::alltrim(ud.get("NAME").str()) + " " + ud.get("VORNAME").str());
+                const std::string user = UCod(ud.get("B").num());
+                const std::string lower = user + DCOD(dFrom), upper = user + DCOD(dTo);
+                const double empKst = ud.get("KST").num(), rate = ud.get("MK1").num();
+                dbe::DBSELECTAREA(zeA);
+                ze.seek(Value(upper), true);
+                while (!ze.eof()) {
+                    const std::string k = ZBUUDTCODAN();
+                    if (k < lower || k > upper) break;
+                    const double subjKst = bz.get("KST").num();
+                    if (subjCond.holds(bzA) && subjKst != empKst && !xb::alltrim(ZBUAZCOD()).empty() &&
+                        !xb::alltrim(ZBUEZCOD()).empty()) {
+                        ++count;
+                        const auto key = std::make_pair(subjKst, empKst);
+                        auto at = lineOf.find(key);
+                        if (at == lineOf.end()) {
+                            at = lineOf.emplace(key, lines.size()).first;
+                            lines.push_back(KulLine{subjKst, empKst});
+                        }
+                        addTo(lines[at->second], ZEITas(ZBUENDZ(), "-", ZBUANFZ()), rate, bz.get("PW1").num());
+                    }
+                    if (subjCond.failed()) break;
+                    ze.skip(1);
+                }
+                dbe::DBSELECTAREA(udA);
+            }
+            if (userCond.failed() || subjCond.failed()) break;
+            ud.skip(1);
+        }
+        ud.goTo(udRec);
+        if (!stopped && !userCond.failed() && !subjCond.failed() && !writeLines(alias, lines)) {
+            Fehler(oDlg, llr("IC_ERROR"), llr("IC_ADDRECERROR"));
+            stopped = true;
+        }
+    }
+    setStatus(status, llr("BZSTFERTDT") + ". " + llr("KSTANZDAT") + ": " + xb::alltrim(xb::str(double(count), 10)));
+    const bool ok = made && count > 0 && !stopped && !userCond.failed() && !subjCond.failed();
+    if (made && !ok) {
+        TK_USE(false, file, area, alias);
+        clearZeRelation();
+    }
+    return ok;
+}
+
+void KulDrucken(bool lPreview, bool lChoose) {
+    std::string mask = jobs::padded(c_UsrP + "KUL*.LST");
+    const std::string standard = jobs::padded(c_UsrP + "KUL.LST");
+    std::string id = "KUL.LST";
+    XbpWindow* focus = SetAppFocus();
+    xb::PrivateScope scope;
+    xb::declarePrivate("nRet", Value(-1.0));
+    const std::string alias = var("TK_AL");
+    const int tk = alias.empty() ? 0 : dbe::SELECT(alias);
+    auto closeTk = [&] {
+        if (tk > 0) {
+            dbe::DBSELECTAREA(tk);
+            dbe::DBCLOSEAREA();
+        }
+        clearZeRelation();
+        if (const int ze = dbe::SELECT("ZE"); ze > 0) dbe::DBSELECTAREA(ze);
+    };
+    if (NOSTDDPRINTER(Value(llr("A00TD0")), Value(llr("A00TD1"))) || tk == 0) {
+        closeTk();
+        return;
+    }
+    const std::vector<std::pair<std::string, std::string>> vars = {
+        {"ProjektAuswahl", "C"}, {"MitarbAuswahl", "C"}, {"CtoD(vonDatum)", "D"}, {"CtoD(bisDatum)", "D"},
+        {"AktUser", "C"}};
+    dbe::DBSELECTAREA(tk);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const dbe::FieldSpec& f : dbe::dbStruct()) fields.push_back({f.name, std::string(1, f.type)});
+    dbe::DBGOTOP();
+    const double total = double(dbe::LASTREC());
+    double printed = 0;
+    if (!dbe::Eof()) {
+        jobs::Job job(false);
+        const int h = job.handle;
+        int nRet = 0;
+        bool go = true;
+        std::string path = standard;
+        if (lChoose) {
+            nRet = ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, mask, 255);
+            if (nRet == ll::LL_ERR_USER_ABORTED) go = false;
+            else {
+                path = mask;
+                const std::string chosen = jobs::unpadded(mask);
+                id = xb::upper(chosen.substr(chosen.find_last_of('/') + 1));
+            }
+        }
+        if (go) {
+            jobs::fetchProject(id);
+            jobs::declare(false, vars);
+            dbe::DBSELECTAREA(tk);
+            jobs::declare(true, fields);
+            ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
+            ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, path, lPreview ? ll::LL_PRINT_PREVIEW : ll::LL_PRINT_NORMAL,
+                                    ll::LL_BOXTYPE_CANCEL, 0, jobs::to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
+            if (lPreview) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
+            nRet = ll::LLPRINT(h);
+            const std::string progressText = jobs::to1252(llr("IC_FORTSCH"));
+            dbe::DBSELECTAREA(tk);
+            while (nRet == ll::LL_OK && !dbe::Eof()) {
+                jobs::declare(true, fields);
+                nRet = ll::LLPRINTFIELDS(h);
+                ++printed;
+                if (ll::LLPRINTSETBOXTEXT(h, progressText, jobs::percent(printed, total)) != 0) {
+                    OK(llr("IC_ABBRUCH"), llr("IC_DRUCKABBR"));
+                    nRet = -1;
+                    break;
+                }
+                dbe::DBSELECTAREA(tk);
+                dbe::DBSKIP(1);
+                while (nRet == ll::LL_WRN_REPEAT_DATA) {
+                    ll::LLPRINT(h);
+                    nRet = ll::LLPRINTFIELDS(h);
+                }
+            }
+            nRet = ll::LLPRINTFIELDSEND(h);
+            while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
+            ll::LLPRINTEND(h, 0);
+            if (nRet == ll::LL_OK && lPreview) {
+                ll::LLPREVIEWDISPLAY(h, path, TMPPFAD(), 0);
+                ll::LLPREVIEWDELETEFILES(h, path, TMPPFAD());
+            }
+        }
+    }
+    closeTk();
+    if (focus) SetAppFocus(focus);
+}
+
+void KulGestalten() {
+    std::string mask = jobs::padded(c_UsrP + "KUL*.LST");
+    std::string file = sumsFile();
+    int area = 0;
+    std::string alias;
+    const std::string path = c_UsrP + "KUL.LST";
+    const std::string version = jobs::fetchProject("KUL.LST");
+    const auto before = jobs::contentOf(path);
+    bool designed = false;
+    {
+        jobs::Job job(false);
+        const int h = job.handle;
+        const int kind = jobs::contentOf(path) ? ll::LL_PROJECT_LIST : ll::LL_PROJECT_LIST_NEW;
+        if (ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), kind, mask, 255) !=
+            ll::LL_ERR_USER_ABORTED) {
+            ll::LLDEFINEFIELDSTART(h);
+            ll::LLDEFINEVARIABLESTART(h);
+            jobs::declare(false, {{"ProjektAuswahl", "C"},
+                                  {"MitarbAuswahl", "C"},
+                                  {"CtoD(vonDatum)", "D"},
+                                  {"Ctod(bisDatum)", "D"},
+                                  {"AktUser", "C"}});
+            if (!TK_USE(true, file, area, alias)) {
+                OK(llr("IC_ERROR"), llr("KSTDATNIOFF"));
+                return;
+            }
+            std::vector<std::pair<std::string, std::string>> fields;
+            dbe::DBSELECTAREA(area);
+            for (const dbe::FieldSpec& f : dbe::dbStruct()) fields.push_back({f.name, std::string(1, f.type)});
+            jobs::declare(true, fields);
+            ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
+            ll::LLDEFINELAYOUT(h, 0, jobs::to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, mask);
+            TK_USE(false, file, area, alias);
+            designed = true;
+        }
+    }
+    // Only a design the designer saved goes back to the store.
+    if (designed) jobs::storeIfDesigned("KUL.LST", version, path, before);
+}
+
+// ---- The dialog ------------------------------------------------------------------
+
+KstUmbuDlg::KstUmbuDlg(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
+                       PresParams pp, std::optional<bool> visible)
+    : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{588, 404}),
+                size ? size : std::optional<Size>(Size{459, 244}),
+                [&] {
+                    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
+                    return pp;
+                }(),
+                visible ? visible : std::optional<bool>(false)) {
+    taskList = true;
+    setTitle("Neues Formular");
+    XbpWindow* da = drawingArea();
+    auto text = [da](Point p, Size s, const std::string& c, int opt = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER) {
+        auto* l = new XbpStatic(da, nullptr, p, s);
+        l->caption = xb::Value(c);
+        l->options = opt;
+        return l;
+    };
+    Status = text({150, 180}, {295, 22}, "Bitte geben Sie die Auswertungskriterien ein",
+                  XBPSTATIC_TEXT_RIGHT | XBPSTATIC_TEXT_VCENTER);
+    AuswKritRahmen = new XbpStatic(da, nullptr, Point{8, 50}, Size{437, 128});
+    AuswKritRahmen->type = XBPSTATIC_TYPE_GROUPBOX;
+    AuswKritRahmen->caption = xb::Value("Auswertungskriterien");
+    UsrFldBez = text({20, 136}, {90, 22}, "Mitarbeiter");
+    SelUsrRa = new XbpStatic(da, nullptr, Point{119, 135}, Size{290, 24}, {{XBP_PP_BGCLR, xb::Value(GRA_CLR_PALEGRAY)}});
+    SelUsrRa->type = XBPSTATIC_TYPE_FGNDRECT;
+    SelUsr = text({120, 136}, {288, 22}, " Alle Mitarbeiter");
+    BtnUsrWahl = new XbpPushButton(da, nullptr, Point{414, 136}, Size{22, 22});
+    BtnUsrWahl->caption = xb::Value("M");
+    BtnUsrWahl->tabStop = true;
+    PrjFldBez = text({20, 104}, {90, 22}, "Projekte");
+    BuBetreff = new DbComboBox(da, nullptr, Point{120, 104}, Size{198, 22});
+    BuBetreff->tabStop = true;
+    ZeitraumFldBez = text({20, 72}, {90, 22}, "Zeitraum");
+    dVon = new XbpSLE(da, nullptr, Point{120, 72}, Size{80, 22});
+    dVon->bufferLength = 10;
+    dVon->tabStop = true;
+    Bindestrich = text({204, 72}, {14, 22}, "-", XBPSTATIC_TEXT_CENTER | XBPSTATIC_TEXT_VCENTER);
+    dBis = new XbpSLE(da, nullptr, Point{222, 72}, Size{80, 22});
+    dBis->bufferLength = 10;
+    dBis->tabStop = true;
+    UnTrennlinie = new XbpStatic(da, nullptr, Point{8, 40}, Size{437, 2});
+    UnTrennlinie->type = XBPSTATIC_TYPE_RECESSEDLINE;
+    BtnOK = new XbpPushButton(da, nullptr, Point{241, 8}, Size{100, 24});
+    BtnOK->caption = xb::Value("Ok");
+    BtnOK->tabStop = true;
+    BtnCancel = new XbpPushButton(da, nullptr, Point{345, 8}, Size{100, 24});
+    BtnCancel->caption = xb::Value("Abbruch");
+    BtnCancel->tabStop = true;
+    BtnCancel->activate = [this](const Value&, const Value&, XbpWindow*) { PostAppEvent(xbeP_Close, {}, {}, this); };
+    BtnOK->activate = BtnCancel->activate;
+}
+
+KstUmbuDlg& KstUmbuDlg::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                               std::optional<Size> size, std::optional<PresParams> pp,
+                               std::optional<bool> visible) {
+    XbpDialog::create(parent, owner, pos, size, pp, visible);
+    for (XbpWindow* w : std::initializer_list<XbpWindow*>{Status, AuswKritRahmen, UsrFldBez, SelUsrRa, SelUsr,
+                                                           BtnUsrWahl, PrjFldBez, BuBetreff, ZeitraumFldBez, dVon,
+                                                           Bindestrich, dBis, UnTrennlinie, BtnOK, BtnCancel})
+        w->create();
+    const Size s = WINSIZEKORR(this);
+    setSize(s);
+    setMaxSize(s);
+    setMinSize(s);
+    show();
+    return *this;
+}
+
+KstUmbuDlg* openTransferDialog() { return gOpen; }
+
+void KstUmbLi(const std::string& cTitle) {
+    XbpWindow* focusBefore = SetAppFocus();
+    XbpWindow* main = SetAppWindow();
+    xb::PrivateScope scope;
+    declareTransferValues();
+    std::string cUsrSelKrit = ".t.", cPrjSelKrit = ".t.";
+    KstUmbuDlg d(AppDesktop(), main);
+    d.setFontCompoundName("8.Arial CE");
+    d.setTitle(cTitle);
+    d.AuswKritRahmen->caption = Value(llr("KSTAUSW_RT"));
+    d.UsrFldBez->caption = Value(llr("UDSDMITARB") + ":");
+    d.SelUsr->caption = Value(" " + llr("IC_ALLEMA"));
+    d.PrjFldBez->caption = Value(llr("KSTPROJEKT") + ":");
+    d.ZeitraumFldBez->caption = Value(llr("TBUZEITR") + ":");
+    d.Status->caption = Value(llr("KSTSTATUS"));
+    d.BtnOK->caption = Value(llr("IC_OK_TN"));
+    d.BtnCancel->caption = Value(llr("IC_ABBRUCH_TN"));
+    d.BtnUsrWahl->caption = Value(22);
+    const int udA = dbe::SELECT("UD"), bzA = dbe::SELECT("BZ");
+
+    auto dateOf = [](const char* name) { return xb::ctod(xb::alltrim(var(name))); };
+    d.BtnOK->activate = [&](const Value&, const Value&, XbpWindow*) {
+        xb::setVariable("vonDatum", Value(xb::alltrim(d.dVon->editBuffer())));
+        xb::setVariable("bisDatum", Value(xb::alltrim(d.dBis->editBuffer())));
+        // Both dates must read as dates before the walk.
+        for (XbpSLE* f : {d.dVon, d.dBis})
+            if (!jobs::dateFieldOk(&d, f)) return;
+        xb::setVariable("vonDatum", Value(xb::alltrim(d.dVon->editBuffer())));
+        xb::setVariable("bisDatum", Value(xb::alltrim(d.dBis->editBuffer())));
+        if (KulErstellen(&d, d.Status, cUsrSelKrit, cPrjSelKrit, dateOf("vonDatum"), dateOf("bisDatum")))
+            KulDrucken(true, false);
+        d.setModalState(XBP_DISP_APPMODAL);
+    };
+    d.BtnCancel->activate = [&d](const Value&, const Value&, XbpWindow*) { PostAppEvent(xbeP_Close, {}, {}, &d); };
+    d.BtnUsrWahl->activate = [&](const Value&, const Value&, XbpWindow*) {
+        std::string text = var("MitarbAuswahl");
+        users::MitarbSuchen(&d, Value(llr("IC_MAAUSWAHL")), cUsrSelKrit, text, udA);
+        xb::setVariable("MitarbAuswahl", Value(text));
+        d.SelUsr->setCaption(" " + text);
+    };
+    d.oBtnDesign = new XbpPushButton(d.drawingArea(), nullptr, Point{4, 4}, Size{24, 24});
+    d.oBtnDesign->caption = Value(14);
+    d.oBtnDesign->tabStop = true;
+    d.oBtnDesign->activate = [](const Value&, const Value&, XbpWindow*) { KulGestalten(); };
+    for (XbpSLE* f : {d.dVon, d.dBis}) {
+        f->setInputFocus = [f](const Value&, const Value&, XbpWindow*) {
+            f->setMarked(1, int(f->editBuffer().size()) + 1);
+        };
+        f->killInputFocus = [&d, f](const Value&, const Value&, XbpWindow*) {
+            if (SetAppFocus() == d.BtnCancel) return;
+            xb::setVariable("lGeaendert", Value(true));
+            zDatum(f, Value(false));
+        };
+    }
+    DbComboBox* cb = d.BuBetreff;
+    cb->alias = "BZ";
+    cb->GleicheVorhanden = false;
+    cb->dataLink = [](std::vector<Value>&) {
+        const int bz = dbe::SELECT("BZ");
+        if (bz <= 0) return Value(std::string());
+        dbe::WorkArea& a = dbe::workspace().area(bz);
+        return Value(a.eof() ? std::string() : xb::alltrim(a.get("BEZ").str()));
+    };
+    cb->killInputFocus = [&d, cb, bzA, udA, &cPrjSelKrit](const Value&, const Value&, XbpWindow*) {
+        if (SetAppFocus() == d.BtnCancel) return;
+        SubjectSelection sel;
+        sel.cPrjSelKrit = cPrjSelKrit;
+        Value shown;
+        xb::getVariable("ProjektAuswahl", shown);
+        sel.ProjektAuswahl = shown.isText() ? shown.str() : std::string();
+        if (Betreff(cb, &d, Value(double(bzA)), Value(double(udA)), Value(false), Value(false), Value(true), {}, {},
+                    {}, &sel, {}, Value(true))) {
+            cPrjSelKrit = sel.cPrjSelKrit;
+            xb::setVariable("ProjektAuswahl", Value(sel.ProjektAuswahl));
+        }
+    };
+    d.keyboard = [&d](const Value& mp1, const Value&, XbpWindow*) {
+        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, &d);
+    };
+    d.create(nullptr, nullptr, ZENTRPOS(&d, main ? main : AppDesktop()));
+    d.setPos(ZENTRPOS(&d, main ? main : AppDesktop()));
+    d.oBtnDesign->create();
+    cb->setData(Value("*"));
+    d.dVon->setData(Value(var("vonDatum")));
+    d.dBis->setData(Value(var("bisDatum")));
+    d.editControls = {d.dVon, d.dBis};
+    d.setModalState(XBP_DISP_APPMODAL);
+    SetAppFocus(cb);
+    app::setHelpTopic(&d, "kst_umbuch.htm");
+    gOpen = &d;
+    int n = xbe_None;
+    Value mp1, mp2;
+    XbpWindow* obj = nullptr;
+    while (n != xbeP_Close) {
+        n = AppEvent(mp1, mp2, obj, 10);
+        if (n == xbe_None) continue;
+        if (n == xbeP_Quit) break;
+        HandleEvent(obj, n, mp1, mp2);
+    }
+    gOpen = nullptr;
+    d.setModalState(XBP_DISP_MODELESS);
+    DlgEnde(&d, focusBefore);
+}
+
+}  // namespace pyx::reports

@@ -1,0 +1,220 @@
+// The daily report and the booking journal through the whole program, as a
+// new user meets them: SUPV logs in on a pyxsetup data directory with two
+// bookings today, presses F2 in the main window, Ctrl+P in the daily report
+// and OK in the journal dialog, saves the preview as PDF and closes it all.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "common/texts.h"
+#include "main/program.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/window.h"
+#include "platform/report/report_env.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/runtime.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "reports/journals/daily.h"
+#include "reports/journals/journaldlg.h"
+#include "startup_env.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "ui/datesle.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+class FixedClock : public xb::Clock {
+public:
+    double secondsSinceMidnight() override { return 18 * 3600; }
+    xb::Date today() override { return day; }
+    void sleepHundredths(int) override {}
+    xb::Date day;
+};
+
+QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
+
+QPushButton* button(const std::string& cp850) {
+    const QString want = qt(cp850);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove('&') == want) return b;
+    return nullptr;
+}
+
+QWidget* modal(const char* name) {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
+}
+
+reports::TAGESBERICHT* daily() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<reports::TAGESBERICHT*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible())
+            return d;
+    return nullptr;
+}
+
+class JournalsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e_jour");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        day = xb::today();
+        const std::string year = std::to_string(xb::civil(day).year);
+        c_DatP = data;
+        exclusiv = false;
+        xb::compile("1");
+        records::registerPackFunctions();
+        ASSERT_GT(UD_USE(true), 0);
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("VORNAME", xb::Value("Anna"));
+        dbe::fieldPut("NAME", xb::Value("Berg"));
+        DBCU();
+        int area = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        ASSERT_TRUE(ADD_REC(1));
+        dbe::fieldPut("NR", xb::Value(1));
+        dbe::fieldPut("BEZ", xb::Value("Projektarbeit"));
+        dbe::fieldPut("BZI", xb::Value(CODBEZNR(1)));
+        DBCU();
+        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        for (auto [s, e] : {std::pair{"08:00", "12:00"}, std::pair{"12:30", "17:00"}}) {
+            ASSERT_TRUE(ERZEUGZE(0));
+            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value(s), xb::Value(e), xb::Value(1)}));
+            dbe::DBCOMMIT();
+            dbe::DBUNLOCK();
+        }
+        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    std::string data;
+    xb::Date day;
+};
+
+TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
+    const std::string pdf = data + "journal.pdf";
+    const xb::Date today = day;
+    const test::ChildResult r = test::runChild([&](int fd) {
+        if (::chdir(data.c_str()) != 0) ::_exit(101);
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        static FixedClock clk;
+        clk.day = today;
+        xb::setClock(&clk);
+        gui::initApplication(argc, argv);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
+            return [target, k, m] {
+                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+                gui::XbpWindow* t = target();
+                if (!t || !t->isVisible()) return false;
+                QWidget* win = t->widget()->window();
+                win->activateWindow();
+                if (!win->isActiveWindow()) return false;
+                gui::SetAppFocus(t);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
+                return true;
+            };
+        };
+        d->add("f2", key([] { return gui::SetAppWindow(); }, Qt::Key_F2, Qt::NoModifier));
+        d->add("daily report", [d] {
+            reports::TAGESBERICHT* w = daily();
+            if (!w) return false;
+            d->report("daily lines " + std::to_string(w->lines().arr()->size()) + ": " + w->oStatus->caption.str());
+            return true;
+        });
+        d->add("ctrl+p", key([] { return daily(); }, Qt::Key_P, Qt::ControlModifier));
+        d->add("journal", [d] {
+            reports::BUCHUNGSPROTOKOLL* j = reports::openJournalDialog();
+            if (!j || !j->isVisible()) return false;
+            d->report("journal for" + j->Mitarbeiter->caption.str() + " from " + j->vonDt->editBuffer());
+            QPushButton* ok = button(llr("IC_OK_TN"));
+            if (!ok) return false;
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return true;
+        });
+        d->add("preview", [] {
+            QWidget* p = modal("llPreview");
+            if (!p) return false;
+            QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
+            QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+            return true;
+        });
+        d->add("file", [pdf] {
+            auto* fdlg = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
+            QLineEdit* name = fdlg ? fdlg->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!name || !name->isVisible()) return false;
+            const fs::path path(pdf);
+            fdlg->setDirectory(QString::fromStdString(path.parent_path().string()));
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
+            QTest::keyClick(name, Qt::Key_Return);
+            return true;
+        });
+        d->add("saved", [d, pdf] {
+            QWidget* p = modal("llPreview");
+            if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
+            d->report("journal pdf written");
+            QTest::mouseClick(p->findChild<QPushButton*>("llClose"), Qt::LeftButton);
+            return true;
+        });
+        d->add("cancel journal", [] {
+            reports::BUCHUNGSPROTOKOLL* j = reports::openJournalDialog();
+            if (!j || modal("llPreview")) return false;
+            QPushButton* c = button(llr("IC_ABBRUCH_TN"));
+            if (!c) return false;
+            QTest::mouseClick(c, Qt::LeftButton);
+            return true;
+        });
+        d->add("journal closed", [] { return reports::openJournalDialog() == nullptr; });
+        d->add("esc", key([] { return daily(); }, Qt::Key_Escape, Qt::NoModifier));
+        d->add("daily closed", [] { return daily() == nullptr; });
+        d->add("end", [] {
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        d->start();
+        registerProgram();
+        app::runProgram(std::nullopt);
+    });
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& out = r.output;
+    EXPECT_NE(out.find("daily lines 3: 2 " + xb::cp850ToUtf8(llr("UDSDBUCX_RT"))), std::string::npos) << out;
+    EXPECT_NE(out.find("journal for Berg Anna"), std::string::npos) << out;
+    EXPECT_NE(out.find("from " + xb::dtoc(day)), std::string::npos) << out;
+    const std::string text = ll::test::pdfText(pdf);
+    EXPECT_NE(text.find("Berg Anna"), std::string::npos) << text;
+    EXPECT_NE(text.find("12:30"), std::string::npos) << text;
+    EXPECT_NE(text.find("8.50"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace pyx

@@ -1,0 +1,385 @@
+// The booking journal: the search for an employee's first matching booking,
+// the row fields of each booking and sum line, the print run into the
+// preview (PDF read back), and the dialog offscreen.
+#include <QApplication>
+#include <QTimer>
+
+#include "journals_env.h"
+
+#include "platform/gui/app.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/rtl.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "reports/journals/journal.h"
+#include "reports/journals/journaldlg.h"
+#include "reports/journals/selection.h"
+#include "tables/catalogue.h"
+#include "ui/datesle.h"
+#include "users/selection.h"
+#include "ui/tabpgctrl.h"
+
+namespace pyx::test {
+namespace {
+
+using reports::Condition;
+
+class JournalTest : public JournalsTest {
+protected:
+    void openSet(const std::string& id = "") {
+        dbe::DBCLOSEALL();
+        ASSERT_TRUE(reports::BuPt_use(true, id, UD_, BZ_, ZE_));
+    }
+    void TearDown() override {
+        if (nBI > 0) BI_USE(false, {.nArea = nBI});
+        if (UD_ > 0) reports::BuPt_use(false, "", UD_, BZ_, ZE_);
+        JournalsTest::TearDown();
+    }
+    bool find(const std::string& id, xb::Date from, xb::Date to, const std::string& cond = ".t.") {
+        EXPECT_TRUE(users::USELID(UD_, id));
+        Condition c(cond);
+        const double nr = dbe::workspace().area(UD_).get("B").num();
+        return reports::ZBuGefu(UD_, ZE_, BZ_, nBI, UCod(nr), DCOD(from), DCOD(to), c);
+    }
+    // Start time and date of the booking the booking area stands on.
+    std::pair<xb::Date, std::string> at() {
+        dbe::DBSELECTAREA(ZE_);
+        return {ZBuDatumAn(), ZBuAnfZAn()};
+    }
+    int UD_ = 0, BZ_ = 0, ZE_ = 0, nBI = 0;
+};
+
+TEST_F(JournalTest, TheSearchLandsOnTheEarliestMatchingBookingInRange) {
+    book(7, ymd(2024, 5, 13), "08:00", "09:00", 1);
+    book(7, ymd(2024, 5, 13), "10:00", "11:00", 2);
+    book(7, ymd(2024, 5, 14), "07:00", "08:00", 2);
+    book(7, ymd(2024, 5, 16), "07:00", "08:00", 1);
+    book(8, ymd(2024, 5, 20), "07:00", "08:00", 1);
+    openSet();
+    struct Case {
+        const char* what;
+        xb::Date from, to;
+        const char* cond;
+        bool found;
+        xb::Date day;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"bookings on the from date: the earliest of them", ymd(2024, 5, 13), ymd(2024, 5, 13), ".t.", true,
+         ymd(2024, 5, 13), "08:00"},
+        {"none on the from date: the earliest later one", ymd(2024, 5, 12), ymd(2024, 5, 31), ".t.", true,
+         ymd(2024, 5, 13), "08:00"},
+        {"the first match is not the first in range", ymd(2024, 5, 13), ymd(2024, 5, 31), "NR == 2", true,
+         ymd(2024, 5, 13), "10:00"},
+        {"a match only on a later day", ymd(2024, 5, 14), ymd(2024, 5, 31), "NR == 1", true, ymd(2024, 5, 16),
+         "07:00"},
+        {"from after to", ymd(2024, 5, 16), ymd(2024, 5, 13), ".t.", false, {}, ""},
+        {"none matches", ymd(2024, 5, 13), ymd(2024, 5, 31), "NR == 3", false, {}, ""},
+        {"nothing after the range start", ymd(2024, 5, 17), ymd(2024, 12, 31), ".t.", false, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(find("ANNA", c.from, c.to, c.cond), c.found);
+        if (c.found) {
+            EXPECT_EQ(at().first, c.day);
+            EXPECT_EQ(at().second, c.start);
+        }
+        EXPECT_EQ(nBI, 0) << "no booking-info table exists";
+    }
+    // The last employee in index order: the seek runs past the end.
+    EXPECT_TRUE(find("BERT", ymd(2024, 5, 1), ymd(2024, 5, 31)));
+    EXPECT_EQ(at().first, ymd(2024, 5, 20));
+}
+
+TEST_F(JournalTest, UserCodesCompareExactlyAndAMissingSubjectOnlyPassesTrue) {
+    book(7, ymd(2024, 5, 13), "08:00", "09:00", 77);
+    openSet();
+    dbe::DBSELECTAREA(ZE_);
+    dbe::DBGOTOP();
+    EXPECT_TRUE(reports::USRZBUIMZR(UCod(7), DCOD(ymd(2024, 5, 1)), DCOD(ymd(2024, 5, 31))));
+    EXPECT_FALSE(reports::USRZBUIMZR(UCod(7).substr(0, 2), DCOD(ymd(2024, 5, 1)), DCOD(ymd(2024, 5, 31))));
+    EXPECT_FALSE(reports::USRZBUIMZR("", DCOD(ymd(2024, 5, 1)), DCOD(ymd(2024, 5, 31))));
+    EXPECT_TRUE(find("ANNA", ymd(2024, 5, 1), ymd(2024, 5, 31)));
+    EXPECT_FALSE(find("ANNA", ymd(2024, 5, 1), ymd(2024, 5, 31), "'Projekt' $ BEZ"));
+}
+
+TEST_F(JournalTest, ABrokenConditionCountsAsFalseWithOneBox) {
+    book(7, ymd(2024, 5, 13), "08:00", "09:00", 1);
+    book(7, ymd(2024, 5, 14), "08:00", "09:00", 1);
+    openSet();
+    Robot robot(pdfDir);
+    for (const char* cond : {"NR ==", "NOSUCHFN(NR)", "NR"}) {
+        SCOPED_TRACE(cond);
+        robot.boxes.clear();
+        EXPECT_FALSE(find("ANNA", ymd(2024, 5, 1), ymd(2024, 5, 31), cond));
+        EXPECT_EQ(robot.boxes.size(), 1u);
+    }
+}
+
+TEST_F(JournalTest, OpeningForAllEmployeesLeavesTheUserAreaAndClosingAnswersTrue) {
+    openSet("ANNA");
+    EXPECT_EQ(dbe::workspace().area(UD_).get("ID").str(), "ANNA");
+    int ud = UD_, bz = BZ_, ze = ZE_;
+    EXPECT_TRUE(reports::BuPt_use(false, "", ud, bz, ze));
+    EXPECT_FALSE(dbe::workspace().area(UD_).used());
+    UD_ = 0;
+    // An id no user has: a message, then the logged-in user.
+    Robot robot(pdfDir);
+    dbe::DBCLOSEALL();
+    ASSERT_TRUE(reports::BuPt_use(true, "ZZZZ", UD_, BZ_, ZE_));
+    EXPECT_EQ(dbe::workspace().area(UD_).get("ID").str(), "ANNA");
+    ASSERT_EQ(robot.boxes.size(), 1u);
+    EXPECT_EQ(robot.boxes[0].text, xb::cp850ToUtf8(llr("WOBAKTUSER_I")));
+}
+
+// The row fields as the print loop sets them, booking by booking.
+class JournalFields : public JournalTest {
+protected:
+    struct Row {
+        double type;
+        std::string start, end, dauer, pause, tag;
+        double dezimal, kst, satz;
+    };
+    std::vector<Row> walk(const std::string& id, xb::Date from, xb::Date to, int page,
+                          const reports::JournalChoices& c = {}) {
+        std::vector<Row> out;
+        xb::PrivateScope scope;
+        reports::declareJournalValues();
+        if (!find(id, from, to)) return out;
+        const double nr = dbe::workspace().area(UD_).get("B").num();
+        auto read = [&] {
+            auto v = [](const char* n) {
+                xb::Value x;
+                xb::getVariable(n, x);
+                return x;
+            };
+            out.push_back({v("Satztyp").num(), v("BuStart").str(), v("BuEnde").str(), v("BuDauer").str(),
+                           v("PausenDauer").str(), v("TagDauer").str(), v("DauerDezimal").num(),
+                           v("Kostenstelle").num(), v("StdSatz1").num()});
+        };
+        dbe::DBSELECTAREA(ZE_);
+        while (!dbe::Bof() && reports::USRZBUIMZR(UCod(nr), DCOD(from), DCOD(to))) {
+            reports::BUPFLDSTR(c, false, page, UD_, ZE_, BZ_, nBI, false);
+            read();
+            dbe::DBSKIP(-1);
+        }
+        reports::BUPFLDSTR(c, false, page, UD_, ZE_, BZ_, nBI, true);
+        read();
+        return out;
+    }
+};
+
+TEST_F(JournalFields, DurationsPausesAndDayTotals) {
+    book(7, ymd(2024, 5, 14), "08:00", "", 1);  // open since an earlier day
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "12:30", "17:00", 2);
+    openSet();
+    const auto r = walk("ANNA", ymd(2024, 5, 14), ymd(2024, 5, 15), 1);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].type, 1);
+    EXPECT_EQ(r[0].end, "  :  ");
+    EXPECT_EQ(r[0].dauer, " 0:00");
+    EXPECT_EQ(r[1].type, 2);
+    EXPECT_EQ(r[1].dauer, "4:00");
+    EXPECT_EQ(r[1].pause, "");
+    EXPECT_EQ(r[1].tag, "4:00");
+    EXPECT_EQ(r[2].type, 2);
+    EXPECT_EQ(r[2].dauer, "4:30");
+    EXPECT_EQ(r[2].pause, "0:30");
+    EXPECT_EQ(r[2].tag, "8:30");
+    EXPECT_EQ(r[3].type, 3);
+    EXPECT_EQ(r[3].dauer, "8:30");
+    EXPECT_DOUBLE_EQ(r[3].dezimal, 8.5);
+    // Page 1 zeroes the commercial values whatever the boxes say.
+    EXPECT_EQ(r[1].kst, 0);
+    EXPECT_EQ(r[1].satz, 0);
+}
+
+TEST_F(JournalFields, TheFirstBookingStartsTheBlockAndPageTwoFillsTheValues) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "12:00", "13:00", 2);
+    openSet();
+    const auto r = walk("ANNA", ymd(2024, 5, 15), ymd(2024, 5, 15), 2);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].type, 1);
+    EXPECT_EQ(r[0].pause, "");
+    EXPECT_EQ(r[0].tag, "4:00");
+    EXPECT_EQ(r[1].pause, "") << "touching bookings";
+    EXPECT_EQ(r[0].kst, 5);
+    EXPECT_EQ(r[0].satz, 90);
+    EXPECT_EQ(r[1].kst, 9);
+    reports::JournalChoices none;
+    none.mitKST = none.mitWert = false;
+    const auto q = walk("ANNA", ymd(2024, 5, 15), ymd(2024, 5, 15), 2, none);
+    EXPECT_EQ(q[0].kst, 0);
+    EXPECT_EQ(q[0].satz, 0);
+}
+
+// The print run into the preview, saved as PDF.
+class JournalPrint : public JournalTest {
+protected:
+    std::vector<std::string> print(reports::JournalChoices c, int page, const std::string& userCond, bool one,
+                                   reports::JournalRun* result = nullptr) {
+        Robot robot(pdfDir);
+        xb::PrivateScope scope;
+        reports::declareJournalValues();
+        const reports::JournalRun r =
+            reports::BuPDrucken(nullptr, c, page, true, false, UD_, ZE_, BZ_, userCond, ".t.", llr("IC_ALLEPRO"), one);
+        if (result) *result = r;
+        boxes = robot.boxes;
+        return robot.pdfs;
+    }
+    static reports::JournalChoices period(xb::Date a, xb::Date b) {
+        reports::JournalChoices c;
+        c.from = xb::dtoc(a);
+        c.to = xb::dtoc(b);
+        return c;
+    }
+    std::vector<Robot::Box> boxes;
+};
+
+TEST_F(JournalPrint, EachEmployeeGetsHisBlockWithASumLine) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "12:30", "17:00", 2);
+    book(8, ymd(2024, 5, 14), "09:00", "10:15", 1);
+    openSet();
+    reports::JournalRun r{};
+    const auto pdfs = print(period(ymd(2024, 5, 13), ymd(2024, 5, 15)), 1, ".t.", false, &r);
+    EXPECT_EQ(r, reports::JournalRun::Printed);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = pdfText(pdfs[0]);
+    keepPage(pdfs[0], "journal_page1");
+    EXPECT_NE(text.find("Berg Anna"), std::string::npos) << text;
+    EXPECT_NE(text.find("Adler Bert"), std::string::npos) << text;
+    const auto lines = linesOf(text);
+    auto lineWith = [&](const std::string& a, const std::string& b) {
+        for (const auto& l : lines)
+            if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return l;
+        return std::string();
+    };
+    EXPECT_NE(lineWith("08:00", "Projektarbeit"), "") << text;
+    const std::string second = lineWith("12:30", "Verwaltung");
+    EXPECT_NE(second.find("4:30"), std::string::npos) << second;
+    EXPECT_NE(second.find("0:30"), std::string::npos) << second;
+    EXPECT_NE(second.find("8:30"), std::string::npos) << second;
+    EXPECT_NE(lineWith("Summe", "8.50"), "") << text;
+    EXPECT_NE(lineWith("Summe", "1.25"), "") << text;
+    // Adler comes before Berg: the walk goes by name.
+    EXPECT_LT(text.find("Adler Bert"), text.find("Berg Anna"));
+}
+
+TEST_F(JournalPrint, TheSecondPageListsTheSameBookings) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    openSet();
+    reports::JournalRun r{};
+    const auto pdfs = print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), 2, ".t.", false, &r);
+    EXPECT_EQ(r, reports::JournalRun::Printed);
+    ASSERT_EQ(pdfs.size(), 1u);
+    keepPage(pdfs[0], "journal_page2");
+    const std::string text = pdfText(pdfs[0]);
+    EXPECT_NE(text.find("Berg Anna"), std::string::npos) << text;
+    EXPECT_NE(text.find("08:00"), std::string::npos) << text;
+}
+
+TEST_F(JournalPrint, AToDateBeforeTheFromDatePrintsTheFromDateOnly) {
+    book(7, ymd(2024, 5, 14), "08:00", "09:00", 1);
+    book(7, ymd(2024, 5, 15), "10:00", "11:00", 2);
+    openSet();
+    const auto pdfs = print(period(ymd(2024, 5, 15), ymd(2024, 5, 1)), 1, ".t.", false);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = pdfText(pdfs[0]);
+    EXPECT_NE(text.find("10:00"), std::string::npos) << text;
+    EXPECT_EQ(text.find("08:00"), std::string::npos) << text;
+}
+
+TEST_F(JournalPrint, AnInactiveEmployeeIsPrintedOnlyWhenPickedAlone) {
+    book(8, ymd(2024, 5, 15), "08:00", "09:00", 1);
+    put("UD", "BERT", {{"E", xb::Value(false)}});
+    openSet();
+    reports::JournalRun r{};
+    EXPECT_TRUE(print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), 1, ".t.", false, &r).empty());
+    EXPECT_EQ(r, reports::JournalRun::NoData);
+    const auto pdfs = print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), 1, "ID == \"BERT\"", true, &r);
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_NE(pdfText(pdfs[0]).find("Adler Bert"), std::string::npos);
+}
+
+TEST_F(JournalPrint, AFullPageCarriesItsBookingOnAndTheSumLineFollows) {
+    // Enough bookings for a second page; every one printed once, one sum line last.
+    for (int i = 0; i < 70; ++i) {
+        char s[6], e[6];
+        std::snprintf(s, sizeof s, "%02d:%02d", 6 + i / 6, (i % 6) * 10);
+        std::snprintf(e, sizeof e, "%02d:%02d", 6 + i / 6, (i % 6) * 10 + 5);
+        book(7, ymd(2024, 5, 15), s, e, 1);
+    }
+    openSet();
+    const auto pdfs = print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), 1, ".t.", false);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = pdfText(pdfs[0]);
+    size_t count = 0;
+    for (size_t p = text.find("Projektarbeit"); p != std::string::npos; p = text.find("Projektarbeit", p + 1)) ++count;
+    EXPECT_EQ(count, 70u);
+    EXPECT_NE(text.find("Seite 2"), std::string::npos);
+    EXPECT_GT(text.rfind("Summe"), text.rfind("Projektarbeit"));
+    EXPECT_NE(text.find("5:50"), std::string::npos) << "70 x 5 minutes";
+}
+
+TEST_F(JournalPrint, NoPrinterShowsOneMessageAndNoNoDataBox) {
+    book(7, ymd(2024, 5, 15), "08:00", "09:00", 1);
+    openSet();
+    ::setenv("PYX_NO_PDF_PRINTER", "1", 1);
+    reports::JournalRun r{};
+    if (ll::llHasDefaultPrinter()) GTEST_SKIP() << "a system printer is installed";
+    print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), 1, ".t.", false, &r);
+    EXPECT_EQ(r, reports::JournalRun::NoPrinter);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, xb::cp850ToUtf8(llr("A00TD1")));
+}
+
+// The dialog offscreen: opened for all employees by a user with right 41,
+// both pages shown, OK previews the journal.
+TEST_F(JournalPrint, TheDialogPreviewsTheActivePage) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    dbe::DBCLOSEALL();
+    xb::setPublic("vUserZR", xb::Value(rightsOf("ANNA", {{41, '1'}, {51, '3'}, {52, '3'}})));
+    Robot robot(pdfDir);
+    std::vector<std::string> seen;
+    int step = 0;
+    QTimer t;
+    t.setInterval(30);
+    const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(out);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        reports::BUCHUNGSPROTOKOLL* d = reports::openJournalDialog();
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        switch (step++) {
+        case 0:
+            seen.push_back(d->Mitarbeiter->caption.str());
+            seen.push_back(d->vonDt->editBuffer());
+            d->widget()->window()->grab().save(QString::fromStdString(out + "/journal_dialog_page1.png"));
+            d->oTPgGrp->activate(d->TPgKommerz);
+            break;
+        case 1:
+            d->widget()->window()->grab().save(QString::fromStdString(out + "/journal_dialog_page2.png"));
+            d->vonDt->setData(xb::Value(xb::dtoc(ymd(2024, 5, 15))));
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
+            break;
+        default:
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            t.stop();
+        }
+    });
+    t.start();
+    reports::BuchgPtk("", {}, {});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], " " + llr("IC_ALLEMA"));
+    EXPECT_EQ(xb::alltrim(seen[1]), xb::dtoc(ymd(2024, 5, 13))) << "the Monday of this week";
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    const std::string text = pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find(xb::cp850ToUtf8(llr("BUPKOMMKL"))), std::string::npos) << text;
+    EXPECT_NE(text.find("90.00"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace pyx::test

@@ -1,0 +1,86 @@
+#pragma once
+// Fixture of the journal tests: the booking fixture's data directory with
+// today at 15 May 2024, employees ANNA (7) and BERT (8), four subjects, the
+// report generator's shipped projects and a PDF directory for the previews.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "bookings_env.h"
+#include "robot.h"
+
+#include "platform/report/ll.h"
+#include "platform/report/report_env.h"
+#include "platform/xbase/memvar.h"
+#include "reports/register.h"
+#include "tables/dirs.h"
+#include "tables/globals.h"
+
+namespace pyx::test {
+
+class JournalsTest : public BookingsTest {
+protected:
+    void SetUp() override {
+        BookingsTest::SetUp();
+        reports::registerFolder();
+        clock.day = ymd(2024, 5, 15);
+        clock.at(18, 0);
+        c_UsrP = dir;
+        c_TmpP = dir;
+        pdfDir = dir + "pdf/";
+        std::filesystem::create_directory(pdfDir);
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
+        xb::declarePublic("Supervisor", xb::Value(true));
+        openUD({{"ANNA", 7}});
+        addUser("BERT", 8, "Bert", "Adler");
+        put("UD", "ANNA", {{"KST", xb::Value(5)}, {"MK1", xb::Value(50)}, {"DNNR", xb::Value(107)}});
+        put("UD", "BERT", {{"KST", xb::Value(7)}, {"MK1", xb::Value(40)}, {"DNNR", xb::Value(108)}});
+        openBZ({{1, "Projektarbeit"}, {2, "Verwaltung"}, {3, "Schulung"}, {4, "Urlaub"}});
+        subject(1, {{"KST", xb::Value(5)}, {"PW1", xb::Value(90)}});
+        subject(2, {{"KST", xb::Value(9)}, {"PW1", xb::Value(60)}});
+        openZE();
+    }
+    void TearDown() override {
+        ll::llSetReportsDir({});
+        BookingsTest::TearDown();
+    }
+    // Sets fields of the user (by id) in the area of the alias.
+    void put(const std::string& alias, const std::string& id, std::vector<std::pair<std::string, xb::Value>> f) {
+        onUser(id);
+        dbe::DBSELECTAREA(alias);
+        ASSERT_TRUE(dbe::RLOCK());
+        for (auto& [n, v] : f) dbe::fieldPut(n, v);
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+    }
+    void subject(double nr, std::vector<std::pair<std::string, xb::Value>> f) {
+        dbe::DBSELECTAREA("BZ");
+        dbe::DBGOTOP();
+        while (!dbe::Eof() && dbe::fieldGet("NR").num() != nr) dbe::DBSKIP(1);
+        ASSERT_FALSE(dbe::Eof());
+        ASSERT_TRUE(dbe::RLOCK());
+        for (auto& [n, v] : f) dbe::fieldPut(n, v);
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+    }
+    static std::string pdfText(const std::string& pdf) { return ll::test::pdfText(pdf); }
+    // The first page of a preview as a picture beside the screenshots.
+    static void keepPage(const std::string& pdf, const std::string& name) {
+        const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
+        std::filesystem::create_directories(out);
+        const std::string cmd = "pdftoppm -r 70 -png -singlefile -f 1 -l 1 '" + pdf + "' '" + out + "/" + name +
+                                "' >/dev/null 2>&1";
+        (void)std::system(cmd.c_str());
+    }
+    static std::vector<std::string> linesOf(const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        std::string l;
+        while (std::getline(in, l)) out.push_back(l);
+        return out;
+    }
+    std::string pdfDir;
+};
+
+}  // namespace pyx::test
