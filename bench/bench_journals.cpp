@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "platform/dbe/dbe.h"
+#include "platform/win/heap.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
@@ -181,6 +182,7 @@ BENCHMARK(BM_JournalOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
+    pyx::win::keepFreedMemory();  // as the program does
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
