@@ -4,6 +4,7 @@
 
 #include "app/entries.h"
 #include "print/filestore.h"
+#include "print/labelwizard.h"
 
 namespace pyx::print {
 
@@ -24,6 +25,10 @@ xb::Value readEntry(app::EntryCall& c) {
 
 void registerFolder() {
     app::registerEntry("IN_READ", readEntry);
+    app::registerEntry("PrEtiDru", [](app::EntryCall& c) {
+        PrEtiDru(c.owner);
+        return xb::Value();
+    });
 }
 
 }  // namespace pyx::print
