@@ -238,12 +238,6 @@ void DbEDruck(VykEtikett& o) {
     const int mode = o.lAusgabewahl ? ll::LL_PRINT_USERSELECT : o.lVorschau ? ll::LL_PRINT_PREVIEW : ll::LL_PRINT_NORMAL;
     nRet = Value(ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LABEL, buffer, mode, ll::LL_BOXTYPE_CANCEL, o.hWnd,
                                          o.lVorschau ? "Vorschau" : "Druck"));
-    if (ret() != ll::LL_OK) {
-        // The layer's own words say what is wrong with the template.
-        const std::string why = ll::llLastErrorText(h);
-        Fehler(o.oOwner, xb::T("Druck nicht möglich!"),
-               xb::utf8ToCp850(why.empty() ? ll::llErrorText(ret()) : why));
-    }
     const int copies = std::max(o.nKopien, 1);
     if (ret() == ll::LL_OK) ll::LLPRINTSELECTOFFSETEX(h, o.hWnd);
     if (o.lVorschau) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());

@@ -38,7 +38,9 @@ using print::rtrim;
 using print::SelectGuard;
 
 PrDVNa1g* gNaming = nullptr;
-std::unique_ptr<PrDVNa1g> gNamingDone;  // a closed dialog, deleted at the next opening
+// Not a unique_ptr: a window left at the end of the program must not be
+// deleted after the toolkit is gone.
+PrDVNa1g* gNamingDone = nullptr;  // a closed dialog, deleted at the next opening
 
 std::string upperTrim(const std::string& s) { return xb::upper(xb::alltrim(s)); }
 
@@ -187,7 +189,8 @@ PrDVNa1g* openNamingDialog() { return gNaming; }
 
 void DVN1g(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox, bool lNeu) {
     if (gNaming) return;
-    gNamingDone.reset();
+    delete gNamingDone;
+    gNamingDone = nullptr;
     gui::XbpWindow* focus = gui::SetAppFocus();
     const gui::Point op = oOwner->currentPos(), bp = oLBox->currentPos();
     const gui::Point pos{op.x + bp.x + 5, op.y + bp.y - 5};
@@ -209,7 +212,7 @@ void DVN1g(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox, bool lNeu) {
         if (gNaming != d) return;
         gNaming = nullptr;
         DlgEnde(d, focus);
-        gNamingDone.reset(d);
+        gNamingDone = d;
     };
     d->BtnCancel->activate = [d](const Value&, const Value&, gui::XbpWindow*) {
         gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);

@@ -28,7 +28,9 @@ using xb::Value;
 using gui::XbpWindow;
 
 std::unique_ptr<LabelWizard> gWizard;
-std::unique_ptr<PrEtDrAs> gWizardDone;  // a closed wizard, deleted at the next opening
+// Not a unique_ptr: a window left at the end of the program must not be
+// deleted after the toolkit is gone.
+PrEtDrAs* gWizardDone = nullptr;  // a closed wizard, deleted at the next opening
 
 constexpr int kLine = 22;
 constexpr int kStep = 24;  // a line and the 2 pixels to the next
@@ -95,6 +97,12 @@ std::vector<std::string> column(const Value& rows, size_t col) {
     return out;
 }
 
+// A page and every control on it, in creation order (also the tab order).
+void createTree(XbpWindow* w) {
+    w->create();
+    for (XbpWindow* c : w->childList()) createTree(c);
+}
+
 void closeWizard(LabelWizard& w) {
     PrEtDrAs* d = w.oDlg;
     PEA_use(false, d->IN_, d->UD, d->BZ);
@@ -102,7 +110,7 @@ void closeWizard(LabelWizard& w) {
     const int area = w.nAktBer;
     std::unique_ptr<LabelWizard> keep = std::move(gWizard);
     DlgEnde(d, focus, area);
-    gWizardDone.reset(d);
+    gWizardDone = d;
 }
 
 }  // namespace
@@ -410,7 +418,8 @@ void PrEtiDru(XbpWindow* owner) {
         gWizard->oDlg->toFront();
         return;
     }
-    gWizardDone.reset();
+    delete gWizardDone;
+    gWizardDone = nullptr;
     auto w = std::make_unique<LabelWizard>();
     const std::string title = llr("Z4GT01");
     w->nAktBer = dbe::SELECT();
@@ -588,7 +597,7 @@ void PrEtiDru(XbpWindow* owner) {
     summary->editable = false;
     summary->horizScroll = false;
 
-    for (gui::XbpStatic* p : {p1, p2, p3, p4}) p->create();
+    for (gui::XbpStatic* p : {p1, p2, p3, p4}) createTree(p);
     if (!none) {
         const std::string last = trimmed(DVBERINAME(d->IN_, "PRET", publicNumber("uZ_nPRET", 1)));
         auto it = std::find_if(templates.begin(), templates.end(), [&](const std::string& t) { return trimmed(t) == last; });
