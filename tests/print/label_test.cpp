@@ -292,6 +292,8 @@ protected:
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, button(w, copy ? 3 : 2));
         if (!pumpUntil([] { return openNamingDialog() != nullptr; }, 2000)) return false;
         PrDVNa1g* d = openNamingDialog();
+        if (const char* dir = std::getenv("PYX_PRINT_SHOTS"); dir && *dir)
+            d->widget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/naming_dialog.png"));
         d->BerName->setData(Value(name));
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
         pumpUntil([d] { return openNamingDialog() != d; }, 1500);
