@@ -581,8 +581,13 @@ void PrEtiDru(XbpWindow* owner) {
     copies->bufferLength = 4;
     copies->tabStop = true;
     copies->disable();
-    one->selected = [copies](const Value&, const Value&, XbpWindow*) { copies->disable(); };
-    many->selected = [copies](const Value&, const Value&, XbpWindow*) { copies->enable(); };
+    // Only the button that became selected decides; the one it replaced reports too.
+    one->selected = [copies](const Value& on, const Value&, XbpWindow*) {
+        if (!on.isLogical() || on.logical()) copies->disable();
+    };
+    many->selected = [copies](const Value& on, const Value&, XbpWindow*) {
+        if (!on.isLogical() || on.logical()) copies->enable();
+    };
     copies->setInputFocus = [copies](const Value&, const Value&, XbpWindow*) {
         copies->setMarked(1, int(copies->editBuffer().size()) + 1);
     };

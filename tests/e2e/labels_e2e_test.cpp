@@ -14,6 +14,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +32,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/runtime.h"
 #include "print/labeltemplates.h"
+#include "records/pack.h"
 #include "print/labelwizard.h"
 #include "startup_env.h"
 #include "subjects/subjectdlg.h"
@@ -143,18 +146,38 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                     if (!n) return false;
                     auto* e = static_cast<QLineEdit*>(n->BerName->widget());
                     e->selectAll();
+                    e->setFocus();
+                    e->selectAll();
                     QTest::keyClicks(e, "Ordner");
+                    return true;
+                });
+                d->add(what + " save name", [] {
+                    PrDVNa1g* n = openNamingDialog();
+                    if (!n || n->BerName->editBuffer() != "Ordner") return false;
                     click(n->BtnOK);
                     return true;
                 });
             }
-            d->add(what + " page 1", [] {
+            d->add(what + " page 1", [d] {
                 LabelWizard* w = openLabelWizard();
+                if (QMessageBox* box = WindowDriver::messageBox()) {
+                    d->report("box: " + box->text().toStdString());
+                    box->defaultButton() ? box->defaultButton()->click() : box->buttons().first()->click();
+                    return false;
+                }
+                static int n = 0;
+                if (++n % 40 == 1)
+                    d->report(std::string("state: ") + (w ? "wizard " : "none ") + (openNamingDialog() ? "naming " : "") +
+                              (w ? dynamic_cast<gui::XbpCombobox*>(at(w, 1, 1))->editBuffer() : std::string()) + " modal " +
+                              (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : std::string("-")));
                 if (!w || openNamingDialog()) return false;
                 auto* tpl = dynamic_cast<gui::XbpCombobox*>(at(w, 1, 1));
                 if (tpl->editBuffer() != "Ordner") return false;
                 auto* preview = dynamic_cast<gui::XbpCheckbox*>(at(w, 1, 6));
-                if (preview->isChecked()) click(preview);
+                // On the box itself: a click beside its short caption is no click on it.
+                if (preview->isChecked())
+                    QTest::mouseClick(preview->widget(), Qt::LeftButton, {}, QPoint(8, preview->widget()->height() / 2));
+                if (preview->isChecked()) return false;
                 click(w->oDlg->BtnOK);
                 return true;
             });
@@ -185,24 +208,34 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
             d->add(what + " copies", [] {
                 LabelWizard* w = openLabelWizard();
                 if (w->nSeite != 3) return false;
-                gui::XbpWindow* box = at(w, 3, 1);
-                click(box->childList()[1]);
+                QWidget* many = at(w, 3, 1)->childList()[1]->widget();
+                QTest::mouseClick(many, Qt::LeftButton, {}, QPoint(8, many->height() / 2));
                 return true;
             });
             d->add(what + " two", [] {
                 LabelWizard* w = openLabelWizard();
                 gui::XbpWindow* copies = at(w, 3, 1)->childList()[2];
-                if (!copies->isEnabled()) return false;
+                auto* one = dynamic_cast<gui::XbpRadioButton*>(at(w, 3, 1)->childList()[0]);
+                if (!copies->isEnabled() || one->isChecked()) return false;
                 auto* e = static_cast<QLineEdit*>(copies->widget());
                 e->setFocus();
                 e->selectAll();
                 QTest::keyClicks(e, "2");
+                return true;
+            });
+            d->add(what + " to page 4", [d, what] {
+                LabelWizard* w = openLabelWizard();
+                auto* copies = dynamic_cast<gui::XbpSLE*>(at(w, 3, 1)->childList()[2]);
+                d->report(what + " typed: [" + copies->editBuffer() + "] enabled " +
+                          std::to_string(copies->widget()->isEnabled()));
                 click(w->oDlg->BtnOK);
                 return true;
             });
             d->add(what + " summary", [d, what] {
                 LabelWizard* w = openLabelWizard();
                 if (w->nSeite != 4) return false;
+                d->report(what + " copies field: [" + dynamic_cast<gui::XbpSLE*>(at(w, 3, 1)->childList()[2])->editBuffer() + "] " +
+                          std::to_string(w->oDlg->oEtikett.nKopien));
                 d->report(what + " summary: " +
                           xb::cp850ToUtf8(dynamic_cast<gui::XbpMLE*>(at(w, 4, 1))->editBuffer()));
                 // The print's own dialogs open their loops: after this step.
@@ -216,7 +249,13 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
                 return true;
             });
-            d->add(what + " file", [pdf] {
+            d->add(what + " file", [d, pdf] {
+                static int n = 0;
+                if (++n % 40 == 1) {
+                    QWidget* m = QApplication::activeModalWidget();
+                    d->report(std::string("file: ") + (m ? m->objectName().toStdString() + " " + m->metaObject()->className() : "-") +
+                              (WindowDriver::messageBox() ? " box " + WindowDriver::messageBox()->text().toStdString() : ""));
+                }
                 auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
                 QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
                 if (!name || !name->isVisible()) return false;

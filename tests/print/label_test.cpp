@@ -519,6 +519,25 @@ TEST_F(WizardTest, PagesChecksAndThePrintRun) {
     ASSERT_TRUE(w);
     EXPECT_EQ(templateBox(w)->editBuffer(), "Ordner");
     EXPECT_FALSE(dynamic_cast<gui::XbpCheckbox*>(at(w, 1, 6))->isChecked());
+    // With the preview checked the wizard stays on page 4 after printing.
+    dynamic_cast<gui::XbpCheckbox*>(at(w, 1, 6))->setData(true);
+    for (int i = 0; i < 3; ++i) forward(w);
+    ASSERT_EQ(w->nSeite, 4);
+    // The robot of the first print answers the windows of this one.
+    const size_t before = robot.windows.size();
+    auto previewed = [&] {
+        return std::find(robot.windows.begin() + long(before), robot.windows.end(), "llPreview") != robot.windows.end();
+    };
+    forward(w);
+    pumpUntil([&] { return previewed() && !QApplication::activeModalWidget(); }, 4000);
+    EXPECT_TRUE(previewed());
+    ASSERT_EQ(openLabelWizard(), w);
+    EXPECT_EQ(w->nSeite, 4);
+    for (int i = 0; i < 3; ++i) {
+        PEA_TA(w->oDlg, gui::xbeK_ESC);
+        pumpUntil([] { return false; }, 40);
+    }
+    ASSERT_EQ(w->nSeite, 1);
     // Esc on page 1 closes.
     PEA_TA(w->oDlg, gui::xbeK_ESC);
     EXPECT_TRUE(pumpUntil([] { return openLabelWizard() == nullptr; }));
