@@ -443,6 +443,17 @@ TEST_F(WizardTest, PagesChecksAndThePrintRun) {
     EXPECT_TRUE(at(w, 2, 7)->isEnabled());
     EXPECT_TRUE(at(w, 2, 8)->isEnabled());
     EXPECT_FALSE(at(w, 2, 9)->isEnabled());
+    // Row 8, the last: its operator enables only its value field.
+    {
+        gui::XbpWindow* op8 = at(w, 2, 34);
+        op8->enable();
+        choose(combo(w, 2, 34), llr("Z4GI01"));
+        EXPECT_TRUE(at(w, 2, 35)->isEnabled());
+        EXPECT_EQ(w->aSeiten[1]->childList().size(), 35u);
+        choose(combo(w, 2, 34), " ");
+        EXPECT_FALSE(at(w, 2, 35)->isEnabled());
+        op8->disable();
+    }
     // Row 2 with a bad value: reported with its number among the taken rows.
     choose(combo(w, 2, 8), llr("Z4GI0C"));
     choose(combo(w, 2, 9), llr("Z4GI0J"));
