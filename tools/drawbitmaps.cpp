@@ -785,6 +785,46 @@ void parameterPictures() {
     });
 }
 
+// ---- The label wizard and its naming dialog -----------------------------------------------
+// 20 new, 16 copy, 14 design and 29 delete template (18 x 18 on the 24
+// field, for the 22 x 22 buttons), 72 the label sheet of the title band (42 x 42).
+void labelWizardBitmaps() {
+    auto button = [](int id, const std::function<void(QPainter&)>& draw) {
+        save(id, 18, 18, kPaleGrey, [&](QPainter& p) {
+            p.scale(18.0 / 24, 18.0 / 24);
+            draw(p);
+        });
+    };
+    button(20, [](QPainter& p) { newSheet(p, kBlue); });
+    button(16, [](QPainter& p) {
+        p.translate(-2, -1);
+        sheet(p, kGrey);
+        p.translate(4, 2);
+        sheet(p, kBlue);
+    });
+    button(14, [](QPainter& p) {
+        sheet(p, kBlue);
+        p.setPen(pen(kOrange, 3.2));
+        p.drawLine(QPointF(9, 18), QPointF(21, 6));
+        p.setPen(pen(kNavy, 1.6));
+        p.drawLine(QPointF(7.5, 21), QPointF(9, 18));
+    });
+    button(29, [](QPainter& p) { crossSign(p, kRed); });
+    save(72, 42, 42, kPaleGrey, [](QPainter& p) {
+        fillRound(p, QRectF(6, 2, 30, 38), 2, kBlue);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const QRectF cell(9 + c * 13, 5 + r * 8.6, 11, 7);
+                fillRound(p, cell, 1.2, r == 0 && c == 0 ? kOrange : kWhite);
+                if (!(r == 0 && c == 0)) {
+                    p.setPen(pen(kGrey, 1));
+                    p.drawLine(QPointF(cell.left() + 2, cell.top() + 2.5), QPointF(cell.right() - 2, cell.top() + 2.5));
+                    p.drawLine(QPointF(cell.left() + 2, cell.top() + 4.5), QPointF(cell.right() - 4, cell.top() + 4.5));
+                }
+            }
+    });
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -872,6 +912,7 @@ int main(int argc, char** argv) {
     userFormBitmaps();
 
     editFieldButtons();
+    labelWizardBitmaps();
 
     std::printf("%d bitmaps in %s\n", gCount, argv[1]);
     return 0;

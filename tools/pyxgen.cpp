@@ -22,10 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +49,7 @@
 #include "tables/globals.h"
 #include "tables/groups.h"
 #include "tables/period.h"
+#include "tables/store.h"
 
 namespace pyx {
 namespace {
@@ -57,6 +61,8 @@ constexpr int kRightsLength = 100;
 struct Failure {
     std::string message;
 };
+namespace fs = std::filesystem;
+
 [[noreturn]] void fail(std::string message) { throw Failure{std::move(message)}; }
 
 struct Options {
@@ -204,6 +210,7 @@ public:
         makeGroups();
         makeSubjects();
         makeEmployees();
+        makeLabelTemplate();
         makeAppointments();
         makeBookings();
         dbe::DBCLOSEALL();
@@ -377,6 +384,42 @@ private:
 
     // A week or two of holiday now and then, a training day; the days are
     // kept off the time bookings.
+    // The shipped subject label as the first template of the subjects' label
+    // wizard (Stammdaten/Projekte, the printer button), so labels print at once.
+    void makeLabelTemplate() {
+        std::string content;
+        std::error_code ec;
+        for (fs::path p = fs::read_symlink("/proc/self/exe", ec).parent_path(); !ec && !p.empty(); p = p.parent_path()) {
+            std::ifstream in(p / "resources" / "reports" / "PRET.LBL", std::ios::binary);
+            if (in) {
+                std::ostringstream ss;
+                ss << in.rdbuf();
+                content = ss.str();
+                break;
+            }
+            if (p == p.root_path()) break;
+        }
+        if (content.empty()) return;
+        // The stamp of its "LastModified=dd.mm.yyyy, hh:mm:ss" line, as yyyymmddhhmmss.
+        std::string stamp;
+        if (const size_t at = content.find("LastModified="); at != std::string::npos && content.size() >= at + 33) {
+            const std::string v = content.substr(at + 13, 20);
+            stamp = v.substr(6, 4) + v.substr(3, 2) + v.substr(0, 2) + v.substr(12, 2) + v.substr(15, 2) + v.substr(18, 2);
+        }
+        int area = 0;
+        if (IN_USE(true, {.lCreate = false, .nArea = &area}) < TOR_OPENED) fail("the template store does not open");
+        if (!ADD_REC(1)) fail("the label template could not be appended");
+        dbe::fieldPut("IID", xb::Value("PRET0001.LBL"));
+        dbe::fieldPut("IName", xb::Value(cp850("Ordnerrücken")));
+        dbe::fieldPut("ID", xb::Value("SUPV"));
+        dbe::fieldPut("IInhalt", xb::Value(content));
+        dbe::fieldPut("IVersion", xb::Value(stamp));
+        DBCU();
+        OpenArgs c;
+        c.nArea = area;
+        IN_USE(false, c);
+    }
+
     void makeAppointments() {
         userKZ = UCod(1);  // entered by the supervisor
         const long span = xb::dateDiff(to_, from_) + 1;

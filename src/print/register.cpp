@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/entries.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/functions.h"
 #include "print/filestore.h"
+#include "print/labelwizard.h"
 
 namespace pyx::print {
 
@@ -20,10 +23,23 @@ xb::Value readEntry(app::EntryCall& c) {
     return xb::Value(r);
 }
 
+// SELECT([alias]): the work-area number of the alias (0 when none is open
+// under it), without an argument the selected one. Label variables reach
+// their work areas through it.
+xb::Value fnSelect(std::vector<xb::Value>& a) {
+    if (!a.empty() && a[0].isText()) return xb::Value(dbe::SELECT(a[0].str()));
+    return xb::Value(dbe::SELECT());
+}
+
 }  // namespace
 
 void registerFolder() {
+    if (!xb::findFunction("Select")) xb::registerFunction("Select", &fnSelect);
     app::registerEntry("IN_READ", readEntry);
+    app::registerEntry("PrEtiDru", [](app::EntryCall& c) {
+        PrEtiDru(c.owner);
+        return xb::Value();
+    });
 }
 
 }  // namespace pyx::print

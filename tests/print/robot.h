@@ -145,6 +145,9 @@ private:
                     answerFileDialog(fd, path);
                 }
             });
+        } else if (name == "llFirstPlace") {
+            auto* d = qobject_cast<QDialog*>(w);
+            QTimer::singleShot(0, d, [d] { d->accept(); });
         } else if (name == "llPrintOptions") {
             auto* d = qobject_cast<QDialog*>(w);
             const int index = destination;

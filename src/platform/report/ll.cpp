@@ -334,15 +334,18 @@ int startRun(Job& j, int kind, const std::string& fileIn, int destination, bool 
 
 int labelPrint(Job& j, Run& r) {
     const Project& p = r.proj;
-    int rc = LL_OK;
     if (r.place < 0) {
         r.place = std::clamp(j.firstPlace, 0, p.places() - 1);
         openPage(r);
-    } else if (++r.place >= p.places()) {
-        closePage(j, r);
+    } else if (!r.pageOpen) {
+        // The label that found the last sheet full, asked for again.
         openPage(r);
         r.place = 0;
-        rc = LL_WRN_REPEAT_DATA;
+    } else if (++r.place >= p.places()) {
+        // The sheet is full: it ends here, and the label goes on the next
+        // sheet when the caller repeats it, as a list line that does not fit.
+        closePage(j, r);
+        return LL_WRN_REPEAT_DATA;
     }
     snapshot(j, r);
     int c = r.place % p.cols, row = r.place / p.cols;
@@ -354,7 +357,7 @@ int labelPrint(Job& j, Run& r) {
         if (w <= 0 || h <= 0) continue;
         r.pages.back().texts.push_back({x0 + t->x, y0 + t->y, w, h, s, fontOf(t->font), t->align.value_or(Align::Left)});
     }
-    return rc;
+    return LL_OK;
 }
 
 QWidget* owner(Job& j) { return ownerWidget(j.ownerHwnd); }

@@ -121,7 +121,8 @@ int LLPREVIEWSETTEMPPATH(int job, const std::string& path);
 
 // Lists: the first call opens a page; later calls end the page (its lines
 // and page texts) and open the next. Labels: fills the next place;
-// LL_WRN_REPEAT_DATA when a new sheet had to begin (the label is printed there).
+// LL_WRN_REPEAT_DATA when the sheet was full (the label is not printed; the
+// next call prints it on a new sheet).
 int LLPRINT(int job);
 // A list line: LL_OK printed; LL_WRN_REPEAT_DATA when it does not fit (not
 // printed). A line higher than a page prints cut on a page of its own. On a

@@ -125,12 +125,18 @@ TEST_F(ReportTest, LabelsFillTheGridFromTheChosenPlace) {
     ASSERT_EQ(startPdf(h, LL_PROJECT_LABEL, proj, "labels.pdf"), LL_OK);
     // The place the first-label dialog would give (place 3, counted from 1).
     detail::setFirstPlaceForTest(h, 2);
+    // A full sheet answers the repeat and prints nothing; the caller's
+    // repeat prints the label on the next sheet, once.
     int repeats = 0;
     for (int i = 1; i <= 10; ++i) {
         LLDEFINEVARIABLEEXT(h, "Nr", std::to_string(i), LL_TEXT, 0);
         int rc = LLPRINT(h);
-        if (rc == LL_WRN_REPEAT_DATA) ++repeats;
-        else EXPECT_EQ(rc, LL_OK);
+        if (rc == LL_WRN_REPEAT_DATA) {
+            ++repeats;
+            EXPECT_EQ(i, 7);
+            rc = LLPRINT(h);
+        }
+        EXPECT_EQ(rc, LL_OK);
     }
     EXPECT_EQ(repeats, 1);
     ASSERT_EQ(LLPRINTEND(h, 0), LL_OK);
@@ -144,8 +150,13 @@ TEST_F(ReportTest, LabelsFillTheGridFromTheChosenPlace) {
         return row * 2 + col;
     };
     std::map<std::string, std::pair<int, int>> where;
+    std::map<std::string, int> times;
     for (size_t p = 0; p < pages.size(); ++p)
-        for (const Word& w : pages[p]) where[w.text] = {int(p) + 1, placeOf(w) + 1};
+        for (const Word& w : pages[p]) {
+            where[w.text] = {int(p) + 1, placeOf(w) + 1};
+            ++times[w.text];
+        }
+    for (const auto& [text, n] : times) EXPECT_EQ(n, 1) << text;
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(where["Label" + std::to_string(i)], std::make_pair(1, i + 2)) << i;
     for (int i = 7; i <= 10; ++i) EXPECT_EQ(where["Label" + std::to_string(i)], std::make_pair(2, i - 6)) << i;
 }
