@@ -2,6 +2,7 @@
 
 #include "reports/daylines.h"
 #include "reports/monthwin.h"
+#include "reports/project/dialog.h"
 #include "reports/weekwin.h"
 
 namespace pyx::reports {
@@ -10,6 +11,7 @@ void registerFolder() {
     registerWeekWindow();
     registerMonthWindow();
     registerDayLines();
+    project::registerProjectReport();
 }
 
 }  // namespace pyx::reports
