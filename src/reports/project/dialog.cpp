@@ -158,34 +158,7 @@ void AktDrBtn(PROJEKTBERICHT* d, bool lFound, int nRecht) {
         for (XbpWindow* w : outputs) w->disable();
         return;
     }
-    setVar("AppLanguage", Value(app::publicText("xLng").empty() ? std::string("DE") : app::publicText("xLng")));
-    const std::string kind = d->BerArtCB->editBuffer();
-    setVar("Projektselektion", Value(d->Betreff->editBuffer()));
-    const size_t dash = kind.find('-');
-    setVar("BerichtTitel1", Value(xb::rtrim(dash == std::string::npos ? kind : kind.substr(0, dash))));
-    std::string t2 = textVar("ProjektAuswahl");
-    if (publicOf("uZ_PBeMSt").logical()) {
-        const std::vector<std::string> st = statusList();
-        const int von = clampIndex(publicNum("uZ_PBeVSt", 1), st.size());
-        const int bis = clampIndex(publicNum("uZ_PBeBSt", 1), st.size());
-        if (!st.empty()) {
-            t2 += ", Status: " + st[size_t(von) - 1];
-            if (von != bis) t2 += " - " + st[size_t(bis) - 1];
-        }
-    }
-    const std::string who = textVar("MitarbAuswahl");
-    // "Alle Mitarbeiter" reads "Alle mitarbeiter" in the line.
-    const std::string lowered = who.empty() ? who : who.substr(0, 1) + xb::lower(who.substr(1));
-    t2 += ", " + (who == llr("IC_ALLEMA") ? lowered : who);
-    t2 += " " + llr("PRBZEITR") + " " + xb::dtoc(publicOf("vDt").date()) + " " + llr("PRBBIS") + " " +
-          xb::dtoc(publicOf("bDt").date());
-    setVar("BerichtTitel2", Value(t2));
-    setVar("BerichtFussZeile", Value(xb::dtoc(xb::today()) + " " + xb::timeOfDay().substr(0, 8) + " " +
-                                     llr("IC_DRUCKUSER") + " " + xb::alltrim(c_UsrID)));
-    const std::string sollZ = textVar("PrSollZ");
-    setVar("PlanSollD", Value(sollZ));
-    setVar("PlanSollDDez", Value(ZEITnDEZ(xb::alltrim(sollZ))));
-    if (nRecht > 1) setVar("PlanSollWert", Value(publicNum("PrSollGW", 0)));
+    composeReportTexts(d->BerArtCB->editBuffer(), d->Betreff->editBuffer(), nRecht);
     for (XbpWindow* w : outputs) w->enable();
 }
 

@@ -110,6 +110,16 @@ ExportResult UgaXport(PrjBerState& oDlg, xb::Date vDt, xb::Date bDt, bool lAusga
         return ExportResult::Failed;
     }
     if (oDlg.UG <= 0) return ExportResult::Failed;
+    // Sections are read by CR LF lines; a definition saved with bare line
+    // feeds reads the same.
+    {
+        std::string crlf;
+        for (size_t i = 0; i < definition.size(); ++i) {
+            if (definition[i] == '\n' && (i == 0 || definition[i - 1] != '\r')) crlf += '\r';
+            crlf += definition[i];
+        }
+        definition.swap(crlf);
+    }
 
     const std::string udAlias = dbe::ALIAS(oDlg.UD), bzAlias = dbe::ALIAS(oDlg.BZ), ugAlias = dbe::ALIAS(oDlg.UG);
     std::vector<xb::ExprPtr> fields;

@@ -9,6 +9,7 @@
 #include "bookings_env.h"
 
 #include "app/mainvars.h"
+#include "common/timecalc.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override {
         BookingsTest::SetUp();
         reports::registerFolder();
+        common::registerTimeFunctions();
         c_TmpP = dir + "tmp/";
         std::filesystem::create_directories(c_TmpP);
         z_BStaTxt = xb::Value::array({xb::Value("geplant"), xb::Value("offen"), xb::Value("laufend"),
