@@ -298,7 +298,13 @@ private:
         dbe::fieldPut("UGNR", xb::Value(double(s.project)));
         dbe::fieldPut("WERT", xb::Value(s.productive));
         dbe::fieldPut("PSTART", xb::Value(start));
-        dbe::fieldPut("ZS", xb::Value(std::string(5, ' ') + "0:00"));
+        // Productive subjects get a plan and a price, so that the project
+        // report shows plan against actual at once.
+        dbe::fieldPut("ZS", xb::Value(s.productive ? std::string("   400:00") : std::string(5, ' ') + "0:00"));
+        if (s.productive) {
+            dbe::fieldPut("PW1", xb::Value(85.0));
+            dbe::fieldPut("REIHUNG", xb::Value(2.0));
+        }
         dbe::fieldPut("ZI", xb::Value(std::string(5, ' ') + "0:00"));
         GroupSet g;
         if (s.group == 0)

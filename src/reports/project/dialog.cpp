@@ -247,7 +247,8 @@ void PrjBerDlg() {
     cap(d->BtnOK, "BZSDSTAKFN_I");
     cap(d->PrjFortschRa, "PRBFORTSCHR");
     cap(d->AuswErgRt, "PRBAUSWERTG");
-    cap(d->FertigDt, "BZSTFERTDT");
+    // BZSTFERTDT reads "Statusänderung beendet" in this system: a text of its own.
+    cap(d->FertigDt, "PRBFERTIG");
     cap(d->RestDt, "PRBERESTRT_I");
     cap(d->SollSpRt, "PRBESOLLRT_I");
     cap(d->IstSpRt, "PRBEIST_RT_I");
