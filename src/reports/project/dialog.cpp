@@ -2,6 +2,7 @@
 // and export, in a modal dialog with its own event loop.
 #include "reports/project/dialog.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "app/appsys.h"
@@ -115,6 +116,12 @@ PROJEKTBERICHT& PROJEKTBERICHT::create(XbpWindow* parent, XbpWindow* owner, std:
 }
 
 void PROJEKTBERICHT::showFigures(int nRecht, const Totals& t) {
+    // Ten times a second is as often as anyone reads growing figures; the
+    // evaluate action shows the final ones.
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (lastFigures >= 0 && now - lastFigures < 0.1) return;
+    lastFigures = now;
     PrDaten(this, nRecht, t.istZ, t.sollZ, t.istGW, t.sollSMW, t.sollGW, t.kosten);
 }
 

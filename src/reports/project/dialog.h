@@ -90,8 +90,10 @@ public:
 
     ProgressBar* Balken = nullptr;  // in place of BalkenRa
     bool barPink = false;
+    double lastFigures = -1;  // steady seconds of the last display during a walk
 
     gui::XbpWindow* window() override { return this; }
+    bool wantsFigures() const override { return true; }
     void showFigures(int nRecht, const Totals& t) override;
 };
 

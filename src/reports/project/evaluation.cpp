@@ -1,6 +1,9 @@
 #include "reports/project/evaluation.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "app/permissions.h"
@@ -46,6 +49,22 @@ void setVar(const char* name, const Value& v) {
 double hours(const std::string& t) { return ZEITnDEZ(xb::alltrim(t)); }
 std::string addTime(const std::string& a, const std::string& b) {
     return ZEITas(xb::alltrim(a), "+", xb::alltrim(b));
+}
+
+long minutesOf(const std::string& hhmm) {
+    const std::string t = xb::alltrim(hhmm);
+    const size_t colon = t.find(':');
+    if (colon == std::string::npos) return 0;
+    return std::atol(t.substr(0, colon).c_str()) * 60 + std::atol(t.substr(colon + 1).c_str());
+}
+
+// "h:mm" as ZEITas writes it: hours unpadded, "-" in front when negative.
+std::string formatMinutes(long m) {
+    const bool neg = m < 0;
+    if (neg) m = -m;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%ld:%02ld", neg ? "-" : "", m / 60, m % 60);
+    return buf;
 }
 
 }  // namespace
@@ -151,6 +170,19 @@ public:
     bool modeA = false;
     std::string fromCode, toCode, todayCode, now;
     std::map<double, bool> employeeOk;  // per employee number: may be seen and is chosen
+    // The sums of the rows while the walks run: by subject and employee
+    // (all employees) or by subject (one employee).
+    struct Acc {
+        int64_t rec = 0;
+        long minutes = 0;
+        double count = 0, cost = 0;
+        double employee = 0;
+        bool touched = false;
+    };
+    std::map<std::pair<double, double>, Acc> pairRows;
+    std::map<double, Acc> subjectRows;
+    std::map<double, double> pw1;  // per subject of the current pass's year
+    long istMin = 0;
     xb::ExprPtr usrCrit;
     bool critFailed = false;
 
@@ -186,44 +218,120 @@ public:
     }
 
     void figures() {
+        if (!d_.wantsFigures()) return;
+        t.istZ = formatMinutes(istMin);
         t.store();
         Totals shown = t;
         if (!lSoll_) shown.sollZ = "0:00";
         d_.showFigures(nRecht, shown);
     }
 
-    // Admission: closed, or open and of today; the duration in dur.
-    bool admitted(std::string& dur) {
-        dbe::DBSELECTAREA(d_.ZE);
-        if (!EXZBUANFZAN()) return false;
-        if (EXZBUENDZAN()) {
-            dur = ZEITas(ZBuEndZAn(), "-", ZBuAnfZAn());
+    // The current booking's two key fields, read once per record.
+    struct Bk {
+        std::string a, b;
+        bool eof = true;
+        std::string uc() const { return a.substr(0, 3); }
+        std::string dc() const { return a.substr(3, 4); }
+        std::string startCode() const { return a.substr(7, 2); }
+        std::string endCode() const { return b.substr(4, 2); }
+        std::string subjectCode() const { return b.substr(0, 4); }
+    } cur;
+    void load() {
+        dbe::WorkArea& z = ze();
+        cur.eof = z.eof();
+        if (cur.eof) return;
+        cur.a = z.get("A").str();
+        cur.b = z.get("B").str();
+        cur.a.resize(9, ' ');
+        cur.b.resize(9, ' ');
+    }
+    static bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+    // Decoded codes, each decoded once: times of day, subjects, user codes
+    // and hourly rates (field D).
+    std::unordered_map<std::string, long> timeMin;
+    std::unordered_map<std::string, double> subjectNr, userNr, rateOf;
+    long timeOf(const std::string& code) {
+        auto it = timeMin.find(code);
+        if (it == timeMin.end()) it = timeMin.emplace(code, minutesOf(ZDEC(code))).first;
+        return it->second;
+    }
+    double subjectOf(const std::string& code) {
+        auto it = subjectNr.find(code);
+        if (it == subjectNr.end()) it = subjectNr.emplace(code, DECBEZNR(code)).first;
+        return it->second;
+    }
+    double employeeOf(const std::string& code) {
+        auto it = userNr.find(code);
+        if (it == userNr.end()) it = userNr.emplace(code, double(Udec(code))).first;
+        return it->second;
+    }
+    // The rate of the booking on which ZE stands.
+    double rate() {
+        const std::string d = ze().get("D").str();
+        auto it = rateOf.find(d);
+        if (it == rateOf.end()) {
+            dbe::DBSELECTAREA(d_.ZE);
+            it = rateOf.emplace(d, ZBuSSatz()).first;
+        }
+        return it->second;
+    }
+
+    // Admission: closed, or open and of today; the duration in minutes.
+    bool admitted(long& dur) {
+        if (blank(cur.startCode())) return false;
+        const long start = timeOf(cur.startCode());
+        if (!blank(cur.endCode())) {
+            dur = timeOf(cur.endCode()) - start;
             return true;
         }
-        if (ZBuDtCodAn() != todayCode) return false;
-        dur = ZEITas(now, "-", ZBuAnfZAn());
+        if (cur.dc() != todayCode) return false;
+        dur = minutesOf(now) - start;
         return true;
     }
 
     double pw1Of(double nr) {
+        auto it = pw1.find(nr);
+        if (it != pw1.end()) return it->second;
         dbe::WorkArea& s = bz();
         s.ordSetFocus(1);
-        return s.seek(Value(nr), false) ? s.get("PW1").num() : 0.0;
+        const double v = s.seek(Value(nr), false) ? s.get("PW1").num() : 0.0;
+        pw1.emplace(nr, v);
+        return v;
     }
 
-    // Adds the current booking (duration dur) to the current UG row.
-    void add(const std::string& dur, double rate, double subject) {
-        dbe::WorkArea& u = ug();
-        const double h = hours(dur);
-        std::string sum = addTime(u.get("DAUER").str(), dur);
-        u.put("DAUER", Value(xb::padl(sum, d_.nDauFldLae)));
-        u.put("AnzBu", Value(u.get("AnzBu").num() + 1));
-        u.put("Kosten", Value(u.get("Kosten").num() + h * rate));
+    // Adds a booking of dur minutes to the row's sums, which are written
+    // into UG once at the end.
+    void add(Acc& row, long dur, double rate, double subject) {
+        const double h = dur / 60.0;
+        row.minutes += dur;
+        row.count += 1;
+        row.cost += h * rate;
+        row.touched = true;
         t.kosten += h * rate;
         t.istGW += h * pw1Of(subject);
-        t.istZ = addTime(t.istZ, dur);
+        istMin += dur;
         found = true;
         figures();
+    }
+
+    // The sums into their UG rows.
+    void flush() {
+        dbe::WorkArea& u = ug();
+        const int order = u.ordSetFocus(0);
+        auto write = [&](Acc& a) {
+            if (!a.touched) return;
+            u.goTo(a.rec);
+            u.put("DAUER", Value(xb::padl(formatMinutes(a.minutes), d_.nDauFldLae)));
+            u.put("AnzBu", Value(a.count));
+            u.put("Kosten", Value(a.cost));
+            if (a.employee > 0) u.put("B", Value(a.employee));
+            a.touched = false;
+        };
+        for (auto& [k, a] : pairRows) write(a);
+        for (auto& [k, a] : subjectRows) write(a);
+        u.unlock();
+        u.ordSetFocus(order);
     }
 
     // Whether the employee of the booking may be taken in the all-employees
@@ -265,17 +373,13 @@ public:
     // the walk moves on, false when a row was appended and the booking is to
     // be offered again.
     bool ALLEINUG() {
-        dbe::DBSELECTAREA(d_.ZE);
-        const double rate = ZBuSSatz();
-        const double subject = ZBUBEZNR();
-        const double emp = Udec(ZBuUsrCodAn());
-        std::string dur;
+        const double subject = subjectOf(cur.subjectCode());
+        const double emp = employeeOf(cur.uc());
+        long dur = 0;
         if (!admitted(dur)) return true;
-        dbe::WorkArea& u = ug();
-        u.ordSetFocus(1);
-        if (u.seek(Value(xb::str(subject, 8, 0) + xb::str(emp, 4, 0)), false)) {
-            add(dur, rate, subject);
-            dbe::DBSELECTAREA(d_.ZE);
+        auto it = pairRows.find({subject, emp});
+        if (it != pairRows.end()) {
+            add(it->second, dur, rate(), subject);
             return true;
         }
         auto passes = [&](dbe::WorkArea& s) { return (!mitStatus_ || statusPasses(s)) && (!modeA || mayEvaluate(s)); };
@@ -284,6 +388,7 @@ public:
             return true;
         }
         dbe::DBSELECTAREA(d_.UG);
+        dbe::WorkArea& u = ug();
         if (!ADD_REC(15)) {
             appendFailed(true);
             dbe::DBSELECTAREA(d_.ZE);
@@ -299,6 +404,7 @@ public:
         u.put("ID", Value(users::EUID(emp, d_.UD)));
         u.put("NR", Value(subject));
         u.put("B", Value(emp));
+        pairRows[{subject, emp}] = Acc{u.recNo()};
         u.unlock();
         dbe::DBSELECTAREA(d_.ZE);
         return false;
@@ -306,9 +412,8 @@ public:
 
     // Offers the current booking to ALLEINUG, again after a new row.
     void offer() {
-        dbe::DBSELECTAREA(d_.ZE);
-        if (!employeeTaken(Udec(ZBuUsrCodAn()))) return;
-        std::string dur;
+        if (!employeeTaken(employeeOf(cur.uc()))) return;
+        long dur = 0;
         if (!admitted(dur)) {
             ++open;
             return;
@@ -322,16 +427,22 @@ public:
         z.ordSetFocus(1);
         z.goTop();
         dbe::DBSELECTAREA(d_.ZE);
-        while (!z.eof()) {
-            const std::string uc = ZBuUsrCodAn();
-            if (ZBuDtCodAn() > toCode) z.seek(Value(uc + toCode), true);
-            while (!z.eof() && ZBuUsrCodAn() == uc && ZBuDtCodAn() >= fromCode) {
+        load();
+        while (!cur.eof) {
+            const std::string uc = cur.uc();
+            if (cur.dc() > toCode) {
+                z.seek(Value(uc + toCode), true);
+                load();
+            }
+            while (!cur.eof && cur.uc() == uc && cur.dc() >= fromCode) {
                 offer();
                 z.skip(1);
+                load();
             }
             const int nr = Udec(uc);
             if (nr <= 0) break;
             z.seek(Value(UCod(nr - 1)), true);
+            load();
         }
     }
 
@@ -346,9 +457,11 @@ public:
             const std::string code = CODBEZNR(nr);
             z.seek(Value(code + fromCode), true);
             dbe::DBSELECTAREA(d_.ZE);
-            while (!z.eof() && xb::substr(z.get("B").str(), 1, 4) == code && ZBuDtCodAn() <= toCode) {
+            load();
+            while (!cur.eof && cur.subjectCode() == code && cur.dc() <= toCode) {
                 offer();
                 z.skip(1);
+                load();
             }
             u.ordSetFocus(1);
             u.seek(Value(xb::str(nr + 1, 8, 0)), true);
@@ -368,18 +481,19 @@ public:
         }
         const double emp = Udec(uc);
         dbe::DBSELECTAREA(d_.ZE);
-        while (!z.eof() && !z.bof() && ZBuUsrCodAn() == uc && ZBuDtCodAn() <= toCode) {
-            if (ZBuDtCodAn() < fromCode) {
+        load();
+        while (!z.eof() && !z.bof() && cur.uc() == uc && cur.dc() <= toCode) {
+            if (cur.dc() < fromCode) {
                 z.skip(-1);
+                load();
                 continue;
             }
-            std::string dur;
+            long dur = 0;
             if (admitted(dur)) {
-                const double subject = ZBUBEZNR();
-                const double rate = ZBuSSatz();
-                u.ordSetFocus(1);
-                bool have = u.seek(Value(xb::str(subject, 8, 0)), false);
-                if (!have && allSubjects) {
+                const double subject = subjectOf(cur.subjectCode());
+                const double rate = this->rate();
+                auto it = subjectRows.find(subject);
+                if (it == subjectRows.end() && allSubjects) {
                     double rank = 0;
                     std::string name;
                     auto passes = [&](dbe::WorkArea& s) {
@@ -397,22 +511,23 @@ public:
                             u.put("BEZ", Value(name));
                             u.put("REIHUNG", Value(rank));
                             u.put("B", Value(emp));
+                            it = subjectRows.emplace(subject, Acc{u.recNo()}).first;
                             u.unlock();
-                            have = true;
                         } else {
                             appendFailed(false);
                         }
                     }
                 }
-                if (have) {
-                    u.put("B", Value(emp));
-                    add(dur, rate, subject);
+                if (it != subjectRows.end()) {
+                    it->second.employee = emp;
+                    add(it->second, dur, rate, subject);
                 }
                 dbe::DBSELECTAREA(d_.ZE);
             } else {
                 ++open;
             }
             z.skip(-1);
+            load();
         }
     }
 };
@@ -482,6 +597,7 @@ bool UGAermit(PrjBerState& oDlg, const std::string& cBetreff, const std::string&
             ug.put("BEZ", bez);
             ug.put("NR", nr);
             ug.put("REIHUNG", rank);
+            run.subjectRows[nr.num()] = Run::Acc{ug.recNo()};
             ug.unlock();
             run.planned(bz);
         };
@@ -568,7 +684,10 @@ bool UGAermit(PrjBerState& oDlg, const std::string& cBetreff, const std::string&
         if (!(vDt < PeriADat)) break;
         if (!ZEUSENEU(xb::addDays(PeriADat, -360), oDlg.window())) break;
         switched = true;
+        run.pw1.clear();
     }
+    run.flush();
+    run.t.istZ = formatMinutes(run.istMin);
 
     // End.
     if (!allSubjects) {

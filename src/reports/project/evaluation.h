@@ -40,7 +40,8 @@ public:
     std::string cUsrSelKrit = ".t.";
     // The window that owns the boxes (nullptr: the application window).
     virtual gui::XbpWindow* window() { return nullptr; }
-    // The figure display after every added booking.
+    // The figure display after every added booking, where there is one.
+    virtual bool wantsFigures() const { return false; }
     virtual void showFigures(int nRecht, const Totals& t) {}
 };
 
