@@ -69,6 +69,9 @@ void declareRunValues(xb::PrivateScope& s, xb::Date vDt, xb::Date bDt) {
                           "Info2", "StartDatum", "Solldauer", "Istdauer", "IstPerDatum", "Maschine"})
         s.declare(n, Value("C"));
     s.declare("Produktiv", Value(false));
+    // The report language is the program's; a run without the program's
+    // variables (a tool, a test) hands the default.
+    if (!xb::variableExists("AppLanguage")) s.declare("AppLanguage", Value("DE"));
 }
 
 namespace {

@@ -137,7 +137,10 @@ TEST_F(ProjectDialog, BelowRightsThreeNoExportAndAToDateOutsideThePeriodIsRefuse
 
 TEST_F(ProjectDialog, WithoutRight41TheUserIsEvaluatedAlone) {
     rights({{42, '3'}, {51, '3'}, {52, '3'}});
+    // A stored kind outside the list opens the first one.
+    xb::declarePublic("uZ_PBeTyp", xb::Value(7));
     run([&](PROJEKTBERICHT& d) {
+        EXPECT_EQ(d.BerArtCB->editBuffer(), llr("PRBDETAIL"));
         EXPECT_EQ(d.Mitarbeiter->caption.str(), " Adler Anna, 11");
         EXPECT_FALSE(d.BtnUsrWahl->isEnabled());
         d.BtnOK->activate({}, {}, d.BtnOK);

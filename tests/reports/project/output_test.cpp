@@ -13,6 +13,7 @@
 #include "print/filestore.h"
 #include "reports/project/export.h"
 #include "reports/project/printjob.h"
+#include "platform/gui/window.h"
 #include "robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
@@ -41,6 +42,8 @@ protected:
         int area = 0;
         ASSERT_GT(IN_USE(true, {.lCreate = true, .nArea = &area}), 0);
         IN_USE(false, {.nArea = area});
+        ASSERT_GT(VC_USE(true, {.lCreate = true, .nArea = &area}), 0);
+        VC_USE(false, {.nArea = area});
         dbe::DBSELECTAREA("UD");
     }
     void TearDown() override {
@@ -150,9 +153,32 @@ TEST_F(ProjectOutput, TheHeaderGoesOnlyIntoANewFileAndCsvForcesTheSemicolon) {
     // Cancel at the question: nothing written.
     EXPECT_EQ(exportWith(edd, false, {3}), ExportResult::Cancelled);
     EXPECT_EQ(slurp(dir + "PROJEKT.TXT"), "KOPF\r\nA|B\r\nA|B\r\n");
+    // Esc or the close box at the question: cancelled as well.
+    {
+        test::Robot robot(pdfDir);
+        setSicherHook([](const std::vector<gui::XbpPushButton*>& bs) {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, gui::XbpWindow::fromWidget(bs[0]->widget()->window()));
+        });
+        EXPECT_EQ(UgaXport(state, PeriADat, PeriEDat, false), ExportResult::Cancelled);
+    }
+    EXPECT_EQ(slurp(dir + "PROJEKT.TXT"), "KOPF\r\nA|B\r\nA|B\r\n");
     setExportFileChooser([&](const std::string&) { return std::optional<std::string>(dir + "out.CsV"); });
     ASSERT_EQ(exportWith(edd, true), ExportResult::Written);
     EXPECT_EQ(slurp(dir + "out.CsV"), "KOPF\r\nA;B\r\n");
+}
+
+TEST_F(ProjectOutput, ADesignClosedWithoutSavingStoresNothing) {
+    ASSERT_TRUE(evaluate("ALPHA*"));
+    std::string stored;
+    {
+        test::Robot robot(pdfDir);
+        robot.saveDesign = false;
+        PBeGestalten(state, 2);
+    }
+    EXPECT_EQ(IN_READ("PBE2.LST", stored), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "PBE2.LST")) << "the default in the user directory";
+    EXPECT_EQ(projectFileOf(0), "PBE1.LST");
+    EXPECT_EQ(projectFileOf(4), "PBE1.LST");
 }
 
 TEST_F(ProjectOutput, AFailedWriteIsReportedWithTheFileName) {
