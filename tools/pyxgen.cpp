@@ -310,7 +310,13 @@ private:
         dbe::fieldPut("KST", xb::Value(double(100 * (s.group == 0 ? 1 : s.group))));
         dbe::fieldPut("PW1", xb::Value(double(50 + s.project / 10)));
         dbe::fieldPut("PSTART", xb::Value(start));
-        dbe::fieldPut("ZS", xb::Value(std::string(5, ' ') + "0:00"));
+        // Productive subjects get a plan and a price, so that the project
+        // report shows plan against actual at once.
+        dbe::fieldPut("ZS", xb::Value(s.productive ? std::string("   400:00") : std::string(5, ' ') + "0:00"));
+        if (s.productive) {
+            dbe::fieldPut("PW1", xb::Value(85.0));
+            dbe::fieldPut("REIHUNG", xb::Value(2.0));
+        }
         dbe::fieldPut("ZI", xb::Value(std::string(5, ' ') + "0:00"));
         GroupSet g;
         if (s.group == 0)

@@ -442,7 +442,6 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
          }},
         PYX_NOT_YET("WochenBer"),
         PYX_NOT_YET("MonatsBer"),
-        PYX_NOT_YET("PrjBerDlg"),
         // No attendance rows until the attendance list is built.
         {"ErzAnwLi", [](EntryCall&) { return xb::Value::array(); }},
         PYX_NOT_YET("AnweLi"),

@@ -3,6 +3,7 @@
 #include "reports/daylines.h"
 #include "reports/journals/register.h"
 #include "reports/monthwin.h"
+#include "reports/project/dialog.h"
 #include "reports/weekwin.h"
 
 namespace pyx::reports {
@@ -12,6 +13,7 @@ void registerFolder() {
     registerMonthWindow();
     registerDayLines();
     registerJournals();
+    project::registerProjectReport();
 }
 
 }  // namespace pyx::reports

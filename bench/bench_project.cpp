@@ -1,0 +1,150 @@
+// The project report's evaluation over 500 employees and a year file of
+// about 500,000 time bookings on 20 subjects: all subjects and all employees
+// (the walk by employee) and named subjects for all employees (the walk by
+// subject), each against one sequential read of the booking file. Prints the
+// times and their ratios; the goal is a ratio within 10.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "common/timecalc.h"
+#include "reports/project/evaluation.h"
+#include "reports/project/texts.h"
+#include "tables/catalogue.h"
+#include "tables/dirs.h"
+#include "tables/globals.h"
+
+namespace {
+
+namespace dbe = pyx::dbe;
+namespace xb = pyx::xb;
+namespace pr = pyx::reports::project;
+
+constexpr int kEmployees = 500;
+constexpr int kDays = 250;
+constexpr int kPerDay = 4;
+constexpr int kSubjects = 20;
+
+struct Setup {
+    std::string dir;
+    pr::PrjBerState state;
+    double readSeconds = 0;
+};
+
+Setup& setup() {
+    static Setup s = [] {
+        Setup x;
+        char tmpl[] = "/tmp/pyxbenchproject-XXXXXX";
+        x.dir = std::string(mkdtemp(tmpl)) + "/";
+        pyx::c_DatP = x.dir;
+        pyx::c_UsrP = x.dir;
+        pyx::c_TmpP = x.dir;
+        pyx::c_UsrID = "U001";
+        pyx::PeriName = "2024";
+        pyx::PeriADat = xb::makeDate(2024, 1, 1);
+        pyx::PeriEDat = xb::makeDate(2024, 12, 31);
+        xb::compile("1");
+        pyx::records::registerPackFunctions();
+        pyx::records::registerBookingFunctions();
+        pyx::tables::registerVariables();
+        xb::declarePublic("Supervisor", xb::Value(true));
+        xb::declarePublic("c_UsrNr", xb::Value(1));
+        pyx::UD_USE(true, {.lCreate = true});
+        for (int u = 1; u <= kEmployees; ++u) {
+            dbe::DBAPPEND();
+            char id[8];
+            std::snprintf(id, sizeof id, "U%03d", u);
+            dbe::fieldPut("ID", xb::Value(id));
+            dbe::fieldPut("B", xb::Value(double(u)));
+            dbe::fieldPut("NAME", xb::Value("Name" + std::string(id)));
+            dbe::fieldPut("E", xb::Value(true));
+        }
+        dbe::DBCOMMIT();
+        pyx::BZ_USE(true, {.cBase = "2024"});
+        for (int n = 1; n <= kSubjects; ++n) {
+            dbe::DBAPPEND();
+            char name[8];
+            std::snprintf(name, sizeof name, "S%02d", n);
+            dbe::fieldPut("NR", xb::Value(double(n)));
+            dbe::fieldPut("BEZ", xb::Value(name));
+            dbe::fieldPut("BZI", xb::Value(pyx::CODBEZNR(n)));
+            dbe::fieldPut("ZS", xb::Value("1000:00"));
+            dbe::fieldPut("PW1", xb::Value(80.0));
+        }
+        dbe::DBCOMMIT();
+        pyx::ZE_USE(true, {.cBase = "2024"});
+        const char* spans[kPerDay][2] = {{"07:00", "09:00"}, {"09:15", "12:00"}, {"12:30", "15:00"}, {"15:10", "16:30"}};
+        const xb::Date first = xb::makeDate(2024, 1, 1);
+        for (int u = 1; u <= kEmployees; ++u)
+            for (int d = 0; d < kDays; ++d)
+                for (int k = 0; k < kPerDay; ++k) {
+                    pyx::ERZEUGZE(0);
+                    const double subject = 1 + (u + d + k) % kSubjects;
+                    pyx::ZE_WRREC(true, {xb::Value(pyx::UCod(u)), xb::Value(xb::Date{first.jd + d * 366 / kDays}),
+                                         xb::Value(spans[k][0]), xb::Value(spans[k][1]), xb::Value(subject)});
+                    dbe::DBUNLOCK();
+                }
+        dbe::DBCOMMITALL();
+        dbe::DBSELECTAREA("UD");
+        dbe::DBGOTOP();
+        pr::initState(x.state);
+        return x;
+    }();
+    return s;
+}
+
+void BM_SequentialRead(benchmark::State& state) {
+    Setup& s = setup();
+    dbe::WorkArea& ze = dbe::workspace().area(s.state.ZE);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int order = ze.ordSetFocus(0);
+        int64_t n = 0;
+        for (ze.goTop(); !ze.eof(); ze.skip(1)) n += int64_t(ze.get("A").str().size());
+        ze.ordSetFocus(order);
+        benchmark::DoNotOptimize(n);
+        s.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+}
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void run(benchmark::State& state, const char* pattern, const char* name) {
+    Setup& s = setup();
+    double seconds = 0;
+    for (auto _ : state) {
+        xb::PrivateScope scope;
+        pr::declareRunValues(scope, pyx::PeriADat, pyx::PeriEDat);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool found = pr::UGAermit(s.state, pattern, "", pyx::PeriADat, pyx::PeriEDat, true, false, 1, 1);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(found);
+        const pr::Totals t = pr::Totals::load();
+        state.counters["hours"] = pyx::ZEITnDEZ(t.istZ);
+    }
+    if (s.readSeconds > 0)
+        std::printf("%s %.2f s, sequential read %.2f s, ratio %.1f (goal: at most 10)\n", name, seconds, s.readSeconds,
+                    seconds / s.readSeconds);
+}
+
+void BM_AllSubjectsAllEmployees(benchmark::State& state) { run(state, "*", "mode A (all subjects)"); }
+BENCHMARK(BM_AllSubjectsAllEmployees)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NamedSubjectsAllEmployees(benchmark::State& state) { run(state, "S0*", "mode B (named subjects)"); }
+BENCHMARK(BM_NamedSubjectsAllEmployees)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,271 @@
+// The project report through the whole program: SUPV logs in on a pyxsetup
+// data directory with subjects and bookings of two employees, presses F5,
+// evaluates all subjects, prints the detail report (the preview saved as
+// PDF, read with pdftotext), exports the rows with the stored definition and
+// closes the dialog.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "app/usercheck.h"
+#include "common/texts.h"
+#include "main/program.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/window.h"
+#include "platform/report/report_env.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "reports/project/dialog.h"
+#include "startup_env.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+using reports::project::PROJEKTBERICHT;
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+class ReportClock : public xb::Clock {
+public:
+    double secondsSinceMidnight() override { return 10 * 3600; }
+    xb::Date today() override { return day; }
+    void sleepHundredths(int) override {}
+    xb::Date day;
+};
+
+// A Wednesday near today whose Monday to Sunday lie in today's year and in
+// one month, so that the week and the month hold the same two booked days.
+xb::Date reportDay() {
+    const xb::Date today = xb::today();
+    const int year = xb::civil(today).year;
+    xb::Date d = xb::addDays(today, 4 - xb::dateDow(today));
+    while (xb::civil(d).year < year || xb::civil(d).day < 3) d = xb::addDays(d, 7);
+    while (xb::civil(d).year > year || xb::civil(d).day > 24) d = xb::addDays(d, -7);
+    return d;
+}
+
+QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
+
+// The visible push button with that caption.
+QPushButton* button(const std::string& cp850) {
+    const QString want = qt(cp850);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove('&') == want) return b;
+    return nullptr;
+}
+
+QWidget* modal(const char* name) {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
+}
+
+template <class Window>
+Window* shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
+    return nullptr;
+}
+
+class ProjectProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e_prj");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        day = reportDay();
+        const std::string year = std::to_string(xb::civil(day).year);
+        c_DatP = data;
+        exclusiv = false;
+        xb::compile("1");
+        records::registerPackFunctions();
+        ASSERT_GT(UD_USE(true), 0);
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("VORNAME", xb::Value("Anna"));
+        dbe::fieldPut("NAME", xb::Value("Adler"));
+        dbe::fieldPut("DNNR", xb::Value(11));
+        DBCU();
+        int area = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        for (auto [nr, name, zs, pw] : {std::tuple{100.0, "ALPHA BAU", "10:00", 100.0},
+                                        std::tuple{101.0, "ALPHA PLAN", "20:00", 50.0}}) {
+            ASSERT_TRUE(ADD_REC(1));
+            dbe::fieldPut("NR", xb::Value(nr));
+            dbe::fieldPut("BEZ", xb::Value(name));
+            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
+            dbe::fieldPut("ZS", xb::Value(zs));
+            dbe::fieldPut("PW1", xb::Value(pw));
+            dbe::fieldPut("UGNR", xb::Value(10));
+            dbe::fieldPut("REIHUNG", xb::Value(2));
+            DBCU();
+        }
+        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        const xb::Date monday = xb::addDays(day, -2);
+        for (auto [start, end, subject] : {std::tuple{"08:00", "10:30", 100.0}, std::tuple{"11:00", "14:00", 100.0},
+                                           std::tuple{"14:00", "15:00", 101.0}}) {
+            ASSERT_TRUE(ERZEUGZE(0));
+            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(monday), xb::Value(start), xb::Value(end),
+                                        xb::Value(subject)}));
+            dbe::DBCOMMIT();
+            dbe::DBUNLOCK();
+        }
+        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    std::string data;
+    xb::Date day;
+};
+
+TEST_F(ProjectProgram, F5EvaluatesPrintsAndExportsTheProjectReport) {
+    const std::string pdf = data + "project.pdf";
+    const xb::Date today = day;
+    const test::ChildResult r = test::runChild([&](int fd) {
+        if (::chdir(data.c_str()) != 0) ::_exit(101);
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        static ReportClock clk;
+        clk.day = today;
+        xb::setClock(&clk);
+        gui::initApplication(argc, argv);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        auto dialog = [] { return shown<PROJEKTBERICHT>(); };
+        auto click = [](std::function<gui::XbpWindow*()> w) {
+            return [w] {
+                if (WindowDriver::messageBox()) return false;
+                gui::XbpWindow* b = w();
+                if (!b || !b->isVisible() || !b->isEnabled()) return false;
+                auto* q = qobject_cast<QPushButton*>(b->widget());
+                if (!q) return false;
+                QTimer::singleShot(0, q, [q] { QTest::mouseClick(q, Qt::LeftButton); });
+                return true;
+            };
+        };
+        d->add("f5", [] {
+            if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+            gui::XbpWindow* t = gui::SetAppWindow();
+            if (!t || !t->isVisible()) return false;
+            QWidget* win = t->widget()->window();
+            win->activateWindow();
+            if (!win->isActiveWindow()) return false;
+            gui::SetAppFocus(t);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
+            return true;
+        });
+        d->add("dialog", [d, dialog] {
+            PROJEKTBERICHT* p = dialog();
+            if (QMessageBox* box = WindowDriver::messageBox()) {
+                d->report("unexpected box: " + box->text().toStdString());
+                box->close();
+            }
+            if (!p) return false;
+            d->report("dialog: " + p->getTitle() + " employees:" + p->Mitarbeiter->caption.str());
+            return true;
+        });
+        d->add("evaluate", click([dialog] { return dialog() ? dialog()->BtnOK : nullptr; }));
+        d->add("evaluated", [d, dialog] {
+            PROJEKTBERICHT* p = dialog();
+            if (!p || !p->BtnDrucken->isEnabled()) return false;
+            d->report("actual " + xb::alltrim(p->IstDauer->caption.str()) + " plan " +
+                      xb::alltrim(p->SollDauer->caption.str()));
+            return true;
+        });
+        d->add("print", click([dialog] { return dialog() ? dialog()->BtnDrucken : nullptr; }));
+        d->add("preview", [] {
+            QWidget* p = modal("llPreview");
+            if (!p) return false;
+            QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
+            QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+            return true;
+        });
+        d->add("file", [pdf] {
+            auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
+            QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!name || !name->isVisible()) return false;
+            const fs::path path(pdf);
+            fd->setDirectory(QString::fromStdString(path.parent_path().string()));
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
+            QTest::keyClick(name, Qt::Key_Return);
+            return true;
+        });
+        d->add("saved", [d, pdf] {
+            QWidget* p = modal("llPreview");
+            if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
+            d->report("pdf written");
+            QTest::mouseClick(p->findChild<QPushButton*>("llClose"), Qt::LeftButton);
+            return true;
+        });
+        d->add("preview closed", [] { return !modal("llPreview"); });
+        d->add("export", click([dialog] { return dialog() ? dialog()->BtnExport : nullptr; }));
+        d->add("export done", [d] {
+            QMessageBox* box = WindowDriver::messageBox();
+            if (!box) return false;
+            d->report("export box: " + box->text().toStdString());
+            QAbstractButton* b = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+            QTimer::singleShot(0, b, [b] { b->click(); });
+            return true;
+        });
+        d->add("cancel", click([dialog] { return dialog() ? dialog()->BtnCancel : nullptr; }));
+        d->add("closed", [d, dialog] {
+            if (dialog()) return false;
+            d->report("dialog closed");
+            return true;
+        });
+        d->add("end", [] {
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        d->start();
+        registerProgram();
+        app::runProgram(std::nullopt);
+    });
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& out = r.output;
+    EXPECT_NE(out.find("actual 6:30 plan 30:00"), std::string::npos) << out;
+    EXPECT_NE(out.find("pdf written"), std::string::npos) << out;
+    EXPECT_NE(out.find("export box: 2 "), std::string::npos) << out;
+    EXPECT_NE(out.find("dialog closed"), std::string::npos) << out;
+    const std::string text = ll::test::pdfText(pdf);
+    for (const char* s : {"ALPHA BAU", "ALPHA PLAN", "Adler Anna", "5:30", "1:00", "PBE1"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    std::ifstream in(data + "PROJEKT.TXT", std::ios::binary);
+    const std::string exported((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(exported, "11;Adler Anna;5.50;10\r\n11;Adler Anna;1.00;10\r\n");
+    for (const auto& e : fs::directory_iterator(data)) EXPECT_EQ(e.path().string().find("_PB"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pyx
