@@ -155,6 +155,9 @@ AnwRows anwRows(xb::Date day, const xb::Value& rightsOverride) {
     const std::string notPresent = llr("ANLINIMEFI_I");
     const double me = app::publicNumber("c_UsrNr", -1);
     const std::string dayCode = DCOD(day);
+    // The superior chain is walked by user number: the program's user table
+    // has that index, this opening only the id index.
+    const int bossArea = dbe::SELECT("UD") > 0 ? 0 : ud;
 
     std::map<std::string, double> kept;
     xb::Array& rows = *out.rows.arr();
@@ -167,7 +170,7 @@ AnwRows anwRows(xb::Date day, const xb::Value& rightsOverride) {
             if (!dbe::Eof()) dbe::DBSKIP();  // the system record
             while (!dbe::Eof()) {
                 const double nr = u.get("B").num();
-                if (!u.get("E").logical() || u.get("UDK").logical() || (!all && !app::ISTBOSS(me, nr, false, ud))) {
+                if (!u.get("E").logical() || u.get("UDK").logical() || (!all && !app::ISTBOSS(me, nr, false, bossArea))) {
                     dbe::DBSELECTAREA(ud);
                     dbe::DBSKIP();
                     continue;
