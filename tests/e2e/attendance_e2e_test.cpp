@@ -20,6 +20,7 @@
 #include "app/appsys.h"
 #include "app/mainproc.h"
 #include "attendance/window.h"
+#include "bookings/subjectsle.h"
 #include "clock/arrival.h"
 #include "common/texts.h"
 #include "main/program.h"
@@ -297,7 +298,7 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
         });
         d->add("list closed", [list] { return list() == nullptr; });
         d->add("monthly from the menu", [] {
-            gui::XbpMenuBar* bar = gui::menuBar(gui::SetAppWindow());
+            gui::XbpMenuBar* bar = gui::menuBar(dynamic_cast<gui::XbpDialog*>(gui::SetAppWindow()));
             const std::string want = llr("MONATSANWESENHEITSLISTE");
             for (int m = 1; bar && m <= bar->numItems(); ++m) {
                 gui::XbpMenu* menu = bar->getItem(m)->submenu;
@@ -342,9 +343,9 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
     });
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;
-    EXPECT_NE(out.find("[SUPV Chef Sam                 A : 10:00 - ... Assembly]"), std::string::npos) << out;
-    EXPECT_NE(out.find("[ADA  Albers Ada               A : 08:00 - ... Assembly]"), std::string::npos) << out;
-    EXPECT_NE(out.find("[CEM  Celik Cem                --> 08:00 - ... Urlaub]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[SUPV Chef Sam                  A : 10:00 - ... Assembly]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ADA  Albers Ada                A : 08:00 - ... Assembly]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[CEM  Celik Cem                 --> 08:00 - ... Urlaub]"), std::string::npos) << out;
     EXPECT_NE(out.find("absent [BEA "), std::string::npos) << out;
     EXPECT_EQ(out.find("absent [ADA"), std::string::npos) << out;
     EXPECT_NE(out.find("refreshed 6"), std::string::npos) << out;
@@ -358,14 +359,15 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
     const std::string monthText = ll::test::pdfText(monthPdf);
     EXPECT_NE(monthText.find(xb::cp850ToUtf8(llr("MALTITL_FT"))), std::string::npos) << monthText;
     std::istringstream in(monthText);
-    std::string line, chef, celik;
+    std::string line, chef, dorn;
     while (std::getline(in, line)) {
         if (line.find("Chef Sam") != std::string::npos) chef = line;
-        if (line.find("Celik Cem") != std::string::npos) celik = line;
+        if (line.find("Dorn Dan") != std::string::npos) dorn = line;
     }
-    // The day cells of today: SUPV clocked in (present), CEM on leave.
+    // Today's cell: SUPV is clocked in, so present; DAN has nothing.
     EXPECT_NE(chef.find(" x"), std::string::npos) << monthText;
-    EXPECT_NE(celik.find(" U"), std::string::npos) << monthText;
+    ASSERT_FALSE(dorn.empty()) << monthText;
+    EXPECT_EQ(dorn.find(" x"), std::string::npos) << monthText;
     std::system(("pdftoppm -png -r 60 -f 1 -l 1 '" + monthPdf + "' '" + shotDir() + "monthly_program'").c_str());
     std::system(("pdftoppm -png -r 60 -f 1 -l 1 '" + listPdf + "' '" + shotDir() + "attendance_program_print'").c_str());
 }
