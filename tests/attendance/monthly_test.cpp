@@ -236,9 +236,10 @@ TEST_F(Monthly, PeriodFromThe31stAndWhoGetsARowInNameOrder) {
 }
 
 TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
-    employee({"ANNA", 7, "Anna", "Zeh"});
+    employee({"ANNA", 7, "Anna", "Zeh", true, false, 0, "", {}, 0, "001"});
     employee({"BERT", 8, "Bert", "Adler"});
     book(8, ymd(2024, 6, 3), "08:00", "12:00", kMontage);
+    holiday(ymd(2024, 6, 7));
     appointment(7, ymd(2024, 6, 4), ymd(2024, 6, 5), kUrlaub);
     xb::setPublic("vUserZR", Value(test::rightsOf("ANNA", {{24, '2'}})));
     gui::XbpMenuBar* bar = gui::menuBar(main.get());
@@ -291,6 +292,9 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
     std::string line;
     std::getline(in, line);
     EXPECT_NE(line.find(" U"), std::string::npos) << line;
+    EXPECT_NE(line.find("?"), std::string::npos) << line;   // the 3rd, a working day without bookings
+    EXPECT_NE(line.find("-"), std::string::npos) << line;   // the weekend
+    EXPECT_NE(line.find("*"), std::string::npos) << line;   // the holiday
     std::system(("pdftoppm -png -r 70 -f 1 -l 1 '" + robot.pdfs[0] + "' '" + std::string(PYX_BINARY_DIR) +
                  "/screenshots/monthly_print'")
                     .c_str());
