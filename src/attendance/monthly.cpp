@@ -1,5 +1,6 @@
 #include "attendance/monthly.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/otherdata.h"
@@ -183,7 +184,13 @@ bool MOANWNEU(gui::XbpWindow* owner, const std::string& title, xb::Date start, c
     const double total = double(std::max<int64_t>(1, dbe::LASTREC())) * days;
     double counter = 0;
     dbe::WorkArea& ud = dbe::workspace().area(a.ud);
+    // The busy window is shown again at most ten times a second: drawing it
+    // for every employee-day would cost many times the fill itself.
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     auto tick = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(100)) return !cancelled;
+        last = now;
         if (busy.zeige({}, users::UsrName(a.ud), Value(std::min(1.0, counter / total))) < 1) cancelled = true;
         return !cancelled;
     };
@@ -234,12 +241,16 @@ bool MOANWNEU(gui::XbpWindow* owner, const std::string& title, xb::Date start, c
             counter += 1;
             tick();
         }
+        // AM is this run's alone: the row is released here, written to the
+        // file once at the end (a flush per employee costs more than his row).
         dbe::DBSELECTAREA(a.am);
-        DBCU();
+        dbe::DBUNLOCK();
         if (cancelled) break;
         dbe::DBSELECTAREA(a.ud);
         dbe::DBSKIP();
     }
+    dbe::DBSELECTAREA(a.am);
+    dbe::DBCOMMIT();
     busy.zeige({}, {}, Value(1.0));
     busy.destroy();
     return result && !cancelled;
