@@ -251,7 +251,8 @@ bool MOANWNEU(gui::XbpWindow* owner, const std::string& title, xb::Date start, c
     }
     dbe::DBSELECTAREA(a.am);
     dbe::DBCOMMIT();
-    busy.zeige({}, {}, Value(1.0));
+    // A cancel confirmed at the last update is honoured as well.
+    if (busy.zeige({}, {}, Value(1.0)) < 1) cancelled = true;
     busy.destroy();
     return result && !cancelled;
 }

@@ -476,9 +476,10 @@ bool SetAnwChk(AnwListe* d, bool lAANotw) {
 
 void ANL_CHANGEAA(VykThread& th, int nSek, bool lOn) {
     if (lOn) {
-        th.setInterval(nSek * 100);
-        // A worker still ending its last run is waited for (bounded).
+        // A worker switched off a moment ago may still be ending its last
+        // run: wait for it (bounded) before it gets an interval again.
         if (th.active()) th.synchronize();
+        th.setInterval(nSek * 100);
         th.start();
     } else {
         th.setInterval(0);

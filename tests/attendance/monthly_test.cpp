@@ -18,6 +18,7 @@
 #include "platform/xbase/rtl.h"
 #include "robot.h"
 #include "tables/store.h"
+#include "ui/busy.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
 
@@ -299,6 +300,38 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
                  "/screenshots/monthly_print'")
                     .c_str());
     EXPECT_TRUE(tempFiles().empty());
+    EXPECT_FALSE(ownAreasOpen());
+}
+
+TEST_F(Monthly, CancelInTheBusyWindowPrintsNothingAndLeavesNothing) {
+    employee({"ANNA", 7, "Anna", "Zeh"});
+    employee({"BERT", 8, "Bert", "Adler"});
+    bool shot = false;
+    test::Boxes boxes([&](const gui::test::SeenBox& b) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<InArb*>(gui::XbpWindow::fromWidget(w)) && w->isVisible() && !shot) {
+                const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
+                fs::create_directories(out);
+                shot = w->grab().save(QString::fromStdString(out + "/monthly_busy.png"));
+            }
+        for (const QString& t : b.buttons)
+            if (QString(t).remove('&') == "Ja" || QString(t).remove('&') == "Yes") return t;
+        return QString();
+    });
+    const std::string pdfDir = dir + "pdf/";
+    fs::create_directories(pdfDir);
+    test::Robot robot(pdfDir);
+    robot.destination = 1;
+    // The close box of the busy window, pressed before its first step.
+    gui::PostAppEvent(gui::xbeP_Close);
+    attendance::ALM_OPEN(main.get(), "Liste", true, ymd(2024, 6, 1), dbe::SELECT("UD"), ".t.", "");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shot);
+    ASSERT_FALSE(boxes.seen.empty());
+    EXPECT_TRUE(robot.pdfs.empty()) << boxes.seen[0].buttons.join("/").toStdString() << " " << boxes.seen[0].text.toStdString();
+    ASSERT_GE(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen.back().text, test::qtext(llr("BUTKEINDAT")));
+    EXPECT_TRUE(fs::is_empty(c_TmpP));
     EXPECT_FALSE(ownAreasOpen());
 }
 
