@@ -730,6 +730,81 @@ void editFieldButtons() {
     });
 }
 
+
+// ---- The attendance list ------------------------------------------------------------------
+// Status pictures (14 x 14): present, left again, absent with a reason,
+// nothing known.
+void attendanceStatus() {
+    auto cross = [](QPainter& p, QColor c, double w) {
+        p.setPen(pen(c, w));
+        p.drawLine(QPointF(3.5, 3.5), QPointF(10.5, 10.5));
+        p.drawLine(QPointF(10.5, 3.5), QPointF(3.5, 10.5));
+    };
+    save(41, 14, 14, kPaleGrey, [](QPainter& p) { tick(p, QPointF(1.5, 1), 11, kGreen, 2.6); });
+    save(42, 14, 14, kPaleGrey, [cross](QPainter& p) {
+        cross(p, kRed, 2.2);
+        p.setPen(pen(kGreen, 2.2));
+        p.drawLine(QPointF(2, 12), QPointF(12, 12));
+    });
+    save(43, 14, 14, kPaleGrey, [cross](QPainter& p) { cross(p, kRed, 2.4); });
+    save(44, 14, 14, kPaleGrey, [cross](QPainter& p) {
+        fillRound(p, QRectF(0.5, 0.5, 13, 13), 2, kRed);
+        cross(p, kWhite, 2);
+    });
+}
+
+void framed(QPainter& p, QColor c) {
+    p.setPen(pen(c, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2.5, 2.5, 19, 19), 3, 3);
+}
+
+void framedTick(QPainter& p, QColor c) {
+    framed(p, c);
+    tick(p, QPointF(6, 5.5), 12, c == kBlue ? kGreen : c, 2.4);
+}
+
+void framedCross(QPainter& p, QColor c) {
+    framed(p, c);
+    p.setPen(pen(c == kBlue ? kRed : c, 2.4));
+    p.drawLine(QPointF(8, 8), QPointF(16, 16));
+    p.drawLine(QPointF(16, 8), QPointF(8, 16));
+}
+
+void framedCursor(QPainter& p, QColor c) {
+    framed(p, c);
+    p.setPen(pen(c, 1.8));
+    p.drawLine(QPointF(12, 7), QPointF(12, 17));
+    p.drawLine(QPointF(9.5, 7), QPointF(14.5, 7));
+    p.drawLine(QPointF(9.5, 17), QPointF(14.5, 17));
+}
+
+void circlingArrows(QPainter& p, QColor c) {
+    p.setPen(pen(c, 2.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);
+    p.drawArc(QRectF(4, 4, 16, 16), 210 * 16, 150 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF{QPointF(19.5, 3.5), QPointF(20.5, 10.5), QPointF(14, 8)});
+    p.drawPolygon(QPolygonF{QPointF(4.5, 20.5), QPointF(3.5, 13.5), QPointF(10, 16)});
+}
+
+void attendanceToolbar() {
+    save(414, 24, 24, kMagenta, [](QPainter& p) { framedTick(p, kGrey); });
+    smallToolbarSet(415, framedTick);
+    save(418, 24, 24, kMagenta, [](QPainter& p) { framedCross(p, kGrey); });
+    smallToolbarSet(419, framedCross);
+    save(422, 24, 24, kMagenta, [](QPainter& p) { framedCursor(p, kGrey); });
+    smallToolbarSet(423, framedCursor);
+    smallToolbarSet(426, circlingArrows);
+    smallToolbarSet(429, [](QPainter& p, QColor c) {
+        circlingArrows(p, c);
+        p.setPen(pen(kRed, 2.4));
+        p.drawLine(QPointF(3, 21), QPointF(21, 3));
+    });
+}
+
 }  // namespace
 
 // ---- Pictures of the parameter dialog's callers (42 x 42) ---------------------------------
@@ -910,6 +985,8 @@ int main(int argc, char** argv) {
     smallToolbarSet(444, keyGlyph);
     smallToolbarSet(450, importGlyph);
     userFormBitmaps();
+    attendanceStatus();
+    attendanceToolbar();
 
     editFieldButtons();
     labelWizardBitmaps();

@@ -442,10 +442,6 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
          }},
         PYX_NOT_YET("WochenBer"),
         PYX_NOT_YET("MonatsBer"),
-        // No attendance rows until the attendance list is built.
-        {"ErzAnwLi", [](EntryCall&) { return xb::Value::array(); }},
-        PYX_NOT_YET("AnweLi"),
-        PYX_NOT_YET("MoAnwLi"),
         // No message check without the mailbox: no thread is made.
         {"WFlStart", [](EntryCall&) { return xb::Value(); }},
         {"WFlStop",

@@ -2,6 +2,7 @@
 
 #include "admin/register.h"
 #include "app/registerall.h"
+#include "attendance/register.h"
 #include "bookings/register.h"
 #include "clock/register.h"
 #include "reports/register.h"
@@ -19,6 +20,7 @@ void registerProgram() {
     app::addRegistration(&clock::registerFolder);
     app::addRegistration(&subjects::registerFolder);
     app::addRegistration(&reports::registerFolder);
+    app::addRegistration(&attendance::registerFolder);
     app::addRegistration(&admin::registerFolder);
 }
 

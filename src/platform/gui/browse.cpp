@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+
+#include <QColor>
+#include <QPixmap>
 
 #include <QHeaderView>
 #include <QTableWidget>
 
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/style.h"
 #include "platform/gui/window_p.h"
 #include "platform/xbase/dates.h"
@@ -66,7 +71,31 @@ std::string XbpColumn::cellText(const xb::Value& v) {
 }
 
 // ---- XbpBrowse ----------------------------------------------------------------------------------
+namespace {
+// Bitmaps of picture columns, loaded once per resource number.
+QVariant pictureOf(int id) {
+    static std::map<int, QPixmap> cache;
+    auto it = cache.find(id);
+    if (it == cache.end()) {
+        XbpBitmap b;
+        QPixmap px;
+        if (b.load(id)) px = QPixmap::fromImage(b.drawable());
+        it = cache.emplace(id, px).first;
+    }
+    return it->second.isNull() ? QVariant() : QVariant(it->second);
+}
+}  // namespace
+
 XbpBrowse::~XbpBrowse() = default;
+
+void XbpBrowse::setColPos(int col) {
+    colPos_ = std::clamp(col, 1, std::max(1, colCount()));
+    if (QTableWidget* t = table(); t && rowPos_ >= 1 && rowPos_ <= t->rowCount() && colPos_ <= t->columnCount()) {
+        showing_ = true;
+        t->setCurrentCell(rowPos_ - 1, colPos_ - 1);
+        showing_ = false;
+    }
+}
 
 QTableWidget* XbpBrowse::table() const { return static_cast<QTableWidget*>(widget()); }
 
@@ -132,10 +161,16 @@ void XbpBrowse::stabilizeRows() {
     int64_t back = -skip(-(rowPos_ - 1));
     rowPos_ = int(back) + 1;
     rows_.clear();
+    backs_.clear();
     for (int i = 0; i < rows; ++i) {
         std::vector<std::string> cells;
-        for (const auto& c : cols_) cells.push_back(c->dataLink ? XbpColumn::cellText(c->dataLink()) : std::string());
+        std::vector<int> backs;
+        for (const auto& c : cols_) {
+            cells.push_back(c->dataLink ? XbpColumn::cellText(c->dataLink()) : std::string());
+            backs.push_back(c->rowBackground ? c->rowBackground() : -1);
+        }
         rows_.push_back(std::move(cells));
+        backs_.push_back(std::move(backs));
         if (i + 1 < rows && skip(1) != 1) break;
     }
     int filled = int(rows_.size());
@@ -168,15 +203,24 @@ void XbpBrowse::render() {
                 it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
                 t->setItem(r, c, it);
             }
-            it->setText(detail::qt(rows_[size_t(r)][size_t(c)]));
-            int al = cols_[size_t(c)]->alignment();
+            const XbpColumn& col = *cols_[size_t(c)];
+            if (col.picture) {
+                const int id = std::atoi(rows_[size_t(r)][size_t(c)].c_str());
+                it->setText({});
+                it->setData(Qt::DecorationRole, id > 0 ? pictureOf(id) : QVariant());
+            } else {
+                it->setText(detail::qt(rows_[size_t(r)][size_t(c)]));
+            }
+            const int back = size_t(r) < backs_.size() ? backs_[size_t(r)][size_t(c)] : -1;
+            it->setData(Qt::BackgroundRole, back >= 0 ? QVariant(QColor(QRgb(back))) : QVariant());
+            int al = col.picture ? 1 : col.alignment();
             Qt::Alignment h = al == 2 ? Qt::AlignRight : al == 1 ? Qt::AlignHCenter : Qt::AlignLeft;
             it->setTextAlignment(int(h | Qt::AlignVCenter));
         }
     }
     t->clearSelection();
     if (cursorMode != XBPBRW_CURSOR_NONE && rowPos_ >= 1 && rowPos_ <= int(rows_.size())) {
-        t->setCurrentCell(rowPos_ - 1, 0);
+        t->setCurrentCell(rowPos_ - 1, std::clamp(colPos_, 1, std::max(1, colCount())) - 1);
         t->selectRow(rowPos_ - 1);
     }
     showing_ = false;
@@ -252,6 +296,8 @@ void XbpBrowse::onKeyboard(int nKey) {
     case xbeK_DOWN: down(); break;
     case xbeK_PGUP: pageUp(); break;
     case xbeK_PGDN: pageDown(); break;
+    case xbeK_LEFT: setColPos(colPos_ - 1); break;
+    case xbeK_RIGHT: setColPos(colPos_ + 1); break;
     case xbeK_CTRL_OFFSET + xbeK_VIRTUAL + VK_HOME: goTop(); break;
     case xbeK_CTRL_OFFSET + xbeK_VIRTUAL + VK_END: goBottom(); break;
     case xbeK_ENTER: onItemSelected(); break;
@@ -276,8 +322,9 @@ QWidget* XbpBrowse::createWidget(QWidget* parentWidget) {
 
 void XbpBrowse::widgetCreated() {
     QTableWidget* t = table();
-    QObject::connect(t, &QTableWidget::cellClicked, t, [this](int row, int) {
+    QObject::connect(t, &QTableWidget::cellClicked, t, [this](int row, int col) {
         if (showing_) return;
+        colPos_ = col + 1;
         int n = row + 1 - rowPos_;
         if (n) moveCursor(n);
     });

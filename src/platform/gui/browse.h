@@ -38,6 +38,12 @@ public:
     explicit XbpColumn(XbpBrowse* browse) : browse_(browse) {}
     // The cell of the row the source stands on.
     std::function<xb::Value()> dataLink;
+    // A picture column: the cell's value is a bitmap resource number, shown
+    // centred in the cell (no text).
+    bool picture = false;
+    // Read with the cell: a background colour (RGB, 0xRRGGBB) for the cell of
+    // the row the source stands on, or a negative value for the normal one.
+    std::function<int()> rowBackground;
     std::string heading;  // code page 850; none shows no heading row
     PresParams presParams;
     Size currentSize() const { return size_; }
@@ -106,6 +112,10 @@ public:
     int rowCount() const;   // rows that fit
     int shownRows() const { return int(rows_.size()); }
     int rowPos() const { return rowPos_; }  // cursor row from 1
+    // The current column (from 1): the one last clicked or reached with the
+    // left and right keys.
+    int colPos() const { return colPos_; }
+    void setColPos(int col);
     // Text of a shown cell (row and column from 1).
     std::string cellText(int row, int col) const;
 
@@ -125,7 +135,9 @@ private:
     friend class XbpColumn;
     std::vector<std::unique_ptr<XbpColumn>> cols_;
     std::vector<std::vector<std::string>> rows_;
+    std::vector<std::vector<int>> backs_;
     int rowPos_ = 1;
+    int colPos_ = 1;
     int area_ = -1;
     bool stable_ = false;
     bool hitTop_ = false, hitBottom_ = false;

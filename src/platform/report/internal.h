@@ -39,6 +39,7 @@ struct Column {
     std::string value;    // formula
     std::optional<Font> font;
     std::optional<Align> align;
+    std::string fill;     // formula: the cell gets a light grey ground while it is true
     friend bool operator==(const Column&, const Column&) = default;
 };
 
@@ -136,6 +137,7 @@ struct DrawText {
     std::string utf8;
     Font font;
     Align align = Align::Left;
+    bool fill = false;  // a light grey ground under the text's box
 };
 struct DrawRule {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

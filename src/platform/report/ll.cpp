@@ -64,6 +64,7 @@ struct PageInfo {
 struct LineF {
     Formula when;
     std::vector<Formula> values;
+    std::vector<Formula> fills;  // empty formula: no ground
 };
 
 struct Run {
@@ -314,6 +315,8 @@ int startRun(Job& j, int kind, const std::string& fileIn, int destination, bool 
         LineF lf;
         lf.when = Formula::compile(l.when, j.decls);
         for (const Column& c : l.columns) lf.values.push_back(Formula::compile(c.value, j.decls));
+        for (const Column& c : l.columns)
+            lf.fills.push_back(c.fill.empty() ? Formula() : Formula::compile(c.fill, j.decls));
         r.lines.push_back(std::move(lf));
     }
     if (!r.proj.lines.empty()) {
@@ -667,8 +670,10 @@ int LLPRINTFIELDS(int h) {
         for (size_t c = 0; c < l.columns.size(); ++c) {
             const Column& col = l.columns[c];
             std::string s = evalText(*j, r.lines[i].values[c], j->decls, int(r.pages.size()) - r.runFirst.back(), 0);
-            if (!s.empty() && hh > 0)
-                page.texts.push_back({x, r.y, col.width, hh, s, fontOf(col.font, l.font), col.align.value_or(Align::Left)});
+            const bool fill = !col.fill.empty() && evalBool(*j, r.lines[i].fills[c]);
+            if ((!s.empty() || fill) && hh > 0)
+                page.texts.push_back(
+                    {x, r.y, col.width, hh, s, fontOf(col.font, l.font), col.align.value_or(Align::Left), fill});
             x += col.width;
         }
         r.y += lh;

@@ -180,6 +180,7 @@ std::string writeProjectText(const Project& p) {
             line("Heading=" + c.heading);
             line("Width=" + num(c.width));
             line("Value=" + c.value);
+            if (!c.fill.empty()) line("Fill=" + c.fill);
             if (c.font) line("Font=" + fontText(*c.font));
             if (c.align) line(std::string("Align=") + alignText(*c.align));
         }
@@ -306,6 +307,8 @@ bool parseProject(const std::string& text, Project& out, std::string* why) {
                 if (!toNum(val, c.width) || c.width < 0) return fail(lineNo, "bad width " + val);
             } else if (key == "Value") {
                 c.value = val;
+            } else if (key == "Fill") {
+                c.fill = val;
             } else if (key == "Font") {
                 Font f;
                 if (!parseFont(val, f)) return fail(lineNo, "bad font " + val);

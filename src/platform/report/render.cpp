@@ -26,7 +26,7 @@ namespace pyx::ll::detail {
 namespace {
 
 constexpr quint32 kMagic = 0x504c4c50;  // page file
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 
 // Coordinates are drawn in tenths of a millimetre.
 constexpr double kUnit = 10.0;
@@ -129,7 +129,10 @@ void paintPage(QPainter& p, const Page& page, double pxPerMm) {
     for (const DrawRule& r : page.rules)
         p.drawLine(QLineF(r.x1 * kUnit, r.y1 * kUnit, r.x2 * kUnit, r.y2 * kUnit));
     p.setPen(Qt::black);
+    for (const DrawText& t : page.texts)
+        if (t.fill) p.fillRect(QRectF(t.x * kUnit, t.y * kUnit, t.w * kUnit, t.h * kUnit), QColor(225, 225, 225));
     for (const DrawText& t : page.texts) {
+        if (t.utf8.empty()) continue;
         const QFont& font = fontFor(t.font);
         QRectF rect(t.x * kUnit, t.y * kUnit, t.w * kUnit, t.h * kUnit);
         const QString text = QString::fromStdString(t.utf8);
@@ -203,7 +206,7 @@ bool savePages(const std::vector<Page>& pages, const std::string& path) {
         s << p.w << p.h << quint32(p.texts.size());
         for (const DrawText& t : p.texts)
             s << t.x << t.y << t.w << t.h << QString::fromStdString(t.utf8) << QString::fromStdString(t.font.family)
-              << t.font.size << t.font.bold << qint32(t.align);
+              << t.font.size << t.font.bold << qint32(t.align) << t.fill;
         s << quint32(p.rules.size());
         for (const DrawRule& r : p.rules) s << r.x1 << r.y1 << r.x2 << r.y2;
     }
@@ -227,7 +230,7 @@ bool loadPages(const std::string& path, std::vector<Page>& pages) {
             DrawText t;
             QString text, family;
             qint32 align = 0;
-            s >> t.x >> t.y >> t.w >> t.h >> text >> family >> t.font.size >> t.font.bold >> align;
+            s >> t.x >> t.y >> t.w >> t.h >> text >> family >> t.font.size >> t.font.bold >> align >> t.fill;
             t.utf8 = text.toStdString();
             t.font.family = family.toStdString();
             t.align = Align(std::clamp(align, 0, 2));
