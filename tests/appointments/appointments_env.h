@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/mainvars.h"
 #include "appointments/register.h"
+#include "common/texts.h"
 #include "bookings_env.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
@@ -57,6 +59,10 @@ protected:
         xb::declarePublic("u_USuTyp", xb::Value(1.0));
         xb::declarePublic("u_USuInh", xb::Value(std::string()));
         xb::declarePublic("AppLanguage", xb::Value(std::string("DE")));
+        // The texts of the user search as the start-up fills them.
+        xb::Array texts;
+        for (const char* k : app::kUsrSuDlgKeys) texts.push_back(xb::Value(llr(k)));
+        aUsrSuDlg = xb::Value::array(std::move(texts));
     }
 
     void setRights(std::map<int, char> levels) { xb::setPublic("vUserZR", xb::Value(rightsOf("ANNA", levels))); }
