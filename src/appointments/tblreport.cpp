@@ -349,7 +349,9 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
                                            to1252(llr(lVorschau ? "IC_VORSCHAU" : "IC_DRUCK")));
             if (nRet != ll::LL_OK) {
                 startFailed = true;
-                Fehler(oDlg, llr("IC_ERROR"), xb::utf8ToCp850(ll::llErrorText(nRet)) + " (" + file + ")");
+                // A missing or unreadable project the layer has named in its own box.
+                if (nRet != ll::LL_ERR_NO_PROJECT && nRet != ll::LL_ERR_BAD_PROJECT)
+                    Fehler(oDlg, llr("IC_ERROR"), xb::utf8ToCp850(ll::llErrorText(nRet)) + " (" + file + ")");
                 break;
             }
             if (lVorschau) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
