@@ -108,7 +108,10 @@ std::string TBUAEUSR(int UD_, int SE_) {
     std::string id;
     if (UD_ > 0) {
         dbe::WorkArea& ud = areaOf(UD_);
+        // By user number, whatever order a walk over the users has set.
+        const int order = ud.ordSetFocus(2);
         if (ud.seek(xb::Value(writer), false)) id = ud.get("ID").str();
+        ud.ordSetFocus(order);
     }
     if (id.empty()) id = std::string(4, ' ');
     dbe::DBSELECTAREA(SE_);

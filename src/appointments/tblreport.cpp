@@ -170,7 +170,8 @@ TblRows TBLVARSTR(Terminliste* oDlg, int UD_, const std::string& userText, const
         set("BerichtTitel1", Value(userText));
     else
         set("BerichtTitel1", Value(xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str()) +
-                                   ", " + xb::dtoc(ud.get("GEBOREN").date())));
+                                   (ud.get("GEBOREN").date().empty() ? std::string()
+                                                                     : ", " + xb::dtoc(ud.get("GEBOREN").date()))));
     set("BerichtTitel2", Value(xb::rtrim(subjectText) + ", " + llr("TBUZEITR") + ": " + von + " - " + bis));
     set("SpTitVonDatum", Value(llr("BZSDSTAKFN_I")));
     set("SpTitBisDatum", Value(llr("WOBEENDEVN_I")));

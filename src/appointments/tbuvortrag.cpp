@@ -120,7 +120,8 @@ TBuVortrag::TBuVortrag(XbpWindow* parent, XbpWindow* owner, std::optional<Point>
     Zeitraumbis->bufferLength = 10;
     Zeitraumbis->tabStop = true;
     BetreffRa = text(da, {263, 240}, {221, 50}, "Betreff", transparent, 0, XBPSTATIC_TYPE_GROUPBOX);
-    BetreffCB = new XbpCombobox(da, nullptr, Point{275, 72}, Size{198, 200});
+    // The entry part of the subject box; the toolkit sizes its list itself.
+    BetreffCB = new XbpCombobox(da, nullptr, Point{275, 250}, Size{198, 22});
     BetreffCB->tabStop = true;
     TageRa = text(da, {8, 66}, {64, 166}, "Tage..", transparent, 0, XBPSTATIC_TYPE_GROUPBOX);
     const char* names[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
@@ -414,7 +415,7 @@ void TBuVortragen(XbpWindow* oOwner) {
 
     // The subject box: the names of the period's subjects, filled behind.
     XbpCombobox* layoutBox = d->BetreffCB;
-    auto* cb = new DbComboBox(layoutBox->parent(), nullptr, Point{275, 72}, Size{198, 200},
+    auto* cb = new DbComboBox(layoutBox->parent(), nullptr, Point{275, 250}, Size{198, 22},
                               {{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
     delete layoutBox;
     d->BetreffCB = cb;
@@ -479,7 +480,13 @@ void TBuVortragen(XbpWindow* oOwner) {
 
     dbe::DBSELECTAREA(UD_);
     xb::Value kind = publicOf("u_USuTyp"), value = publicOf("u_USuInh");
-    users::UsrSuchM(kind.isNum() ? int(kind.num()) : 1, value, true, &d->cUsrSelKrit, &d->MitarbAuswahl);
+    if (value.isText() && !xb::alltrim(value.str()).empty()) {
+        users::UsrSuchM(kind.isNum() ? int(kind.num()) : 1, value, true, &d->cUsrSelKrit, &d->MitarbAuswahl);
+    } else {
+        // No search yet: every employee, as the layout says.
+        d->cUsrSelKrit = ".t.";
+        d->MitarbAuswahl = llr("IC_ALLEMA");
+    }
     d->nUsrMng = 2;
     d->User->setCaption(" " + d->MitarbAuswahl);
     d->setModalState(XBP_DISP_APPMODAL);

@@ -90,7 +90,7 @@ Terminliste::Terminliste(XbpWindow* parent, XbpWindow* owner, std::optional<Poin
                         {{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}});
     BtnUsrWahl = button(da, {347, 139}, {24, 24}, "M");
     BetrFn = label(da, {20, 114}, {84, 22}, "Betreff");
-    ProjektCB = new XbpCombobox(da, nullptr, Point{105, 16}, Size{240, 120});
+    ProjektCB = new XbpCombobox(da, nullptr, Point{105, 114}, Size{240, 22});
     ProjektCB->tabStop = true;
     ZeitraumFn = label(da, {20, 88}, {84, 22}, "Zeitraum");
     vonDt = new DTpSLE(da, nullptr, Point{105, 88}, Size{80, 22});
@@ -214,7 +214,7 @@ void TERMBULI(XbpWindow* oOwner, int UD_, int BZ_, int SE_, const std::string& c
     d->Mitarbeiter->caption = xb::Value(" " + d->MitarbAuswahl);
 
     XbpCombobox* layoutBox = d->ProjektCB;
-    auto* cb = new DbComboBox(layoutBox->parent(), nullptr, Point{105, 16}, Size{240, 120});
+    auto* cb = new DbComboBox(layoutBox->parent(), nullptr, Point{105, 114}, Size{240, 22});
     delete layoutBox;
     d->ProjektCB = cb;
     cb->alias = dbe::workspace().area(BZ_).alias();

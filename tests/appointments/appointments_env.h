@@ -63,6 +63,8 @@ protected:
         xb::Array texts;
         for (const char* k : app::kUsrSuDlgKeys) texts.push_back(xb::Value(llr(k)));
         aUsrSuDlg = xb::Value::array(std::move(texts));
+        z_BStaTxt = xb::Value::array({xb::Value(llr("BSTA1FI_I")), xb::Value(llr("BSTA2FI_I")),
+                                      xb::Value(llr("BSTA3FI_I"))});
     }
 
     void setRights(std::map<int, char> levels) { xb::setPublic("vUserZR", xb::Value(rightsOf("ANNA", levels))); }

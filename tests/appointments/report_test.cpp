@@ -128,7 +128,8 @@ TEST_F(AppointmentReport, TheWindowsListAndFormPrintItsEmployeeEvenWhenInactive)
     ASSERT_EQ(pdfs.size(), 1u);
     std::string text = ll::test::pdfText(pdfs[0]);
     EXPECT_NE(text.find("12.05.13"), std::string::npos) << text;
-    EXPECT_NE(text.find("Zander Karl, "), std::string::npos) << "the employee in the title";
+    EXPECT_NE(text.find("Zander Karl"), std::string::npos) << "the employee in the title";
+    EXPECT_NE(text.find("ANNA " + xb::dtoc(ymd(2013, 6, 20)) + " 10:00"), std::string::npos) << "the last writer";
     EXPECT_TRUE(fs::exists(c_UsrP + "TBL1.LST"));
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, openAppointmentWindow());
     gui::test::drain();
