@@ -182,9 +182,9 @@ void TBU_BRW_TA(TerminBuWin* w, XbpBrowse*, int nKey) {
     if (!w || !w->oSymbLei) return;
     switch (nKey) {
     case xbeK_DEL: w->oSymbLei->Activate(TBU_LOESCHEN); break;
-    case xbeK_ENTER:
-    case xbeK_ESC: break;
-    default: TBU_TA(w, nKey); break;
+    // The other keys reach the window's own handler (TBU_TA) after the
+    // browse's; handling them here too would act twice.
+    default: break;
     }
 }
 

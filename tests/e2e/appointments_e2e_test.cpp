@@ -212,6 +212,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
         d->add("print", [d, pdfDir] {
             if (WindowDriver::messageBox()) return false;
             setReportDialogHook([d, pdfDir](Terminliste& t) {
+                d->report("report dialog '" + xb::cp850ToUtf8(t.getTitle()) + "'");
                 test::Robot robot(pdfDir);
                 t.BtnVorschau->activate({}, {}, t.BtnVorschau);
                 for (const std::string& p : robot.pdfs) d->report("pdf " + p);
@@ -267,6 +268,11 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
     dbe::DBCLOSEALL();
     c_DatP.clear();
 
+    // Ctrl+P opens the list dialog once.
+    int dialogs = 0;
+    for (size_t p = r.output.find("report dialog"); p != std::string::npos; p = r.output.find("report dialog", p + 1))
+        ++dialogs;
+    EXPECT_EQ(dialogs, 1) << r.output;
     const auto at = r.output.find("pdf ");
     ASSERT_NE(at, std::string::npos) << r.output;
     const std::string pdf = r.output.substr(at + 4, r.output.find('\n', at) - at - 4);
