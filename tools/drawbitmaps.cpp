@@ -432,6 +432,25 @@ void calendarSmall() {  // 74: the calendar button, 14 x 14
     });
 }
 
+void calendarStart() {  // 131: a calendar sheet with a circled start arrow, 42 x 42
+    save(131, 42, 42, kPaleGrey, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        p.drawRoundedRect(QRectF(3, 6, 30, 28), 3, 3);
+        p.setBrush(kWhite);
+        p.drawRect(QRectF(5, 13, 26, 19));
+        p.setBrush(kNavy);
+        for (int x : {9, 25}) p.drawRoundedRect(QRectF(x, 2, 3, 8), 1.5, 1.5);
+        p.setBrush(kBlue);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col) p.drawRect(QRectF(7 + col * 6, 15 + row * 5.5, 4, 3.5));
+        p.setBrush(kGreen);
+        p.drawEllipse(QPointF(30, 30), 11, 11);
+        p.setBrush(kWhite);
+        p.drawPolygon(QPolygonF{QPointF(26, 23.5), QPointF(26, 36.5), QPointF(36.5, 30)});
+    });
+}
+
 void downArrow(QPainter& p, QColor c) {  // on a 17 x 20 field
     p.setPen(Qt::NoPen);
     p.setBrush(c);
@@ -950,6 +969,7 @@ int main(int argc, char** argv) {
     // 22: the search buttons beside the user and subject fields.
     save(22, 18, 18, kPaleGrey, [](QPainter& p) { magnifier(p, kBlue, 18); });
     calendarSmall();
+    calendarStart();
     parameterPictures();
     smallSet(90, 17, 20, downArrow);
     smallSet(93, 17, 20, history);

@@ -428,9 +428,6 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),
-        PYX_NOT_YET("TerminBu"),
-        PYX_NOT_YET("TBuVortragen"),
-        PYX_NOT_YET("TermBuUe"),
         PYX_NOT_YET("StdZettel"),
         {"IN_READ",
          [](EntryCall& c) {

@@ -2,6 +2,7 @@
 
 #include "admin/register.h"
 #include "app/registerall.h"
+#include "appointments/register.h"
 #include "attendance/register.h"
 #include "bookings/register.h"
 #include "clock/register.h"
@@ -19,6 +20,7 @@ void registerProgram() {
     app::addRegistration(&bookings::registerFolder);
     app::addRegistration(&clock::registerFolder);
     app::addRegistration(&subjects::registerFolder);
+    app::addRegistration(&appointments::registerFolder);
     app::addRegistration(&reports::registerFolder);
     app::addRegistration(&attendance::registerFolder);
     app::addRegistration(&admin::registerFolder);

@@ -1,0 +1,417 @@
+#include "appointments/tblreport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "app/appsys.h"
+#include "app/mainvars.h"
+#include "app/otherdata.h"
+#include "appointments/engine.h"
+#include "appointments/terminliste.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "common/timecalc.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/report/ll.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "print/copies.h"
+#include "print/definedata.h"
+#include "print/genericprint.h"
+#include "records/pack.h"
+#include "records/sysparam.h"
+#include "records/tebook.h"
+#include "system/winsvc.h"
+#include "tables/dirs.h"
+#include "tables/globals.h"
+#include "ui/datesle.h"
+
+namespace pyx {
+
+namespace {
+
+using xb::Value;
+
+constexpr int kPathLen = 255;
+
+std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
+std::string padded(const std::string& path) {
+    std::string s = path.substr(0, kPathLen);
+    s.resize(kPathLen, '\0');
+    return s;
+}
+std::string unpadded(const std::string& s) { return s.substr(0, s.find('\0')); }
+
+// The project in the user directory: the store's copy, else the shipped
+// default. VCTRL's result is what VSAVE needs after a design.
+std::string fetchProject(const std::string& file) {
+    const std::string version = VCTRL(file);
+    ll::llCopyDefaultProject(c_UsrP + file);
+    return version;
+}
+
+std::optional<std::string> contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One report job with its handle in hJob; closed and the library released
+// however the job ends.
+class Job {
+public:
+    Job() {
+        ll::LLMODULEINIT();
+        handle = ll::LLJOBOPEN(0);
+        scope_.declare("hJob", Value(double(handle)));
+        ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
+        ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
+        ll::LLDEFINEVARIABLESTART(handle);
+        ll::LLDEFINEFIELDSTART(handle);
+    }
+    ~Job() {
+        ll::LLJOBCLOSE(handle);
+        ll::LLMODULEEXIT();
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    int handle = 0;
+
+private:
+    xb::PrivateScope scope_;
+};
+
+void declare(bool fields, const TblRows& rows) {
+    std::vector<std::string> names, types;
+    for (const auto& [n, t] : rows) {
+        names.push_back(n);
+        types.push_back(t);
+    }
+    DEFINEDATA(fields, names, types, int(rows.size()));
+}
+
+class FocusKeeper {
+public:
+    FocusKeeper() : w_(gui::SetAppFocus()) {}
+    ~FocusKeeper() {
+        if (w_ && gui::isLive(w_)) gui::SetAppFocus(w_);
+    }
+
+private:
+    gui::XbpWindow* w_;
+};
+
+// The report variables when no dialog declared them (a caller of its own).
+void ensureVariables(std::optional<xb::PrivateScope>& own) {
+    Value probe;
+    if (xb::getVariable("BuVonDatum", probe)) return;
+    own.emplace();
+    for (const char* n : {"BerichtName", "BerichtTitel1", "BerichtTitel2", "SpTitVonDatum", "SpTitBisDatum",
+                          "SpTitDauer", "SpTitBetreff", "SpTitStatus", "BerichtFussZeile", "BuVonDatum",
+                          "BuBisDatum", "BuStatus", "Kennung", "Mitarbeitername", "Abteilung", "Betreff", "Info1",
+                          "Info2", "Status", "StartDatum", "Solldauer", "Istdauer", "IstPerDatum", "Maschine",
+                          "BuDauer", "Mitarbeiternr", "KostSatz1", "KostSatz2", "KostSatz3", "MKostenstelle",
+                          "StdSatz1", "StdSatz2", "StdSatz3", "SolldauerDez", "IstdauerDez", "Rohertrag",
+                          "Kostentraeger", "Kostenstelle", "Sonderlohnart", "Zulagenlohnart", "Produktiv"})
+        own->declare(n, Value());
+}
+
+void set(const char* name, const Value& v) { xb::setVariable(name, v); }
+
+std::string fromText(Terminliste* d) {
+    if (d && d->vonDt) return d->vonDt->editBuffer();
+    Value v;
+    xb::getPublic("u_vDt", v);
+    return xb::dtoc(v.date());
+}
+std::string toText(Terminliste* d) {
+    if (d && d->bisDt) return d->bisDt->editBuffer();
+    Value v;
+    xb::getPublic("u_bDt", v);
+    return xb::dtoc(v.date());
+}
+xb::Date readDate(const std::string& t) {
+    if (xb::alltrim(t).empty()) return {};
+    return c_oDt ? c_oDt->c2d(t) : xb::ctod(t);
+}
+
+std::string statusText(double reihung) {
+    const int i = std::max(1, int(reihung));
+    if (z_BStaTxt.isArray() && i <= int(z_BStaTxt.arr()->size())) {
+        const Value& v = (*z_BStaTxt.arr())[size_t(i - 1)];
+        if (v.isText()) return v.str();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string tblProjectFile(int nFrmTyp, int nLstArt) {
+    return "TBL" + std::to_string(std::clamp(nLstArt, 0, 9)) + (nFrmTyp == 2 ? ".LBL" : ".LST");
+}
+
+TblRows TBLVARSTR(Terminliste* oDlg, int UD_, const std::string& userText, const std::string& subjectText,
+                  int nFrmTyp, int nLstArt) {
+    const std::string von = fromText(oDlg), bis = toText(oDlg);
+    dbe::WorkArea& ud = dbe::workspace().area(UD_);
+    std::string name;
+    if (nFrmTyp == 1) name = llr(nLstArt == 1 ? "TBUTERMLI" : "TERMUEBE_FT");
+    else name = nLstArt == 1 ? llr("TBUTERMFORM") : std::string("*2*");
+    set("BerichtName", Value(name));
+    if (nFrmTyp == 1 && nLstArt == 2)
+        set("BerichtTitel1", Value(userText));
+    else
+        set("BerichtTitel1", Value(xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str()) +
+                                   (ud.get("GEBOREN").date().empty() ? std::string()
+                                                                     : ", " + xb::dtoc(ud.get("GEBOREN").date()))));
+    set("BerichtTitel2", Value(xb::rtrim(subjectText) + ", " + llr("TBUZEITR") + ": " + von + " - " + bis));
+    set("SpTitVonDatum", Value(llr("BZSDSTAKFN_I")));
+    set("SpTitBisDatum", Value(llr("WOBEENDEVN_I")));
+    set("SpTitDauer", Value(llr("BZDAUER")));
+    set("SpTitBetreff", Value(llr("BZBETREFFN_I")));
+    set("SpTitStatus", Value(llr("TBUZULEGEA")));
+    set("BerichtFussZeile", Value(llr("IC_DRUCKUSER") + " " + vUserID + ". "));
+    xb::setPublic("AppLanguage", Value(xLng));
+    set("Mitarbeitername", Value(xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str())));
+    set("Mitarbeiternr", ud.get("DNNR"));
+    set("Kennung", ud.get("ID"));
+    set("KostSatz1", ud.get("MK1"));
+    set("KostSatz2", ud.get("MK2"));
+    set("KostSatz3", ud.get("MK3"));
+    set("Abteilung", ud.get("ABTEILUNG"));
+    set("MKostenstelle", ud.get("KST"));
+    TblRows rows;
+    for (const char* n : {"BerichtName", "BerichtTitel1", "BerichtTitel2", "SpTitVonDatum", "SpTitBisDatum",
+                          "SpTitDauer", "SpTitBetreff", "SpTitStatus", "BerichtFussZeile", "AppLanguage"})
+        rows.emplace_back(n, "C");
+    return rows;
+}
+
+TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
+    (void)oDlg;
+    dbe::WorkArea& ud = dbe::workspace().area(UD_);
+    const int64_t udRec = ud.recNo();
+    dbe::DBSELECTAREA(SE_);
+    set("BuVonDatum", Value(TBuADStr()));
+    set("BuBisDatum", Value(TBuEDStr()));
+    set("BuDauer", Value(double(1 + xb::dateDiff(TBuEndDt(), TBuAnfDt()))));
+    set("BuStatus", Value(TBUAEUSR(UD_, SE_)));
+    ud.goTo(udRec);
+    dbe::DBSELECTAREA(SE_);
+    dbe::WorkArea& bz = dbe::workspace().area(BZ_);
+    const bool none = bz.eof();
+    auto text = [&](const char* f) { return none ? Value(std::string()) : Value(xb::rtrim(bz.get(f).str())); };
+    auto num = [&](const char* f) { return none ? Value(0.0) : Value(bz.get(f).num()); };
+    auto date = [&](const char* f) { return Value(none ? std::string() : xb::dtoc(bz.get(f).date())); };
+    set("Betreff", text("BEZ"));
+    set("Info1", text("INFO1"));
+    set("Info2", text("INFO2"));
+    set("StdSatz1", num("PW1"));
+    set("StdSatz2", num("PW2"));
+    set("StdSatz3", num("PW3"));
+    set("Status", Value(statusText(none ? 1 : bz.get("REIHUNG").num())));
+    set("StartDatum", date("PSTART"));
+    set("Solldauer", text("ZS"));
+    set("SolldauerDez", Value(none ? 0.0 : ZEITnDEZ(bz.get("ZS").str())));
+    set("Istdauer", text("ZI"));
+    set("IstdauerDez", Value(none ? 0.0 : ZEITnDEZ(bz.get("ZI").str())));
+    set("IstPerDatum", date("ZID"));
+    set("Rohertrag", num("ROHERTRAG"));
+    set("Kostentraeger", num("UGNR"));
+    set("Kostenstelle", num("KST"));
+    set("Maschine", text("MASCHINE"));
+    set("Produktiv", Value(!none && bz.get("WERT").logical()));
+    set("Sonderlohnart", num("LASB"));
+    set("Zulagenlohnart", num("ZULA"));
+    if (!lNamen) return {};
+    return {{"BuVonDatum", "C"},  {"BuBisDatum", "C"},   {"BuDauer", "N"},       {"BuStatus", "C"},
+            {"Kennung", "C"},     {"Mitarbeitername", "C"}, {"Mitarbeiternr", "N"}, {"KostSatz1", "N"},
+            {"KostSatz2", "N"},   {"KostSatz3", "N"},    {"Abteilung", "C"},     {"MKostenstelle", "N"},
+            {"Betreff", "C"},     {"Info1", "C"},        {"Info2", "C"},         {"StdSatz1", "N"},
+            {"StdSatz2", "N"},    {"StdSatz3", "N"},     {"Status", "C"},        {"StartDatum", "C"},
+            {"Solldauer", "C"},   {"SolldauerDez", "N"}, {"Istdauer", "C"},      {"IstdauerDez", "N"},
+            {"IstPerDatum", "C"}, {"Rohertrag", "N"},    {"Kostentraeger", "N"}, {"Kostenstelle", "N"},
+            {"Maschine", "C"},    {"Produktiv", "L"},    {"Sonderlohnart", "N"}, {"Zulagenlohnart", "N"}};
+}
+
+void TBLGESTALTEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, int UD_, int SE_, int BZ_) {
+    FocusKeeper focus;
+    std::optional<xb::PrivateScope> own;
+    ensureVariables(own);
+    const std::string file = tblProjectFile(nFrmTyp, nLstArt);
+    const std::string path = c_UsrP + file;
+    const int kind = nFrmTyp == 2 ? ll::LL_PROJECT_LABEL : ll::LL_PROJECT_LIST;
+    Job job;
+    const std::string version = fetchProject(file);
+    ll::LLDEFINEVARIABLESTART(job.handle);
+    ll::LLDEFINEFIELDSTART(job.handle);
+    declare(false, TBLVARSTR(oDlg, UD_, "MitarbAuswahl", "PrjSel", nFrmTyp, nLstArt));
+    declare(nFrmTyp != 2, TBLFLDSTR(oDlg, true, UD_, SE_, BZ_));
+    ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
+    const std::optional<std::string> before = contentOf(path);
+    ll::LLDEFINELAYOUT(job.handle, 0, to1252(llr("IC_DESIGN")), kind, padded(path));
+    // Only a project the designer changed goes back to the store.
+    const std::optional<std::string> after = contentOf(path);
+    if (after && after != before) VSAVE(file, version, path);
+}
+
+TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau, bool lDateiWahl, int UD_,
+                     int SE_, int BZ_, const std::string& cUsrSelKrit, const std::string& MitarbAuswahl,
+                     const std::string& cPrjSelKrit, const std::string& ProjektAuswahl, bool EinUsr) {
+    FocusKeeper focus;
+    std::optional<xb::PrivateScope> own;
+    ensureVariables(own);
+    const bool list = nFrmTyp != 2;
+    const int kind = list ? ll::LL_PROJECT_LIST : ll::LL_PROJECT_LABEL;
+    const std::string file = tblProjectFile(nFrmTyp, nLstArt);
+    std::string path = c_UsrP + file;
+    if (NOSTDDPRINTER(Value(llr("A00TD0")), Value(llr("A00TD1")))) return TblResult::NoPrinter;
+
+    const xb::Date vDt = readDate(fromText(oDlg)), bDt = readDate(toText(oDlg));
+    xb::setPublic("u_vDt", Value(vDt));
+    xb::setPublic("u_bDt", Value(bDt));
+    const std::string from = DCOD(vDt);
+    std::string to = DCOD(bDt);
+    if (to < from) to = from;
+
+    const std::string userCrit = xb::alltrim(cUsrSelKrit).empty() ? std::string(".t.") : cUsrSelKrit;
+    const xb::ExprPtr userTest =
+        xb::guarded([&] { return xb::compile(userCrit); }, [](const xb::XbError&) { return xb::ExprPtr{}; });
+
+    dbe::DBSELECTAREA(UD_);
+    dbe::WorkArea& ud = dbe::workspace().area(UD_);
+    const double total = std::max<double>(1, double(ud.lastRec()));
+    const int order = ud.ordSetFocus(4);
+    if (!EinUsr) ud.goTop();
+
+    std::unique_ptr<Job> job;
+    int h = 0, nRet = -1;
+    double counter = 0;
+    bool cancelled = false, startFailed = false;
+    const std::string progressText = to1252(llr("IC_FORTSCH"));
+    auto percent = [&] { return std::clamp(int(100.0 * counter / total), 0, 100); };
+
+    auto startJob = [&]() -> bool {
+        job = std::make_unique<Job>();
+        h = job->handle;
+        if (lDateiWahl) {
+            std::string buffer(kPathLen, '\0');
+            if (ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), kind, buffer, kPathLen) ==
+                ll::LL_ERR_USER_ABORTED)
+                return false;
+            path = unpadded(buffer);
+        } else {
+            // The store's project, or the shipped default where none is here.
+            fetchProject(file);
+        }
+        declare(false, TBLVARSTR(oDlg, UD_, MitarbAuswahl, ProjektAuswahl, nFrmTyp, nLstArt));
+        TBLFLDSTR(oDlg, false, UD_, SE_, BZ_);
+        return true;
+    };
+
+    while (!ud.eof() && !cancelled) {
+        dbe::DBSELECTAREA(UD_);
+        const int64_t rec = ud.recNo();
+        const bool active = ud.get("E").logical();
+        const std::string code = UCod(ud.get("B").num());
+        bool pass = userTest && xb::guarded([&] { return xb::eval(userTest).logical(); },
+                                            [](const xb::XbError&) { return false; });
+        pass = pass && app::uErlaubt(false, UD_, false);
+        pass = pass && TBUGEFU(SE_, BZ_, code, from, to, cPrjSelKrit);
+        pass = pass && (EinUsr || active);
+        dbe::DBSELECTAREA(UD_);
+        ud.goTo(rec);
+        if (!pass) {
+            ++counter;
+            if (EinUsr) break;
+            ud.skip(1);
+            continue;
+        }
+        const TblRows fields = TBLFLDSTR(oDlg, true, UD_, SE_, BZ_);
+        ud.goTo(rec);
+        if (!job) {
+            if (!startJob()) {
+                // The file choice was cancelled: no output, no message.
+                ud.ordSetFocus(order);
+                return TblResult::Printed;
+            }
+            declare(list, fields);
+            ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
+            nRet = ll::LLPRINTWITHBOXSTART(h, kind, padded(path), lVorschau ? ll::LL_PRINT_PREVIEW : ll::LL_PRINT_NORMAL,
+                                           ll::LL_BOXTYPE_CANCEL, 0,
+                                           to1252(llr(lVorschau ? "IC_VORSCHAU" : "IC_DRUCK")));
+            if (nRet != ll::LL_OK) {
+                startFailed = true;
+                // A missing or unreadable project the layer has named in its own box.
+                if (nRet != ll::LL_ERR_NO_PROJECT && nRet != ll::LL_ERR_BAD_PROJECT)
+                    Fehler(oDlg, llr("IC_ERROR"), xb::utf8ToCp850(ll::llErrorText(nRet)) + " (" + file + ")");
+                break;
+            }
+            if (lVorschau) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
+            if (list) nRet = ll::LLPRINT(h);
+        } else {
+            ll::LLDEFINEVARIABLESTART(h);
+            declare(false, TBLVARSTR(oDlg, UD_, MitarbAuswahl, ProjektAuswahl, nFrmTyp, nLstArt));
+        }
+
+        // The employee's appointments from where the filter stopped, every
+        // one that overlaps the period and passes the subject criterion.
+        dbe::DBSELECTAREA(SE_);
+        while (nRet == ll::LL_OK && !dbe::Eof() && TBuUsrCod() == code) {
+            if (TBUCHKUE(code, from, to) == TBU_NONE || !TBUBETROK(BZ_, cPrjSelKrit)) {
+                dbe::DBSKIP(1);
+                continue;
+            }
+            declare(list, TBLFLDSTR(oDlg, true, UD_, SE_, BZ_));
+            dbe::DBSELECTAREA(SE_);
+            nRet = list ? ll::LLPRINTFIELDS(h) : ll::LLPRINT(h);
+            ++counter;
+            if (ll::LLPRINTSETBOXTEXT(h, progressText, percent()) != 0) {
+                OK(llr("IC_ABBRUCH"), llr("IC_DRUCKABBR"));
+                nRet = -1;
+                cancelled = true;
+                break;
+            }
+            dbe::DBSKIP(1);
+            // A full page: the same row again on the next one.
+            if (list) {
+                while (nRet == ll::LL_WRN_REPEAT_DATA) {
+                    ll::LLPRINT(h);
+                    nRet = ll::LLPRINTFIELDS(h);
+                }
+            } else if (nRet == ll::LL_WRN_REPEAT_DATA) {
+                nRet = ll::LL_OK;  // the label went onto the new sheet
+            }
+        }
+        dbe::DBSELECTAREA(UD_);
+        ++counter;
+        ud.goTo(rec);
+        if (EinUsr) break;
+        ud.skip(1);
+    }
+    ud.ordSetFocus(order);
+    dbe::DBSELECTAREA(UD_);
+    if (!job) return TblResult::NoData;
+    if (!startFailed) {
+        if (list) {
+            nRet = ll::LLPRINTFIELDSEND(h);
+            while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
+        }
+        ll::LLPRINTEND(h, 0);
+        if (nRet == ll::LL_OK && lVorschau) {
+            ll::LLPREVIEWDISPLAY(h, padded(path), TMPPFAD(), 0);
+            ll::LLPREVIEWDELETEFILES(h, padded(path), TMPPFAD());
+        }
+    }
+    return TblResult::Printed;
+}
+
+}  // namespace pyx

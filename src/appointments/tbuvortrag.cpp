@@ -1,0 +1,508 @@
+#include "appointments/tbuvortrag.h"
+
+#include <QWidget>
+
+#include "app/appsys.h"
+#include "app/helpcalls.h"
+#include "app/permissions.h"
+#include "appointments/engine.h"
+#include "app/entries.h"
+#include "bookings/subjectcheck.h"
+#include "common/dlgkeys.h"
+#include "common/messages.h"
+#include "common/texthelp.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/gui/msgbox.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "tables/globals.h"
+#include "ui/datesle.h"
+#include "ui/dbcombobox.h"
+#include "ui/placement.h"
+#include "ui/statics.h"
+#include "ui/wizard.h"
+#include "users/selection.h"
+#include "users/subjectsel.h"
+#include "users/usersearch.h"
+
+namespace pyx {
+
+using namespace gui;
+
+namespace {
+
+TBuVortrag* gDlg = nullptr;
+auto& gRetired = *new std::vector<std::unique_ptr<TBuVortrag>>;
+std::function<void(TBuErzeugen&)>& resultHook() {
+    static auto* h = new std::function<void(TBuErzeugen&)>;
+    return *h;
+}
+
+xb::Value publicOf(const char* name) {
+    xb::Value v;
+    xb::getPublic(name, v);
+    return v;
+}
+bool flagOf(const char* name) { return publicOf(name).logical(); }
+int numberOf(const char* name, int fallback) {
+    const xb::Value v = publicOf(name);
+    return v.isNum() ? int(v.num()) : fallback;
+}
+std::string textOf(const char* name) {
+    const xb::Value v = publicOf(name);
+    return v.isText() ? v.str() : std::string();
+}
+xb::Date dateOfVar(const char* name) { return publicOf(name).date(); }
+bool pairGiven(const xb::Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
+
+xb::Date dateOf(DTpSLE* f) {
+    const std::string t = f->editBuffer();
+    if (xb::alltrim(t).empty()) return {};
+    return c_oDt ? c_oDt->c2d(t) : xb::ctod(t);
+}
+std::string factorText(int x) { return xb::rtrim(xb::str(double(x), 2, 0)); }
+int factorOf(const std::string& t) { return int(xb::val(t)); }
+
+const char* kDayVars[] = {"u_WoTg1", "u_WoTg2", "u_WoTg3", "u_WoTg4", "u_WoTg5", "u_WoTg6", "u_WoTg7"};
+
+XbpStatic* text(XbpWindow* da, Point p, Size s, const char* cap, PresParams pp, int opts = XBPSTATIC_TEXT_VCENTER,
+                int type = XBPSTATIC_TYPE_TEXT) {
+    auto* st = new XbpStatic(da, nullptr, p, s, std::move(pp));
+    st->type = type;
+    if (type == XBPSTATIC_TYPE_TEXT) st->options = opts;
+    st->caption = xb::Value(cap);
+    st->clipSiblings = true;
+    return st;
+}
+PresParams bg(int c) { return {{XBP_PP_BGCLR, xb::Value(c)}}; }
+
+}  // namespace
+
+namespace layout {
+
+TBuVortrag::TBuVortrag(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
+                       PresParams pp, std::optional<bool> visible)
+    : XbpDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{439, 50}), size.value_or(Size{0, 0}),
+                withFont(std::move(pp)), visible.value_or(false)) {
+    if (!size) clientSize = {490, 397};
+    taskList = true;
+    setTitle("TBuVortrag");
+    XbpWindow* da = drawingArea();
+    const PresParams transparent = bg(XBPSYSCLR_TRANSPARENT);
+    TitelHg = text(da, {0, 350}, {490, 52}, "", bg(GRA_CLR_WHITE), XBPSTATIC_TEXT_RIGHT | XBPSTATIC_TEXT_VCENTER);
+    Titel = text(da, {20, 374}, {400, 28}, "Terminbuchungen erzeugen",
+                 {{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}, {XBP_PP_COMPOUNDNAME, xb::Value("16.Arial")}});
+    Untertitel = text(da, {32, 352}, {388, 22},
+                      "an den ausgew\x84hlten Tagen, f\x81r einen oder mehrere Mitarbeiter zugleich.",
+                      bg(GRA_CLR_WHITE));
+    Bild = text(da, {440, 352}, {48, 48}, "Bild", transparent, XBPSTATIC_TEXT_RIGHT | XBPSTATIC_TEXT_VCENTER,
+                XBPSTATIC_TYPE_BITMAP);
+    ObLinie = text(da, {0, 349}, {490, 1}, "Gruppe", bg(XBPSYSCLR_3DSHADOW), 0, XBPSTATIC_TYPE_FGNDRECT);
+    UserRa = text(da, {20, 310}, {240, 22}, "", bg(GRA_CLR_PALEGRAY));
+    User = text(da, {21, 311}, {238, 20}, " Alle Mitarbeiter", bg(XBPSYSCLR_ENTRYFIELD));
+    BtnUsrWahl = new XbpPushButton(da, nullptr, Point{262, 310}, Size{22, 22});
+    BtnUsrWahl->caption = xb::Value("U");
+    BtnUsrWahl->tabStop = true;
+    ZeitraumRa = text(da, {8, 240}, {245, 50}, "Zeitraum", bg(GRA_CLR_WHITE), 0, XBPSTATIC_TYPE_GROUPBOX);
+    Zeitraumvon = new DTpSLE(da, nullptr, Point{20, 250}, Size{80, 22});
+    Zeitraumvon->bufferLength = 10;
+    Zeitraumvon->tabStop = true;
+    Bindestrich = text(da, {126, 250}, {10, 20}, " -", transparent, XBPSTATIC_TEXT_CENTER | XBPSTATIC_TEXT_VCENTER);
+    Zeitraumbis = new DTpSLE(da, nullptr, Point{138, 250}, Size{80, 22});
+    Zeitraumbis->bufferLength = 10;
+    Zeitraumbis->tabStop = true;
+    BetreffRa = text(da, {263, 240}, {221, 50}, "Betreff", transparent, 0, XBPSTATIC_TYPE_GROUPBOX);
+    // The entry part of the subject box; the toolkit sizes its list itself.
+    BetreffCB = new XbpCombobox(da, nullptr, Point{275, 250}, Size{198, 22});
+    BetreffCB->tabStop = true;
+    TageRa = text(da, {8, 66}, {64, 166}, "Tage..", transparent, 0, XBPSTATIC_TYPE_GROUPBOX);
+    const char* names[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+    XbpCheckbox** boxes[] = {&MoChB, &DiChB, &MiChB, &DoChB, &FrChB, &SaChB, &SoChB};
+    for (int i = 0; i < 7; ++i) {
+        PresParams p = transparent;
+        if (i == 6) p.push_back({XBP_PP_FGCLR, xb::Value(GRA_CLR_PINK)});
+        auto* c = new XbpCheckbox(da, nullptr, Point{20, 193 - 20 * i}, Size{40, 20}, p);
+        c->caption = xb::Value(names[i]);
+        c->tabStop = true;
+        *boxes[i] = c;
+    }
+    wiederholenRa = text(da, {82, 66}, {230, 166}, "..wiederholen", transparent, 0, XBPSTATIC_TYPE_GROUPBOX);
+    auto radio = [&](int y, const char* cap, bool on) {
+        auto* r = new XbpRadioButton(da, nullptr, Point{94, y}, Size{210, 20}, transparent);
+        r->caption = xb::Value(cap);
+        r->selection = on;
+        r->tabStop = true;
+        return r;
+    };
+    xWoRB = radio(173, "jede x.te Woche (x=1 ... jede)", true);
+    xWtMoRB = radio(153, "jeden x.ten Wochentag im Monat ", false);
+    letzWoMoRB = radio(133, "jeden letzten Wochentag im Monat", false);
+    xText = text(da, {92, 113}, {17, 19}, "x=", transparent);
+    xSLE = new XbpSLE(da, nullptr, Point{110, 113}, Size{30, 19}, bg(XBPSYSCLR_ENTRYFIELD));
+    xSLE->bufferLength = 2;
+    xSLE->tabStop = true;
+    FtChB = new XbpCheckbox(da, nullptr, Point{94, 73}, Size{170, 20}, transparent);
+    FtChB->caption = xb::Value("Feiertage auslassen");
+    FtChB->tabStop = true;
+    UnLinie = text(da, {0, 50}, {490, 1}, "Gruppe", bg(XBPSYSCLR_3DSHADOW), 0, XBPSTATIC_TYPE_FGNDRECT);
+    BtnOK = new XbpPushButton(da, nullptr, Point{262, 14}, Size{100, 24});
+    BtnOK->caption = xb::Value("Erzeugen");
+    BtnOK->tabStop = true;
+    BtnOK->activate = [this](const xb::Value&, const xb::Value&, XbpWindow*) {
+        for (XbpWindow* c : editControls) writeBackDataLink(c);
+        PostAppEvent(xbeP_Close, {}, {}, this);
+    };
+    BtnCancel = new XbpPushButton(da, nullptr, Point{376, 14}, Size{100, 24});
+    BtnCancel->caption = xb::Value("Abbruch");
+    BtnCancel->tabStop = true;
+    BtnCancel->activate = [this](const xb::Value&, const xb::Value&, XbpWindow*) {
+        PostAppEvent(xbeP_Close, {}, {}, this);
+    };
+}
+
+std::vector<XbpWindow*> TBuVortrag::controls() const {
+    return {TitelHg, Titel,   Untertitel,    Bild,    ObLinie, UserRa,  User,      BtnUsrWahl, ZeitraumRa,
+            Zeitraumvon, Bindestrich, Zeitraumbis, BetreffRa, BetreffCB, TageRa, MoChB, DiChB, MiChB,
+            DoChB,   FrChB,   SaChB,   SoChB,   wiederholenRa, xWoRB,  xWtMoRB, letzWoMoRB, xText,
+            xSLE,    FtChB,   UnLinie, BtnOK,   BtnCancel};
+}
+
+TBuVortrag& TBuVortrag::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                               std::optional<Size> size, std::optional<PresParams> pp, std::optional<bool> visible) {
+    XbpDialog::create(parent, owner, pos, size, pp, visible);
+    for (XbpWindow* c : controls())
+        if (c) c->create();
+    return *this;
+}
+
+TBuErzeugen::TBuErzeugen(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
+                         PresParams pp, std::optional<bool> visible)
+    : XbpDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{355, 313}), size.value_or(Size{401, 133}),
+                withFont(std::move(pp)), visible.value_or(false)) {
+    taskList = true;
+    setTitle("TBuErzeugen");
+    XbpWindow* da = drawingArea();
+    TBuRa = text(da, {4, 62}, {384, 24}, "Gruppe", {}, 0, XBPSTATIC_TYPE_RECESSEDBOX);
+    TBu = text(da, {7, 65}, {378, 18}, "Text", bg(XBPSYSCLR_ENTRYFIELD));
+    BtnCancel = new XbpPushButton(da, nullptr, Point{150, 17}, Size{100, 24});
+    BtnCancel->caption = xb::Value("Abbruch");
+    BtnCancel->tabStop = true;
+    BtnCancel->activate = [this](const xb::Value&, const xb::Value&, XbpWindow*) {
+        PostAppEvent(xbeP_Close, {}, {}, this);
+    };
+}
+
+TBuErzeugen& TBuErzeugen::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                 std::optional<Size> size, std::optional<PresParams> pp,
+                                 std::optional<bool> visible) {
+    XbpDialog::create(parent, owner, pos, size, pp, visible);
+    for (XbpWindow* c : std::initializer_list<XbpWindow*>{TBuRa, TBu, BtnCancel}) c->create();
+    return *this;
+}
+
+}  // namespace layout
+
+TBuVortrag& TBuVortrag::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                               std::optional<Size> size, std::optional<PresParams> pp, std::optional<bool> visible) {
+    layout::TBuVortrag::create(parent, owner, pos, size, pp, false);
+    const Size fixed = WINSIZEKORR(this);
+    setSize(fixed);
+    setMaxSize(fixed);
+    setMinSize(fixed);
+    if (!pairGiven(publicOf("u_TBuVt_Pos"))) {
+        const Point c = ZENTRPOS(this, owner ? owner : AppDesktop());
+        xb::setPublic("u_TBuVt_Pos", pairOf(c.x, c.y));
+    }
+    const xb::Value v = publicOf("u_TBuVt_Pos");
+    Point at{int((*v.arr())[0].num()), int((*v.arr())[1].num())};
+    WINPOSKORR(at, fixed);
+    setPosAndSize(at, fixed);
+    show();
+    return *this;
+}
+
+DbComboBox* TBuVortrag::subjectBox() const { return dynamic_cast<DbComboBox*>(BetreffCB); }
+
+TBuErzeugen& TBuErzeugen::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                 std::optional<Size> size, std::optional<PresParams> pp,
+                                 std::optional<bool> visible) {
+    layout::TBuErzeugen::create(parent, owner, pos, size, pp, visible);
+    show();
+    return *this;
+}
+
+TBuVortrag* openGenerationDialog() { return gDlg && !gDlg->closed ? gDlg : nullptr; }
+
+void setGenerationResultHook(std::function<void(TBuErzeugen&)> hook) { resultHook() = std::move(hook); }
+
+bool TBUVT1GCHK(TBuVortrag* d, int BZ_) {
+    const int kept = dbe::SELECT();
+    const xb::Date from = dateOf(d->Zeitraumvon), to = dateOf(d->Zeitraumbis);
+    xb::setPublic("u_WiedZ", xb::Value(double(factorOf(d->xSLE->editBuffer()))));
+    xb::setPublic("u_vDt", xb::Value(from));
+    xb::setPublic("u_bDt", xb::Value(to));
+    const std::string title = llr("TEBUVOFT_I");
+    bool ok = true;
+    if (!(from > to)) {
+        if (from.empty() || from < PeriADat || from > PeriEDat) {
+            OK(title, llr("NUAKTPER_I") + c_CRLF + "( " + xb::dtoc(PeriADat) + " - " + xb::dtoc(PeriEDat) + " )");
+            ok = false;
+        }
+    } else {
+        OK(title, llr("TBUENDDAT_I"), {}, d);
+        ok = false;
+    }
+    if (!ok) {
+        SetAppFocus(d->Zeitraumvon);
+        dbe::DBSELECTAREA(kept);
+        return false;
+    }
+    dbe::DBSELECTAREA(BZ_);
+    const std::string subject = xb::alltrim(d->BetreffCB->editBuffer());
+    if (!subject.empty() && users::PrjSuchM(users::PS_NAME, xb::Value(subject), true)) {
+        xb::setPublic("u_PSuInh", xb::Value(subject));
+    } else {
+        OK(title, llr("TBUBETRFEHL"), {}, d);
+        SetAppFocus(d->BetreffCB);
+        ok = false;
+    }
+    dbe::DBSELECTAREA(kept);
+    return ok;
+}
+
+void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, int UD_, int SE_, int BZ_, int FT_) {
+    // Writing appointments needs the right the appointment window asks for
+    // a new appointment.
+    if (!app::zErlaubt(7, 2)) return;
+    TBuRunArgs a;
+    a.nUsrMng = nUsrMng;
+    a.cUsrSelKrit = cUsrSelKrit;
+    a.UD_ = UD_;
+    a.SE_ = SE_;
+    a.BZ_ = BZ_;
+    a.FT_ = FT_;
+    a.subject = oDlg->BetreffCB->editBuffer();
+    a.from = dateOfVar("u_vDt");
+    a.to = dateOfVar("u_bDt");
+    for (int i = 0; i < 7; ++i) a.days[size_t(i)] = flagOf(kDayVars[i]);
+    a.kind = numberOf("u_WiedT", 1);
+    a.x = numberOf("u_WiedZ", 1);
+    a.lFtA = flagOf("u_FtA");
+    a.usuTyp = numberOf("u_USuTyp", 1);
+    a.usuInh = textOf("u_USuInh");
+
+    auto* p = new TBuErzeugen(AppDesktop(), oDlg, std::nullopt, std::nullopt,
+                              {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false);
+    p->setTitle(llr("SEVOERZE_DT"));
+    p->minButton = false;
+    p->maxButton = false;
+    p->BtnCancel->activate = [p](const xb::Value&, const xb::Value&, XbpWindow*) {
+        PostAppEvent(xbeP_Close, {}, {}, p);
+    };
+    p->close = [p](const xb::Value&, const xb::Value&, XbpWindow*) { p->closed = true; };
+    const Point at = ZENTRPOS(p, oDlg);
+    p->create(nullptr, nullptr, at);
+    p->setMaxSize(p->currentSize());
+    p->setMinSize(p->currentSize());
+    p->setModalState(XBP_DISP_APPMODAL);
+    SetAppFocus(p->BtnCancel);
+
+    const TBuRunResult r = TBuGenerate(a, [p](const std::string& line) {
+        p->TBu->setCaption(line);
+        if (QWidget* w = p->TBu->widget()) w->repaint();
+    });
+    if (!r.subjectFound) {
+        // A subject gone since the check: nothing is written.
+        p->setModalState(XBP_DISP_MODELESS);
+        p->destroy();
+        delete p;
+        OK(llr("TEBUVOFT_I"), llr("TBUBETRFEHL"), {}, oDlg);
+        if (oDlg->BtnCancel) SetAppFocus(oDlg->BtnCancel);
+        return;
+    }
+    p->TBu->setCaption(llr("IC_ESWURDEN") + xb::ltrim(xb::str(double(r.total), 10, 0)) + " " + llr("TBUERZEUGT"));
+    p->BtnCancel->setCaption(llr("IC_OK_TN"));
+    if (!r.skipped.empty()) {
+        std::string ids;
+        for (const std::string& id : r.skipped) ids += (ids.empty() ? "" : ", ") + id;
+        INFO(p, llr("TEBUVOFT_I"), llr("TBUZASTSKIP") + c_CRLF + ids);
+    }
+    if (resultHook()) resultHook()(*p);
+    while (!p->closed) {
+        xb::Value mp1, mp2;
+        XbpWindow* obj = nullptr;
+        const int ev = AppEvent(mp1, mp2, obj);
+        HandleEvent(obj, ev, mp1, mp2);
+    }
+    p->setModalState(XBP_DISP_MODELESS);
+    p->destroy();
+    delete p;
+    if (oDlg->BtnCancel) SetAppFocus(oDlg->BtnCancel);
+}
+
+void TBuVortragen(XbpWindow* oOwner) {
+    gRetired.clear();
+    XbpWindow* oFocAlt = SetAppFocus();
+    XbpWindow* appWin = SetAppWindow();
+    int UD_ = 0, BZ_ = 0, SE_ = 0, FT_ = 0;
+    if (!TBUVORT_USE(true, UD_, BZ_, SE_, FT_)) {
+        MsgBox(llr("IC_USEERROR"), HKEXT(llr("TEBUVOFT_I")));
+        return;
+    }
+    auto* d = new TBuVortrag(AppDesktop(), oOwner);
+    gDlg = d;
+    d->oFocAlt = oFocAlt;
+    d->UD_ = UD_;
+    d->BZ_ = BZ_;
+    d->SE_ = SE_;
+    d->FT_ = FT_;
+    d->setPresParam({{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
+    d->setTitle(llr("TEBUVOFT_I"));
+    if (auto* o = dynamic_cast<XbpDialog*>(oOwner)) d->icon = o->icon;
+    d->minButton = false;
+    d->maxButton = false;
+
+    d->BtnUsrWahl->caption = xb::Value(22);
+    d->Bild->caption = xb::Value(131);
+    struct Cap {
+        XbpWindow* w;
+        const char* key;
+    };
+    for (const Cap& c : std::initializer_list<Cap>{{d->Titel, "TBTITEL"},
+                                                   {d->Untertitel, "TBUNTTIT"},
+                                                   {d->ZeitraumRa, "TBUZEITR"},
+                                                   {d->BetreffRa, "BZSDALLGRT_I"},
+                                                   {d->TageRa, "TBUTAGE_RT"},
+                                                   {d->wiederholenRa, "TBUWIEDER_RT"},
+                                                   {d->xText, "TBUXTXT"}})
+        static_cast<XbpStatic*>(c.w)->caption = xb::Value(llr(c.key));
+    const char* dayKeys[] = {"TBUMO_I", "TBUDI_I", "TBUMI_I", "TBUDO_I", "TBUFR_I", "TBUSA_I", "TBUSO_I"};
+    const auto days = d->dayBoxes();
+    for (int i = 0; i < 7; ++i) {
+        days[size_t(i)]->caption = xb::Value(llr(dayKeys[i]));
+        days[size_t(i)]->selection = flagOf(kDayVars[i]);
+        const char* var = kDayVars[i];
+        days[size_t(i)]->selected = [var](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+            xb::setPublic(var, xb::Value(mp1.logical()));
+        };
+    }
+    d->xWoRB->caption = xb::Value(llr("TBUXWOCHE"));
+    d->xWtMoRB->caption = xb::Value(llr("TBUXTAG"));
+    d->letzWoMoRB->caption = xb::Value(llr("TBULETZTAG"));
+    d->FtChB->caption = xb::Value(llr("TBUFEIERT"));
+    d->BtnOK->caption = xb::Value(llr("IC_ERZEUGEN_TN"));
+    d->BtnCancel->caption = xb::Value(llr("IC_ABBRUCH_TN"));
+    const int rule = numberOf("u_WiedT", 1);
+    XbpRadioButton* radios[] = {d->xWoRB, d->xWtMoRB, d->letzWoMoRB};
+    for (int i = 0; i < 3; ++i) {
+        radios[i]->selection = rule == i + 1;
+        radios[i]->selected = [i](const xb::Value&, const xb::Value&, XbpWindow*) {
+            xb::setPublic("u_WiedT", xb::Value(double(i + 1)));
+        };
+    }
+    d->FtChB->selection = flagOf("u_FtA");
+    d->FtChB->selected = [](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        xb::setPublic("u_FtA", xb::Value(mp1.logical()));
+    };
+
+    // The subject box: the names of the period's subjects, filled behind.
+    XbpCombobox* layoutBox = d->BetreffCB;
+    auto* cb = new DbComboBox(layoutBox->parent(), nullptr, Point{275, 250}, Size{198, 22},
+                              {{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
+    delete layoutBox;
+    d->BetreffCB = cb;
+    cb->alias = dbe::workspace().area(BZ_).alias();
+    cb->GleicheVorhanden = false;
+    cb->tabStop = true;
+    cb->dataLink = [BZ_](std::vector<xb::Value>& args) -> xb::Value {
+        if (!args.empty() && args[0].isText()) return args[0];
+        dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
+        if (!bz || bz->eof()) return xb::Value(std::string());
+        return xb::Value(xb::rtrim(bz->get("BEZ").str()));
+    };
+    d->editControls.push_back(cb);
+    cb->killInputFocus = [d, cb](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (d->closed || SetAppFocus() == d->BtnCancel) return;
+        SubjectSelection sel;
+        Betreff(cb, d, xb::Value(d->BZ_), xb::Value(d->UD_), xb::Value(false), xb::Value(false), xb::Value(false),
+                xb::Value(true), {}, {}, &sel);
+    };
+
+    d->Zeitraumvon->bValid = [](xb::Date day, bool, bool) { return day >= PeriADat && day <= PeriEDat; };
+    d->Zeitraumvon->aInvalidMsg = {llr("IC_ACHTUNG"), llr("NUAKTPER_I") + c_CRLF + "( " + xb::dtoc(PeriADat) +
+                                                          " - " + xb::dtoc(PeriEDat) + " )"};
+
+    d->BtnUsrWahl->activate = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        d->nUsrMng = users::MitarbSuchen(d, xb::Value(llr("IC_MAAUSWAHL")), d->cUsrSelKrit, d->MitarbAuswahl, d->UD_);
+        d->User->setCaption(" " + d->MitarbAuswahl);
+    };
+    d->BtnCancel->activate = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        PostAppEvent(xbeP_Close, {}, {}, d);
+    };
+    d->BtnOK->activate = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (d->closed) return;
+        if (TBUVT1GCHK(d, d->BZ_)) TBUERZEUG(d, d->nUsrMng, d->cUsrSelKrit, d->UD_, d->SE_, d->BZ_, d->FT_);
+    };
+    d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) STA(d, int(mp1.num()));
+    };
+    d->close = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (d->closed) return;
+        d->closed = true;
+        const Point p = d->currentPos();
+        xb::setPublic("u_TBuVt_Pos", pairOf(p.x, p.y));
+        DlgEnde(d, d->oFocAlt);
+        TBUVORT_USE(false, d->UD_, d->BZ_, d->SE_, d->FT_);
+        if (gDlg == d) gDlg = nullptr;
+        gRetired.emplace_back(d);
+    };
+    if (!pairGiven(publicOf("u_TBuVt_Pos"))) {
+        const Point c = ZENTRPOS(d, appWin ? appWin : AppDesktop());
+        xb::setPublic("u_TBuVt_Pos", pairOf(c.x, c.y));
+    }
+    d->create(AppDesktop(), oOwner);
+    for (DTpSLE* f : {d->Zeitraumvon, d->Zeitraumbis})
+        if (f->Button && f->Button->widget()) f->Button->setCaption(xb::Value(74));
+
+    d->Zeitraumvon->setData(xb::Value(xb::dtoc(dateOfVar("u_vDt"))));
+    d->Zeitraumbis->setData(xb::Value(xb::dtoc(dateOfVar("u_bDt"))));
+    const std::string remembered = textOf("u_PSuInh");
+    cb->setData(xb::Value(remembered.find_first_of("*?") == std::string::npos ? remembered : std::string()));
+    d->xSLE->setData(xb::Value(factorText(numberOf("u_WiedZ", 1))));
+
+    dbe::DBSELECTAREA(UD_);
+    xb::Value kind = publicOf("u_USuTyp"), value = publicOf("u_USuInh");
+    if (value.isText() && !xb::alltrim(value.str()).empty()) {
+        users::UsrSuchM(kind.isNum() ? int(kind.num()) : 1, value, true, &d->cUsrSelKrit, &d->MitarbAuswahl);
+    } else {
+        // No search yet: every employee, as the layout says.
+        d->cUsrSelKrit = ".t.";
+        d->MitarbAuswahl = llr("IC_ALLEMA");
+    }
+    d->nUsrMng = 2;
+    d->User->setCaption(" " + d->MitarbAuswahl);
+    d->setModalState(XBP_DISP_APPMODAL);
+    SetAppFocus(d->Zeitraumvon);
+    app::setHelpTopic(d, "terminbuchvortr.htm");
+}
+
+namespace appointments {
+
+void registerGeneration() {
+    app::registerEntry("TBuVortragen", [](app::EntryCall& c) {
+        TBuVortragen(c.owner ? c.owner : SetAppWindow());
+        return xb::Value();
+    });
+}
+
+}  // namespace appointments
+
+}  // namespace pyx

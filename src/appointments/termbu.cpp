@@ -1,0 +1,462 @@
+// The appointment bookings window: layout, toolbar, columns, keys, the
+// change of user, the date search, the deletion and the closing.
+#include "appointments/termbu.h"
+
+#include <memory>
+#include <vector>
+
+#include "app/bookingdates.h"
+#include "app/entries.h"
+#include "app/helpcalls.h"
+#include "app/permissions.h"
+#include "appointments/engine.h"
+#include "appointments/termb1g.h"
+#include "appointments/terminliste.h"
+#include "bookings/bookhelpers.h"
+#include "common/browsecols.h"
+#include "common/dlgkeys.h"
+#include "common/messages.h"
+#include "common/texthelp.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/gui/handles.h"
+#include "platform/gui/msgbox.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/names.h"
+#include "records/pack.h"
+#include "records/tebook.h"
+#include "tables/globals.h"
+#include "ui/datesle.h"
+#include "ui/gradbar.h"
+#include "ui/placement.h"
+#include "ui/statics.h"
+#include "ui/vykbrowse.h"
+#include "users/selection.h"
+#include "users/usersearch.h"
+
+namespace pyx {
+
+using namespace gui;
+
+namespace {
+
+std::vector<TerminBuWin*>& openWindows() {
+    static auto* v = new std::vector<TerminBuWin*>;
+    return *v;
+}
+// Windows closed from their own handlers, freed at the next opening (never
+// at program exit, after the toolkit is gone).
+auto& gRetired = *new std::vector<std::unique_ptr<TerminBuWin>>;
+
+xb::Value publicOf(const char* name) {
+    xb::Value v;
+    xb::getPublic(name, v);
+    return v;
+}
+bool pairGiven(const xb::Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
+
+std::vector<int> savedWidths() {
+    std::vector<int> w;
+    const xb::Value v = publicOf("u_TBu_SpBr");
+    if (v.isArray())
+        for (const xb::Value& e : *v.arr()) w.push_back(e.isNum() ? int(e.num()) : 0);
+    const int defaults[] = {30, 70, 30, 70, 200, 50, 215};
+    for (size_t i = w.size(); i < 7; ++i) w.push_back(defaults[i]);
+    return w;
+}
+
+std::string windowTitle() { return HKEXT(llr("ZE01MP05_I")); }
+
+bool ofUser(const std::string& code) { return !dbe::Eof() && TBuUsrCod() == code; }
+
+void setScope(int se, const std::string& code) {
+    dbe::workspace().area(se).setScope(dbe::SCOPE_BOTH, xb::Value(code));
+}
+
+std::string fieldOf(int area, const char* name) {
+    dbe::WorkArea* a = area > 0 ? dbe::workspace().findArea(area) : nullptr;
+    if (!a || !a->used() || a->eof()) return {};
+    const xb::Value v = a->get(name);
+    return v.isText() ? v.str() : std::string();
+}
+
+void cursorAction(TerminBuWin* w, void (XbpBrowse::*move)()) {
+    if (!w->oBrowse) return;
+    dbe::DBSELECTAREA(w->SE_);
+    (w->oBrowse->*move)();
+    w->oBrowse->forceStable();
+    w->oBrowse->refreshAll();
+    SetAppFocus(w->oBrowse);
+}
+
+void openSingle(TerminBuWin* w, bool lNeu) {
+    dbe::DBSELECTAREA(w->SE_);
+    TERMBU1G(w, w->oBrowse, lNeu, w->cUKz, w->SE_, w->BZ_, w->UD_, w->TBu1gPos, w->closingDate);
+}
+
+void report(TerminBuWin* w, int kind) {
+    dbe::DBSELECTAREA(w->SE_);
+    xb::Value from, to;
+    xb::getPublic("u_vDt", from);
+    xb::getPublic("u_bDt", to);
+    TERMBULI(w, w->UD_, w->BZ_, w->SE_, w->cUKz, from.date(), to.date(), kind);
+    if (!w->closed) dbe::DBSELECTAREA(w->SE_);
+}
+
+void closeWindow(TerminBuWin* w) {
+    if (w->closed) return;
+    w->closed = true;
+    const Point p = w->currentPos();
+    const Size s = w->currentSize();
+    xb::setPublic("u_TBu_Pos", pairOf(p.x, p.y));
+    xb::setPublic("u_TBu_Gr", pairOf(s.w, s.h));
+    xb::Array widths;
+    for (int x : BroGetColWidth(w->oBrowse)) widths.push_back(xb::Value(double(x)));
+    xb::setPublic("u_TBu_SpBr", xb::Value::array(std::move(widths)));
+    TBU_USE(false, w->UD_, w->BZ_, w->SE_);
+    DlgEnde(w, w->oFocAlt, w->nAktBer);
+    std::erase(openWindows(), w);
+    gRetired.emplace_back(w);
+}
+
+// Opening a row: right 7 at 2 and one of its dates still bookable.
+void openRow(TerminBuWin* w) {
+    dbe::DBSELECTAREA(w->SE_);
+    if (!app::zErlaubt(7, 2)) return;
+    const xb::Value closing(w->closingDate);
+    const bool ok = app::BuDtErl(TBuAnfDt(), closing, xb::Value(false), xb::Value(AktPeri)) ||
+                    app::BuDtErl(TBuEndDt(), closing, xb::Value(true), xb::Value(true));
+    dbe::DBSELECTAREA(w->SE_);
+    if (ok) openSingle(w, dbe::Eof());
+}
+
+}  // namespace
+
+TerminBuWin::~TerminBuWin() { std::erase(openWindows(), this); }
+
+TerminBuWin* openAppointmentWindow() { return openWindows().empty() ? nullptr : openWindows().back(); }
+
+bool TBUSEL(int SE_, int UD_, const std::string& cUserID, std::string& cUKz, gui::XbpStatic* oUsr,
+            xb::Date* closing) {
+    bool found = users::USELID(UD_, cUserID);
+    if (!found) {
+        gui::MsgBox(llr("BUAKTID") + " '" + cUserID + "' " + llr("BUNISELEK"), windowTitle());
+        found = users::USELID(UD_, vUserID);
+    }
+    if (found) {
+        dbe::WorkArea& ud = dbe::workspace().area(UD_);
+        cUKz = UCod(ud.get("B").num());
+        if (oUsr) oUsr->setCaption(tbuUserLine(UD_));
+        if (closing) *closing = ud.get("ZASTDSTT").date();
+        dbe::DBSELECTAREA(SE_);
+        dbe::DBSEEK(xb::Value(cUKz), false);
+        setScope(SE_, cUKz);
+    }
+    return found;
+}
+
+void TBU_TA(TerminBuWin* w, int nKey) {
+    if (!w || !w->oSymbLei) return;
+    switch (nKey) {
+    case xbeK_CTRL_F:
+        if (w->oDatSle) SetAppFocus(w->oDatSle);
+        break;
+    case xbeK_CTRL_O: w->oSymbLei->Activate(TBU_ANDMA); break;
+    case xbeK_CTRL_P: w->oSymbLei->Activate(TBU_LISTE); break;
+    case xbeK_INS:
+    case xbeK_CTRL_N: w->oSymbLei->Activate(TBU_NEU); break;
+    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, w); break;
+    default: break;
+    }
+}
+
+void TBU_BRW_TA(TerminBuWin* w, XbpBrowse*, int nKey) {
+    if (!w || !w->oSymbLei) return;
+    switch (nKey) {
+    case xbeK_DEL: w->oSymbLei->Activate(TBU_LOESCHEN); break;
+    // The other keys reach the window's own handler (TBU_TA) after the
+    // browse's; handling them here too would act twice.
+    default: break;
+    }
+}
+
+void TBUUSRW(TerminBuWin& w) {
+    std::string crit, text;
+    if (users::MitarbSuchen(&w, xb::Value(llr("IC_MAAUSWAHL")), crit, text, w.UD_) > 0) {
+        dbe::WorkArea& ud = dbe::workspace().area(w.UD_);
+        xb::setPublic("u_ID", xb::Value(ud.get("ID").str()));
+        w.cUKz = UCod(ud.get("B").num());
+        if (w.oUsr) w.oUsr->setCaption(tbuUserLine(w.UD_));
+        w.closingDate = ud.get("ZASTDSTT").date();
+        dbe::DBSELECTAREA(w.SE_);
+        dbe::workspace().area(w.SE_).clearScope(dbe::SCOPE_BOTH);
+        dbe::DBSEEK(xb::Value(w.cUKz), false);
+        setScope(w.SE_, w.cUKz);
+        if (w.oBrowse) {
+            w.oBrowse->hide();
+            w.oBrowse->refreshAll();
+            w.oBrowse->goBottom();
+            w.oBrowse->forceStable();
+            w.oBrowse->show();
+        }
+    }
+    dbe::DBSELECTAREA(w.SE_);
+    if (w.oBrowse) SetAppFocus(w.oBrowse);
+}
+
+void TBUSUCHE(const std::string& cUKz, xb::Date Datum, gui::XbpBrowse* oBrowse, int SE_) {
+    const int area = dbe::SELECT();
+    dbe::DBSELECTAREA(SE_);
+    dbe::DBSEEK(xb::Value(cUKz + DCOD(Datum)), true);
+    if (!ofUser(cUKz)) {
+        dbe::DBSKIP(-1);
+        if (!ofUser(cUKz)) {
+            dbe::DBGOTO(dbe::LASTREC() + 1);
+            dbe::DBSELECTAREA(area);
+            return;
+        }
+    }
+    if (oBrowse) {
+        oBrowse->refreshAll();
+        XbPosKor(oBrowse);
+    }
+    dbe::DBSELECTAREA(area);
+}
+
+void TBULOE(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, xb::Date closing) {
+    const std::string code = TBuUsrCod();
+    const xb::Date from = TBuAnfDt(), to = TBuEndDt();
+    const xb::Value c(closing);
+    const bool may = (from.empty() && to.empty()) || app::zErlaubt(11, 3, xb::Value(false)) ||
+                     (app::BuDtErl(from, c, xb::Value(true), xb::Value(true)) &&
+                      app::BuDtErl(to, c, xb::Value(true), xb::Value(true)));
+    if (!may) return;
+    if (!DS_LOESCHEN(oDlg, {}, {}, xb::Value(true))) return;
+    if (!ofUser(code)) dbe::DBSKIP(-1);
+    if (ofUser(code) && !dbe::Deleted()) {
+        if (oBrowse) {
+            if (oBrowse->rowPos() == 1) {
+                oBrowse->forceStable();
+                oBrowse->refreshAll();
+            } else {
+                XbPosKor(oBrowse);
+            }
+        }
+    } else {
+        PostAppEvent(xbeP_Close, {}, {}, oDlg);
+    }
+}
+
+TerminBuWin* TerminBu(const std::string& cUserIDIn) {
+    gRetired.clear();
+    XbpWindow* oFocAlt = SetAppFocus();
+    const int nAktBer = dbe::SELECT();
+    XbpWindow* main = SetAppWindow();
+    int UD_ = 0, BZ_ = 0, SE_ = 0;
+    if (!TBU_USE(true, UD_, BZ_, SE_)) {
+        dbe::DBSELECTAREA(nAktBer);
+        Fehler(main, llr("IC_ERROR"), llr("IC_USEERROR"));
+        return nullptr;
+    }
+    std::string cUserID = cUserIDIn;
+    if (!app::zErlaubt(41, 2, xb::Value(false)) || xb::alltrim(cUserID).empty()) cUserID = vUserID;
+    auto right = [](int n) { return app::zErlaubt(n, 2, xb::Value(false)); };
+    const bool r7 = right(7), r41 = right(41);
+
+    auto* w = new TerminBuWin(AppDesktop(), main, std::nullopt, Size{600, 400},
+                              {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
+    w->UD_ = UD_;
+    w->BZ_ = BZ_;
+    w->SE_ = SE_;
+    w->oFocAlt = oFocAlt;
+    w->nAktBer = nAktBer;
+    w->Datum = xb::clock().today();
+    w->setTitle(windowTitle());
+    w->taskList = true;
+    if (auto* m = dynamic_cast<XbpDialog*>(main)) w->icon = m->icon;
+    w->moveWithOwner = false;
+    w->setDisplayFocus = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (!w->closed && w->SE_ > 0) dbe::DBSELECTAREA(w->SE_);
+    };
+    w->keyboard = [w](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) TBU_TA(w, int(mp1.num()));
+    };
+    w->close = [w](const xb::Value&, const xb::Value&, XbpWindow*) { closeWindow(w); };
+
+    if (!pairGiven(publicOf("u_TBu_Pos"))) {
+        const Point c = ZENTRPOS(w, main ? main : AppDesktop());
+        xb::setPublic("u_TBu_Pos", pairOf(c.x, c.y));
+        xb::setPublic("u_TBu_Gr", pairOf(600, 400));
+    }
+    const xb::Value gr = publicOf("u_TBu_Gr");
+    const Size size = pairGiven(gr) ? Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())} : Size{600, 400};
+    const xb::Value posV = publicOf("u_TBu_Pos");
+    Point at{int((*posV.arr())[0].num()), int((*posV.arr())[1].num())};
+    WINPOSKORR(at, size);
+    w->create(nullptr, nullptr, at, size, {}, false);
+
+    w->oUsr = new VykXbpStatic(w->drawingArea(), nullptr, std::nullopt, Size{400, 28},
+                               {{XBP_PP_FGCLR, xb::Value(GRA_CLR_BLUE)},
+                                {XBP_PP_COMPOUNDNAME, xb::Value("12.Arial CE")},
+                                {XBP_PP_BGCLR, xb::Value(XBPSYSCLR_TRANSPARENT)}});
+    w->oUsr->leftOffset = 8;
+    w->oUsr->topOffset = 32;
+    w->oUsr->leftBound = true;
+    w->oUsr->topBound = true;
+    w->oUsr->options = XBPSTATIC_TEXT_VCENTER;
+    w->oUsr->create();
+    TBUSEL(SE_, UD_, cUserID, w->cUKz, w->oUsr, &w->closingDate);
+
+    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    w->oBrowse = b;
+    b->leftOffset = 0;
+    b->rightOffset = 0;
+    b->topOffset = 62;
+    b->bottomOffset = 22;
+    b->tabStop = true;
+    b->cursorMode = XBPBRW_CURSOR_ROW;
+    b->useWorkArea(SE_);
+    b->goTopBlock = [w](XbpBrowse*) {
+        const int prev = dbe::SELECT();
+        dbe::DBSELECTAREA(w->SE_);
+        TBU_GOTOP(w->cUKz);
+        dbe::DBSELECTAREA(prev);
+    };
+    b->goBottomBlock = [w](XbpBrowse*) {
+        const int prev = dbe::SELECT();
+        dbe::DBSELECTAREA(w->SE_);
+        TBU_GOBOT(w->cUKz);
+        dbe::DBSELECTAREA(prev);
+    };
+    b->phyPosBlock = [w](XbpBrowse*) { return double(dbe::workspace().area(w->SE_).recNo()); };
+    b->firstPosBlock = 1;
+    b->lastPosBlock = double(std::max<int64_t>(1, dbe::workspace().area(SE_).lastRec()));
+    b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) TBU_BRW_TA(w, b, int(mp1.num()));
+    };
+    b->itemSelected = [w](const xb::Value&, const xb::Value&, XbpWindow*) { openRow(w); };
+    auto onSE = [w](auto f) {
+        return [w, f]() -> xb::Value {
+            if (dbe::workspace().area(w->SE_).eof()) return xb::Value(std::string());
+            const int prev = dbe::SELECT();
+            dbe::DBSELECTAREA(w->SE_);
+            xb::Value v = f();
+            dbe::DBSELECTAREA(prev);
+            return v;
+        };
+    };
+    b->addColumn(onSE([w] { return xb::Value(xb::left(vykDOW(TBuAnfDtSel(xb::Value(w->SE_))), 2)); }), 2, "");
+    b->addColumn(onSE([] { return xb::Value(TBuADStr()); }), 11, llr("IC_VON"));
+    b->addColumn(onSE([] { return xb::Value(xb::left(vykDOW(TBuEndDt()), 2)); }), 2, "");
+    b->addColumn(onSE([] { return xb::Value(TBuEDStr()); }), 11, llr("IC_BIS"));
+    b->addColumn(onSE([w] { return xb::Value(fieldOf(w->BZ_, "BEZ")); }), 48, llr("BZSDALLGRT_I"));
+    b->addColumn(onSE([] { return xb::Value(double(1 + xb::dateDiff(TBuEndDt(), TBuAnfDt()))); }), 4,
+                 llr("TBTAGE"));
+    b->addColumn(onSE([w] { return xb::Value(TBUAEUSR(w->UD_, w->SE_)); }), 19, llr("TBUZULGEAEN"));
+    b->create();
+    BROSETCOLRIGHT(b, 6);
+    BROSETCOLWIDTH(b, savedWidths());
+
+    w->oStatus = new VykXbpStatic(w->drawingArea(), nullptr, Point{8, 0}, Size{222, 22});
+    w->oStatus->leftBound = true;
+    w->oStatus->bottomBound = true;
+    w->oStatus->rightBound = true;
+    w->oStatus->topBound = false;
+    w->oStatus->leftOffset = 8;
+    w->oStatus->rightOffset = 0;
+    w->oStatus->bottomOffset = 0;
+    w->oStatus->options = XBPSTATIC_TEXT_VCENTER;
+    w->oStatus->caption = xb::Value(xb::alltrim(c_UsrID));
+    w->oStatus->create();
+
+    auto tip = [](const char* a, const char* b2) { return llr(a) + (b2 ? " " + llr(b2) : std::string()); };
+    auto act = [](std::function<void()> f) {
+        return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
+    };
+    ToolbarElements el = {
+        ToolbarElement{{374, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
+        ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
+        ToolbarElement::separator(),
+        ToolbarElement{{383, 384, 385, 0}, tip("ZUMANF", nullptr), act([w] { cursorAction(w, &XbpBrowse::goTop); })},
+        ToolbarElement{{386, 387, 388, 0}, tip("VORIGDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::up); })},
+        ToolbarElement{{389, 390, 391, 0}, tip("NAECHDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::down); })},
+        ToolbarElement{{392, 393, 394, 0}, tip("ANENDE", nullptr),
+                       act([w] { cursorAction(w, &XbpBrowse::goBottom); })},
+        ToolbarElement::separator(),
+        ToolbarElement{{371, 372, 373, 0}, tip("TBLIDR", "IC_STRP"), act([w] { report(w, 1); })},
+        ToolbarElement{{365, 366, 367, 0}, tip("TBUFORMD_FT", nullptr), act([w] { report(w, 2); })},
+        ToolbarElement::separator(),
+        ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] {
+                           dbe::DBSELECTAREA(w->SE_);
+                           if (ofUser(w->cUKz)) TBULOE(w, w->oBrowse, w->closingDate);
+                           if (!w->closed) dbe::DBSELECTAREA(w->SE_);
+                       })},
+    };
+    w->oSymbLei = new VYKsymbolleiste(w, {}, el, 32, 24);
+    w->oSymbLei->create();
+    if (!r7) {
+        w->oSymbLei->disable(TBU_NEU);
+        w->oSymbLei->disable(TBU_LOESCHEN);
+    }
+    if (!r41) w->oSymbLei->disable(TBU_ANDMA);
+
+    auto* d = new DTpSLE(w->oSymbLei->Leiste, nullptr, Point{w->oSymbLei->nNextPosX + 5, 5}, Size{80, 22});
+    w->oDatSle = d;
+    d->bufferLength = 20;
+    d->tabStop = true;
+    d->lNoInvalidMsg = true;
+    d->toolTipText = llr("DATUMSUCH") + " " + llr("IC_STRF");
+    d->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        d->setMarked(1, int(d->getData().str().size()) + 1);
+    };
+    d->bValid = [w](xb::Date day, bool, bool) {
+        if (day.empty()) return true;
+        w->Datum = day;
+        TBUSUCHE(w->cUKz, w->Datum, w->oBrowse, w->SE_);
+        if (w->oBrowse) SetAppFocus(w->oBrowse);
+        return true;
+    };
+    d->create();
+    if (d->Button && d->Button->widget()) d->Button->setCaption(xb::Value(74));
+    d->setData(xb::Value(xb::dtoc(w->Datum)));
+
+    w->cargo = windowValue(w->oSymbLei);
+    w->resize = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (w->oSymbLei) w->oSymbLei->size();
+        if (w->oUsr) w->oUsr->size();
+        if (w->oBrowse) w->oBrowse->size();
+        if (w->oStatus) w->oStatus->size();
+    };
+    const Size now = w->currentSize();
+    w->setSize({now.w + 1, now.h + 1});
+    w->setSize(now);
+    w->resize({}, {}, w);
+    w->show();
+    openWindows().push_back(w);
+    dbe::DBSELECTAREA(SE_);
+    w->oSymbLei->Activate(TBU_LETZTE);
+    SetAppFocus(b);
+    app::setHelpTopic(w, "terminbuch.htm");
+    return w;
+}
+
+namespace appointments {
+
+void registerWindow() {
+    app::registerEntry("TerminBu", [](app::EntryCall& c) {
+        TerminBu(c.args.empty() || !c.args[0].isText() ? std::string() : c.args[0].str());
+        return xb::Value();
+    });
+}
+
+}  // namespace appointments
+
+}  // namespace pyx

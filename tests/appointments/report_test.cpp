@@ -1,0 +1,193 @@
+// The appointment reports printed through the menu entry and the window's
+// buttons on real tables, into PDFs read with pdftotext: who is printed,
+// which appointments, one label per appointment, rows over a page break
+// once, the project each kind fetches, and the failures that print nothing.
+#include <filesystem>
+#include <regex>
+
+#include <QApplication>
+
+#include "../platform/report/report_env.h"
+#include "../print/robot.h"
+#include "app/entries.h"
+#include "appointments/tblreport.h"
+#include "appointments/termbu.h"
+#include "appointments/terminliste.h"
+#include "appointments_env.h"
+#include "platform/report/ll.h"
+#include "platform/xbase/rtl.h"
+#include "tables/dirs.h"
+#include "tables/store.h"
+#include "ui/datesle.h"
+#include "ui/gradbar.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ymd;
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+class AppointmentReport : public test::AppointmentsTest {
+protected:
+    void SetUp() override {
+        AppointmentsTest::SetUp();
+        c_TmpP = dir + "tmp/";
+        c_UsrP = dir + "usr/";
+        pdfDir = dir + "pdf/";
+        for (const std::string& d : {c_TmpP, c_UsrP, pdfDir}) fs::create_directories(d);
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
+        ASSERT_GT(IN_USE(true, {.lCreate = true}), 0);
+        IN_USE(false);
+        ASSERT_GT(VC_USE(true, {.lCreate = true}), 0);
+        VC_USE(false);
+        xb::declarePublic("z_UsrDGNr", xb::Value(0.0));
+        // Employees of other employers are hidden from ANNA.
+        setRights({{7, '3'}, {11, '2'}, {41, '3'}});
+        openTables();
+        emp3 = addUser("EMP3", 3, "Olga", "Kern");
+        setField("UD", emp3, "DGNR", xb::Value(5.0));
+        setField("UD", emp2, "E", xb::Value(false));
+        appoint(1, ymd(2013, 5, 1), ymd(2013, 5, 10));
+        appoint(1, ymd(2013, 5, 20), ymd(2013, 5, 25), 2);
+        appoint(1, ymd(2013, 5, 1), ymd(2013, 5, 31));
+        appoint(2, ymd(2013, 5, 12), ymd(2013, 5, 14));
+        appoint(3, ymd(2013, 5, 13), ymd(2013, 5, 13));
+        dbe::DBCOMMITALL();
+    }
+    void TearDown() override {
+        setReportDialogHook({});
+        while (TerminBuWin* w = openAppointmentWindow()) {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+            gui::test::drain();
+        }
+        ::unsetenv("PYX_NO_PDF_PRINTER");
+        AppointmentsTest::TearDown();
+    }
+    // Opens the dialog with `open`, previews the period and closes it again.
+    std::vector<std::string> preview(const std::function<void()>& open, xb::Date from, xb::Date to) {
+        setReportDialogHook([&](Terminliste& d) {
+            QCoreApplication::processEvents();
+            titles.push_back(d.getTitle());
+            d.vonDt->setData(xb::Value(xb::dtoc(from)));
+            d.bisDt->setData(xb::Value(xb::dtoc(to)));
+            d.BtnVorschau->activate({}, {}, d.BtnVorschau);
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, &d);
+        });
+        test::Robot robot(pdfDir);
+        open();
+        setReportDialogHook({});
+        boxes = robot.boxes;
+        return robot.pdfs;
+    }
+    std::vector<std::string> overview(xb::Date from, xb::Date to) {
+        return preview([] { app::TermBuUe(""); }, from, to);
+    }
+    std::vector<std::string> fromWindow(int element, xb::Date from, xb::Date to, const std::string& id = "EMP1") {
+        app::TerminBu(id);
+        gui::test::drain();
+        TerminBuWin* w = openAppointmentWindow();
+        EXPECT_NE(w, nullptr);
+        if (!w) return {};
+        return preview([&] { w->oSymbLei->Activate(element); }, from, to);
+    }
+    int64_t emp3 = 0;
+    std::string pdfDir;
+    std::vector<test::Robot::Box> boxes;
+    std::vector<std::string> titles;
+};
+
+TEST_F(AppointmentReport, TheOverviewPrintsTheVisibleActiveEmployeesOverlappingRows) {
+    const auto pdfs = overview(ymd(2013, 5, 12), ymd(2013, 5, 15));
+    ASSERT_EQ(pdfs.size(), 1u) << (boxes.empty() ? "" : boxes[0].text);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    EXPECT_EQ(titles, std::vector<std::string>{llr("TERMUEBE_FT")});
+    EXPECT_NE(text.find("Meier Eva"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Zander"), std::string::npos) << "inactive";
+    EXPECT_EQ(text.find("Kern"), std::string::npos) << "not the user's to see";
+    // Only the month-long appointment covers the period.
+    EXPECT_EQ(count(text, "01.05.13"), 1) << text;
+    EXPECT_EQ(count(text, "31.05.13"), 1);
+    EXPECT_EQ(count(text, "SCHULUNG"), 0);
+    EXPECT_NE(text.find(llr("IC_ALLEMA")), std::string::npos) << "the user selection as title";
+    EXPECT_NE(text.find(llr("IC_DRUCKUSER") + " ANNA."), std::string::npos);
+    EXPECT_TRUE(fs::exists(c_UsrP + "TBL2.LST")) << "the shipped default was fetched";
+    xb::Value v;
+    xb::getPublic("u_bDt", v);
+    EXPECT_EQ(v.date(), ymd(2013, 5, 15));
+}
+
+TEST_F(AppointmentReport, TheWindowsListAndFormPrintItsEmployeeEvenWhenInactive) {
+    auto pdfs = fromWindow(TBU_LISTE, ymd(2013, 5, 1), ymd(2013, 5, 31), "EMP2");
+    ASSERT_EQ(pdfs.size(), 1u);
+    std::string text = ll::test::pdfText(pdfs[0]);
+    EXPECT_NE(text.find("12.05.13"), std::string::npos) << text;
+    EXPECT_NE(text.find("Zander Karl"), std::string::npos) << "the employee in the title";
+    EXPECT_NE(text.find("ANNA " + xb::dtoc(ymd(2013, 6, 20)) + " 10:00"), std::string::npos) << "the last writer";
+    EXPECT_TRUE(fs::exists(c_UsrP + "TBL1.LST"));
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, openAppointmentWindow());
+    gui::test::drain();
+
+    pdfs = fromWindow(TBU_FORM, ymd(2013, 5, 1), ymd(2013, 5, 31));
+    ASSERT_EQ(pdfs.size(), 1u);
+    text = ll::test::pdfText(pdfs[0]);
+    EXPECT_EQ(count(text, "Status:"), 3) << "one label per appointment\n" << text;
+    EXPECT_EQ(count(text, "SCHULUNG"), 1);
+    EXPECT_EQ(count(text, "Meier Eva (EMP1)"), 3);
+    EXPECT_TRUE(fs::exists(c_UsrP + "TBL1.LBL"));
+}
+
+TEST_F(AppointmentReport, RowsOverAPageBreakPrintOnce) {
+    for (int i = 0; i < 70; ++i) {
+        const xb::Date day = xb::addDays(ymd(2013, 1, 1), i);
+        appoint(1, day, day);
+    }
+    const auto pdfs = fromWindow(TBU_LISTE, ymd(2013, 1, 1), ymd(2013, 3, 31));
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_GE(ll::test::pdfPages(pdfs[0]), 2);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    // The period's first day stands in every page's title too.
+    for (int i = 1; i < 70; ++i) {
+        const std::string d = xb::dtoc(xb::addDays(ymd(2013, 1, 1), i));
+        EXPECT_EQ(count(text, d), 2) << d;  // its from and to column
+    }
+}
+
+TEST_F(AppointmentReport, NoPrinterShowsOnlyItsMessageAndABrokenProjectIsReported) {
+    ::setenv("PYX_NO_PDF_PRINTER", "1", 1);
+    if (!ll::llDefaultPrinterName().empty()) GTEST_SKIP() << "this machine has a printer";
+    auto pdfs = overview(ymd(2013, 5, 12), ymd(2013, 5, 15));
+    EXPECT_TRUE(pdfs.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, xb::cp850ToUtf8(llr("A00TD1")));
+    ::unsetenv("PYX_NO_PDF_PRINTER");
+
+    // A project in the user directory that the layer cannot read.
+    {
+        std::ofstream out(c_UsrP + "TBL2.LST");
+        out << "[Project]\r\nKind=Nonsense\r\n";
+    }
+    pdfs = overview(ymd(2013, 5, 12), ymd(2013, 5, 15));
+    EXPECT_TRUE(pdfs.empty());
+    ASSERT_EQ(boxes.size(), 1u) << "the start's failure once, no no-data message";
+    EXPECT_NE(boxes[0].text.find("TBL2.LST"), std::string::npos) << boxes[0].text;
+    // The job was closed: the next print works.
+    fs::remove(c_UsrP + "TBL2.LST");
+    pdfs = overview(ymd(2013, 5, 12), ymd(2013, 5, 15));
+    EXPECT_EQ(pdfs.size(), 1u);
+
+    // Nothing in the period: the no-data message.
+    pdfs = overview(ymd(2013, 8, 1), ymd(2013, 8, 31));
+    EXPECT_TRUE(pdfs.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, xb::cp850ToUtf8(llr("IC_KEINEDATEN")));
+}
+
+}  // namespace
+}  // namespace pyx

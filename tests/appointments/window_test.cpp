@@ -1,0 +1,328 @@
+// The appointment window offscreen, opened through its menu entry: which
+// appointments it lists for whom, the date search, deletions under the date
+// rules, the settings its closing writes, and the single appointment dialog
+// with its checks, its write and its record lock.
+#include <filesystem>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/entries.h"
+#include "common/texthelp.h"
+#include "appointments/engine.h"
+#include "appointments/termb1g.h"
+#include "appointments/termbu.h"
+#include "appointments_env.h"
+#include "bookings/subjectsle.h"
+#include "child_holder.h"
+#include "platform/xbase/rtl.h"
+#include "ui/datesle.h"
+#include "ui/gradbar.h"
+#include "ui/vykbrowse.h"
+
+namespace pyx {
+namespace {
+
+using test::qtext;
+using test::Span;
+using test::ymd;
+
+QLineEdit* edit(gui::XbpWindow* f) {
+    QWidget* w = f->widget();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+    return w ? w->findChild<QLineEdit*>() : nullptr;
+}
+void focus(gui::XbpWindow* w) {
+    gui::SetAppFocus(w);
+    gui::test::drain();
+}
+void type(gui::XbpWindow* f, const std::string& text) {
+    focus(f);
+    QLineEdit* e = edit(f);
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromStdString(text));
+    gui::test::drain();
+}
+void press(gui::XbpPushButton* b) {
+    QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton);
+    gui::test::drain();
+}
+
+class AppointmentWindow : public test::AppointmentsTest {
+protected:
+    void SetUp() override {
+        AppointmentsTest::SetUp();
+        openTables();
+        a = appoint(1, ymd(2013, 5, 1), ymd(2013, 5, 10));
+        b = appoint(1, ymd(2013, 5, 20), ymd(2013, 5, 25), 2);
+        c = appoint(1, ymd(2013, 6, 3), ymd(2013, 6, 5));
+        d = appoint(2, ymd(2013, 6, 1), ymd(2013, 6, 30));
+        e = appoint(7, ymd(2013, 6, 10), ymd(2013, 6, 10));
+    }
+    void TearDown() override {
+        if (TermB1g* dlg = openAppointmentDialog()) TBU1GENDE(dlg, nullptr);
+        while (TerminBuWin* w = openAppointmentWindow()) {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+            gui::test::drain();
+        }
+        AppointmentsTest::TearDown();
+    }
+    // The window as the main menu opens it.
+    TerminBuWin* open(const std::string& id) {
+        app::TerminBu(id);
+        gui::test::drain();
+        return openAppointmentWindow();
+    }
+    int64_t current(TerminBuWin* w) { return dbe::workspace().area(w->SE_).recNo(); }
+    // The rows the list can reach, first to last.
+    std::vector<int64_t> rows(TerminBuWin* w) {
+        std::vector<int64_t> out;
+        dbe::DBSELECTAREA(w->SE_);
+        const int64_t was = dbe::RECNO();
+        w->oBrowse->goTop();
+        for (int i = 0; i < 20; ++i) {
+            out.push_back(current(w));
+            const int64_t before = current(w);
+            w->oBrowse->down();
+            w->oBrowse->forceStable();
+            if (current(w) == before) break;
+        }
+        dbe::DBGOTO(was);
+        return out;
+    }
+    // Whether another process can lock the appointment record now.
+    bool lockableElsewhere(int64_t rec) {
+        const std::string file = seFile();
+        test::ChildHolder other([file, rec] {
+            dbe::DBUSEAREA(true, "", file, "OTHER", true, false);
+            dbe::DBGOTO(rec);
+            return !dbe::NETERR() && dbe::RLOCK();
+        });
+        return other.ok();
+    }
+    // Opens the row as a double click does.
+    TermB1g* openRow(TerminBuWin* w, int64_t rec) {
+        dbe::DBSELECTAREA(w->SE_);
+        dbe::DBGOTO(rec);
+        w->oBrowse->itemSelected({}, {}, w->oBrowse);
+        gui::test::drain();
+        return openAppointmentDialog();
+    }
+    int64_t a = 0, b = 0, c = 0, d = 0, e = 0;
+};
+
+TEST_F(AppointmentWindow, TheMenuEntryShowsOneUsersAppointmentsFromTheLatest) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->cUKz, UCod(1));
+    EXPECT_EQ(w->oUsr->caption.str(), "Eva Meier, 4711");
+    EXPECT_EQ(current(w), c) << "the window opens on the latest end date";
+    EXPECT_EQ(rows(w), (std::vector<int64_t>{a, b, c})) << "never another user's row";
+    dbe::DBSELECTAREA(w->SE_);
+    dbe::DBGOTO(b);
+    EXPECT_EQ(TBUAEUSR(w->UD_, w->SE_), "ANNA " + xb::dtoc(ymd(2013, 6, 20)) + " 10:00");
+    EXPECT_EQ(w->getTitle(), qtext(HKEXT(llr("ZE01MP05_I"))).toStdString());
+}
+
+TEST_F(AppointmentWindow, WhoIsShownFollowsRightFortyOne) {
+    struct Row {
+        const char* name;
+        std::map<int, char> rights;
+        std::string id;
+        std::string shown;
+        bool message;
+    };
+    for (const Row& r : {Row{"with the right", {{7, '3'}, {41, '2'}}, "EMP1", UCod(1), false},
+                         Row{"without it, the own ones", {{7, '3'}}, "EMP1", UCod(7), false},
+                         Row{"an empty id", {{7, '3'}, {41, '2'}}, "", UCod(7), false},
+                         Row{"an unknown id", {{7, '3'}, {41, '2'}}, "NOBODY", UCod(7), true}}) {
+        SCOPED_TRACE(r.name);
+        setRights(r.rights);
+        test::Boxes boxes;
+        TerminBuWin* w = open(r.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->cUKz, r.shown);
+        EXPECT_EQ(boxes.seen.size(), r.message ? 1u : 0u);
+        if (r.message && !boxes.seen.empty())
+            EXPECT_TRUE(boxes.seen[0].text.contains(qtext(llr("BUNISELEK")))) << boxes.seen[0].text.toStdString();
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+        gui::test::drain();
+    }
+}
+
+TEST_F(AppointmentWindow, DateSearchGoesToTheFirstEndingOnOrAfterTheDate) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    for (auto [day, rec] : {std::pair{ymd(2013, 1, 2), a}, std::pair{ymd(2013, 5, 25), b},
+                            std::pair{ymd(2013, 5, 11), b}, std::pair{ymd(2013, 12, 1), c}}) {
+        SCOPED_TRACE(xb::dtoc(day));
+        w->oDatSle->setData(xb::Value(xb::dtoc(day)));
+        w->oDatSle->bValid(day, true, true);
+        gui::test::drain();
+        EXPECT_EQ(current(w), rec);
+    }
+}
+
+TEST_F(AppointmentWindow, DeletingFollowsTheDateRulesAndTheLastOneClosesTheWindow) {
+    setField("UD", emp1, "ZASTDSTT", xb::Value(ymd(2013, 5, 31)));
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    {
+        // On or before the closing date only with right 11 at 3.
+        test::Boxes boxes;
+        dbe::DBSELECTAREA(w->SE_);
+        dbe::DBGOTO(a);
+        w->oSymbLei->Activate(TBU_LOESCHEN);
+        gui::test::drain();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, qtext(llr("ZUGRVERW_I")));
+        EXPECT_EQ(rows(w).size(), 3u);
+    }
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+    gui::test::drain();
+    // The closing stored where the window was and how wide its columns were.
+    xb::Value pos, widths;
+    xb::getPublic("u_TBu_Pos", pos);
+    xb::getPublic("u_TBu_SpBr", widths);
+    ASSERT_TRUE(pos.isArray());
+    EXPECT_TRUE((*pos.arr())[0].isNum());
+    EXPECT_EQ(widths.arr()->size(), 7u);
+
+    w = open("EMP2");
+    ASSERT_NE(w, nullptr);
+    {
+        test::Boxes boxes;  // the question, answered with its default: Yes
+        w->oSymbLei->Activate(TBU_LOESCHEN);
+        gui::test::drain();
+        EXPECT_EQ(boxes.seen.size(), 1u);
+    }
+    EXPECT_EQ(openAppointmentWindow(), nullptr) << "the user's last appointment closed the window";
+    EXPECT_TRUE(spans(dbe::SELECT("SE"), 2).empty());
+}
+
+TEST_F(AppointmentWindow, WithoutRightSevenNothingIsAddedOrDeleted) {
+    setRights({{41, '3'}});
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    test::Boxes boxes;
+    for (int key : {gui::xbeK_INS, gui::xbeK_CTRL_N}) TBU_TA(w, key);
+    TBU_BRW_TA(w, w->oBrowse, gui::xbeK_DEL);
+    gui::test::drain();
+    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_EQ(rows(w).size(), 3u);
+}
+
+TEST_F(AppointmentWindow, ANewAppointmentIsCheckedThenWrittenWithItsStamp) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    w->oSymbLei->Activate(TBU_NEU);
+    gui::test::drain();
+    TermB1g* dlg = openAppointmentDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->vonDt->editBuffer(), xb::dtoc(ymd(2013, 6, 20)));
+    EXPECT_EQ(xb::rtrim(dlg->Betreff->editBuffer()), "URLAUB") << "the subject of the list's row";
+    EXPECT_EQ(dlg->Zuletzt->caption.str(), "");
+    EXPECT_EQ(dlg->Mitarbeiter->caption.str(), "Eva Meier, 4711");
+    ASSERT_TRUE(gui::test::activate(dlg));
+    const size_t before = spans(dbe::SELECT("SE")).size();
+    {
+        test::Boxes boxes;
+        focus(dlg->Betreff);
+        dlg->Betreff->setData(xb::Value("SCHULUNG"));
+        type(dlg->vonDt, "24.06.2013");
+        type(dlg->bisDt, "21.06.2013");
+        press(dlg->BtnOK);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, qtext(llr("TBUENDDAT_I")));
+        EXPECT_EQ(openAppointmentDialog(), dlg) << "the refusal keeps the dialog";
+        EXPECT_EQ(dlg->vonDt->editBuffer(), xb::dtoc(ymd(2013, 6, 24))) << "and what was typed";
+        EXPECT_EQ(spans(dbe::SELECT("SE")).size(), before);
+    }
+    clock.at(11, 7);
+    type(dlg->bisDt, "28.06.2013");
+    press(dlg->BtnOK);
+    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    const std::vector<Span> all = spans(dbe::SELECT("SE"));
+    ASSERT_EQ(all.size(), before + 1);
+    EXPECT_EQ(all.back(), (Span{ymd(2013, 6, 24), ymd(2013, 6, 28)}));
+    dbe::DBSELECTAREA("SE");
+    dbe::DBGOTO(dbe::LASTREC());
+    EXPECT_EQ(dbe::fieldGet("A").str(), UCod(1) + DCOD(ymd(2013, 6, 28)));
+    EXPECT_EQ(dbe::fieldGet("B").str(), CODBEZNR(2) + DCOD(ymd(2013, 6, 24)));
+    EXPECT_EQ(dbe::fieldGet("D").str(), UCod(7) + DCOD(ymd(2013, 6, 20)) + *ZCOD("11:07"));
+    EXPECT_EQ(xb::alltrim(dbe::fieldGet("C").str()), "");
+}
+
+TEST_F(AppointmentWindow, TheSubjectSavedIsTheOneTheFieldNames) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    TermB1g* dlg = openRow(w, b);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(gui::test::activate(dlg));
+    test::Boxes boxes;
+    // A text the subject check would refuse, while the table still stands on the old subject.
+    edit(dlg->Betreff)->setText("UNBEKANNT");
+    press(dlg->BtnOK);
+    ASSERT_FALSE(boxes.seen.empty());
+    EXPECT_EQ(boxes.seen.back().text, qtext(llr("TBUBETRLE_I")));
+    EXPECT_EQ(openAppointmentDialog(), dlg);
+}
+
+TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(lockableElsewhere(a));
+    const std::vector<std::pair<const char*, std::function<void(TermB1g*)>>> paths = {
+        {"cancel", [](TermB1g* dlg) { press(dlg->BtnCancel); }},
+        {"escape", [](TermB1g* dlg) {
+             dlg->keyboard(xb::Value(double(gui::xbeK_ESC)), {}, dlg);
+             gui::test::drain();
+         }},
+        {"close box", [](TermB1g* dlg) {
+             gui::PostAppEvent(gui::xbeP_Close, {}, {}, dlg);
+             gui::test::drain();
+         }},
+        {"ok without a change", [](TermB1g* dlg) { press(dlg->BtnOK); }},
+    };
+    const std::string stamp = [&] {
+        dbe::DBSELECTAREA("SE");
+        dbe::DBGOTO(a);
+        return dbe::fieldGet("D").str();
+    }();
+    for (const auto& [name, close] : paths) {
+        SCOPED_TRACE(name);
+        TermB1g* dlg = openRow(w, a);
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(gui::test::activate(dlg));
+        EXPECT_FALSE(lockableElsewhere(a)) << "held while the dialog is open";
+        close(dlg);
+        EXPECT_EQ(openAppointmentDialog(), nullptr);
+        EXPECT_TRUE(lockableElsewhere(a));
+    }
+    dbe::DBSELECTAREA("SE");
+    dbe::DBGOTO(a);
+    EXPECT_EQ(dbe::fieldGet("D").str(), stamp) << "no change writes nothing";
+
+    // A changed end date: the same record, a new stamp.
+    clock.at(12, 30);
+    TermB1g* dlg = openRow(w, a);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(gui::test::activate(dlg));
+    type(dlg->bisDt, "12.05.2013");
+    focus(dlg->vonDt);
+    press(dlg->BtnOK);
+    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    EXPECT_TRUE(lockableElsewhere(a));
+    dbe::DBSELECTAREA("SE");
+    dbe::DBGOTO(a);
+    EXPECT_EQ(TBuEndDt(), ymd(2013, 5, 12));
+    EXPECT_EQ(TBuAnfDt(), ymd(2013, 5, 1));
+    EXPECT_EQ(dbe::fieldGet("D").str(), UCod(7) + DCOD(ymd(2013, 6, 20)) + *ZCOD("12:30"));
+}
+
+}  // namespace
+}  // namespace pyx
