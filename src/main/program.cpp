@@ -6,6 +6,7 @@
 #include "clock/register.h"
 #include "reports/register.h"
 #include "subjects/register.h"
+#include "timesheets/stzwin.h"
 #include "print/register.h"
 #include "users/register.h"
 
@@ -18,6 +19,7 @@ void registerProgram() {
     app::addRegistration(&bookings::registerFolder);
     app::addRegistration(&clock::registerFolder);
     app::addRegistration(&subjects::registerFolder);
+    app::addRegistration(&timesheets::registerFolder);
     app::addRegistration(&reports::registerFolder);
     app::addRegistration(&admin::registerFolder);
 }
