@@ -405,7 +405,11 @@ void StdZett1g(StundenZettel* w, XbpBrowse* oBrowse, int BZ_, int UD_, int nMode
             check(target);
         };
     };
-    onLeave(d->ID, true, [d](XbpWindow* t) { STZCHKU(d, d->UD_, d->nUsrMng, d->cUsrK, d->UNr, t); });
+    // An employee accepted already is asked again only when the field was edited.
+    onLeave(d->ID, true, [d](XbpWindow* t) {
+        if (d->nUsrMng >= 1 && !d->ID->changed) return;
+        STZCHKU(d, d->UD_, d->nUsrMng, d->cUsrK, d->UNr, t);
+    });
     onLeave(d->vonZ, false, [d](XbpWindow* t) { STZCHKV(d, d->vonZ, t); });
     onLeave(d->Dauer, false, [d](XbpWindow* t) { STZCHKD(d, d->Dauer, t); });
     onLeave(d->bisZ, false, [d](XbpWindow* t) { STZCHKB(d, d->bisZ, t); });
