@@ -105,7 +105,9 @@ StdZettBe::StdZettBe(XbpWindow* parent, XbpWindow* owner, std::optional<Point> p
     PbisZ = entry(da, {206, 147}, {64, 22}, 5);
     kDauer1g = check(da, {286, 173}, "Dauer überspringen");
     BetreffBez = fieldLabel(da, 114, "Betreff:");
-    Betreff = new XbpCombobox(da, nullptr, Point{104, 5}, Size{240, 131},
+    // The toolkit's combo box drops its list below itself, so it takes only
+    // the height of its entry part.
+    Betreff = new XbpCombobox(da, nullptr, Point{104, 114}, Size{240, 22},
                               {{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
     Betreff->tabStop = true;
     BuInfoFn = new XbpStatic(da, nullptr, Point{12, 83}, Size{88, 22}, transparentBackground(), false);

@@ -90,9 +90,14 @@ StundenZettel* openTimesheet() { return gWin && !gWin->closed ? gWin : nullptr; 
 
 void stzRefresh(StundenZettel* w, bool toLast) {
     if (!w) return;
-    w->liste.row = std::clamp(toLast ? w->liste.count() : w->liste.row, 1, w->liste.count());
+    const int want = std::clamp(toLast ? w->liste.count() : w->liste.row, 1, w->liste.count());
+    w->liste.row = want;
     if (!w->oBrowse) return;
+    // The browse lays its rows out from the top again, so its cursor row and
+    // the list's current row agree after lines came or went.
     w->oBrowse->lastPosBlock = double(w->liste.count());
+    w->oBrowse->goTop();
+    for (int i = 1; i < want; ++i) w->oBrowse->down();
     w->oBrowse->refreshAll();
     w->oBrowse->forceStable();
 }

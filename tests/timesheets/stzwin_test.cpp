@@ -3,7 +3,10 @@
 // the modes, the weekday buttons on the test clock, the field checks and
 // their focus jumps, OK, delete, closing with lines left, and saving by
 // Ctrl+S through the save button.
+#include <cstdlib>
+
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -42,6 +45,12 @@ void type(gui::XbpWindow* f, const QString& text) {
     else
         QTest::keyClicks(e, text);
     gui::test::drain();
+}
+// With PYX_SHOTS set, saves a picture of the window into that directory.
+void shot(gui::XbpWindow* w, const char* name) {
+    const char* dir = std::getenv("PYX_SHOTS");
+    if (!dir || !w->widget()) return;
+    w->widget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 void key(gui::XbpWindow* w, int nKey) {
     if (w->keyboard) w->keyboard(xb::Value(double(nKey)), {}, w);
@@ -130,8 +139,10 @@ TEST_F(StzWindow, EntriesBecomeLinesAndTheModesStartFromTheCurrentLine) {
     EXPECT_EQ(w->liste.lines[1].userNr, 7);
     EXPECT_EQ(w->liste.row, 2);
 
+    shot(w, "timesheet_window");
     d = entry(w, STZ_PLUS);
     ASSERT_NE(d, nullptr);
+    shot(d, "timesheet_entry");
     EXPECT_EQ(d->vonZ->editBuffer(), "16:30") << "mode 2 starts where the line ends";
     EXPECT_EQ(d->Dt->editBuffer(), xb::dtoc(ymd(2025, 3, 20)));
     EXPECT_EQ(d->bisZ->editBuffer(), "");
