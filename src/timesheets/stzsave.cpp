@@ -201,7 +201,9 @@ int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, dou
             place(users::UsrName(UD_, 0), ud.get("B").num());
         }
     } else if (!ud.eof()) {
-        place(users::UsrName(UD_, 0), UNr > 0 ? UNr : ud.get("B").num());
+        // The number comes from the same record as the name.
+        (void)UNr;
+        place(users::UsrName(UD_, 0), ud.get("B").num());
     }
     if (added > 0) list.row = list.count();
     list.row = std::clamp(list.row, 1, list.count());
