@@ -428,7 +428,6 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),
-        PYX_NOT_YET("StdZettel"),
         {"IN_READ",
          [](EntryCall& c) {
              c.args.resize(std::max<size_t>(c.args.size(), 2));

@@ -8,6 +8,7 @@
 #include "clock/register.h"
 #include "reports/register.h"
 #include "subjects/register.h"
+#include "timesheets/stzwin.h"
 #include "print/register.h"
 #include "users/register.h"
 
@@ -21,6 +22,7 @@ void registerProgram() {
     app::addRegistration(&clock::registerFolder);
     app::addRegistration(&subjects::registerFolder);
     app::addRegistration(&appointments::registerFolder);
+    app::addRegistration(&timesheets::registerFolder);
     app::addRegistration(&reports::registerFolder);
     app::addRegistration(&attendance::registerFolder);
     app::addRegistration(&admin::registerFolder);

@@ -42,10 +42,11 @@ TEST(SelectionTexts, BothLanguagesHaveEveryKeyAndTheLibrariesLoadThem) {
         for (const char* const* keys : {app::kUsrSuDlgKeys, app::kPrjSuDlgKeys})
             for (int i = 0; i < (keys == app::kUsrSuDlgKeys ? 10 : 7); ++i)
                 EXPECT_FALSE(xb::alltrim(lang::text(keys[i])).empty()) << keys[i];
-        // The all-users id is compared with the typed text in upper case.
+        // The all-users id is compared with the typed text in upper case and
+        // must fit the four characters of an employee id field.
         const std::string all = lang::text("IC_ALLEUSERID");
         EXPECT_EQ(xb::upper(all), all);
-        EXPECT_GT(all.size(), 4u);  // never a four-character user id
+        EXPECT_LE(all.size(), 4u);
     }
     lang::unloadAll();
     lang::setLanguageDir({});

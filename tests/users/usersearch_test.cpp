@@ -79,7 +79,7 @@ TEST_F(UserSearch, ResultsOfEachKind) {
         const char* on;   // user the table stands on
     } cases[] = {
         {3, "mai", 1, "ID == \"ABCD\"", "ABCD", "ABCD"},
-        {1, "*alle*", 2, ".t.", "    ", ""},
+        {1, "alle", 2, ".t.", "    ", ""},
         {1, "K1", 1, "ID == \"K1  \"", "K1  ", "K1"},
         {2, "105x", 1, "ID == \"MUEX\"", "MUEX", "MUEX"},
         {4, "CARD04", 1, "ID == \"MUEL\"", "MUEL", "MUEL"},

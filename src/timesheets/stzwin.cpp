@@ -1,0 +1,342 @@
+// The timesheet window: layout, list, toolbar, keys, delete and closing.
+#include "timesheets/stzwin.h"
+
+#include <memory>
+
+#include "app/appsys.h"
+#include "app/entries.h"
+#include "app/helpcalls.h"
+#include "common/browsecols.h"
+#include "common/confirm.h"
+#include "common/dlgkeys.h"
+#include "common/messages.h"
+#include "common/texthelp.h"
+#include "common/texts.h"
+#include "bookings/bookinglist.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/style.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "tables/globals.h"
+#include "timesheets/stzdlg.h"
+#include "timesheets/stzgen.h"
+#include "timesheets/stzsave.h"
+#include "ui/gradbar.h"
+#include "ui/placement.h"
+#include "ui/vykbrowse.h"
+
+namespace pyx {
+
+using namespace gui;
+
+namespace {
+
+StundenZettel* gWin = nullptr;
+// Windows ended from their own handlers, freed at the next opening.
+auto& gRetired = *new std::vector<std::unique_ptr<StundenZettel>>;
+
+xb::Value publicOf(const char* name) {
+    xb::Value v;
+    xb::getPublic(name, v);
+    return v;
+}
+bool pairGiven(const xb::Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
+
+std::string windowTitle() { return HKEXT(llr("ZE01MP07_I")); }
+
+std::vector<int> savedWidths() {
+    std::vector<int> w;
+    const xb::Value v = publicOf("u_STZ_SpBr");
+    if (v.isArray())
+        for (const xb::Value& e : *v.arr())
+            if (e.isNum() && e.num() > 0) w.push_back(int(e.num()));
+    const int defaults[] = {170, 80, 44, 44, 200, 44};
+    if (w.size() != 6) w.assign(std::begin(defaults), std::end(defaults));
+    return w;
+}
+
+void cursorAction(StundenZettel* w, void (XbpBrowse::*move)()) {
+    if (!w->oBrowse) return;
+    (w->oBrowse->*move)();
+    w->oBrowse->forceStable();
+    w->oBrowse->refreshAll();
+    SetAppFocus(w->oBrowse);
+}
+
+}  // namespace
+
+StundenZettel::~StundenZettel() {
+    if (gWin == this) gWin = nullptr;
+}
+
+StundenZettel& StundenZettel::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                     std::optional<Size> size, std::optional<PresParams> pp,
+                                     std::optional<bool> visible) {
+    VykWizDlg::create(parent, owner, pos, size, pp, visible);
+    const Size s = WINSIZEKORR(this);
+    const Size now = currentSize();
+    setSize({std::max(now.w, s.w), std::max(now.h, s.h)});
+    setMinSize({540, 320});
+    return *this;
+}
+
+StundenZettel* openTimesheet() { return gWin && !gWin->closed ? gWin : nullptr; }
+
+void stzRefresh(StundenZettel* w, bool toLast) {
+    if (!w) return;
+    const int want = std::clamp(toLast ? w->liste.count() : w->liste.row, 1, w->liste.count());
+    w->liste.row = want;
+    if (!w->oBrowse) return;
+    // The browse lays its rows out from the top again, so its cursor row and
+    // the list's current row agree after lines came or went.
+    w->oBrowse->lastPosBlock = double(w->liste.count());
+    w->oBrowse->goTop();
+    for (int i = 1; i < want; ++i) w->oBrowse->down();
+    w->oBrowse->refreshAll();
+    w->oBrowse->forceStable();
+}
+
+void STZ_del(StundenZettel* w) {
+    if (!w) return;
+    StzListe& l = w->liste;
+    const int n = l.count();
+    const int r = std::clamp(l.row, 1, n);
+    const StzLine& line = l.lines[size_t(r) - 1];
+    if (!line.isLine()) return;
+    const std::string summary = "'" + xb::alltrim(line.name) + ", " + xb::alltrim(line.dateText) + " " + line.from +
+                                " - " + line.to + "...'";
+    const xb::Value captions = xb::Value::array({xb::Value(llr("IC_JA")), xb::Value(llr("IC_NEIN"))});
+    const xb::Value yes = SICHER({}, {}, xb::Value(llr("IC_LOESCHEN")),
+                                 xb::Value(summary + c_CRLF + c_CRLF + llr("IC_DSLOESCHEN")), xb::Value(false), {},
+                                 captions, {}, w);
+    if (!(yes.isLogical() && yes.logical())) return;
+    if (n == 1)
+        l.lines[0] = StzLine{};
+    else
+        l.lines.erase(l.lines.begin() + (r - 1));
+    stzRefresh(w, r == n && n > 1);
+}
+
+void StzEnde(StundenZettel* w) {
+    if (!w || w->closed) return;
+    if (w->liste.lines.front().isLine()) {
+        const xb::Value captions = xb::Value::array({xb::Value(llr("IC_JA")), xb::Value(llr("IC_NEIN"))});
+        const xb::Value yes = SICHER({}, {}, xb::Value(windowTitle() + " " + llr("STZBEEND_FT")),
+                                     xb::Value(llr("STZNIGESP")), xb::Value(false), {}, captions, {}, w);
+        if (!(yes.isLogical() && yes.logical())) return;
+    }
+    w->closed = true;
+    const Point p = w->currentPos();
+    const Size s = w->currentSize();
+    xb::setPublic("u_STZ_Pos", pairOf(p.x, p.y));
+    xb::setPublic("u_STZ_Gr", pairOf(s.w, s.h));
+    xb::Array widths;
+    for (int x : BroGetColWidth(w->oBrowse)) widths.push_back(xb::Value(double(x)));
+    xb::setPublic("u_STZ_SpBr", xb::Value::array(std::move(widths)));
+    ZBu_use(false, w->UD_, w->BZ_, w->ZE_);
+    DlgEnde(w, w->oFocAlt, w->nAktBer);
+    if (gWin == w) gWin = nullptr;
+    gRetired.emplace_back(w);
+}
+
+void STZ_TA(StundenZettel* w, int nKey) {
+    if (!w || !w->oSymbLei || w->closed) return;
+    switch (nKey) {
+    case xbeK_INS:
+    case xbeK_CTRL_N: w->oSymbLei->Activate(STZ_NEU); break;
+    case xbeK_DEL: w->oSymbLei->Activate(STZ_LOESCHEN); break;
+    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, w); break;
+    default: break;
+    }
+}
+
+void STZ_Brw_TA(StundenZettel* w, int nKey) {
+    if (!w || !w->oSymbLei || w->closed) return;
+    switch (nKey) {
+    case '+': w->oSymbLei->Activate(STZ_PLUS); break;
+    case '-': w->oSymbLei->Activate(STZ_PAUS); break;
+    case '*': w->oSymbLei->Activate(STZ_VORT); break;
+    case xbeK_CTRL_S:
+        SetAppFocus(w->BtnOK);
+        if (SetAppFocus() == w->BtnOK) PostAppEvent(xbeP_Activate, {}, {}, w->BtnOK);
+        break;
+    case xbeK_ENTER: break;  // item selection opens the entry dialog
+    default: STZ_TA(w, nKey); break;
+    }
+}
+
+StundenZettel* StdZettel(XbpWindow* oParent) {
+    gRetired.clear();
+    XbpWindow* oFocAlt = SetAppFocus();
+    const int nAktBer = dbe::SELECT();
+    int UD_ = 0, BZ_ = 0, ZE_ = 0;
+    if (!ZBu_use(true, UD_, BZ_, ZE_)) {
+        MsgBox(llr("IC_USEERROR"), windowTitle());
+        dbe::DBSELECTAREA(nAktBer);
+        return nullptr;
+    }
+    // This window works without the relation to the subjects.
+    dbe::DBSELECTAREA(ZE_);
+    dbe::DBCLEARRELATION();
+    dbe::workspace().area(UD_).ordSetFocus(3);
+    dbe::workspace().area(BZ_).ordSetFocus(2);
+
+    XbpWindow* owner = oParent ? oParent : SetAppWindow();
+    auto* w = new StundenZettel(AppDesktop(), owner, std::nullopt, Size{620, 400},
+                                {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
+    w->UD_ = UD_;
+    w->BZ_ = BZ_;
+    w->ZE_ = ZE_;
+    w->oFocAlt = oFocAlt;
+    w->nAktBer = nAktBer;
+    w->setTitle(windowTitle());
+    if (auto* m = dynamic_cast<XbpDialog*>(owner)) w->icon = m->icon;
+    w->Bild->caption = xb::Value(122);
+    w->Titel->caption = xb::Value(llr("STZQVEINGABE"));
+    w->BtnOK->setCaption(xb::Value(llr("IC_SPEICHERN_TN")));
+    w->BtnCancel->setCaption(xb::Value(llr("IC_ABBRUCH_TN")));
+    w->keyboard = [w](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) STZ_TA(w, int(mp1.num()));
+    };
+    w->close = [w](const xb::Value&, const xb::Value&, XbpWindow*) { StzEnde(w); };
+    w->BtnCancel->activate = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
+        PostAppEvent(xbeP_Close, {}, {}, w);
+    };
+
+    if (!pairGiven(publicOf("u_STZ_Pos"))) {
+        const Point c = ZENTRPOS(w, owner ? owner : AppDesktop());
+        xb::setPublic("u_STZ_Pos", pairOf(c.x, c.y));
+        const Size s0 = w->currentSize();
+        xb::setPublic("u_STZ_Gr", pairOf(s0.w, s0.h));
+    }
+    const xb::Value gr = publicOf("u_STZ_Gr");
+    const Size size = pairGiven(gr) ? Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())} : Size{620, 400};
+    const xb::Value posV = publicOf("u_STZ_Pos");
+    Point at{int((*posV.arr())[0].num()), int((*posV.arr())[1].num())};
+    WINPOSKORR(at, size);
+    w->create(nullptr, nullptr, at, size, {}, false);
+
+    // The band moves down to leave the strip for the toolbar above it.
+    {
+        const Size da = w->drawingArea()->currentSize();
+        const Size band = w->TitelHg->currentSize();
+        w->TitelHg->topOffset = 28;
+        w->TitelHg->setPos({0, da.h - 28 - band.h});
+    }
+    // Save and cancel change places.
+    {
+        const Point ok = w->BtnOK->currentPos(), cancel = w->BtnCancel->currentPos();
+        w->BtnOK->setPos(cancel);
+        w->BtnCancel->setPos(ok);
+    }
+    w->Subtitel->setData(xb::Value(llr("STZMLEINH")));
+
+    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    w->oBrowse = b;
+    b->bottomOffset = w->nBtnH + w->nBtnAOben + w->nBtnAUnLiRe + 1;
+    b->topOffset = w->TitelHg->currentSize().h + 28;
+    b->leftOffset = 0;
+    b->rightOffset = 0;
+    b->tabStop = true;
+    b->cursorMode = XBPBRW_CURSOR_ROW;
+    b->skipBlock = [w](int64_t n, XbpBrowse*) -> int64_t { return w->liste.skip(int(n)); };
+    b->goTopBlock = [w](XbpBrowse*) { w->liste.row = 1; };
+    b->goBottomBlock = [w](XbpBrowse*) { w->liste.row = w->liste.count(); };
+    b->phyPosBlock = [w](XbpBrowse*) { return double(w->liste.row); };
+    b->posBlock = [w](XbpBrowse*) { return double(w->liste.row); };
+    b->firstPosBlock = 1;
+    b->lastPosBlock = 1;
+    b->keyboard = [w](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) STZ_Brw_TA(w, int(mp1.num()));
+    };
+    b->itemSelected = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
+        StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, 0);
+    };
+    auto part = [w](size_t from, size_t width) {
+        return [w, from, width]() -> xb::Value {
+            const std::string t = w->liste.current().text();
+            return xb::Value(from < t.size() ? t.substr(from, width) : std::string());
+        };
+    };
+    b->addColumn(part(0, 36), 36, llr("STZMITARB_I"));
+    b->addColumn(part(36, 11), 11, llr("IC_DATUM"));
+    b->addColumn(part(47, 5), 5, llr("IC_VON"));
+    b->addColumn(part(57, 5), 5, llr("IC_BIS"));
+    b->addColumn(part(62, 48), 48, llr("BZSDALLGRT_I"));
+    b->addColumn(part(52, 5), 5, llr("BZDAUER"));
+    b->create();
+    BROSETCOLRIGHT(b, 4);
+    BROSETCOLWIDTH(b, savedWidths());
+
+    auto tip = [](const char* a, const char* k) { return llr(a) + (k ? " " + llr(k) : std::string()); };
+    auto act = [](std::function<void()> f) {
+        return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
+    };
+    auto save = [w] {
+        if (w->closed) return;
+        if (STZsave(w->liste, w->oBrowse, w->ZE_, w->UD_, w->oBrowse)) {
+            StzEnde(w);
+            return;
+        }
+        stzRefresh(w);
+        if (w->oBrowse) SetAppFocus(w->oBrowse);
+    };
+    ToolbarElements el = {
+        ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRGN"), act([w] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, 1); })},
+        ToolbarElement{{377, 378, 379, 0}, tip("STZPLUS", "IC_NUMPLU"), act([w] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, 2); })},
+        ToolbarElement{{401, 402, 403, 0}, tip("STZPAUS", "IC_NUMMIN"), act([w] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, 3); })},
+        ToolbarElement{{404, 405, 406, 0}, tip("STZVORT", "IC_NUMMAL"), act([w] {
+                           StZBuVt(w, w->oBrowse, w->liste, w->UD_, w->BZ_, w->ZE_);
+                           stzRefresh(w);
+                           if (w->oBrowse) SetAppFocus(w->oBrowse);
+                       })},
+        ToolbarElement::separator(),
+        ToolbarElement{{408, 409, 410, 0}, tip("IC_SPEICHERN", "IC_STRGS"), act(save)},
+        ToolbarElement::separator(),
+        ToolbarElement{{383, 384, 385, 0}, tip("ZUMANF", nullptr), act([w] { cursorAction(w, &XbpBrowse::goTop); })},
+        ToolbarElement{{386, 387, 388, 0}, tip("VORIGDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::up); })},
+        ToolbarElement{{389, 390, 391, 0}, tip("NAECHDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::down); })},
+        ToolbarElement{{392, 393, 394, 0}, tip("ANENDE", nullptr), act([w] { cursorAction(w, &XbpBrowse::goBottom); })},
+        ToolbarElement::separator(),
+        ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] { STZ_del(w); })},
+    };
+    w->oSymbLei = new VYKsymbolleiste(w, {}, el, 28, 24,
+                                      ToolbarLook(PresParams{{XBP_PP_BGCLR, xb::Value(double(GraMakeRGBColor(240, 240, 240)))}}));
+    w->oSymbLei->create();
+    w->BtnOK->activate = act(save);
+
+    w->resize = [w](const xb::Value& o, const xb::Value& n, XbpWindow*) {
+        if (w->TitelHg) w->TitelHg->size();
+        if (w->oBrowse) w->oBrowse->size();
+        if (w->oSymbLei) w->oSymbLei->size();
+        (void)o;
+        (void)n;
+    };
+    w->show();
+    w->setModalState(XBP_DISP_APPMODAL);
+    b->goTop();
+    b->forceStable();
+    SetAppFocus(b);
+    app::setHelpTopic(w, "buchennachtraegl.htm#stundenzettel");
+    gWin = w;
+    return w;
+}
+
+namespace timesheets {
+
+void registerFolder() {
+    app::registerEntry("StdZettel", [](app::EntryCall& c) {
+        StdZettel(c.owner);
+        return xb::Value();
+    });
+}
+
+}  // namespace timesheets
+
+}  // namespace pyx

@@ -1,0 +1,220 @@
+// The timesheet in the whole program, as a new user meets it: SUPV logs in,
+// opens the timesheet from the menu, enters a morning with Insert and the
+// afternoon with "+", the afternoon overlapping a booking already there;
+// Ctrl+S writes one line and keeps the other with the warning; the line is
+// corrected, saved, and the window closes. ZE then holds exactly these
+// bookings.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "app/usercheck.h"
+#include "common/texts.h"
+#include "main/program.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "startup_env.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "timesheets/stzdlg.h"
+#include "timesheets/stzwin.h"
+#include "ui/gradbar.h"
+#include "ui/vykbrowse.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
+
+class TimesheetProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_e2e_stz");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        c_DatP = data;
+        exclusiv = false;
+        year = xb::civil(xb::today()).year;
+        xb::compile("1");
+        records::registerPackFunctions();
+        int bz = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &bz}), 0);
+        dbe::DBAPPEND();
+        dbe::fieldPut("NR", xb::Value(1.0));
+        dbe::fieldPut("BEZ", xb::Value("ENTWICKLUNG"));
+        dbe::fieldPut("BZI", xb::Value(CODBEZNR(1)));
+        dbe::fieldPut("REIHUNG", xb::Value(1.0));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        int area = 0;
+        ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &area}), 0);
+        ASSERT_TRUE(ERZEUGZE(0));
+        ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(xb::today()), xb::Value("13:00"),
+                                    xb::Value("14:00"), xb::Value(1.0)}));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    void TearDown() override {
+        if (!data.empty()) fs::remove_all(data);
+    }
+    // "hh:mm-hh:mm" of every booking of user 1 today, latest first.
+    std::vector<std::string> stored() {
+        c_DatP = data;
+        int area = 0;
+        std::vector<std::string> out;
+        EXPECT_GT(ZE_USE(true, {.cBase = std::to_string(year), .nArea = &area}), 0);
+        dbe::ordSetFocus(1);
+        const std::string key = UCod(1) + DCOD(xb::today());
+        for (dbe::DBSEEK(xb::Value(key), true); !dbe::Eof() && ZBUUDTCODAN() == key; dbe::DBSKIP(1))
+            out.push_back(ZBuAnfZAn() + "-" + ZBuEndZAn() + " " + std::to_string(int(DECBEZNR(ZBUBEZCODAN()))));
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        return out;
+    }
+    std::string data;
+    int year = 0;
+};
+
+TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsCorrection) {
+    const test::ChildResult r = test::runChild([&](int fd) {
+        if (::chdir(data.c_str()) != 0) ::_exit(101);
+        static int argc = 1;
+        static char name[] = "PYX32";
+        static char* argv[] = {name, nullptr};
+        gui::initApplication(argc, argv);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        d->add("menu", [] {
+            if (!c_Logged || WindowDriver::loginDialog()) return false;
+            const QString caption = qt(llr("ZE01MP07_I")).replace('~', '&');
+            for (QWidget* w : QApplication::topLevelWidgets())
+                for (QAction* a : w->findChildren<QAction*>())
+                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
+                        QTimer::singleShot(0, a, &QAction::trigger);
+                        return true;
+                    }
+            return false;
+        });
+        d->add("window", [d] {
+            StundenZettel* w = openTimesheet();
+            if (!w || !w->isVisible()) return false;
+            d->report("window rows " + std::to_string(w->liste.count()));
+            return true;
+        });
+        auto listKey = [](int nKey) {
+            return [nKey] {
+                StundenZettel* w = openTimesheet();
+                gui::SetAppFocus(w->oBrowse);
+                gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(nKey)), {}, w->oBrowse);
+                return true;
+            };
+        };
+        auto dialogUp = [] {
+            StdZettBe* e = openTimesheetEntry();
+            if (!e) return false;
+            QWidget* win = e->widget()->window();
+            win->activateWindow();
+            return win->isActiveWindow();
+        };
+        // Puts the times and the subject in and leaves the subject for OK.
+        auto times = [](const char* from, const char* to) {
+            return [from, to] {
+                StdZettBe* e = openTimesheetEntry();
+                if (*from) e->vonZ->setData(xb::Value(from));
+                e->bisZ->setData(xb::Value(to));
+                gui::SetAppFocus(e->Betreff);
+                e->Betreff->setData(xb::Value("ENTWICKLUNG"));
+                return true;
+            };
+        };
+        auto ok = [] {
+            StdZettBe* e = openTimesheetEntry();
+            gui::SetAppFocus(e->BtnOK);
+            QTest::mouseClick(static_cast<QPushButton*>(e->BtnOK->widget()), Qt::LeftButton);
+            return true;
+        };
+        auto closed = [d](const char* what) {
+            return [d, what] {
+                if (openTimesheetEntry() || WindowDriver::messageBox()) return false;
+                d->report(std::string(what) + " rows " + std::to_string(openTimesheet()->liste.count()));
+                return true;
+            };
+        };
+        d->add("insert", listKey(gui::xbeK_INS));
+        d->add("dialog 1", dialogUp);
+        d->add("times 1", times("08:00", "12:00"));
+        d->add("ok 1", ok);
+        d->add("taken 1", closed("morning"));
+        d->add("plus", listKey('+'));
+        d->add("dialog 2", dialogUp);
+        d->add("times 2", times("", "14:00"));
+        d->add("ok 2", ok);
+        d->add("taken 2", closed("afternoon"));
+        d->add("save", listKey(gui::xbeK_CTRL_S));
+        d->add("warning", [d] {
+            QMessageBox* box = WindowDriver::messageBox();
+            if (!box) return false;
+            d->report("warning " + xb::utf8ToCp850(box->text().toStdString()));
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+            return true;
+        });
+        d->add("left", closed("left"));
+        d->add("enter", [] {
+            StundenZettel* w = openTimesheet();
+            w->oBrowse->itemSelected({}, {}, w->oBrowse);
+            return true;
+        });
+        d->add("dialog 3", dialogUp);
+        d->add("times 3", times("", "13:00"));
+        d->add("ok 3", ok);
+        d->add("corrected", closed("corrected"));
+        d->add("save again", listKey(gui::xbeK_CTRL_S));
+        d->add("done", [d] {
+            QMessageBox* box = WindowDriver::messageBox();
+            if (!box) return false;
+            d->report("info " + xb::utf8ToCp850(box->text().toStdString()));
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+            return true;
+        });
+        d->add("window closed", [d] {
+            if (openTimesheet() || WindowDriver::messageBox()) return false;
+            d->report("window closed");
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        d->start();
+        registerProgram();
+        app::runProgram(std::nullopt);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("window rows 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("morning rows 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("afternoon rows 2"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" 1 "), r.output.find("warning ")) << r.output;
+    EXPECT_NE(r.output.find("(2)"), std::string::npos) << "one of the two lines left";
+    EXPECT_NE(r.output.find("left rows 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("window closed"), std::string::npos) << r.output;
+    EXPECT_EQ(stored(), (std::vector<std::string>{"13:00-14:00 1", "12:00-13:00 1", "08:00-12:00 1"}));
+}
+
+}  // namespace
+}  // namespace pyx
