@@ -376,6 +376,8 @@ void SysPar() {
     setDataLinks(d);
     wire(d);
 
+    // Read before the dialog holds NV open under its alias.
+    const xb::Value ars = NetVar("PRJARS");
     const Point pos = ZENTRPOS(d, desktop);
     if (!d->createDialog(desktop, main, pos)) {
         // The record holds the balance fields and every option: without it
@@ -391,7 +393,6 @@ void SysPar() {
     fillCombo(d->BetrTypCB, types, xz_BTypVg + 1);
     const std::vector<std::string> stati = texts(z_BStaTxt);
     const int n = int(stati.size());
-    const xb::Value ars = NetVar("PRJARS");
     d->shownArchStatus = shownStatus(ars.isNum() ? int(ars.num()) : 0, n);
     fillCombo(d->ArchStatCB, stati, d->shownArchStatus);
     d->shownBanStatus = shownStatus(nPrjBVS, n);

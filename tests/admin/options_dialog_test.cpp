@@ -40,6 +40,7 @@ TEST_F(OptionsDialogTest, PagesFollowTheRights) {
         EXPECT_EQ(tabShown(d->TabTechPar), c.tech);
         EXPECT_FALSE(d->BtnOk->isEnabled());
         EXPECT_EQ(d->getTitle(), c_AppID + " - Optionen");
+        EXPECT_TRUE(screen.boxes.empty()) << screen.boxes[0].text;  // the archive status was read
         cancel(d);
     }
 }

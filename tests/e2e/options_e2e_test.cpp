@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "admin/options.h"
+#include "app/appsys.h"
 #include "common/listbox.h"
 #include "common/sections.h"
 #include "common/texts.h"
@@ -47,7 +48,7 @@ admin::Optionen* dlg() { return admin::openOptionsDialog(); }
 
 void typeInto(gui::XbpSLE* f, const std::string& text) {
     gui::SetAppFocus(f);
-    f->setMarked(1, f->bufferLength + 1);
+    f->setData(xb::Value(std::string()));
     for (QChar ch : QString::fromStdString(xb::cp850ToUtf8(text)))
         QTest::sendKeyEvent(QTest::Click, f->widget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
@@ -122,7 +123,8 @@ TEST_F(OptionsProgram, ANewSupervisorSetsTheOptionsAndTheNextStartShowsThem) {
     const test::ChildResult first = test::runProgramWith(data, [](WindowDriver& d) {
         loginAndMain(d);
         menuEntry(d, "LREFK1STTN_I");
-        d.add("dialog", [&d] {
+        d.add("dialog", [&d, n = 0]() mutable {
+            if (QMessageBox* box = WindowDriver::messageBox(); box && ++n == 1) d.report("box: " + box->text().toStdString());
             if (!dlg() || !dlg()->isVisible()) return false;
             d.report("options open");
             shot(dlg(), "options_own");
@@ -131,12 +133,21 @@ TEST_F(OptionsProgram, ANewSupervisorSetsTheOptionsAndTheNextStartShowsThem) {
         d.add("technical page", [] {
             dlg()->tabs->activate(dlg()->TabTechPar);
             typeInto(dlg()->Dtformat, " DD.MM.YY ");
+            return true;
+        });
+        d.add("night end", [] {
             typeInto(dlg()->bisZeit, "07:00");
+            return true;
+        });
+        d.add("leave night end", [] {
             gui::SetAppFocus(dlg()->TimeServer);
             return true;
         });
-        d.add("technical shown", [] {
-            if (dlg()->bisZeit->editBuffer() != "07:00") return false;
+        d.add("technical shown", [&d, n = 0]() mutable {
+            if (dlg()->bisZeit->editBuffer() != "07:00") {
+                if (++n % 100 == 1) d.report("night end '" + dlg()->bisZeit->editBuffer() + "'");
+                return false;
+            }
             shot(dlg(), "options_technical");
             return true;
         });
