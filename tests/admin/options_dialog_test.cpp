@@ -232,3 +232,73 @@ TEST_F(OptionsDialogTest, StatusListEditedThroughItsButtons) {
 
 }  // namespace
 }  // namespace pyx::admintest
+
+namespace pyx::admintest {
+namespace {
+
+// A date format the rule refuses keeps the dialog open with its box; the
+// corrected one and a cleared night box are saved.
+TEST_F(OptionsDialogTest, ARefusedDateFormatKeepsTheDialogOpenTheCorrectedOneIsSaved) {
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    type(d->Dtformat, "dd.mm.yyyy");
+    leave(d->Dtformat, d->BtnCancel);
+    boxes.script = {QMessageBox::Ok};
+    ok(d);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, llr("DATNOK") + " dd.mm.yy, mm-dd-yy, yy/mm/dd ...");
+    EXPECT_EQ(boxes.seen[0].title, d->getTitle());
+    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    EXPECT_EQ(nvText("DtFormat"), "dd.mm.yy");
+    type(d->Dtformat, "dd. mm. yy");
+    click(d->NachtArbChB);  // off
+    EXPECT_FALSE(d->vonZeit->isEnabled());
+    ok(d);
+    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_EQ(nvText("DtFormat"), "dd. mm. yy");
+    EXPECT_EQ(nvText("BEndZVT"), "");
+    EXPECT_EQ(xz_BEndZVT, "");
+}
+
+// Another workstation holds the record: the retry question, No; the dialog
+// stays open with its box and nothing is written.
+TEST_F(OptionsDialogTest, ALockedRecordKeepsTheDialogOpenAndWritesNothing) {
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const std::string file = dir + "QVX.DBF";
+    sttest::Child holder([&] {
+        dbe::DBUSEAREA(true, "", file, "", true, false);
+        char c = dbe::RLOCK() ? 'L' : 'F';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(go[0], &c, 1);
+        dbe::DBCLOSEALL();
+        return std::string("ok");
+    });
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+    const std::string before = fileBytes("QVX.DBF");
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    type(d->TimeServer, "zeit.lan");
+    leave(d->TimeServer, d->BtnCancel);
+    screen.answers = {XBPMB_RET_NO};
+    boxes.script = {QMessageBox::Ok};
+    ok(d);
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_NE(screen.boxes[0].title.find("(R)"), std::string::npos);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_NE(boxes.seen[0].text.find(llr("OPNVGESP_I")), std::string::npos);
+    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    char g = 'g';
+    (void)!::write(go[1], &g, 1);
+    EXPECT_EQ(holder.join(), "ok");
+    EXPECT_EQ(fileBytes("QVX.DBF"), before);
+    cancel(d);
+    EXPECT_EQ(xz_TimeServ, "");
+    for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
+}
+
+}  // namespace
+}  // namespace pyx::admintest
