@@ -741,6 +741,20 @@ void smallToolbarSet(int first, const std::function<void(QPainter&, QColor)>& g)
 // The two small buttons beside an edit field (apply, discard), 20 x 20 on
 // pale grey, the colour TBMP leaves out.
 void editFieldButtons() {
+    // The status list's up, down and new beside the list box.
+    auto arrow = [](QPainter& p, bool up) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        const double t = up ? 5 : 15, b = up ? 15 : 5;
+        p.drawPolygon(QPolygonF({QPointF(10, t), QPointF(16, b), QPointF(4, b)}));
+    };
+    save(75, 20, 20, kPaleGrey, [&](QPainter& p) { arrow(p, true); });
+    save(76, 20, 20, kPaleGrey, [&](QPainter& p) { arrow(p, false); });
+    save(77, 20, 20, kPaleGrey, [](QPainter& p) {
+        p.setPen(pen(kGreen, 2.6));
+        p.drawLine(QPointF(10, 4), QPointF(10, 16));
+        p.drawLine(QPointF(4, 10), QPointF(16, 10));
+    });
     save(78, 20, 20, kPaleGrey, [](QPainter& p) { tick(p, QPointF(4, 5), 12, kGreen, 2.6); });
     save(79, 20, 20, kPaleGrey, [](QPainter& p) {
         p.setPen(pen(kRed, 2.6));

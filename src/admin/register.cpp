@@ -2,6 +2,7 @@
 
 #include "admin/bookingexport.h"
 #include "admin/imports.h"
+#include "admin/options.h"
 #include "admin/reindex.h"
 #include "admin/terminalimport.h"
 #include "platform/gui/app.h"
@@ -17,6 +18,7 @@ std::string textArg(const app::EntryCall& c, size_t i, const char* def) {
 
 void registerFolder() {
     registerExportFunctions();
+    registerOptionsFunctions();
     app::registerEntry("ZneuNtx", [](app::EntryCall&) {
         ZneuNtx();
         return xb::Value();

@@ -22,14 +22,21 @@ struct XVarSaveArgs {
     std::vector<gui::XbpWindow*> editControls;
     // Only these fields (names without regard to case); none: every option.
     std::optional<std::set<std::string>> fields;
+    // Receives what went wrong when the result is false ("" when nothing was
+    // written because NV could not be opened).
+    std::string* error = nullptr;
 };
 
 // Writes the option variables into the record under its lock. False when NV
 // could not be opened, or its record was not locked in 5 seconds and the
-// retry question was answered No (then nothing is written).
+// retry question was answered No, or a field could not be written: in each
+// case the record is left as it was (every field given or none).
 bool XVARSAVE(const XVarSaveArgs& a = {});
 
 // The NV field names XVARSAVE writes, in order (PRJARS among them).
 const std::vector<std::string>& xvarSaveFields();
+// The program-wide variable each of those fields is written from, by field
+// name in the same order ("" for PRJARS, which the caller gives).
+const std::vector<std::pair<std::string, std::string>>& xvarSaveVariables();
 
 }  // namespace pyx::admin

@@ -453,7 +453,6 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
              return xb::Value();
          }},
         PYX_NOT_YET("ZneuNtx"),
-        PYX_NOT_YET("SysPar"),
         PYX_NOT_YET("ZBuExDlg"),
         PYX_NOT_YET("ZBuImport"),
         PYX_NOT_YET("TBuImport"),

@@ -32,7 +32,7 @@ xb::ExprPtr compileField(const std::string& text) {
 }
 
 std::string writeFailedText(const std::string& file) {
-    std::string t = llr("ZEXFILE15");
+    std::string t = llr("ZEXSCHREIB_I");
     if (t.empty()) t = xb::T("Fehler beim Schreiben der Datei ");
     return t + file;
 }

@@ -1,0 +1,304 @@
+// The real options dialog offscreen, opened through the menu's entry on a
+// data directory of the set-up tool: pages by rights, the fields' rules, OK
+// and Cancel, the status list and the stored-text buttons.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+#include "admin/defedit.h"
+#include "admin/optionsave.h"
+#include "admin/statuslist.h"
+#include "common/listbox.h"
+#include "common/sections.h"
+#include "common/texthelp.h"
+#include "options_env.h"
+#include "tables/store.h"
+#include "ui/tabpgctrl.h"
+
+namespace pyx::admintest {
+namespace {
+
+using admin::Optionen;
+
+bool tabShown(gui::XbpTabPage* p) { return !p->tabHidden() && p->isVisible(); }
+
+TEST_F(OptionsDialogTest, PagesFollowTheRights) {
+    struct Case {
+        std::initializer_list<int> rights;
+        bool admin, tech;
+    };
+    for (const Case& c : {Case{{62}, true, false}, Case{{63}, false, true}, Case{{}, false, false}}) {
+        vUserZR = rightsWith(c.rights);
+        Supervisor = false;
+        Optionen* d = open();
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(tabShown(d->TabEigenePar));
+        EXPECT_EQ(tabShown(d->TabAdminPar), c.admin);
+        EXPECT_EQ(tabShown(d->TabWFlPar), c.admin);
+        EXPECT_EQ(tabShown(d->TabTechPar), c.tech);
+        EXPECT_FALSE(d->BtnOk->isEnabled());
+        EXPECT_EQ(d->getTitle(), c_AppID + " - Optionen");
+        EXPECT_TRUE(screen.boxes.empty()) << screen.boxes[0].text;  // the archive status was read
+        cancel(d);
+    }
+}
+
+TEST_F(OptionsDialogTest, PollIntervalIsClampedWhenTheFieldIsLeft) {
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->WFlPruefMinSLE->editBuffer(), "5,0");
+    type(d->WFlPruefMinSLE, "0");
+    leave(d->WFlPruefMinSLE, d->BtnCancel);
+    EXPECT_EQ(d->WFlPruefMinSLE->editBuffer(), "0,1");
+    EXPECT_TRUE(d->BtnOk->isEnabled());
+    type(d->WFlPruefMinSLE, "500");
+    leave(d->WFlPruefMinSLE, d->BtnCancel);
+    EXPECT_EQ(cVal(d->WFlPruefMinSLE->editBuffer()), 240);
+    EXPECT_LE(d->WFlPruefMinSLE->editBuffer().size(), 4u);
+    cancel(d);
+}
+
+// Only the radio pair chosen: OK stays off (Enter does not press it); Cancel
+// restores the variable.
+TEST_F(OptionsDialogTest, TheRadioPairAloneLeavesOkOffAndCancelRestoresIt) {
+    ASSERT_FALSE(xz_WfInf2Vg);
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    click(d->AnVgNurInfo2Rb);
+    EXPECT_TRUE(xz_WfInf2Vg);
+    EXPECT_FALSE(d->BtnOk->isEnabled());
+    const std::string before = fileBytes("QVX.DBF");
+    gui::SetAppFocus(d->WFlPruefMinSLE);
+    QTest::keyClick(d->WFlPruefMinSLE->widget(), Qt::Key_Return);
+    serve(100);
+    EXPECT_NE(admin::openOptionsDialog(), nullptr);  // still open: OK was not pressed
+    cancel(d);
+    EXPECT_FALSE(xz_WfInf2Vg);
+    EXPECT_EQ(fileBytes("QVX.DBF"), before);
+}
+
+// A ticked box changes its variable at once; Cancel puts it back and the
+// record is byte for byte as before. No snapshot file is ever written.
+TEST_F(OptionsDialogTest, ATickedBoxThenCancelRestoresTheVariableAndLeavesNVAlone) {
+    const bool was = xPWGKi;
+    const std::string before = fileBytes("QVX.DBF");
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    click(d->GroKlChB);
+    EXPECT_EQ(xPWGKi, !was);
+    EXPECT_TRUE(d->BtnOk->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(c_TmpP + xb::rtrim(c_UsrID) + ".tmp"));
+    cancel(d);
+    EXPECT_EQ(xPWGKi, was);
+    EXPECT_EQ(fileBytes("QVX.DBF"), before);
+    EXPECT_TRUE(std::filesystem::is_empty(c_TmpP));
+}
+
+TEST_F(OptionsDialogTest, TheNightBoxFillsItsDefaultTimes) {
+    xz_BEndZVT = "";
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->vonZeit->isEnabled());
+    EXPECT_FALSE(d->NachtArbChB->isChecked());
+    click(d->NachtArbChB);
+    EXPECT_TRUE(d->vonZeit->isEnabled());
+    EXPECT_EQ(d->vonZeit->editBuffer(), "21:00");
+    EXPECT_EQ(d->bisZeit->editBuffer(), "07:00");
+    // A window from 07:00 to 21:00 is refused and the focus goes to its start.
+    type(d->vonZeit, "07:00");
+    type(d->bisZeit, "21:00");
+    boxes.script = {QMessageBox::Ok};
+    ok(d);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, llr("OPNACHMI_FT"));
+    EXPECT_EQ(gui::SetAppFocus(), d->vonZeit);
+    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    cancel(d);
+    EXPECT_EQ(xz_BEndZVT, "");
+}
+
+// OK stores what was changed; the record's other fields, even ones another
+// workstation changed meanwhile, stay; reopening shows the saved values.
+TEST_F(OptionsDialogTest, OkSavesTheChangesAndReopeningShowsThem) {
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    type(d->Dtformat, " DD.MM.YY ");
+    type(d->AnDefIDs, " SUPV, AB12 ");
+    type(d->Sld1titl, "Gleitzeit");
+    leave(d->Sld1titl, d->BtnCancel);
+    click(d->AntragAnDefCk);
+    const bool wf2an = xz_Wf2An;
+    // Meanwhile another workstation's save of a field this dialog leaves alone.
+    std::thread([&] {
+        dbe::DBUSEAREA(true, "", dir + "QVX.DBF", "", true, false);
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("PWm", xb::Value(8.0));
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEALL();
+    }).join();
+    ok(d);
+    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_TRUE(boxes.seen.empty()) << boxes.seen[0].text;
+    EXPECT_EQ(nvText("DtFormat"), "dd.mm.yy");
+    EXPECT_EQ(nvText("WfAnIDs"), "SUPV,AB12");
+    EXPECT_EQ(nvText("SLD1TITL"), "Gleitzeit");
+    EXPECT_EQ(nv().at("WF2AN").logical(), wf2an);
+    EXPECT_EQ(nv().at("PWM").num(), 8);  // not undone
+    EXPECT_TRUE(std::filesystem::is_empty(c_TmpP));
+
+    d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Dtformat->editBuffer(), "dd.mm.yy");
+    EXPECT_EQ(d->AnDefIDs->editBuffer(), "SUPV, AB12");
+    EXPECT_EQ(d->Sld1titl->editBuffer(), "Gleitzeit");
+    EXPECT_EQ(d->AntragAnDefCk->isChecked(), wf2an);
+    cancel(d);
+}
+
+// A user with neither right saves only his poll interval: NV stays as it was.
+TEST_F(OptionsDialogTest, WithoutRightsOkSavesOnlyThePollInterval) {
+    vUserZR = rightsWith({});
+    Supervisor = false;
+    const std::string before = fileBytes("QVX.DBF");
+    const std::string iniBefore = ini();
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    type(d->WFlPruefMinSLE, "12,5");
+    leave(d->WFlPruefMinSLE, d->BtnCancel);
+    ok(d);
+    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    xb::Value v;
+    ASSERT_TRUE(xb::getPublic("uZ_WFlPruefMin", v));
+    EXPECT_EQ(v.num(), 12.5);
+    EXPECT_EQ(fileBytes("QVX.DBF"), before);
+    EXPECT_EQ(ini(), iniBefore);
+}
+
+TEST_F(OptionsDialogTest, WithoutTheRecordTheDialogDoesNotOpenAndSaysWhy) {
+    std::filesystem::remove(dir + "QVX.DBF");
+    app::SysPar();
+    serve(100, [this] { return !boxes.seen.empty(); });
+    EXPECT_EQ(admin::openOptionsDialog(), nullptr);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, llr("OPNVFEHLT_I"));
+}
+
+// The status list through its buttons: the two boxes follow their status;
+// the list never becomes empty; OK writes the section and the positions.
+TEST_F(OptionsDialogTest, StatusListEditedThroughItsButtons) {
+    z_BStaTxt = xb::Value::array({xb::Value("offen"), xb::Value("in Arbeit"), xb::Value("fertig")});
+    nPrjBVS = 3;
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->BuVerbotStatLB->editBuffer(), "fertig");
+    EXPECT_EQ(d->ArchStatCB->editBuffer(), "fertig");  // NV's PRJARS 0 shows the last
+    // "Neu" after "in Arbeit", typed over and stored.
+    d->StatusLB->setData({2});
+    press(d->StatNew);
+    EXPECT_EQ(d->StatusLB->getItem(3), llr("IC_NEU_TN"));
+    type(d->StatusEdit, xb::T("geprüft"));
+    press(d->StatSave);
+    EXPECT_EQ(LBoxInh(d->StatusLB),
+              (std::vector<std::string>{"offen", "in Arbeit", xb::T("geprüft"), "fertig"}));
+    EXPECT_EQ(d->BuVerbotStatLB->editBuffer(), "fertig");
+    EXPECT_EQ(admin::comboItems(d->BuVerbotStatLB).size(), 4u);
+    // "offen" deleted.
+    d->StatusLB->setData({1});
+    press(d->StatDel);
+    EXPECT_EQ(LBoxInh(d->StatusLB), (std::vector<std::string>{"in Arbeit", xb::T("geprüft"), "fertig"}));
+    // The booking ban moved up one place with "fertig" still shown.
+    ok(d);
+    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_TRUE(boxes.seen.empty()) << boxes.seen[0].text;
+    EXPECT_EQ(nv().at("PRJBVS").num(), 3);
+    EXPECT_EQ(nv().at("PRJARS").num(), 3);
+    const xb::Array back = TXTINARR(ini(), "[BETREFFSTATUS]");
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[1].str(), xb::T("geprüft"));
+    EXPECT_EQ(z_BStaTxt.arr()->size(), 3u);
+
+    // Deleting down to one: the last stays.
+    d = open();
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        d->StatusLB->setData({1});
+        press(d->StatDel);
+    }
+    EXPECT_EQ(d->StatusLB->numItems(), 1);
+    cancel(d);
+}
+
+}  // namespace
+}  // namespace pyx::admintest
+
+namespace pyx::admintest {
+namespace {
+
+// A date format the rule refuses keeps the dialog open with its box; the
+// corrected one and a cleared night box are saved.
+TEST_F(OptionsDialogTest, ARefusedDateFormatKeepsTheDialogOpenTheCorrectedOneIsSaved) {
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    type(d->Dtformat, "dd.mm.yyyy");
+    leave(d->Dtformat, d->BtnCancel);
+    boxes.script = {QMessageBox::Ok};
+    ok(d);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, llr("DATNOK") + " dd.mm.yy, mm-dd-yy, yy/mm/dd ...");
+    EXPECT_EQ(boxes.seen[0].title, d->getTitle());
+    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    EXPECT_EQ(nvText("DtFormat"), "dd.mm.yy");
+    type(d->Dtformat, "dd. mm. yy");
+    click(d->NachtArbChB);  // off
+    EXPECT_FALSE(d->vonZeit->isEnabled());
+    ok(d);
+    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_EQ(nvText("DtFormat"), "dd. mm. yy");
+    EXPECT_EQ(nvText("BEndZVT"), "");
+    EXPECT_EQ(xz_BEndZVT, "");
+}
+
+// Another workstation holds the record: the retry question, No; the dialog
+// stays open with its box and nothing is written.
+TEST_F(OptionsDialogTest, ALockedRecordKeepsTheDialogOpenAndWritesNothing) {
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const std::string file = dir + "QVX.DBF";
+    sttest::Child holder([&] {
+        dbe::DBUSEAREA(true, "", file, "", true, false);
+        char c = dbe::RLOCK() ? 'L' : 'F';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(go[0], &c, 1);
+        dbe::DBCLOSEALL();
+        return std::string("ok");
+    });
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+    const std::string before = fileBytes("QVX.DBF");
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    type(d->TimeServer, "zeit.lan");
+    leave(d->TimeServer, d->BtnCancel);
+    screen.answers = {XBPMB_RET_NO};
+    boxes.script = {QMessageBox::Ok};
+    ok(d);
+    ASSERT_EQ(screen.boxes.size(), 1u);
+    EXPECT_NE(screen.boxes[0].title.find("(R)"), std::string::npos);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_NE(boxes.seen[0].text.find(llr("OPNVGESP_I")), std::string::npos);
+    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    char g = 'g';
+    (void)!::write(go[1], &g, 1);
+    EXPECT_EQ(holder.join(), "ok");
+    EXPECT_EQ(fileBytes("QVX.DBF"), before);
+    cancel(d);
+    EXPECT_EQ(xz_TimeServ, "");
+    for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
+}
+
+}  // namespace
+}  // namespace pyx::admintest
