@@ -69,6 +69,7 @@ protected:
         early = book(1, ymd(2025, 3, 13), "20:00", "24:00", 22);
         late = book(1, ymd(2025, 3, 14), "08:00", "10:00", 12345678);
         untimed = book(1, ymd(2025, 3, 12), "08:00", "09:00");
+        onClosed = book(1, ymd(2025, 3, 11), "08:00", "10:00", 33);
         setField("ZE", untimed, "A", xb::Value(UCod(1) + DCOD(ymd(2025, 3, 12)) + "  "));
         setField("ZE", untimed, "B", xb::Value(std::string(9, ' ')));
         dbe::DBCLOSEALL();
@@ -96,7 +97,7 @@ protected:
         gui::test::drain();
         return openSingleBookingDialog();
     }
-    int64_t early = 0, late = 0, untimed = 0;
+    int64_t early = 0, late = 0, untimed = 0, onClosed = 0;
 };
 
 TEST_F(ZBuDialog, ContinuingAMidnightBookingProposesTheNextDayAtZero) {
