@@ -185,9 +185,9 @@ Callback checked(ProjektSD* d, std::function<void()> f) {
     });
 }
 
-// May the logged-in user set the booking rights of the subject shown at
-// opening: the built-in supervisor id, its leader, right 42 at 3, or a
-// superior of its leader.
+// May the logged-in user set the booking rights of the subject shown: the
+// built-in supervisor id, its leader, right 42 at 3, or a superior of its
+// leader.
 bool rightsAllowed(ProjektSD* d) {
     if (xb::upper(xb::alltrim(vUserID)) == "SUPV") return true;
     dbe::WorkArea* a = d->table();
@@ -244,6 +244,7 @@ ToolbarElements toolbarElements(ProjektSD* d, DialogState& st) {
         {{441, 442, 443, 0}, llr("BZPROSTAT"), checked(d, [d] { PrjStatAe(d); }), true},
         {{444, 445, 446, 0}, llr("BZBUCHRE"), checked(d, [d] {
              select(d);
+             if (!rightsAllowed(d)) return;
              PrjBuRe(d, d->Bez->editBuffer(), true);
              select(d);
          }),
@@ -506,6 +507,8 @@ void PrjZeigen(ProjektSD* oDlg) {
         oDlg->FZSymbGr->setCaption(fzs);
         oDlg->FZSymbGr->show();
     }
+    // The booking rights are the leader's: decided again for every subject.
+    if (VYKsymbolleiste* t = oDlg->Symbolleiste) rightsAllowed(oDlg) ? t->enable(kBtnRights) : t->disable(kBtnRights);
 }
 
 void PrjNeu(ProjektSD* oDlg) {

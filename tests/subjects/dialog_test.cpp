@@ -387,7 +387,7 @@ TEST_F(SubjectDialog, DeleteAsksAndShowsTheSubjectBefore) {
     EXPECT_TRUE(dbe::Deleted());
 }
 
-TEST_F(SubjectDialog, RightsDecideTheToolbarOnce) {
+TEST_F(SubjectDialog, RightsDecideTheToolbarAndTheRightsButtonFollowsTheLeader) {
     subject(1, "Alpha", {}, 8);
     subject(2, "Beta", {}, 7);
     rights({{42, '1'}, {52, '1'}, {53, '0'}});
@@ -407,7 +407,11 @@ TEST_F(SubjectDialog, RightsDecideTheToolbarOnce) {
          key(14), pause(), onDlg([](ProjektSD* d) { EXPECT_FALSE(d->neu); }),
          key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) {
              EXPECT_EQ(d->Bez->editBuffer(), "Beta");
-             EXPECT_FALSE(enabled(d, kBtnRights));
+             EXPECT_TRUE(enabled(d, kBtnRights)) << "Beta's leader is the logged-in user";
+         }),
+         key(gui::xbeK_PGUP), pause(), onDlg([](ProjektSD* d) {
+             EXPECT_EQ(d->Bez->editBuffer(), "Alpha");
+             EXPECT_FALSE(enabled(d, kBtnRights)) << "not the leader of Alpha";
          }),
          close()});
     EXPECT_EQ(named("").size(), 2u);
