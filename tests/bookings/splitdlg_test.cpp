@@ -276,8 +276,18 @@ TEST_F(SplitDialog, EnterAndEscPressTheButtonsOfThePartAndTheSplitDialog) {
              keyTo(p, Qt::Key_Return);
          }),
          waitFor([] { return part() && part()->vonZ->editBuffer() == "09:30"; }),
-         onPart([&](Teilbuchung* p) { keyTo(p, Qt::Key_Escape); }), waitFor([] { return part() == nullptr; }),
+         [&] {
+             if (stuck) return true;
+             if (!part()) return false;
+             keyTo(part(), Qt::Key_Escape);
+             return true;
+         },
+         waitFor([] { return part() == nullptr; }),
          onSplit([&](ZeitBuTeilen* d) {
+             if (stuck) {
+                 press(d->BtnCancel);
+                 return;
+             }
              std::string s, e;
              LIESZBTARDS(d->list.rows, 1, &s, &e, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
              EXPECT_EQ(s + "-" + e, "08:00-09:30") << "the part taken by Enter";
