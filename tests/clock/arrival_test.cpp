@@ -193,6 +193,23 @@ TEST_F(ConfirmOnly, FormClosesAfterTheDisplayTime) {
     EXPECT_EQ(r, kKommtBook);
 }
 
+TEST_F(ConfirmOnly, AKeyTypedIntoTheFormHoldsItUntilOk) {
+    xz_DisTime = 3;
+    bool openAfterDisplayTime = false;
+    const int r = run({onArrival([](Buchen& d) { QTest::keyClick(d.BtnOK->widget(), Qt::Key_H); }),
+                       onArrival([&](Buchen& d) {
+                           clock.seconds += 4;
+                           // Any event wakes the form's loop, which then tests the time.
+                           gui::PostAppEvent(gui::xbeM_Motion, xb::Value::array({xb::Value(1), xb::Value(1)}), {}, &d);
+                       }),
+                       onArrival([&](Buchen& d) {
+                           openAfterDisplayTime = true;
+                           test::clickButton(d.BtnOK);
+                       })});
+    EXPECT_TRUE(openAfterDisplayTime);
+    EXPECT_EQ(r, kKommtBook);
+}
+
 // Through the engine: what each answer books.
 class ArrivalBooks : public test::ClockTest {};
 
