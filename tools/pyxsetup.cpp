@@ -48,6 +48,8 @@ namespace {
 
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
+// At least this many characters: the supervisor holds every right.
+constexpr size_t kMinPasswordLength = 8;
 constexpr int kRightsLength = 100;
 constexpr double kGroupOne = 2147483648.0;  // group 1: the top bit of A
 
@@ -139,6 +141,9 @@ std::string supervisorPassword() {
         utf8 = *first;
     }
     if (utf8.empty()) fail("the supervisor's password must not be empty");
+    const size_t chars = size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    if (chars < kMinPasswordLength)
+        fail("the supervisor's password needs at least " + std::to_string(kMinPasswordLength) + " characters");
     for (unsigned char c : utf8)
         if (c < 0x20 || c == 0x7f) fail("the supervisor's password must not hold control characters");
     const std::string cp850 = xb::utf8ToCp850(utf8);
@@ -461,9 +466,24 @@ private:
     int tables_ = 0, indexes_ = 0;
 };
 
+constexpr const char* kUsage = "usage: pyxsetup DATADIR\n";
 int run(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: pyxsetup DATADIR\n");
+    const std::string first = argc > 1 ? argv[1] : std::string();
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::printf("%s"
+                    "Makes a fresh data directory: every table and index, the system record and the\n"
+                    "supervisor SUPV. The password comes from PYX_SUPV_PASSWORD or is asked twice on\n"
+                    "the terminal; it needs at least %zu characters.\n",
+                    kUsage, kMinPasswordLength);
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::printf("pyxsetup %s\n", PYX_VERSION);
+        return 0;
+    }
+    // A directory name never begins with "-": that is an option we do not know.
+    if (argc != 2 || first.empty() || first[0] == '-') {
+        std::fprintf(stderr, "%s", kUsage);
         return kExitUsage;
     }
     xb::compile("1");  // index keys are compiled by the evaluator

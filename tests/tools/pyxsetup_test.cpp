@@ -291,6 +291,7 @@ const Refusal kRefusals[] = {
     {"an empty password", std::string()},
     {"no password and no terminal", std::nullopt},
     {"a control character", std::string("ab\tcd")},
+    {"fewer than eight characters", std::string("Kurz-12")},
 };
 
 TEST_F(PyxSetup, WithoutAUsablePasswordNothingIsMade) {
@@ -335,6 +336,24 @@ TEST_F(PyxSetup, ItNeedsExactlyOneDirectory) {
     EXPECT_EQ(runSetup({}, kPassword).status, 2);
     EXPECT_EQ(runSetup({data, data}, kPassword).status, 2);
     EXPECT_FALSE(fs::exists(data));
+}
+
+// Options are answered, never taken for a directory name.
+TEST_F(PyxSetup, HelpVersionAndUnknownOptionsMakeNoDirectory) {
+    const fs::path cwd = fs::current_path();
+    fs::create_directories(root);
+    fs::current_path(root);
+    const Outcome help = runSetup({"--help"}, kPassword);
+    const Outcome version = runSetup({"--version"}, kPassword);
+    const Outcome unknown = runSetup({"--verbose"}, kPassword);
+    fs::current_path(cwd);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: pyxsetup DATADIR"), std::string::npos) << help.out;
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("pyxsetup ", 0), 0u) << version.out;
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("usage: pyxsetup DATADIR"), std::string::npos) << unknown.err;
+    for (const char* name : {"--help", "--version", "--verbose"}) EXPECT_FALSE(fs::exists(root + "/" + name)) << name;
 }
 
 // The password asked on a terminal: typed twice, never shown.
