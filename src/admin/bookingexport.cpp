@@ -217,6 +217,16 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
         failed(llr("ZEEXDEFF_I") + ": " + problem);
         return finish();
     }
+    // From here on the count of lines written ends every interactive run, so
+    // that a partial or missing file cannot go unnoticed.
+    auto done = [&] {
+        finish();
+        if (interactive)
+            INFO(oParent, title,
+                 xb::alltrim(xb::str(double(res.lines), 10, 0)) + " " + llr("ZEEX4ADT") + " " + res.fileName + " " +
+                     llr("ZEEX4BDT"));
+        return res;
+    };
     bool created = true;
     const std::string sep = ixSeparator.isText() ? ixSeparator.str() : ";";
     const std::string term = ixTerminator.isText() ? ixTerminator.str() : std::string("\r\n");
@@ -225,13 +235,13 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
                           arb ? arb.get() : oParent, aXFileMsg);
     if (h <= 0) {
         failed(llr("ZEEXDATNI_I") + ": " + res.fileName);
-        return finish();
+        return done();
     }
     buffer = Value(std::string());
     if (created && ixKennsatz.isText() && !ixKennsatz.str().empty() && !INDATEI(h, ixKennsatz.str())) {
         failed(llr("ZEEXDATNI_I") + ": " + res.fileName);
         INDATEI(h, "");
-        return finish();
+        return done();
     }
 
     auto isTrue = [](const xb::ExprPtr& e) {
@@ -310,12 +320,7 @@ ExportResult exportBookings(int nXU, int nXB, int nXZ, int userMode, const std::
         dbe::DBSKIP();
     }
     if (!INDATEI(h, "") && res.ok) failed(llr("ZEEXDATNI_I") + ": " + res.fileName);
-    finish();
-    if (res.ok && interactive)
-        INFO(oParent, title,
-             xb::alltrim(xb::str(double(res.lines), 10, 0)) + " " + llr("ZEEX4ADT") + " " + res.fileName + " " +
-                 llr("ZEEX4BDT"));
-    return res;
+    return done();
 }
 
 void ZBuExDlg(gui::XbpWindow* oParent) {

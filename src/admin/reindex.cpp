@@ -212,15 +212,17 @@ int runReindex(const ReindexSink& sink) {
     dbe::DBSELECTAREA(3);
 
     std::vector<Step> steps;
+    // Appointments and subjects have one file per year, bookings one per period.
+    const std::string year = xb::padl(std::to_string(xb::dateYear(PeriADat)), 4, '0');
     steps.push_back({"A02NIN", [](const OpenArgs& a) { return IN_USE(true, a); }, IN_INDEX, "QVI", "QVI"});
     Step vc{"A02NVC", [](const OpenArgs& a) { return VC_USE(true, a); }, VC_INDEX, "QVV", "QVV"};
     vc.resultInLine = true;
     vc.statusAfterOpen = true;
     steps.push_back(vc);
     steps.push_back({"A02NUW", [](const OpenArgs& a) { return UW_use(true, a); }, UW_INDEX, "QVW", "QVW", true});
-    steps.push_back({"A02NSE", [](const OpenArgs& a) { return SE_USE(true, a); }, SE_INDEX, PeriName, PeriName});
+    steps.push_back({"A02NSE", [](const OpenArgs& a) { return SE_USE(true, a); }, SE_INDEX, year, year});
     steps.push_back({"A02NZE", [](const OpenArgs& a) { return ZE_USE(true, a); }, ZE_INDEX, PeriName, PeriName});
-    steps.push_back({"A02NBZ", [](const OpenArgs& a) { return BZ_USE(true, a); }, BZ_INDEX, PeriName, PeriName});
+    steps.push_back({"A02NBZ", [](const OpenArgs& a) { return BZ_USE(true, a); }, BZ_INDEX, year, year});
     steps.push_back({"A02NUD", [](const OpenArgs& a) { return UD_USE(true, a); }, UD_INDEX, std::nullopt, "QVC"});
     Step na{"A02NNA", [](const OpenArgs& a) { return NA_USE(true, a); }, NA_INDEX, "QVN", "QVN"};
     na.mailbox = true;

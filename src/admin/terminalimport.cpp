@@ -575,8 +575,9 @@ void NURZBUIMPORT(const std::string& cParam) {
     const Value period = EPERINAM(xb::makeDate(year, 1, 1));
     const std::string name = period.isText() ? period.str() : std::to_string(year);
     bool failed = true;
+    // The subjects are kept by year, the bookings by period.
     OpenArgs bz;
-    bz.cBase = name;
+    bz.cBase = std::to_string(year);
     int opened = BZ_USE(true, bz);
     if (opened > 0) {
         OpenArgs ze;

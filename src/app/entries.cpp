@@ -230,7 +230,6 @@ std::string EBEZ_default(double nr) {
         int area = 0;
         // Never created here: without the period's subject file there is no name.
         OpenArgs a;
-        if (!PeriName.empty()) a.cBase = PeriName;
         a.cSelect = "1";
         a.lCreate = false;
         a.nArea = &area;

@@ -77,7 +77,7 @@ const std::vector<std::string>& settingsAssignable() {
         "xLng",          "xz_ARZR",        "xz_RAeTge",     "xz_RAeTgeMo",   "xz_BzAV",
         "xz_BzAvSyn",    "Ti_EZPV",        "Ti_EZPE",       "Ti_EZX",        "EZX_Separator",
         "EZX_Terminator", "EZX_Dateiname", "EZX_Bedingung", "xz_KSekRnd",    "xz_MoBrGWo",
-        "CardLog"};
+        "CardLog",       "z_NPAnfZ",       "z_NPEndZ"};
     return names;
 }
 

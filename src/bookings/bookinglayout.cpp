@@ -33,7 +33,7 @@ using gui::withFont;
 
 _ZeitB1g::_ZeitB1g(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                    std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
-    : gui::XbpDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{1088, 304}),
+    : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{1088, 304}),
                      size.value_or(gui::Size{0, 0}), withFont(std::move(pp)), visible.value_or(false)) {
     if (!size) clientSize = {424, 368};
     taskList = true;
@@ -84,7 +84,7 @@ _ZeitB1g::_ZeitB1g(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<
 _ZeitB1g& _ZeitB1g::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                            std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
                            std::optional<bool> visible) {
-    gui::XbpDialog::create(parent, owner, pos, size, pp, visible);
+    OkCancelDialog::create(parent, owner, pos, size, pp, visible);
     for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{
              Mitarbeiter, ZBu1gRt, DtBez, Dt, BetreffBez, Betreff, RaBetrInfo, BetrInfo1, BetrInfo2, vonZBez, vonZ,
              bisZBez, bisZ, BuInfoFn, BuInfoTxt, BtnOK, BtnCancel, Status})

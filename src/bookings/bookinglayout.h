@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 
@@ -14,7 +15,8 @@ namespace pyx {
 class BetreffSLE;
 class DTpSLE;
 
-class _ZeitB1g : public gui::XbpDialog {
+// BtnOK and BtnCancel come from OkCancelDialog.
+class _ZeitB1g : public OkCancelDialog {
 public:
     _ZeitB1g(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
              std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
@@ -40,8 +42,6 @@ public:
     gui::XbpSLE* bisZ = nullptr;
     gui::XbpStatic* BuInfoFn = nullptr;
     gui::XbpMLE* BuInfoTxt = nullptr;
-    gui::XbpPushButton* BtnOK = nullptr;
-    gui::XbpPushButton* BtnCancel = nullptr;
     gui::XbpStatic* Status = nullptr;
 };
 

@@ -92,6 +92,26 @@ bool ANFENDZOK(const std::string& cKey, const std::string& cStart, const std::st
     return ok;
 }
 
+namespace {
+// The subject number of the current booking when the text names that very
+// subject; 0 otherwise.
+double bookedSubjectNamed(const std::string& text, const xb::Value& BZ_) {
+    const double nr = ZBUBEZNR();
+    const std::string typed = xb::upper(xb::alltrim(text));
+    const int bz = areaNo(BZ_);
+    if (nr <= 0 || typed.empty() || bz <= 0) return 0;
+    const int prev = dbe::SELECT();
+    dbe::DBSELECTAREA(bz);
+    const int order = dbe::ordSetFocus(1);
+    const int64_t rec = dbe::RECNO();
+    const bool same = dbe::DBSEEK(xb::Value(nr), false) && xb::upper(xb::alltrim(dbe::fieldGet("BEZ").str())) == typed;
+    dbe::ordSetFocus(order);
+    dbe::DBGOTO(rec);
+    dbe::DBSELECTAREA(prev);
+    return same ? nr : 0;
+}
+}  // namespace
+
 bool ZBuBetrPruef(gui::XbpWindow* owner, const std::string& text, const xb::Value& BZ_, double& nr) {
     nr = 0;
     const std::string typed = xb::upper(xb::alltrim(text));
@@ -163,8 +183,16 @@ bool ZBu1gSave(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, bool lNeu, const s
         return false;
     }
     if (!app::BuDtErl(day, UD_)) return false;
+    // A correction that keeps the booking's subject keeps it unchecked: a
+    // subject closed since, or outside the editor's groups, still holds the
+    // times, rate and info booked on it.
     double subjectNr = 0;
-    if (!ZBuBetrPruef(oDlg, aDaten.betreff, BZ_, subjectNr)) return false;
+    dbe::DBSELECTAREA(ze);
+    const double keptNr = lNeu ? 0 : bookedSubjectNamed(aDaten.betreff, BZ_);
+    if (keptNr > 0)
+        subjectNr = keptNr;
+    else if (!ZBuBetrPruef(oDlg, aDaten.betreff, BZ_, subjectNr))
+        return false;
 
     dbe::DBSELECTAREA(ze);
     if (!(lNeu ? ADD_REC(0.5) : REC_LOCK(0.5))) {

@@ -114,7 +114,7 @@ bool OBU_USE(bool lOpen, int& nBzArea, int& nZeArea, int& nTmpArea, std::string&
         bzArgs.cSelect = "3";
         bzArgs.nArea = &bz;
         bzArgs.cAlias = std::string("OBU_BZ");
-        if (!PeriName.empty()) bzArgs.cBase = PeriName;
+        // The subjects of the period's year (the bookings are kept by period).
         if (BZ_USE(true, bzArgs) > 0) {
             nBzArea = bz;
             OpenArgs zeArgs;

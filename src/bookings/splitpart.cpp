@@ -195,7 +195,7 @@ namespace layout {
 
 _Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                            std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
-    : gui::XbpDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{100, 100}),
+    : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{100, 100}),
                      size.value_or(gui::Size{453, 355}), pp, visible.value_or(false)) {
     if (!size) clientSize = {437, 316};
     taskList = true;
@@ -258,7 +258,7 @@ _Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
 _Teilbuchung& _Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                                    std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
                                    std::optional<bool> visible) {
-    gui::XbpDialog::create(parent, owner, pos, size, pp, visible);
+    OkCancelDialog::create(parent, owner, pos, size, pp, visible);
     for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{
              TitelHg, Titel, SubTitel, obLinie, Bild, vonZBez, vonZ, Restzeit, BetreffBez, Betreff, DauerBez, Dauer,
              kDauer1g, bisZBez, bisZ, BtnBuEndZ, kEndZ1g, ProzBez, Prozent, kInfo1g, BuInfoFn, BuInfoTxt, unLinie,

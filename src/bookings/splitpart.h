@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bookings/split.h"
+#include "common/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 
@@ -24,7 +25,8 @@ struct OrigSubject {
 
 namespace layout {
 // The layout: controls in tab order, placeholder texts and actions.
-class _Teilbuchung : public gui::XbpDialog {
+// BtnOK and BtnCancel come from OkCancelDialog.
+class _Teilbuchung : public OkCancelDialog {
 public:
     _Teilbuchung(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                  std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
@@ -57,8 +59,6 @@ public:
     gui::XbpStatic* BuInfoFn = nullptr;
     gui::XbpMLE* BuInfoTxt = nullptr;
     gui::XbpStatic* unLinie = nullptr;
-    gui::XbpPushButton* BtnOK = nullptr;
-    gui::XbpPushButton* BtnCancel = nullptr;
 };
 }  // namespace layout
 

@@ -109,10 +109,11 @@ bool nameAccepted() {
 }
 
 // The creation hook: a code block (or an expression giving one) run with the
-// new name and the subject work area, in the same sandbox. True when it ran.
+// new name and the subject work area; registered functions only, and it may
+// assign variables that are declared (never create one). True when it ran.
 bool runCreationHook(const std::string& name, int area) {
     try {
-        const xb::Value hook = xb::evalText(xz_BzAvSyn, xb::Sandbox{});
+        const xb::Value hook = xb::evalText(xz_BzAvSyn, xb::Sandbox{{"*"}});
         if (hook.isBlock()) {
             std::vector<xb::Value> args{xb::Value(name), xb::Value(area)};
             hook.call(args);

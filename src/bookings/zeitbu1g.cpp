@@ -198,6 +198,9 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     s->setInputFocus = [s](const xb::Value&, const xb::Value&, XbpWindow*) { markAll(s); };
     s->bValid = [d, s](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->ended || SetAppFocus() == d->BtnCancel) return;
+        // A correction that keeps the booking's subject is not checked: the
+        // subject may have been closed since, or lie outside the editor's groups.
+        if (!d->lNeu && xb::upper(xb::alltrim(s->editBuffer())) == d->BetrAlt) return;
         if (Betreff(s, d, xb::Value(d->BZ_), xb::Value(d->UD_), xb::Value(true), xb::Value(d->lPrjErfErl)) &&
             xb::upper(xb::alltrim(s->editBuffer())) != d->BetrAlt)
             changed(d);

@@ -313,9 +313,14 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     int nEvent = gui::xbe_None;
     xb::Value mp1, mp2;
     gui::XbpWindow* obj = nullptr;
-    while (nEvent != gui::xbeP_Close && (!confirmOnly || WARTESEK(start) < xz_DisTime)) {
+    bool held = false;
+    while (nEvent != gui::xbeP_Close && (!confirmOnly || held || WARTESEK(start) < xz_DisTime)) {
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
+        // A key typed into the confirm-only form holds it: it must not close
+        // under the user's hands and leave the rest of the keys to the main
+        // window.
+        if (nEvent == gui::xbeP_Keyboard && obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg) held = true;
         gui::HandleEvent(obj, nEvent, mp1, mp2);
         if (nEvent == gui::xbeP_Quit || (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ESC)) {
             RnAktion = kKommtCancel;

@@ -210,6 +210,13 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
         if (nEvent == gui::xbeP_Quit) break;
+        // A key typed into the window holds it, as Halten does: the window
+        // must not close under the user's hands and leave the rest of the
+        // keys to the main window.
+        if (nEvent == gui::xbeP_Keyboard && lCountDown && obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg) {
+            lCountDown = false;
+            dlg.BtnCancel->disable();
+        }
         gui::HandleEvent(obj, nEvent, mp1, mp2);
     }
     gOpen = nullptr;

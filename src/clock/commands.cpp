@@ -173,7 +173,9 @@ void USRABMELDEN(int area, const std::string& user) {
         const std::string now = oDZ->zeit.substr(0, 5);
         dbe::DBSELECTAREA(zeArea);
         dbe::ordSetFocus(1);
-        const int state = SUOFFZE(UCod(userNr), DCOD(today), xb::Value(now));
+        // Without a time: with no end of the night window a booking open
+        // since the day before is left alone, never booked on to now.
+        const int state = SUOFFZE(UCod(userNr), DCOD(today));
         ZeParts end;
         if (state == OZE_OPEN) {
             if (REC_LOCK(5)) {

@@ -302,6 +302,8 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
         // 7.2
         bool suggest = false, infoNow = false;
         users::USELID(udArea, c_UsrID);
+        // The dialog reads the subject history from the area selected.
+        dbe::DBSELECTAREA(zeArea);
         const int result = KOMMT(appWin, hadOpen, hadOpen ? openStart : std::string(),
                                  hadOpen ? oldSubj.name : std::string(), hadOpen ? total : std::string(), time,
                                  suggest, infoNow);

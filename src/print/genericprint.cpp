@@ -58,6 +58,22 @@ xb::ExprPtr condition(const std::string& text) {
     return xb::compile(first == std::string::npos ? std::string(".T.") : text, xb::Sandbox{});
 }
 
+// Both conditions compiled, or a box that names the one that is not and
+// false: a malformed condition prints nothing and ends nothing else.
+bool conditions(const std::string& printIfText, const std::string& runWhileText, xb::ExprPtr& printIf,
+                xb::ExprPtr& runWhile) {
+    const std::string* current = &printIfText;
+    try {
+        printIf = condition(printIfText);
+        current = &runWhileText;
+        runWhile = condition(runWhileText);
+        return true;
+    } catch (const std::exception& e) {
+        gui::MsgBox(xb::T("Die Bedingung ist fehlerhaft: ") + *current + " (" + e.what() + ")", xb::T("Fehler"));
+        return false;
+    }
+}
+
 bool isTrue(const xb::ExprPtr& e) {
     const Value v = xb::eval(e);
     return v.isLogical() && v.logical();
@@ -226,8 +242,8 @@ void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabe
     const int64_t records = dbe::USED() ? dbe::LASTREC() : 0;
     bool preview = holds(lVorschau, true);
     if (NOSTDDPRINTER()) return;
-    const xb::ExprPtr printIf = condition(cDruckbedingung);
-    const xb::ExprPtr runWhile = condition(cLaufbedingung);
+    xb::ExprPtr printIf, runWhile;
+    if (!conditions(cDruckbedingung, cLaufbedingung, printIf, runWhile)) return;
     Job job;
     const int h = job.handle;
     Value& nRet = job.scope().declare("nRet", Value(-1));
@@ -442,8 +458,8 @@ void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::st
     const int n = int(lines.size());
     const bool preview = holds(lVorschau, true);
     if (NOSTDDPRINTER()) return;
-    const xb::ExprPtr printIf = condition(cDruckbedingung);
-    const xb::ExprPtr runWhile = condition(cLaufbedingung);
+    xb::ExprPtr printIf, runWhile;
+    if (!conditions(cDruckbedingung, cLaufbedingung, printIf, runWhile)) return;
     Job job;
     const int h = job.handle;
     Value& nRet = job.scope().declare("nRet", Value(-1));

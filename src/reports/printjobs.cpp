@@ -196,6 +196,9 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
             nRet = ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, path, ll::LL_PRINT_PREVIEW, ll::LL_BOXTYPE_CANCEL,
                                            0, to1252(llr("IC_VORSCHAU")));
+            // A start that failed has shown the layer's message; nobody
+            // cancelled, so no word of a cancel follows.
+            if (nRet != ll::LL_OK) return false;
             ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
         } else {
             const DataDef vars = WMBVARSTR(kind, a.UD, datum, aSalden);

@@ -185,9 +185,9 @@ Callback checked(ProjektSD* d, std::function<void()> f) {
     });
 }
 
-// May the logged-in user set the booking rights of the subject shown at
-// opening: the built-in supervisor id, its leader, right 42 at 3, or a
-// superior of its leader.
+// May the logged-in user set the booking rights of the subject shown: the
+// built-in supervisor id, its leader, right 42 at 3, or a superior of its
+// leader.
 bool rightsAllowed(ProjektSD* d) {
     if (xb::upper(xb::alltrim(vUserID)) == "SUPV") return true;
     dbe::WorkArea* a = d->table();
@@ -244,6 +244,7 @@ ToolbarElements toolbarElements(ProjektSD* d, DialogState& st) {
         {{441, 442, 443, 0}, llr("BZPROSTAT"), checked(d, [d] { PrjStatAe(d); }), true},
         {{444, 445, 446, 0}, llr("BZBUCHRE"), checked(d, [d] {
              select(d);
+             if (!rightsAllowed(d)) return;
              PrjBuRe(d, d->Bez->editBuffer(), true);
              select(d);
          }),
@@ -506,6 +507,8 @@ void PrjZeigen(ProjektSD* oDlg) {
         oDlg->FZSymbGr->setCaption(fzs);
         oDlg->FZSymbGr->show();
     }
+    // The booking rights are the leader's: decided again for every subject.
+    if (VYKsymbolleiste* t = oDlg->Symbolleiste) rightsAllowed(oDlg) ? t->enable(kBtnRights) : t->disable(kBtnRights);
 }
 
 void PrjNeu(ProjektSD* oDlg) {
@@ -613,9 +616,51 @@ void PRJABBRECHEN(ProjektSD* oDlg) {
     PrjZeigen(oDlg);
 }
 
+namespace {
+// What still refers to subject nr: bookings of the open period's table and
+// subjects that name it as their parent.
+struct SubjectUse {
+    long bookings = 0;
+    long children = 0;
+};
+
+SubjectUse usesOf(dbe::WorkArea& bz, double nr) {
+    SubjectUse use;
+    const int64_t rec = bz.recNo();
+    for (bz.goTop(); !bz.eof(); bz.skip())
+        if (bz.recNo() != rec && !bz.deleted() && bz.get("UGNR").num() == nr) ++use.children;
+    bz.goTo(rec);
+    if (dbe::WorkArea* ze = dbe::workspace().findAlias("ZE"); ze && ze->used()) {
+        const int64_t zeRec = ze->recNo();
+        const int order = ze->ordSetFocus(0);
+        const std::string code = CODBEZNR(nr);
+        for (ze->goTop(); !ze->eof(); ze->skip()) {
+            const xb::Value b = ze->get("B");
+            if (!ze->deleted() && b.isText() && b.str().compare(0, code.size(), code) == 0) ++use.bookings;
+        }
+        ze->ordSetFocus(order);
+        ze->goTo(zeRec);
+    }
+    return use;
+}
+}  // namespace
+
 void PrjLoeschen(ProjektSD* oDlg) {
     dbe::WorkArea* a = select(oDlg);
     if (!a || a->eof()) return;
+    // A subject still referred to would leave blank subjects in lists and
+    // reports; it is retired by its status instead.
+    if (const SubjectUse use = usesOf(*a, a->get("NR").num()); use.bookings > 0 || use.children > 0) {
+        std::string text = llr("BZLOEBELEGT_I");
+        auto put = [&text](const std::string& mark, long n) {
+            if (auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), std::to_string(n));
+        };
+        put("%1", use.bookings);
+        put("%2", use.children);
+        OK(llr("IC_LOESCHEN"), text, xb::Value(0), oDlg);
+        select(oDlg);
+        return;
+    }
     const xb::Value answer = SICHER({}, {}, xb::Value(llr("IC_LOESCHEN")), xb::Value(llr("BZBETRLOESCH")),
                                     xb::Value(1), {}, captions({"IC_JA", "IC_NEIN"}), {}, oDlg);
     if (!(answer.isNum() && answer.num() == 1)) return;

@@ -33,7 +33,7 @@ void writeBackDataLink(gui::XbpWindow* control) {
 
 VykWizDlg::VykWizDlg(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                      std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
-    : gui::XbpDialog(parent ? parent : gui::AppDesktop(), owner, centred(parent, pos, size.value_or(kDefaultSize)),
+    : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, centred(parent, pos, size.value_or(kDefaultSize)),
                      size.value_or(kDefaultSize), withFont(std::move(pp)), visible.value_or(false)) {
     const gui::Size s = size.value_or(kDefaultSize);
     const int W = s.w, H = s.h;
@@ -107,7 +107,7 @@ VykWizDlg::VykWizDlg(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optiona
 VykWizDlg& VykWizDlg::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                              std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
                              std::optional<bool> visible) {
-    gui::XbpDialog::create(parent, owner, pos, size, std::move(pp), visible);
+    OkCancelDialog::create(parent, owner, pos, size, std::move(pp), visible);
     TitelHg->create();
     Titel->create();
     Subtitel->create();

@@ -8,12 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/dlgkeys.h"
 #include "platform/gui/dialog.h"
 #include "ui/anchored.h"
 
 namespace pyx {
 
-class VykWizDlg : public gui::XbpDialog {
+// BtnOK is "Weiter >", BtnCancel "< Zurück" (from OkCancelDialog): the
+// standard key handlers press them.
+class VykWizDlg : public OkCancelDialog {
 public:
     // Size default {505, 323}; without a position the window is centred in its parent.
     VykWizDlg(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
@@ -33,8 +36,6 @@ public:
     VykXbpStatic* Bild = nullptr;
     VykXbpStatic* obLinie = nullptr;
     VykXbpStatic* unLinie = nullptr;
-    gui::XbpPushButton* BtnCancel = nullptr;
-    gui::XbpPushButton* BtnOK = nullptr;
     int nBtnB = 100;
     int nBtnH = 24;
     int nBtnAOben = 8;

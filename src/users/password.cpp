@@ -189,7 +189,7 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
                                       dbe::fieldGet("ID").str() + "]");
     dlg.BoxKw->caption = xb::Value(llr("PW_I"));
     // Its own key: the user form's supervisor box shares none of this text.
-    dlg.SupvFn->caption = xb::Value(llr(Supervisor ? "PWSUPV_I" : "PWALT_I"));
+    dlg.SupvFn->caption = xb::Value(llr(Supervisor ? "UDSDSUPV" : "PWALT_I"));
     dlg.KwNeuFn->caption = xb::Value(llr("PWNEU_I"));
     dlg.KwWiederhFn->caption = xb::Value(llr("PWWIEDERH_I"));
     dlg.BtnOK->caption = xb::Value(llr("IC_OK_TN"));

@@ -134,8 +134,14 @@ bool searchName(const xb::Value& value, bool fromTop, Results& r) {
 bool searchCard(xb::Value& value, Results& r) {
     const std::string v = xb::alltrim(value.str());
     value = xb::Value(v);
+    // An empty card code is no card, and the system record never has one.
+    if (v.empty()) return false;
     dbe::ordSetFocus(3);
-    const bool found = dbe::DBSEEK(xb::Value(v)) && xb::alltrim(field("G")) == v;
+    bool found = dbe::DBSEEK(xb::Value(v)) && xb::alltrim(field("G")) == v;
+    while (found && isSystemRecord()) {
+        dbe::DBSKIP(1);
+        found = !dbe::Eof() && xb::alltrim(field("G")) == v;
+    }
     if (found) oneUser(r, 2);
     return found;
 }

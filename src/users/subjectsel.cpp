@@ -137,10 +137,9 @@ std::string EBEZ(double nNr, int nArea) {
     int area = subjectArea(nArea);
     bool opened = false;
     if (area <= 0) {
-        // Without the subject table open, the period's file is read (never created).
+        // Without the subject table open, the file of the period's year is read (never created).
         area = 0;
         OpenArgs a;
-        if (!PeriName.empty()) a.cBase = PeriName;
         a.cSelect = "1";
         a.lCreate = false;
         a.nArea = &area;

@@ -231,5 +231,27 @@ TEST_F(BookingExport, FromTheMenuAUserExportsOnlyTheOwnBookings) {
     EXPECT_NE(boxes.texts.back().find(" ZBu.TXT "), std::string::npos) << boxes.texts.back();
 }
 
+// From the menu, an export that fails part-way says so and then still gives
+// the count of the lines written, so that the partial file is noticed.
+TEST_F(BookingExport, FromTheMenuAFailedRunStillEndsWithTheCount) {
+    gui::ensureApplication();
+    storeDefinition("[STEUERUNG]\r\nix_Dateiname:=\"OUT.TXT\"\r\n\r\n[FELDER]\r\n\"ZBuDtStrAn()\"\r\n"
+                    "\"iif(ZBuAnfZAn()='08:00', 1/'x', 'ok')\"\r\n");
+    BoxAnswerer boxes;
+    users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
+        d.vDt->setData(xb::Value(xb::dtoc(xb::makeDate(2024, 3, 1))));
+        d.bDt->setData(xb::Value(xb::dtoc(xb::makeDate(2024, 3, 31))));
+        gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d.BtnOK);
+    });
+    gui::XbpDialog owner(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{200, 100});
+    owner.create();
+    admin::ZBuExDlg(&owner);
+    users::setParamDialogHook({});
+    EXPECT_EQ(read("OUT.TXT"), "12.03.24;ok\r\n11.03.24;ok\r\n");
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts.back().rfind("2 ", 0), 0u) << boxes.texts.back();
+    EXPECT_NE(boxes.texts.back().find(" OUT.TXT "), std::string::npos) << boxes.texts.back();
+}
+
 }  // namespace
 }  // namespace pyx::admintest

@@ -306,6 +306,25 @@ TEST_F(TerminalImport, LTEHoldsEachUsersLatestRecordAndAFaultFreeRunLeavesNothin
     EXPECT_TRUE(errorLog().empty());
 }
 
+// The system record holds the counters in B as a fresh data directory makes
+// it (a number no user has yet), and has no card, like a user without one.
+TEST_F(TerminalImport, ABlankCardCodeBooksNobodyNotTheSystemRecordNorAUserWithoutCard) {
+    dbe::DBSELECTAREA("UD");
+    ASSERT_TRUE(users::UsrSuchM(users::US_ID, xb::Value("////"), true));
+    ASSERT_TRUE(dbe::DBRLOCK(dbe::RECNO()));
+    dbe::fieldPut("B", xb::Value(9));
+    DBCU();
+    dbe::DBSELECTAREA("ZE");
+    definition("ix_Modus:=1");
+    file(rec("120324", "0800", 'B', "") + rec("120324", "0900", 'B', "C0000001"));
+    TerminalImportCounts n;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
+    EXPECT_EQ(n.userNotFound, 1);
+    EXPECT_EQ(bookings(), std::vector<std::string>{"1 12.03 09:00-  :   10 r"});
+    EXPECT_EQ(lte("////"), xb::Date{});
+    EXPECT_EQ(lte("ANNA"), xb::makeDate(2024, 3, 12));
+}
+
 TEST_F(TerminalImport, CancelAfterTenOfFiftyCountsTheFortyLeftAsWriteFaults) {
     std::string lines;
     for (int i = 0; i < 50; ++i) {

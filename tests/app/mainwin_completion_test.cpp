@@ -3,6 +3,11 @@
 // buttons' actions; the resize action through the window's own events.
 #include "mainwin_env.h"
 
+#include <QApplication>
+#include <QTest>
+
+#include "platform/gui/guitest.h"
+
 #include "app/appsys.h"
 #include "app/entries.h"
 #include "app/eventloop.h"
@@ -165,6 +170,32 @@ TEST_F(MainCompletion, KeyReachesTheMenusHandler) {
     app::NewForm& f = complete();
     f.handleEvent(gui::xbeP_Keyboard, xb::Value(app::KEY_CTRL_N), {});
     EXPECT_EQ(clockIns, 1);
+}
+
+// On a real display the window system puts the focus on the first button
+// when the window is shown: the menu's function keys work from there too,
+// and Ctrl+N still clocks in once.
+TEST_F(MainCompletion, FunctionKeysReachTheMenusHandlerFromAFocusedButton) {
+    app::NewForm& f = complete();
+    ASSERT_TRUE(gui::test::activate(&f));
+    gui::SetAppFocus(f.EZB1);
+    auto typeKey = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_EQ(target, f.EZB1->widget());
+        QTest::keyClick(target, key, mods);
+        pumpEvents();
+        xb::Value a, b;
+        gui::XbpWindow* o = nullptr;
+        for (int i = 0; i < 100 && gui::pendingAppEvents() > 0; ++i) {
+            const int ev = gui::AppEvent(a, b, o, 1);
+            app::dispatchEvent(ev, a, b, o);
+            pumpEvents(1);
+        }
+    };
+    typeKey(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(infoOwner, &f) << "F10: the booking info";
+    typeKey(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(clockIns, 1) << "Ctrl+N";
 }
 
 TEST_F(MainCompletion, ResizeKeepsLogoPanelStatusBarAndDateLabelInPlace) {

@@ -75,6 +75,8 @@ protected:
         dir = useFreshDataDir("pyxmenu");
         ASSERT_FALSE(dir.empty());
         PeriName = "2024";
+        PeriADat = xb::makeDate(2024, 1, 1);
+        PeriEDat = xb::makeDate(2024, 12, 31);
         AktPeri = true;
         c_UsrID = "ANNA";
         userKZ = UCod(7);

@@ -60,6 +60,8 @@ TEST_F(EventLoop, AKeyOnTheDialogItselfIsNotForwardedAgain) {
     EXPECT_EQ(dialogKeys, std::vector<int>{14}) << "handled once, by the dialog's own handling";
 }
 
+// A function key with a program-wide handler runs that handler only; one
+// without is the control's own, which passes it on to its dialog once.
 TEST_F(EventLoop, OtherKeysRunTheirRegisteredHandlerOnly) {
     std::vector<int> handled;
     gui::SetAppEvent(65650, [&](int key, const Value&, gui::XbpWindow* obj) {
@@ -70,7 +72,7 @@ TEST_F(EventLoop, OtherKeysRunTheirRegisteredHandlerOnly) {
     app::dispatchEvent(gui::xbeP_Keyboard, Value(65651), Value(), sle);  // no handler
     runQueued();
     EXPECT_EQ(handled, std::vector<int>{65650});
-    EXPECT_TRUE(dialogKeys.empty());
+    EXPECT_EQ(dialogKeys, std::vector<int>{65651});
     EXPECT_FALSE(app::isForwardedKey(65650));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
+#include "records/openbook.h"
 #include "system/errorlog.h"
 
 namespace pyx {
@@ -131,6 +132,15 @@ TEST_F(StartSettings, TerminalSectionAndListSections) {
     EXPECT_EQ((*aEZXDef.arr())[5].str(), "str(EZE_Typ, 1, 0)");
     Value text;
     EXPECT_TRUE(xb::getPublic("xDtFormat", text));
+}
+
+// A terminal workstation sets its own night window, read by the clock
+// commands' search for a booking open since the day before.
+TEST_F(StartSettings, TerminalSectionSetsTheNightWindow) {
+    app::applyStartSettings("[TRM_INIT]\r\nz_NPAnfZ := \"22:00\"\r\nz_NPEndZ := \"06:30\"\r\n");
+    EXPECT_EQ(z_NPAnfZ, "22:00");
+    EXPECT_EQ(z_NPEndZ, "06:30");
+    EXPECT_FALSE(logged("z_NP"));
 }
 
 TEST_F(StartSettings, WithoutPyxIniTheListsTakeTheirDefaults) {

@@ -25,6 +25,7 @@
 #include "tables/access.h"
 #include "tables/dirs.h"
 #include "tables/catalogue.h"
+#include "tables/period.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
@@ -320,6 +321,30 @@ TEST_F(OpenBookings, FromTheMenuTheDefaultListShowsTheRowsInOrder) {
     EXPECT_EQ(v.date(), ymd(2024, 6, 7));
     EXPECT_TRUE(tempFiles().empty()) << "the temporary table is gone";
     EXPECT_TRUE(boxes.empty());
+}
+
+// Quarterly periods: the bookings are kept by quarter, the subjects by year.
+// The check reads the subject names of the year and makes no file of its own.
+TEST_F(OpenBookings, WithQuarterlyPeriodsTheSubjectsOfTheYearArePrinted) {
+    dbe::DBSELECTAREA("ZE");
+    dbe::DBCLOSEAREA();
+    xz_ARZR = 2;
+    PeriName = "24Q2";
+    PeriADat = ymd(2024, 4, 1);
+    PeriEDat = ymd(2024, 6, 30);
+    ASSERT_GT(ZE_USE(true, {.cBase = "24Q2", .lCreate = true}), 0);
+    book(7, ymd(2024, 6, 3), "08:00", "");
+    book(9, ymd(2024, 6, 4), "13:00", "", kLong);
+    grantChoice(true);
+    xb::setPublic("Supervisor", xb::Value(false));
+    const auto pdfs = fromMenu(ymd(2024, 6, 1), ymd(2024, 6, 7));
+    ASSERT_EQ(pdfs.size(), 1u);
+    const auto lines = rows(pdfs[0]);
+    ASSERT_EQ(lines.size(), 2u) << ll::test::pdfText(pdfs[0]);
+    EXPECT_NE(lines[0].find("Montage"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("Wartung der Hydraulikpresse"), std::string::npos) << lines[1];
+    EXPECT_FALSE(fs::exists(dir + "QVD24Q2.DBF")) << "no subject file of the quarter";
+    xz_ARZR = 1;
 }
 
 TEST_F(OpenBookings, OnlyASupervisorIsOfferedTheDesigner) {

@@ -167,6 +167,35 @@ TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
     EXPECT_EQ((*values.arr())[1].date(), ymd(2024, 6, 5));
 }
 
+// Enter in the rate field confirms, Esc cancels, as the two buttons do.
+TEST_F(RateDialog, EnterConfirmsAndEscCancels) {
+    for (const bool enter : {true, false}) {
+        xb::Value values =
+            xb::Value::array({xb::Value(20.0), xb::Value(ymd(2024, 6, 4)), xb::Value(ymd(2024, 6, 6))});
+        bool sent = false, stuck = false;
+        int ticks = 0;
+        QTimer t;
+        t.setInterval(20);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            ZBuStdSatzDlg* d = openRateDialog();
+            if (!d || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+            if (!sent) {
+                sent = true;
+                QWidget* f = QApplication::focusWidget();
+                QTest::keyClick(f ? f : d->widget(), enter ? Qt::Key_Return : Qt::Key_Escape);
+            } else if (++ticks == 50) {
+                stuck = true;
+                gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
+            }
+        });
+        t.start();
+        onUser("ANNA");
+        const bool confirmed = SSAeDlg(nullptr, xb::Value("UD"), values);
+        EXPECT_FALSE(stuck) << (enter ? "Enter" : "Esc") << " left the dialog open";
+        EXPECT_EQ(confirmed, enter);
+    }
+}
+
 // The whole change as the list's rate button runs it: the dialog confirmed
 // through its fields, the walk with its busy window, the report box.
 class RateChangeRun : public RateWalk {

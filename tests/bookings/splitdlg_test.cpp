@@ -242,6 +242,66 @@ TEST_F(SplitDialog, PartsEnteredThroughThePartDialogAreStoredByCtrlS) {
     EXPECT_EQ((*pos.arr())[0].num(), 11) << "a save keeps the place stored before";
 }
 
+// Enter on the part dialog's focused OK takes the part, Esc closes the part
+// dialog and then the split dialog, which stores nothing.
+TEST_F(SplitDialog, EnterAndEscPressTheButtonsOfThePartAndTheSplitDialog) {
+    bool stuck = false;
+    int ticks = 0;
+    QObject guard;
+    auto keyTo = [](gui::XbpWindow* d, Qt::Key k) {
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : d->widget(), k);
+    };
+    // Waits for cond; after a second it gives up and closes what is open.
+    auto waitFor = [&](std::function<bool()> cond) -> Script::Step {
+        return [&stuck, &ticks, cond] {
+            if (cond()) {
+                ticks = 0;
+                return true;
+            }
+            if (++ticks < 50) return false;
+            stuck = true;
+            ticks = 0;
+            if (part()) gui::PostAppEvent(gui::xbeP_Close, {}, {}, part());
+            else if (split()) press(split()->BtnCancel);
+            return true;
+        };
+    };
+    run({onSplit([](ZeitBuTeilen* d) { d->parts->itemSelected({}, {}, d->parts); }),
+         onPart([&](Teilbuchung* p) {
+             p->Dauer->setData(xb::Value("01:30"));
+             p->Dauer->changed = true;
+             ZBTChkD(p, p->Dauer, p->cBuD, p->cRestD, p->Prozent);
+             gui::SetAppFocus(p->BtnOK);
+             keyTo(p, Qt::Key_Return);
+         }),
+         waitFor([] { return part() && part()->vonZ->editBuffer() == "09:30"; }),
+         [&] {
+             if (stuck) return true;
+             if (!part()) return false;
+             keyTo(part(), Qt::Key_Escape);
+             return true;
+         },
+         waitFor([] { return part() == nullptr; }),
+         onSplit([&](ZeitBuTeilen* d) {
+             if (stuck) {
+                 press(d->BtnCancel);
+                 return;
+             }
+             std::string s, e;
+             LIESZBTARDS(d->list.rows, 1, &s, &e, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+             EXPECT_EQ(s + "-" + e, "08:00-09:30") << "the part taken by Enter";
+             keyTo(d, Qt::Key_Escape);
+             QTimer::singleShot(1500, &guard, [&stuck] {
+                 if (!split()) return;
+                 stuck = true;
+                 press(split()->BtnCancel);
+             });
+         })});
+    EXPECT_FALSE(stuck) << "a key left a dialog open";
+    EXPECT_EQ(bookings(), std::vector<std::string>{"08:00-12:00 1"});
+}
+
 // The clock of a lock or append that has to wait: runs the hook at the
 // first wait only.
 class WaitHookClock : public test::BkClock {

@@ -385,19 +385,28 @@ TEST_F(SubjectCreation, HookErrorsAreShownAndTheSubjectStays) {
         EXPECT_GT(recordOf(name.substr(0, 40)), 0) << "created all the same";
         EXPECT_EQ(logged("xz_BzAvSyn", hook).size(), 1u) << hook;
     }
-    // The hook only reads: an assignment, even to a declared program-wide
-    // variable, is refused, logged and shown.
+    // The hook may assign a declared program-wide variable, without a box;
+    // one it would make up is refused, logged and shown.
     xb::declarePublic("gHookSeen", xb::Value(""));
     xz_BzAvSyn = "{|c,n| gHookSeen := c + str(n,2)}";
     {
         test::Boxes boxes([this](const gui::test::SeenBox& b) { return yes(b); });
         wahl("Haken schreibt", false, true, true);
-        EXPECT_EQ(boxes.seen.size(), 2u);
+        EXPECT_EQ(boxes.seen.size(), 1u) << "only the creation question";
         xb::Value seen;
         ASSERT_TRUE(xb::getPublic("gHookSeen", seen));
-        EXPECT_EQ(seen.str(), "");
-        EXPECT_EQ(logged("xz_BzAvSyn", xz_BzAvSyn).size(), 1u);
+        EXPECT_EQ(seen.str(), "Haken schreibt 5");
+        EXPECT_TRUE(logged("xz_BzAvSyn", xz_BzAvSyn).empty());
         EXPECT_GT(recordOf("Haken schreibt"), 0);
+    }
+    xz_BzAvSyn = "{|c,n| gNieDeklariert := c}";
+    {
+        test::Boxes boxes([this](const gui::test::SeenBox& b) { return yes(b); });
+        wahl("Haken erfindet", false, true, true);
+        ASSERT_EQ(boxes.seen.size(), 2u);
+        EXPECT_EQ(boxes.seen[1].text, "QV#001");
+        EXPECT_EQ(logged("xz_BzAvSyn", xz_BzAvSyn).size(), 1u);
+        EXPECT_GT(recordOf("Haken erfindet"), 0);
     }
     // A hook that runs: it gets the new name and the subject area, and fails
     // (a type error) only for another name.
@@ -415,7 +424,7 @@ TEST_F(SubjectCreation, HookErrorsAreShownAndTheSubjectStays) {
         EXPECT_EQ(boxes.seen.size(), c.boxes) << c.name;
     }
     EXPECT_EQ(logged("xz_BzAvSyn", xz_BzAvSyn).size(), 1u) << "only the failing run";
-    EXPECT_EQ(counter(), 506) << "six subjects created";
+    EXPECT_EQ(counter(), 507) << "seven subjects created";
 }
 
 TEST_F(SubjectCreation, NameCheck) {

@@ -3,11 +3,13 @@
 // and time fields' rules, the lock on the booking, and a change saved.
 #include <filesystem>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/eventloop.h"
 #include "bookings/bookinglist.h"
 #include "bookings/subjectsle.h"
 #include "bookings/zeitbu1g.h"
@@ -41,6 +43,18 @@ void type(gui::XbpWindow* f, const QString& text) {
     QTest::keyClicks(e, text);
     gui::test::drain();
 }
+// Hands the queued events on as the program's event loop does, with the
+// keys it forwards to the dialog of the focused control.
+void dispatchAll() {
+    xb::Value a, b;
+    gui::XbpWindow* o = nullptr;
+    for (int i = 0; i < 1000; ++i) {
+        gui::test::pump(1);
+        if (gui::pendingAppEvents() == 0) break;
+        const int n = gui::AppEvent(a, b, o, 1);
+        app::dispatchEvent(n, a, b, o);
+    }
+}
 void press(gui::XbpPushButton* b) {
     QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton);
     gui::test::drain();
@@ -55,6 +69,7 @@ protected:
         early = book(1, ymd(2025, 3, 13), "20:00", "24:00", 22);
         late = book(1, ymd(2025, 3, 14), "08:00", "10:00", 12345678);
         untimed = book(1, ymd(2025, 3, 12), "08:00", "09:00");
+        onClosed = book(1, ymd(2025, 3, 11), "08:00", "10:00", 33);
         setField("ZE", untimed, "A", xb::Value(UCod(1) + DCOD(ymd(2025, 3, 12)) + "  "));
         setField("ZE", untimed, "B", xb::Value(std::string(9, ' ')));
         dbe::DBCLOSEALL();
@@ -82,7 +97,7 @@ protected:
         gui::test::drain();
         return openSingleBookingDialog();
     }
-    int64_t early = 0, late = 0, untimed = 0;
+    int64_t early = 0, late = 0, untimed = 0, onClosed = 0;
 };
 
 TEST_F(ZBuDialog, ContinuingAMidnightBookingProposesTheNextDayAtZero) {
@@ -126,6 +141,57 @@ TEST_F(ZBuDialog, OkWaitsForAChangeAndInModeZeroOnlyAnotherSubjectCounts) {
     EXPECT_EQ(zeField(late, "B").substr(0, 6), CODBEZNR(22) + *ZCOD("11:00"));
     EXPECT_FALSE(dbe::workspace().area(w->ZE_).isLocked(late));
     EXPECT_TRUE(w->ZBu1gPos.has_value()) << "the position is remembered";
+}
+
+// "GESPERRT" has a status above the bookable ones: it was closed after the
+// booking was made. Correcting the booking's end keeps it on that subject.
+TEST_F(ZBuDialog, CorrectingTheTimesOfABookingOnAClosedSubjectKeepsItsSubject) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 0, onClosed);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    EXPECT_EQ(xb::rtrim(d->Betreff->editBuffer()), "GESPERRT");
+    test::Boxes boxes;
+    type(d->bisZ, "11:00");
+    focus(d->BuInfoTxt);
+    ASSERT_TRUE(d->BtnOK->isEnabled());
+    press(d->BtnOK);
+    EXPECT_TRUE(boxes.seen.empty()) << (boxes.seen.empty() ? "" : boxes.seen[0].text.toStdString());
+    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(zeField(onClosed, "B").substr(0, 6), CODBEZNR(33) + *ZCOD("11:00"));
+}
+
+// The keys of the dialog as the user types them into its focused control.
+TEST_F(ZBuDialog, EnterOnOkCtrlSAndPageDownSaveEscCloses) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool onOk;  // the focus on OK first (else in the info field)
+        const char* end;  // the end stored afterwards
+    } cases[] = {{"Enter on OK", Qt::Key_Return, Qt::NoModifier, true, "11:00"},
+                 {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, false, "11:30"},
+                 {"Page Down", Qt::Key_PageDown, Qt::NoModifier, false, "11:45"},
+                 {"Esc", Qt::Key_Escape, Qt::NoModifier, false, "11:45"}};
+    for (const Case& c : cases) {
+        ZeitB1g* d = open(w, 0, late);
+        ASSERT_NE(d, nullptr) << c.name;
+        ASSERT_TRUE(gui::test::activate(d));
+        type(d->bisZ, c.key == Qt::Key_Escape ? "12:00" : c.end);
+        focus(d->BuInfoTxt);
+        ASSERT_TRUE(d->BtnOK->isEnabled()) << c.name;
+        if (c.onOk) focus(d->BtnOK);
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << c.name;
+        QTest::keyClick(target, c.key, c.mods);
+        dispatchAll();
+        EXPECT_EQ(openSingleBookingDialog(), nullptr) << c.name;
+        if (ZeitB1g* still = openSingleBookingDialog()) ZBu1gEnde(still, nullptr);
+        EXPECT_EQ(zeField(late, "B").substr(0, 6), CODBEZNR(12345678) + *ZCOD(c.end)) << c.name;
+    }
 }
 
 TEST_F(ZBuDialog, ABookingWithoutTimesMayMoveToAnotherDate) {

@@ -4,6 +4,7 @@
 #include "clock_env.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "bookings/bookinfodlg.h"
 #include "bookings/split.h"
@@ -192,6 +193,23 @@ TEST_F(ConfirmOnly, FormClosesAfterTheDisplayTime) {
     EXPECT_EQ(r, kKommtBook);
 }
 
+TEST_F(ConfirmOnly, AKeyTypedIntoTheFormHoldsItUntilOk) {
+    xz_DisTime = 3;
+    bool openAfterDisplayTime = false;
+    const int r = run({onArrival([](Buchen& d) { QTest::keyClick(d.BtnOK->widget(), Qt::Key_H); }),
+                       onArrival([&](Buchen& d) {
+                           clock.seconds += 4;
+                           // Any event wakes the form's loop, which then tests the time.
+                           gui::PostAppEvent(gui::xbeM_Motion, xb::Value::array({xb::Value(1), xb::Value(1)}), {}, &d);
+                       }),
+                       onArrival([&](Buchen& d) {
+                           openAfterDisplayTime = true;
+                           test::clickButton(d.BtnOK);
+                       })});
+    EXPECT_TRUE(openAfterDisplayTime);
+    EXPECT_EQ(r, kKommtBook);
+}
+
 // Through the engine: what each answer books.
 class ArrivalBooks : public test::ClockTest {};
 
@@ -207,6 +225,31 @@ TEST_F(ArrivalBooks, TypedPrefixCompletesAndEnterBooks) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].subject, 4712);
     EXPECT_EQ(r[0].start, "12:00");
+}
+
+// Clocked in by the engine, as the menu and F8 do: Alt+H in the subject
+// field lists the subjects the user booked last, not only the default entry.
+TEST_F(ArrivalBooks, AltHListsTheUsersLastSubjects) {
+    book(7, yesterday(), "07:00", "12:00", 4712);
+    book(7, yesterday(), "12:00", "15:00", 4711);
+    at(9, 0);
+    test::Boxes boxes;
+    std::vector<std::string> offered;
+    Script script({onArrival([](Buchen& d) { QTest::keyClick(lineEdit(d), Qt::Key_H, Qt::AltModifier); }),
+                   [&] {
+                       Buchen* d = openArrivalDialog();
+                       if (!d) return false;
+                       QListWidget* list = nullptr;
+                       for (QListWidget* l : d->widget()->window()->findChildren<QListWidget*>())
+                           if (l->isVisible()) list = l;
+                       if (!list) return false;
+                       for (int i = 0; i < list->count(); ++i) offered.push_back(list->item(i)->text().trimmed().toStdString());
+                       test::clickButton(d->BtnCancel);
+                       return true;
+                   }});
+    arrive();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Assembly", "Wartung"})) << "the latest first";
 }
 
 TEST_F(ArrivalBooks, LogOffClosesWithoutANewBooking) {

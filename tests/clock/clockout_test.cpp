@@ -55,6 +55,22 @@ TEST_F(ClockOut, ShowsTheBookingAndClosesAfterItsCountdown) {
     EXPECT_EQ(note(), kNote);
 }
 
+// A user typing into the window while the focus is still on OK: the window
+// stays, so the keys after it never reach the main window's clock buttons.
+TEST_F(ClockOut, AKeyTypedIntoTheWindowHoldsIt) {
+    bool openAfterCountdown = false;
+    run({onClockOut([](GehtInfo& g) { QTest::keyClick(g.BtnOK->widget(), Qt::Key_H); }),
+         onClockOut([&](GehtInfo& g) {
+             EXPECT_FALSE(g.BtnCancel->isEnabled()) << "held as by Halten";
+             clock.seconds += 4;
+         }),
+         onClockOut([&](GehtInfo& g) {
+             openAfterCountdown = true;
+             test::clickButton(g.BtnOK);
+         })});
+    EXPECT_TRUE(openAfterCountdown);
+}
+
 TEST_F(ClockOut, HeldWindowStaysUntilOkWhichSavesAChangedNote) {
     bool openAfterCountdown = false;
     run({onClockOut([](GehtInfo& g) { test::clickButton(g.BtnCancel); }),

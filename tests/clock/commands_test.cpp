@@ -206,6 +206,16 @@ TEST_F(LogOff, NightShiftGivesTwoRows) {
     EXPECT_EQ(r[1].d, CODSSATZ(21.5)) << "the open booking's rate code";
 }
 
+TEST_F(LogOff, WithoutANightWindowEndYesterdaysOpenBookingIsLeftAlone) {
+    z_NPEndZ = "     ";
+    book(9, yesterday(), "22:00", "", 4712);
+    at(5, 30);
+    logOff("USR1");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u) << "no booking from 00:00 to now";
+    EXPECT_EQ(r[0].end, "  :  ");
+}
+
 // Midnight passes between reading the date and reading the time: the day
 // turns at the first reading of the time, which then gives 00:01:30.
 class MidnightClock : public test::BkClock {

@@ -342,7 +342,7 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
     // The supervisor changes another user's password and is asked for his own.
     EXPECT_NE(first.output.find("password dialog: Kennwort des Benutzers \xc3\xa4ndern|"), std::string::npos)
         << first.output;
-    EXPECT_NE(first.output.find("|Supervisor-Kennwort|"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("|Supervisor|"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("box: Das neue Kennwort wurde gespeichert."), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("form closed"), std::string::npos) << first.output;
 

@@ -191,6 +191,24 @@ TEST_F(GenericPrintTest, PrintConditionProgressAndAPageThatIsFull) {
     EXPECT_EQ(robot.progress.back(), 30);
 }
 
+TEST_F(GenericPrintTest, AMalformedConditionIsReportedAndPrintsNothing) {
+    table(3);
+    const std::string file = usr + "LISTE.LST";
+    spit(file, listProject({"NAME"}));
+    for (const bool printCondition : {true, false}) {
+        Robot robot(pdfDir);
+        robot.answers = {1};
+        DbaArgs a = args(file);
+        (printCondition ? a.cDruckbedingung : a.cLaufbedingung) = "NR <= (";
+        dbe::DBGOTOP();
+        EXPECT_EQ(DBAUSGABE(a), 0);
+        EXPECT_TRUE(robot.pdfs.empty());
+        ASSERT_EQ(robot.boxes.size(), 1u) << printCondition;
+        EXPECT_EQ(robot.boxes[0].title, "Fehler");
+        EXPECT_EQ(robot.boxes[0].text.rfind("Die Bedingung ist fehlerhaft: NR <= (", 0), 0u) << robot.boxes[0].text;
+    }
+}
+
 TEST_F(GenericPrintTest, GroupChangeFlags) {
     table(4, {1, 1, 1, 2});
     const std::string file = usr + "LISTE.LST";

@@ -100,6 +100,25 @@ TEST_F(ReportPrint, ASelectionThatFailsPrintsNothingAndSaysSoOnce) {
     }
 }
 
+// A project the layer cannot read: its message, and no word of a cancel.
+TEST_F(ReportPrint, AStartThatFailsShowsTheLayersMessageNotACancel) {
+    bookWeek();
+    openSet();
+    print(reports::KIND_WEEK, ymd(2024, 5, 13), true);  // puts the default project in place
+    boxes.clear();
+    ASSERT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST"));
+    std::ofstream(c_UsrP + "WOB.LST", std::ios::trunc) << "kein Projekt\n";
+    bool result = true;
+    const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true, {}, &result);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(pdfs.empty());
+    std::string seen;
+    for (const auto& b : boxes) seen += b.title + ": " + b.text + "\n";
+    ASSERT_EQ(boxes.size(), 1u) << seen;
+    EXPECT_NE(boxes[0].text.find("nicht lesbar"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("abgebrochen"), std::string::npos) << seen;
+}
+
 TEST_F(ReportPrint, WeekOfOneEmployee) {
     bookWeek();
     openSet();

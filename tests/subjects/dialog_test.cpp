@@ -387,7 +387,39 @@ TEST_F(SubjectDialog, DeleteAsksAndShowsTheSubjectBefore) {
     EXPECT_TRUE(dbe::Deleted());
 }
 
-TEST_F(SubjectDialog, RightsDecideTheToolbarOnce) {
+// Alpha is the parent of Gamma, Beta has two bookings: neither is deleted,
+// and the box says what refers to it.
+TEST_F(SubjectDialog, ASubjectStillReferredToIsNotDeleted) {
+    subject(1, "Alpha");
+    const int64_t beta = subject(2, "Beta");
+    const int64_t gamma = subject(3, "Gamma");
+    dbe::DBGOTO(gamma);
+    ASSERT_TRUE(REC_LOCK(1));
+    dbe::fieldPut("UGNR", xb::Value(1));
+    DBCU();
+    openZE();
+    book(7, test::ymd(2024, 3, 4), "08:00", "09:00", 2);
+    book(8, test::ymd(2024, 3, 5), "08:00", "10:00", 2);
+    test::SicherAnswers sicher([](const std::vector<std::string>&) { return 1; });
+    test::Boxes boxes;
+    run({key(gui::xbeK_DEL), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Alpha"); }),
+         key(gui::xbeK_PGDN), pause(), key(gui::xbeK_DEL), pause(),
+         onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Beta"); }), close()});
+    EXPECT_TRUE(sicher.asked.empty()) << "refused before the question";
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_NE(boxes.seen[0].text.toStdString().find("0 Buchungen der Periode und 1 Unterbetreffe"), std::string::npos)
+        << boxes.seen[0].text.toStdString();
+    EXPECT_NE(boxes.seen[1].text.toStdString().find("2 Buchungen der Periode und 0 Unterbetreffe"), std::string::npos)
+        << boxes.seen[1].text.toStdString();
+    EXPECT_NE(boxes.seen[1].text.toStdString().find("Status"), std::string::npos);
+    dbe::DBSELECTAREA("BZ");
+    for (int64_t r : {int64_t(1), beta}) {
+        dbe::DBGOTO(r);
+        EXPECT_FALSE(dbe::Deleted()) << r;
+    }
+}
+
+TEST_F(SubjectDialog, RightsDecideTheToolbarAndTheRightsButtonFollowsTheLeader) {
     subject(1, "Alpha", {}, 8);
     subject(2, "Beta", {}, 7);
     rights({{42, '1'}, {52, '1'}, {53, '0'}});
@@ -407,7 +439,11 @@ TEST_F(SubjectDialog, RightsDecideTheToolbarOnce) {
          key(14), pause(), onDlg([](ProjektSD* d) { EXPECT_FALSE(d->neu); }),
          key(gui::xbeK_PGDN), pause(), onDlg([](ProjektSD* d) {
              EXPECT_EQ(d->Bez->editBuffer(), "Beta");
-             EXPECT_FALSE(enabled(d, kBtnRights));
+             EXPECT_TRUE(enabled(d, kBtnRights)) << "Beta's leader is the logged-in user";
+         }),
+         key(gui::xbeK_PGUP), pause(), onDlg([](ProjektSD* d) {
+             EXPECT_EQ(d->Bez->editBuffer(), "Alpha");
+             EXPECT_FALSE(enabled(d, kBtnRights)) << "not the leader of Alpha";
          }),
          close()});
     EXPECT_EQ(named("").size(), 2u);

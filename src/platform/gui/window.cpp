@@ -485,11 +485,30 @@ void XbpWindow::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& m
     }
 }
 
+namespace {
+// F1 to F24, with or without Shift, Alt and Ctrl.
+bool isFunctionKey(int nKey) {
+    if (nKey < xbeK_VIRTUAL) return false;
+    int rest = nKey - xbeK_VIRTUAL;
+    if (rest >= xbeK_CTRL_OFFSET) rest -= xbeK_CTRL_OFFSET;
+    if (rest >= xbeK_ALT_OFFSET) rest -= xbeK_ALT_OFFSET;
+    if (rest >= xbeK_SHIFT_OFFSET) rest -= xbeK_SHIFT_OFFSET;
+    return rest >= VK_F1 && rest <= VK_F24;
+}
+}  // namespace
+
 void XbpWindow::onKeyboard(int nKey) {
     const bool used = detail::bubbling() ? false : deliverNativeKey(nKey);
+    const bool ownHandler = bool(keyboard);
     if (keyboard) keyboard(xb::Value(nKey), {}, this);
     if (!isLive(this)) return;
-    if (!used && (nKey == xbeK_ENTER || nKey == xbeK_ESC) && parent_ && !parent_->isDesktop_ && isLive(parent_)) {
+    // Enter and Esc the control did not use go on to its parent; so does a
+    // function key that neither the control, a handler of its own nor a
+    // program-wide one takes, so that the window's keys work wherever its
+    // focus is.
+    const bool passOn = nKey == xbeK_ENTER || nKey == xbeK_ESC ||
+                        (isFunctionKey(nKey) && !ownHandler && !SetAppEvent(nKey));
+    if (!used && passOn && parent_ && !parent_->isDesktop_ && isLive(parent_)) {
         detail::BubbleGuard g;
         parent_->onKeyboard(nKey);
     }

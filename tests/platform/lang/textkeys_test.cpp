@@ -82,6 +82,32 @@ TEST(TextKeys, EveryKeyTheSourcesUseHasATextInBothLanguages) {
     }
 }
 
+// One key, one text: a key given twice in one language, in one file or in
+// two, shows whichever text the loader meets first wherever it is used.
+TEST(TextKeys, NoKeyIsGivenTwiceInOneLanguage) {
+    const fs::path root(PYX_SOURCE_DIR);
+    static const std::regex definition(R"re(^([A-Za-z0-9_]+)=)re");
+    for (const char* code : {"DE", "EN"}) {
+        std::vector<fs::path> files{root / "resources" / "lang" / (std::string(code) + ".txt")};
+        const fs::path extra = root / "resources" / "lang" / (std::string(code) + ".d");
+        if (fs::is_directory(extra))
+            for (const auto& e : fs::directory_iterator(extra))
+                if (e.path().extension() == ".txt") files.push_back(e.path());
+        std::map<std::string, std::string> first;
+        for (const fs::path& f : files) {
+            std::istringstream in(readFile(f));
+            std::string line;
+            while (std::getline(in, line)) {
+                std::smatch m;
+                if (!std::regex_search(line, m, definition)) continue;
+                const auto [it, added] = first.emplace(m[1], f.filename().string());
+                EXPECT_TRUE(added) << code << ": " << m[1] << " in " << f.filename() << " and in " << it->second;
+            }
+        }
+        EXPECT_FALSE(first.empty()) << code;
+    }
+}
+
 TEST(TextKeys, TheProgramFindsItsLanguageFiles) {
     // Found upwards from the test program, as the program finds them.
     setLanguageDir({});
