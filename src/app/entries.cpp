@@ -427,6 +427,10 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
         PYX_NOT_YET("UserSDDlg"),
         PYX_NOT_YET("Gruppen"),
         PYX_NOT_YET("KwAendern"),
+        PYX_NOT_YET("TerminBu"),
+        PYX_NOT_YET("TBuVortragen"),
+        PYX_NOT_YET("TermBuUe"),
+        PYX_NOT_YET("StdZettel"),
         {"IN_READ",
          [](EntryCall& c) {
              c.args.resize(std::max<size_t>(c.args.size(), 2));
@@ -437,6 +441,15 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
          }},
         PYX_NOT_YET("WochenBer"),
         PYX_NOT_YET("MonatsBer"),
+        PYX_NOT_YET("PrjBerDlg"),
+        PYX_NOT_YET("TagesBer"),
+        PYX_NOT_YET("BuchgPtk"),
+        PYX_NOT_YET("KstUmbLi"),
+        PYX_NOT_YET("iWrtgPtk"),
+        // No attendance rows until the attendance list is built.
+        {"ErzAnwLi", [](EntryCall&) { return xb::Value::array(); }},
+        PYX_NOT_YET("AnweLi"),
+        PYX_NOT_YET("MoAnwLi"),
         // No message check without the mailbox: no thread is made.
         {"WFlStart", [](EntryCall&) { return xb::Value(); }},
         {"WFlStop",
@@ -452,6 +465,7 @@ const std::vector<std::pair<const char*, EntryFn>>& defaults() {
              return xb::Value();
          }},
         PYX_NOT_YET("ZneuNtx"),
+        PYX_NOT_YET("SysPar"),
         PYX_NOT_YET("ZBuExDlg"),
         PYX_NOT_YET("ZBuImport"),
         PYX_NOT_YET("TBuImport"),

@@ -108,7 +108,7 @@ JournalDef BUPVARSTR(const JournalChoices& c, int nPage, int nUD, const std::str
     put("SpTitDauer", llr("BU3FN_I"));
     put("SpTitDezimal", llr("BUPRDEZKL"));
     put("SpTitBetreff", llr("BZBETREFFN_I"));
-    put("SpTitStdSatz", llr("BUPRWERTKL"));
+    put("SpTitStdSatz", llr("BUPSTDSATZ_I"));
     put("SpTitStdKosten", llr("BUPRKOSTKL"));
     put("SpTitWert", llr("BUPRGESKL"));
     put("SpTitKosten", llr("BUPRKOSTKL"));

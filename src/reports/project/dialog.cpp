@@ -251,7 +251,7 @@ void PrjBerDlg() {
     cap(d->BetrFn, "BZSDALLGRT_I");
     cap(d->TitelFn, "Z4NN01");
     cap(d->ZeitraumFn, "TBUZEITR");
-    cap(d->BtnOK, "BZSDSTAKFN_I");
+    cap(d->BtnOK, "PRBAUSWERT_TN");
     cap(d->PrjFortschRa, "PRBFORTSCHR");
     cap(d->AuswErgRt, "PRBAUSWERTG");
     // BZSTFERTDT reads "Statusänderung beendet" in this system: a text of its own.
