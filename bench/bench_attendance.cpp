@@ -64,7 +64,7 @@ Setup& setup() {
         ::localtime_r(&now, &t);
         x.year = t.tm_year + 1900 - 1;
         x.day = xb::makeDate(x.year, 6, 12);
-        std::string cmd = "PYX_SUPV_PASSWORD=bench '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
+        std::string cmd = "PYX_SUPV_PASSWORD=bench-pass '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
         if (std::system(cmd.c_str()) != 0) die("pyxsetup failed");
         cmd = "'" + bin + "/tools/pyxgen' --employees " + std::to_string(kEmployees) + " --year " +
               std::to_string(x.year) + " '" + data + "' 2>/dev/null";

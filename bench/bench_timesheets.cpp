@@ -73,7 +73,7 @@ void setup() {
     tm t{};
     ::localtime_r(&now, &t);
     gYear = t.tm_year + 1900 - 1;
-    std::string cmd = "PYX_SUPV_PASSWORD=bench '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
+    std::string cmd = "PYX_SUPV_PASSWORD=bench-pass '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
     if (std::system(cmd.c_str()) != 0) die("pyxsetup failed");
     cmd = "'" + bin + "/tools/pyxgen' --employees " + std::to_string(kEmployees) + " --year " + std::to_string(gYear) +
           " '" + data + "' 2>/dev/null";
