@@ -48,18 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::WindowDriver;
 
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
-
-bool trigger(const std::string& key) {
-    const QString caption = qt(llr(key)).replace('~', '&');
-    for (QWidget* w : QApplication::topLevelWidgets())
-        for (QAction* a : w->findChildren<QAction*>())
-            if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                QTimer::singleShot(0, a, &QAction::trigger);
-                return true;
-            }
-    return false;
-}
 void click(gui::XbpWindow* w) {
     QTest::mouseClick(static_cast<QAbstractButton*>(w->widget()), Qt::LeftButton, {}, QPoint(5, 8));
 }
@@ -138,7 +126,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             xb::setPublic("u_USuInh", xb::Value("LAGER"));
             return true;
         });
-        d->add("menu generate", [] { return trigger("ZE01MP08_I"); });
+        d->add("menu generate", [] { return test::triggerMenu("ZE01MP08_I"); });
         d->add("generation dialog", [d, mon] {
             TBuVortrag* g = openGenerationDialog();
             if (!g || !g->isVisible()) return false;
@@ -168,7 +156,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
         d->add("menu window", [] {
             if (openGenerationDialog()) return false;
             xb::setPublic("u_ID", xb::Value("LAG1"));  // as the last user search left it
-            return trigger("ZE01MP05_I");
+            return test::triggerMenu("ZE01MP05_I");
         });
         d->add("window", [d] {
             TerminBuWin* w = openAppointmentWindow();

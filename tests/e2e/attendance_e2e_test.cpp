@@ -49,6 +49,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
+using test::button;
+using test::modal;
+using test::qt;
+using test::shown;
 
 class AttClock : public xb::Clock {
 public:
@@ -58,29 +62,6 @@ public:
     double seconds = 10 * 3600;
     xb::Date day;
 };
-
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
-
-QPushButton* button(const std::string& cp850) {
-    const QString want = qt(cp850);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->isVisible() && b->text().remove('&') == want) return b;
-    return nullptr;
-}
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
-
-template <class Window>
-Window* shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
-    return nullptr;
-}
 
 std::string shotDir() {
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots/";

@@ -40,6 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
+using test::button;
+using test::modal;
+using test::qt;
 
 class FixedClock : public xb::Clock {
 public:
@@ -48,22 +51,6 @@ public:
     void sleepHundredths(int) override {}
     xb::Date day;
 };
-
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
-
-QPushButton* button(const std::string& cp850) {
-    const QString want = qt(cp850);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->isVisible() && b->text().remove('&') == want) return b;
-    return nullptr;
-}
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
 
 reports::TAGESBERICHT* daily() {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -48,11 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
+using test::modal;
 
 void click(gui::XbpWindow* w) { QTest::mouseClick(w->widget(), Qt::LeftButton, {}, w->widget()->rect().center()); }
 
@@ -116,16 +112,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
         gui::initApplication(argc, argv);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        d->add("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE04MP03_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        d->add("menu", [] { return test::triggerMenu("ZE04MP03_I"); });
         auto print = [d](const std::string& what, const std::string& pdf, bool quotes) {
             d->add(what + " toolbar", [] {
                 auto* f = subjects::openSubjectDialog();

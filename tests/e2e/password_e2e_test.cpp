@@ -98,18 +98,7 @@ TEST_F(PasswordProgram, ChangedFromTheMenuTheNewPasswordLogsInAndTheOldIsRefused
     const test::ChildResult first = run([](WindowDriver& d) {
         login(d, test::kSupvPassword);
         mainWindow(d);
-        d.add("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE05MP01_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    // Only an action a menu shows now: a rebuilt menu leaves its old ones behind.
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        // Later, from the program's own loop: the dialog runs a loop of its own.
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        d.add("menu", [] { return test::triggerMenu("ZE05MP01_I"); });
         d.add("old password", [&d, n = 0]() mutable {
             QWidget* dlg = passwordDialog();
             if (!dlg && ++n % 200 == 0)

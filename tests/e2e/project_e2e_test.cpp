@@ -47,6 +47,10 @@ using reports::project::PROJEKTBERICHT;
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
+using test::button;
+using test::modal;
+using test::qt;
+using test::shown;
 
 class ReportClock : public xb::Clock {
 public:
@@ -65,30 +69,6 @@ xb::Date reportDay() {
     while (xb::civil(d).year < year || xb::civil(d).day < 3) d = xb::addDays(d, 7);
     while (xb::civil(d).year > year || xb::civil(d).day > 24) d = xb::addDays(d, -7);
     return d;
-}
-
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
-
-// The visible push button with that caption.
-QPushButton* button(const std::string& cp850) {
-    const QString want = qt(cp850);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->isVisible() && b->text().remove('&') == want) return b;
-    return nullptr;
-}
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
-
-template <class Window>
-Window* shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
-    return nullptr;
 }
 
 class ProjectProgram : public ::testing::Test {

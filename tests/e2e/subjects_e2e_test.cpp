@@ -108,16 +108,7 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             gui::XbpWindow* main = gui::SetAppWindow();
             return c_Logged && !WindowDriver::loginDialog() && main && main->isVisible();
         });
-        step("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE04MP03_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        step("menu", [] { return test::triggerMenu("ZE04MP03_I"); });
         step("form open", [form, d] {
             if (!form()) return false;
             d->report("opened: " + table());

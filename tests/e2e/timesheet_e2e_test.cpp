@@ -42,8 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::WindowDriver;
 
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
-
 class TimesheetProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,14 +103,7 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
         d->addLogin("SUPV", test::kSupvPassword);
         d->add("menu", [] {
             if (!c_Logged || WindowDriver::loginDialog()) return false;
-            const QString caption = qt(llr("ZE01MP07_I")).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
+            return test::triggerMenu("ZE01MP07_I");
         });
         d->add("window", [d] {
             StundenZettel* w = openTimesheet();

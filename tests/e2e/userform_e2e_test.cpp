@@ -95,16 +95,7 @@ TEST_F(UserFormProgram, TheMenuOpensTheFormAndANewUserTypedThereIsStored) {
             gui::XbpWindow* main = gui::SetAppWindow();
             return c_Logged && !WindowDriver::loginDialog() && main && main->isVisible();
         });
-        d.add("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE04MP01_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        d.add("menu", [] { return test::triggerMenu("ZE04MP01_I"); });
         d.add("form", [&d] {
             users::SDUserForm* f = form();
             if (!f || !f->isVisible()) return false;

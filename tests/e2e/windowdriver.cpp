@@ -2,16 +2,20 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/mainproc.h"
 #include "app/usercheck.h"
+#include "common/texts.h"
 #include "main/program.h"
 #include "platform/gui/app.h"
 #include "platform/gui/controls.h"
+#include "platform/xbase/codepage.h"
 #include "startup_env.h"
 
 namespace pyx::test {
@@ -108,6 +112,33 @@ void WindowDriver::addLogin(const std::string& id, const std::string& password) 
         type(passwordField(loginDialog()), password, true);
         return true;
     });
+}
+
+QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
+
+QPushButton* button(const std::string& cp850) {
+    const QString want = qt(cp850);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove('&') == want) return b;
+    return nullptr;
+}
+
+QWidget* modal(const char* name) {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
+}
+
+bool triggerMenu(const std::string& key) {
+    const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr(key))).replace('~', '&');
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
+                QTimer::singleShot(0, a, &QAction::trigger);
+                return true;
+            }
+    return false;
 }
 
 ChildResult runProgramWith(const std::string& dataDir, const std::function<void(WindowDriver&)>& script,

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+#include <QWidget>
+
+#include "platform/gui/window.h"
 
 class QLineEdit;
 class QMessageBox;
-class QWidget;
+class QPushButton;
 
 namespace pyx::test {
 
@@ -55,6 +60,28 @@ private:
     int fd_;
     QTimer timer_;
 };
+
+// Look-ups on the windows the program shows, for the steps of a script.
+
+// A text of the program (cp850) as the toolkit shows it, without the '~'
+// that marks the hot key.
+QString qt(const std::string& cp850);
+// The visible push button with that caption, on any visible window.
+QPushButton* button(const std::string& cp850);
+// The active modal widget when it is visible and has that object name.
+QWidget* modal(const char* name);
+// The visible top-level toolkit window of that type.
+template <class Window>
+Window* shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
+    return nullptr;
+}
+// Triggers, from the program's own loop, the enabled menu action with the
+// caption of that text key; false while no menu shows it. Only an action a
+// menu shows now counts: a rebuilt menu leaves its old ones behind. Later,
+// because what it opens runs a loop of its own.
+bool triggerMenu(const std::string& key);
 
 struct ChildResult;
 
