@@ -29,6 +29,7 @@ namespace pyx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::buttonWith;
 using test::WindowDriver;
 
 constexpr const char* kNewPassword = "Neues-Kennwort-7";
@@ -52,12 +53,6 @@ std::vector<QLineEdit*> fields(QWidget* dlg) {
     // Top to bottom on the screen.
     std::sort(r.begin(), r.end(), [](QLineEdit* a, QLineEdit* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
     return r;
-}
-
-QPushButton* buttonWith(QWidget* dlg, const std::string& text) {
-    for (QPushButton* b : dlg->findChildren<QPushButton*>())
-        if (b->text().remove('&') == QString::fromStdString(xb::cp850ToUtf8(text))) return b;
-    return nullptr;
 }
 
 class PasswordProgram : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "platform/gui/controls.h"
 #include "platform/xbase/codepage.h"
 #include "startup_env.h"
+#include "users/userform.h"
 
 namespace pyx::test {
 
@@ -139,6 +141,23 @@ bool triggerMenu(const std::string& key) {
                 return true;
             }
     return false;
+}
+
+QPushButton* buttonWith(QWidget* dlg, const std::string& text) {
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text().remove('&') == QString::fromStdString(xb::cp850ToUtf8(text))) return b;
+    return nullptr;
+}
+
+QWidget* typingTarget(gui::XbpWindow* w) {
+    QWidget* t = w->widget();
+    if (auto* cb = qobject_cast<QComboBox*>(t); cb && cb->lineEdit()) return cb->lineEdit();
+    return t->focusProxy() ? t->focusProxy() : t;
+}
+
+users::SDUserForm* userForm() {
+    auto f = users::openUserForms();
+    return f.empty() ? nullptr : f.back();
 }
 
 ChildResult runProgramWith(const std::string& dataDir, const std::function<void(WindowDriver&)>& script,

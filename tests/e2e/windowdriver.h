@@ -19,6 +19,10 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 
+namespace pyx::users {
+class SDUserForm;
+}
+
 namespace pyx::test {
 
 class WindowDriver : public QObject {
@@ -82,6 +86,13 @@ Window* shown() {
 // menu shows now counts: a rebuilt menu leaves its old ones behind. Later,
 // because what it opens runs a loop of its own.
 bool triggerMenu(const std::string& key);
+// The push button of that caption (cp850, '~' kept) on the dialog.
+QPushButton* buttonWith(QWidget* dlg, const std::string& text);
+// The widget a control takes its keys in: a combo box's line edit, else
+// the focus proxy, else the control itself.
+QWidget* typingTarget(gui::XbpWindow* w);
+// The user form opened last, if any is open.
+users::SDUserForm* userForm();
 
 struct ChildResult;
 
