@@ -42,6 +42,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -53,15 +54,6 @@ using test::button;
 using test::modal;
 using test::qt;
 using test::shown;
-
-class AttClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return seconds; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    double seconds = 10 * 3600;
-    xb::Date day;
-};
 
 std::string shotDir() {
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots/";
@@ -165,7 +157,7 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
         static int argc = 1;
         static char name[] = "PYX32";
         static char* argv[] = {name, nullptr};
-        static AttClock clk;
+        static test::StillClock clk(10 * 3600);
         clk.day = today;
         xb::setClock(&clk);
         gui::initApplication(argc, argv);

@@ -35,6 +35,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -42,16 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
-
-class DriverClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return seconds; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    void at(int h, int m) { seconds = h * 3600 + m * 60; }
-    double seconds = 7 * 3600;
-    xb::Date day;
-};
 
 void click(gui::XbpWindow* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
 
@@ -204,7 +195,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         static int argc = 1;
         static char name[] = "PYX32";
         static char* argv[] = {name, nullptr};
-        static DriverClock clk;
+        static test::StillClock clk(7 * 3600);
         clk.day = today;
         clk.at(7, 0);
         xb::setClock(&clk);
@@ -398,7 +389,7 @@ protected:
             static std::string p;
             p = param;
             static char* argv[] = {name, p.data(), nullptr};
-            static DriverClock clk;
+            static test::StillClock clk(7 * 3600);
             clk.day = today;
             clk.seconds = 12 * 3600 + 34 * 60 + 56;
             xb::setClock(&clk);

@@ -33,6 +33,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -43,14 +44,6 @@ using test::WindowDriver;
 using test::button;
 using test::modal;
 using test::qt;
-
-class FixedClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return 18 * 3600; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    xb::Date day;
-};
 
 reports::TAGESBERICHT* daily() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -111,7 +104,7 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
         static int argc = 1;
         static char name[] = "PYX32";
         static char* argv[] = {name, nullptr};
-        static FixedClock clk;
+        static test::StillClock clk(18 * 3600);
         clk.day = today;
         xb::setClock(&clk);
         gui::initApplication(argc, argv);

@@ -38,6 +38,8 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "support/report_day.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -48,26 +50,8 @@ using test::WindowDriver;
 using test::button;
 using test::modal;
 using test::qt;
+using test::reportDay;
 using test::shown;
-
-class ReportClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return 10 * 3600; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    xb::Date day;
-};
-
-// A Wednesday near today whose Monday to Sunday lie in today's year and in
-// one month, so that the week and the month hold the same two booked days.
-xb::Date reportDay() {
-    const xb::Date today = xb::today();
-    const int year = xb::civil(today).year;
-    xb::Date d = xb::addDays(today, 4 - xb::dateDow(today));
-    while (xb::civil(d).year < year || xb::civil(d).day < 3) d = xb::addDays(d, 7);
-    while (xb::civil(d).year > year || xb::civil(d).day > 24) d = xb::addDays(d, -7);
-    return d;
-}
 
 // Lines of the PDF that carry a decimal-hours figure: the day lines, the
 // subtotals and the total.
@@ -146,7 +130,7 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
         static int argc = 1;
         static char name[] = "PYX32";
         static char* argv[] = {name, nullptr};
-        static ReportClock clk;
+        static test::StillClock clk(10 * 3600);
         clk.day = today;
         xb::setClock(&clk);
         gui::initApplication(argc, argv);
