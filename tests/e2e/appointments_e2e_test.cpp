@@ -113,11 +113,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
     const xb::Date mon = monday;
     const std::string pdfDir = data + "pdf/";
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         d->add("the department last searched", [] {
@@ -222,9 +218,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("\"LAGER\"'"), std::string::npos) << "the department as the employee choice\n" << r.output;

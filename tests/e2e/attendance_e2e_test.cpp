@@ -153,14 +153,10 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
     const std::string listPdf = data + "list.pdf", monthPdf = data + "month.pdf";
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
         static test::StillClock clk(10 * 3600);
         clk.day = today;
         xb::setClock(&clk);
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
@@ -310,9 +306,7 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

@@ -191,15 +191,11 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
     storeSettings("[TRM_INIT]\r\nTi_EZX := .T.\r\nTi_EZPV := \"" + data + "ep\"\r\n");
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
         static test::StillClock clk(7 * 3600);
         clk.day = today;
         clk.at(7, 0);
         xb::setClock(&clk);
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](Qt::Key k) {
@@ -307,9 +303,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     auto has = [&](const std::string& s) { EXPECT_NE(r.output.find(s), std::string::npos) << s << "\n" << r.output; };
@@ -402,9 +396,7 @@ protected:
                 QTest::keyClick(WindowDriver::passwordField(dlg), Qt::Key_Escape);
                 return true;
             });
-            d->start();
-            registerProgram();
-            app::runProgram(param);
+            test::driveProgram(*d, param);
         });
     }
     std::string openEnd() {

@@ -105,11 +105,7 @@ protected:
 TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
     const std::string pdf1 = data + "labels1.pdf", pdf2 = data + "labels2.pdf";
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         d->add("menu", [] { return test::triggerMenu("ZE04MP03_I"); });
@@ -271,9 +267,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

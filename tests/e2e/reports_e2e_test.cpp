@@ -126,14 +126,10 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
     const std::string weekPdf = data + "week.pdf", monthPdf = data + "month.pdf";
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
         static test::StillClock clk(10 * 3600);
         clk.day = today;
         xb::setClock(&clk);
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         // A key into the window as the user types it there.
@@ -214,9 +210,7 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

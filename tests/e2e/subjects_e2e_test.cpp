@@ -81,11 +81,7 @@ protected:
 
 TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         auto form = [] { return subjects::openSubjectDialog(); };
         auto step = [d](const std::string& n, std::function<bool()> f) { d->add(n, std::move(f)); };
@@ -228,9 +224,7 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

@@ -94,11 +94,7 @@ protected:
 
 TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsCorrection) {
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         d->add("menu", [] {
@@ -192,9 +188,7 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("window rows 1"), std::string::npos) << r.output;

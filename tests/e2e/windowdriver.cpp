@@ -160,19 +160,27 @@ users::SDUserForm* userForm() {
     return f.empty() ? nullptr : f.back();
 }
 
+void startApplicationIn(const std::string& dataDir) {
+    if (::chdir(dataDir.c_str()) != 0) ::_exit(101);
+    static int argc = 1;
+    static char name[] = "PYX32";
+    static char* argv[] = {name, nullptr};
+    gui::initApplication(argc, argv);
+}
+
+void driveProgram(WindowDriver& driver, std::optional<std::string> param) {
+    driver.start();
+    registerProgram();
+    app::runProgram(param);
+}
+
 ChildResult runProgramWith(const std::string& dataDir, const std::function<void(WindowDriver&)>& script,
                            std::optional<std::string> param) {
     return runChild([&](int fd) {
-        if (::chdir(dataDir.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        startApplicationIn(dataDir);
         auto* driver = new WindowDriver(fd);
         script(*driver);
-        driver->start();
-        registerProgram();
-        app::runProgram(param);
+        driveProgram(*driver, param);
     });
 }
 

@@ -96,6 +96,13 @@ users::SDUserForm* userForm();
 
 struct ChildResult;
 
+// In the child: enters the data directory (exit 101 where it cannot) and
+// makes the application, named as the program.
+void startApplicationIn(const std::string& dataDir);
+// In the child: starts the driver's steps, then runs the program with the
+// start parameter until it ends.
+void driveProgram(WindowDriver& driver, std::optional<std::string> param = std::nullopt);
+
 // Starts the whole program in a child process in the data directory, with
 // the driver's steps of script and the start parameter.
 ChildResult runProgramWith(const std::string& dataDir, const std::function<void(WindowDriver&)>& script,
