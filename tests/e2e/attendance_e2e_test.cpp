@@ -186,25 +186,8 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
         };
         // The preview saved as PDF and closed.
         auto savePreview = [d](const std::string& what, const std::string& pdf, const std::string& shot) {
-            d->add(what + " preview", [] {
-                QWidget* p = modal("llPreview");
-                if (!p) return false;
-                QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
-                QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
-                return true;
-            });
-            d->add(what + " file", [pdf] {
-                auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-                QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-                if (!name || !name->isVisible()) return false;
-                const fs::path path(pdf);
-                fd->setDirectory(QString::fromStdString(path.parent_path().string()));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-                QTest::keyClick(name, Qt::Key_Return);
-                return true;
-            });
+            d->add(what + " preview", test::clickSavePdf);
+            d->add(what + " file", [pdf] { return test::typePdfPath(pdf); });
             d->add(what + " saved", [d, what, pdf, shot] {
                 QWidget* p = modal("llPreview");
                 if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;

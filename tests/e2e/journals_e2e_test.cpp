@@ -136,25 +136,8 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
             QTest::mouseClick(ok, Qt::LeftButton);
             return true;
         });
-        d->add("preview", [] {
-            QWidget* p = modal("llPreview");
-            if (!p) return false;
-            QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
-            QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
-            return true;
-        });
-        d->add("file", [pdf] {
-            auto* fdlg = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-            QLineEdit* name = fdlg ? fdlg->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-            if (!name || !name->isVisible()) return false;
-            const fs::path path(pdf);
-            fdlg->setDirectory(QString::fromStdString(path.parent_path().string()));
-            name->setFocus();
-            name->selectAll();
-            QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-            QTest::keyClick(name, Qt::Key_Return);
-            return true;
-        });
+        d->add("preview", test::clickSavePdf);
+        d->add("file", [pdf] { return test::typePdfPath(pdf); });
         d->add("saved", [d, pdf] {
             QWidget* p = modal("llPreview");
             if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;

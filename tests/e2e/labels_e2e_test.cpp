@@ -239,16 +239,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                     d->report(std::string("file: ") + (m ? m->objectName().toStdString() + " " + m->metaObject()->className() : "-") +
                               (WindowDriver::messageBox() ? " box " + WindowDriver::messageBox()->text().toStdString() : ""));
                 }
-                auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-                QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-                if (!name || !name->isVisible()) return false;
-                const fs::path path(pdf);
-                fd->setDirectory(QString::fromStdString(path.parent_path().string()));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-                QTest::keyClick(name, Qt::Key_Return);
-                return true;
+                return test::typePdfPath(pdf);
             });
             d->add(what + " printed", [d, what, pdf] {
                 if (openLabelWizard() || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;

@@ -158,27 +158,8 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 return true;
             });
-            d->add(what + " preview", [] {
-                QWidget* p = modal("llPreview");
-                if (!p) return false;
-                // The click opens the file dialog's own loop: after this step.
-                QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
-                QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
-                return true;
-            });
-            d->add(what + " file", [pdf] {
-                auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-                QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-                if (!name || !name->isVisible()) return false;
-                // In the data directory, the name typed over the proposed one, then Enter.
-                const fs::path path(pdf);
-                fd->setDirectory(QString::fromStdString(path.parent_path().string()));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-                QTest::keyClick(name, Qt::Key_Return);
-                return true;
-            });
+            d->add(what + " preview", test::clickSavePdf);
+            d->add(what + " file", [pdf] { return test::typePdfPath(pdf); });
             d->add(what + " saved", [d, what, pdf] {
                 QWidget* p = modal("llPreview");
                 if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;

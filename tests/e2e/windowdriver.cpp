@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -141,6 +144,27 @@ bool triggerMenu(const std::string& key) {
                 return true;
             }
     return false;
+}
+
+bool clickSavePdf() {
+    QWidget* p = modal("llPreview");
+    if (!p) return false;
+    QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
+    QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+    return true;
+}
+
+bool typePdfPath(const std::string& pdf) {
+    auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
+    QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!name || !name->isVisible()) return false;
+    const std::filesystem::path path(pdf);
+    fd->setDirectory(QString::fromStdString(path.parent_path().string()));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
+    QTest::keyClick(name, Qt::Key_Return);
+    return true;
 }
 
 QPushButton* buttonWith(QWidget* dlg, const std::string& text) {

@@ -86,6 +86,13 @@ Window* shown() {
 // menu shows now counts: a rebuilt menu leaves its old ones behind. Later,
 // because what it opens runs a loop of its own.
 bool triggerMenu(const std::string& key);
+// The steps that save a report preview as a PDF: the click on the
+// preview's save button, later, since it opens the file dialog's own loop
+// (false while no preview is up); then, in that dialog, the directory set
+// and the file name typed over the proposed one, and Enter (false while
+// the dialog is not up).
+bool clickSavePdf();
+bool typePdfPath(const std::string& pdf);
 // The push button of that caption (cp850, '~' kept) on the dialog.
 QPushButton* buttonWith(QWidget* dlg, const std::string& text);
 // The widget a control takes its keys in: a combo box's line edit, else
