@@ -106,19 +106,7 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
         test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
-            return [target, k, m] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-                gui::XbpWindow* t = target();
-                if (!t || !t->isVisible()) return false;
-                QWidget* win = t->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(t);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
-                return true;
-            };
-        };
+        const auto key = test::keyStep;
         d->add("f2", key([] { return gui::SetAppWindow(); }, Qt::Key_F2, Qt::NoModifier));
         d->add("daily report", [d] {
             reports::TAGESBERICHT* w = daily();

@@ -133,19 +133,7 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         // A key into the window as the user types it there.
-        auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
-            return [target, k, m] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-                gui::XbpWindow* t = target();
-                if (!t || !t->isVisible()) return false;
-                QWidget* win = t->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(t);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
-                return true;
-            };
-        };
+        const auto key = test::keyStep;
         auto mainWindow = [] { return gui::SetAppWindow(); };
         // Ctrl+P in the report window, Print in the choice, the preview saved
         // as PDF and closed, the window closed with Esc.

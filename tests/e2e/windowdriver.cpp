@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/appsys.h"
 #include "app/mainproc.h"
 #include "app/usercheck.h"
 #include "common/texts.h"
@@ -165,6 +166,20 @@ bool typePdfPath(const std::string& pdf) {
     QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
     QTest::keyClick(name, Qt::Key_Return);
     return true;
+}
+
+WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
+    return [target, k, m] {
+        if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+        gui::XbpWindow* t = target();
+        if (!t || !t->isVisible()) return false;
+        QWidget* win = t->widget()->window();
+        win->activateWindow();
+        if (!win->isActiveWindow()) return false;
+        gui::SetAppFocus(t);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
+        return true;
+    };
 }
 
 QPushButton* buttonWith(QWidget* dlg, const std::string& text) {

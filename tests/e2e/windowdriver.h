@@ -93,6 +93,10 @@ bool triggerMenu(const std::string& key);
 // the dialog is not up).
 bool clickSavePdf();
 bool typePdfPath(const std::string& pdf);
+// A step that, once someone is logged in and no login or message box is
+// up, activates the window of the visible control that target returns,
+// gives the control the focus and presses the key there.
+WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m);
 // The push button of that caption (cp850, '~' kept) on the dialog.
 QPushButton* buttonWith(QWidget* dlg, const std::string& text);
 // The widget a control takes its keys in: a combo box's line edit, else
