@@ -48,18 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::WindowDriver;
 
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
-
-bool trigger(const std::string& key) {
-    const QString caption = qt(llr(key)).replace('~', '&');
-    for (QWidget* w : QApplication::topLevelWidgets())
-        for (QAction* a : w->findChildren<QAction*>())
-            if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                QTimer::singleShot(0, a, &QAction::trigger);
-                return true;
-            }
-    return false;
-}
 void click(gui::XbpWindow* w) {
     QTest::mouseClick(static_cast<QAbstractButton*>(w->widget()), Qt::LeftButton, {}, QPoint(5, 8));
 }
@@ -125,11 +113,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
     const xb::Date mon = monday;
     const std::string pdfDir = data + "pdf/";
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         d->add("the department last searched", [] {
@@ -138,7 +122,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             xb::setPublic("u_USuInh", xb::Value("LAGER"));
             return true;
         });
-        d->add("menu generate", [] { return trigger("ZE01MP08_I"); });
+        d->add("menu generate", [] { return test::triggerMenu("ZE01MP08_I"); });
         d->add("generation dialog", [d, mon] {
             TBuVortrag* g = openGenerationDialog();
             if (!g || !g->isVisible()) return false;
@@ -168,7 +152,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
         d->add("menu window", [] {
             if (openGenerationDialog()) return false;
             xb::setPublic("u_ID", xb::Value("LAG1"));  // as the last user search left it
-            return trigger("ZE01MP05_I");
+            return test::triggerMenu("ZE01MP05_I");
         });
         d->add("window", [d] {
             TerminBuWin* w = openAppointmentWindow();
@@ -234,9 +218,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("\"LAGER\"'"), std::string::npos) << "the department as the employee choice\n" << r.output;

@@ -42,6 +42,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -49,38 +50,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
-
-class AttClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return seconds; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    double seconds = 10 * 3600;
-    xb::Date day;
-};
-
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
-
-QPushButton* button(const std::string& cp850) {
-    const QString want = qt(cp850);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->isVisible() && b->text().remove('&') == want) return b;
-    return nullptr;
-}
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
-
-template <class Window>
-Window* shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
-    return nullptr;
-}
+using test::button;
+using test::modal;
+using test::qt;
+using test::shown;
 
 std::string shotDir() {
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots/";
@@ -180,14 +153,10 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
     const std::string listPdf = data + "list.pdf", monthPdf = data + "month.pdf";
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        static AttClock clk;
+        static test::StillClock clk(10 * 3600);
         clk.day = today;
         xb::setClock(&clk);
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
@@ -217,25 +186,8 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
         };
         // The preview saved as PDF and closed.
         auto savePreview = [d](const std::string& what, const std::string& pdf, const std::string& shot) {
-            d->add(what + " preview", [] {
-                QWidget* p = modal("llPreview");
-                if (!p) return false;
-                QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
-                QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
-                return true;
-            });
-            d->add(what + " file", [pdf] {
-                auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-                QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-                if (!name || !name->isVisible()) return false;
-                const fs::path path(pdf);
-                fd->setDirectory(QString::fromStdString(path.parent_path().string()));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-                QTest::keyClick(name, Qt::Key_Return);
-                return true;
-            });
+            d->add(what + " preview", test::clickSavePdf);
+            d->add(what + " file", [pdf] { return test::typePdfPath(pdf); });
             d->add(what + " saved", [d, what, pdf, shot] {
                 QWidget* p = modal("llPreview");
                 if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
@@ -337,9 +289,7 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

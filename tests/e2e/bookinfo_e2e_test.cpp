@@ -83,11 +83,7 @@ protected:
 
 TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto f10 = [] {
@@ -182,9 +178,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("stored 255 'xxxxxxxxxxxx'"), std::string::npos) << r.output;

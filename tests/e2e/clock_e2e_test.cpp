@@ -35,6 +35,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -42,16 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
-
-class DriverClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return seconds; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    void at(int h, int m) { seconds = h * 3600 + m * 60; }
-    double seconds = 7 * 3600;
-    xb::Date day;
-};
 
 void click(gui::XbpWindow* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
 
@@ -200,15 +191,11 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
     storeSettings("[TRM_INIT]\r\nTi_EZX := .T.\r\nTi_EZPV := \"" + data + "ep\"\r\n");
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        static DriverClock clk;
+        static test::StillClock clk(7 * 3600);
         clk.day = today;
         clk.at(7, 0);
         xb::setClock(&clk);
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](Qt::Key k) {
@@ -316,9 +303,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     auto has = [&](const std::string& s) { EXPECT_NE(r.output.find(s), std::string::npos) << s << "\n" << r.output; };
@@ -398,7 +383,7 @@ protected:
             static std::string p;
             p = param;
             static char* argv[] = {name, p.data(), nullptr};
-            static DriverClock clk;
+            static test::StillClock clk(7 * 3600);
             clk.day = today;
             clk.seconds = 12 * 3600 + 34 * 60 + 56;
             xb::setClock(&clk);
@@ -411,9 +396,7 @@ protected:
                 QTest::keyClick(WindowDriver::passwordField(dlg), Qt::Key_Escape);
                 return true;
             });
-            d->start();
-            registerProgram();
-            app::runProgram(param);
+            test::driveProgram(*d, param);
         });
     }
     std::string openEnd() {

@@ -33,6 +33,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -40,30 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
-
-class FixedClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return 18 * 3600; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    xb::Date day;
-};
-
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
-
-QPushButton* button(const std::string& cp850) {
-    const QString want = qt(cp850);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->isVisible() && b->text().remove('&') == want) return b;
-    return nullptr;
-}
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
+using test::button;
+using test::modal;
+using test::qt;
 
 reports::TAGESBERICHT* daily() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -120,29 +100,13 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
     const std::string pdf = data + "journal.pdf";
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        static FixedClock clk;
+        static test::StillClock clk(18 * 3600);
         clk.day = today;
         xb::setClock(&clk);
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
-            return [target, k, m] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-                gui::XbpWindow* t = target();
-                if (!t || !t->isVisible()) return false;
-                QWidget* win = t->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(t);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
-                return true;
-            };
-        };
+        const auto key = test::keyStep;
         d->add("f2", key([] { return gui::SetAppWindow(); }, Qt::Key_F2, Qt::NoModifier));
         d->add("daily report", [d] {
             reports::TAGESBERICHT* w = daily();
@@ -160,25 +124,8 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
             QTest::mouseClick(ok, Qt::LeftButton);
             return true;
         });
-        d->add("preview", [] {
-            QWidget* p = modal("llPreview");
-            if (!p) return false;
-            QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
-            QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
-            return true;
-        });
-        d->add("file", [pdf] {
-            auto* fdlg = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-            QLineEdit* name = fdlg ? fdlg->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-            if (!name || !name->isVisible()) return false;
-            const fs::path path(pdf);
-            fdlg->setDirectory(QString::fromStdString(path.parent_path().string()));
-            name->setFocus();
-            name->selectAll();
-            QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-            QTest::keyClick(name, Qt::Key_Return);
-            return true;
-        });
+        d->add("preview", test::clickSavePdf);
+        d->add("file", [pdf] { return test::typePdfPath(pdf); });
         d->add("saved", [d, pdf] {
             QWidget* p = modal("llPreview");
             if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
@@ -201,9 +148,7 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

@@ -48,11 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
+using test::modal;
 
 void click(gui::XbpWindow* w) { QTest::mouseClick(w->widget(), Qt::LeftButton, {}, w->widget()->rect().center()); }
 
@@ -109,23 +105,10 @@ protected:
 TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
     const std::string pdf1 = data + "labels1.pdf", pdf2 = data + "labels2.pdf";
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        d->add("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE04MP03_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        d->add("menu", [] { return test::triggerMenu("ZE04MP03_I"); });
         auto print = [d](const std::string& what, const std::string& pdf, bool quotes) {
             d->add(what + " toolbar", [] {
                 auto* f = subjects::openSubjectDialog();
@@ -256,16 +239,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                     d->report(std::string("file: ") + (m ? m->objectName().toStdString() + " " + m->metaObject()->className() : "-") +
                               (WindowDriver::messageBox() ? " box " + WindowDriver::messageBox()->text().toStdString() : ""));
                 }
-                auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-                QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-                if (!name || !name->isVisible()) return false;
-                const fs::path path(pdf);
-                fd->setDirectory(QString::fromStdString(path.parent_path().string()));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-                QTest::keyClick(name, Qt::Key_Return);
-                return true;
+                return test::typePdfPath(pdf);
             });
             d->add(what + " printed", [d, what, pdf] {
                 if (openLabelWizard() || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
@@ -284,9 +258,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

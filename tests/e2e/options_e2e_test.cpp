@@ -54,16 +54,7 @@ void typeInto(gui::XbpSLE* f, const std::string& text) {
 }
 
 void menuEntry(WindowDriver& d, const char* key) {
-    d.add(std::string("menu ") + key, [key] {
-        const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr(key))).replace('~', '&');
-        for (QWidget* w : QApplication::topLevelWidgets())
-            for (QAction* a : w->findChildren<QAction*>())
-                if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                    QTimer::singleShot(0, a, &QAction::trigger);
-                    return true;
-                }
-        return false;
-    });
+    d.add(std::string("menu ") + key, [key] { return test::triggerMenu(key); });
 }
 
 void loginAndMain(WindowDriver& d) {

@@ -29,6 +29,7 @@ namespace pyx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::buttonWith;
 using test::WindowDriver;
 
 constexpr const char* kNewPassword = "Neues-Kennwort-7";
@@ -52,12 +53,6 @@ std::vector<QLineEdit*> fields(QWidget* dlg) {
     // Top to bottom on the screen.
     std::sort(r.begin(), r.end(), [](QLineEdit* a, QLineEdit* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
     return r;
-}
-
-QPushButton* buttonWith(QWidget* dlg, const std::string& text) {
-    for (QPushButton* b : dlg->findChildren<QPushButton*>())
-        if (b->text().remove('&') == QString::fromStdString(xb::cp850ToUtf8(text))) return b;
-    return nullptr;
 }
 
 class PasswordProgram : public ::testing::Test {
@@ -98,18 +93,7 @@ TEST_F(PasswordProgram, ChangedFromTheMenuTheNewPasswordLogsInAndTheOldIsRefused
     const test::ChildResult first = run([](WindowDriver& d) {
         login(d, test::kSupvPassword);
         mainWindow(d);
-        d.add("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE05MP01_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    // Only an action a menu shows now: a rebuilt menu leaves its old ones behind.
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        // Later, from the program's own loop: the dialog runs a loop of its own.
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        d.add("menu", [] { return test::triggerMenu("ZE05MP01_I"); });
         d.add("old password", [&d, n = 0]() mutable {
             QWidget* dlg = passwordDialog();
             if (!dlg && ++n % 200 == 0)

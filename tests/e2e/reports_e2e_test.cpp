@@ -38,6 +38,8 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "support/report_day.h"
+#include "support/still_clock.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -45,49 +47,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
-
-class ReportClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return 10 * 3600; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    xb::Date day;
-};
-
-// A Wednesday near today whose Monday to Sunday lie in today's year and in
-// one month, so that the week and the month hold the same two booked days.
-xb::Date reportDay() {
-    const xb::Date today = xb::today();
-    const int year = xb::civil(today).year;
-    xb::Date d = xb::addDays(today, 4 - xb::dateDow(today));
-    while (xb::civil(d).year < year || xb::civil(d).day < 3) d = xb::addDays(d, 7);
-    while (xb::civil(d).year > year || xb::civil(d).day > 24) d = xb::addDays(d, -7);
-    return d;
-}
-
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
-
-// The visible push button with that caption.
-QPushButton* button(const std::string& cp850) {
-    const QString want = qt(cp850);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->isVisible() && b->text().remove('&') == want) return b;
-    return nullptr;
-}
-
-QWidget* modal(const char* name) {
-    QWidget* w = QApplication::activeModalWidget();
-    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
-}
-
-template <class Window>
-Window* shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
-    return nullptr;
-}
+using test::button;
+using test::modal;
+using test::qt;
+using test::reportDay;
+using test::shown;
 
 // Lines of the PDF that carry a decimal-hours figure: the day lines, the
 // subtotals and the total.
@@ -162,30 +126,14 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
     const std::string weekPdf = data + "week.pdf", monthPdf = data + "month.pdf";
     const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        static ReportClock clk;
+        static test::StillClock clk(10 * 3600);
         clk.day = today;
         xb::setClock(&clk);
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         // A key into the window as the user types it there.
-        auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
-            return [target, k, m] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-                gui::XbpWindow* t = target();
-                if (!t || !t->isVisible()) return false;
-                QWidget* win = t->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(t);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
-                return true;
-            };
-        };
+        const auto key = test::keyStep;
         auto mainWindow = [] { return gui::SetAppWindow(); };
         // Ctrl+P in the report window, Print in the choice, the preview saved
         // as PDF and closed, the window closed with Esc.
@@ -198,27 +146,8 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 return true;
             });
-            d->add(what + " preview", [] {
-                QWidget* p = modal("llPreview");
-                if (!p) return false;
-                // The click opens the file dialog's own loop: after this step.
-                QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
-                QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
-                return true;
-            });
-            d->add(what + " file", [pdf] {
-                auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
-                QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-                if (!name || !name->isVisible()) return false;
-                // In the data directory, the name typed over the proposed one, then Enter.
-                const fs::path path(pdf);
-                fd->setDirectory(QString::fromStdString(path.parent_path().string()));
-                name->setFocus();
-                name->selectAll();
-                QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
-                QTest::keyClick(name, Qt::Key_Return);
-                return true;
-            });
+            d->add(what + " preview", test::clickSavePdf);
+            d->add(what + " file", [pdf] { return test::typePdfPath(pdf); });
             d->add(what + " saved", [d, what, pdf] {
                 QWidget* p = modal("llPreview");
                 if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
@@ -250,9 +179,7 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

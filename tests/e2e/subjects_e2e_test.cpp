@@ -81,11 +81,7 @@ protected:
 
 TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         auto form = [] { return subjects::openSubjectDialog(); };
         auto step = [d](const std::string& n, std::function<bool()> f) { d->add(n, std::move(f)); };
@@ -108,16 +104,7 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             gui::XbpWindow* main = gui::SetAppWindow();
             return c_Logged && !WindowDriver::loginDialog() && main && main->isVisible();
         });
-        step("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE04MP03_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        step("menu", [] { return test::triggerMenu("ZE04MP03_I"); });
         step("form open", [form, d] {
             if (!form()) return false;
             d->report("opened: " + table());
@@ -237,9 +224,7 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;

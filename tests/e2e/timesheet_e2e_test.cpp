@@ -42,8 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::WindowDriver;
 
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
-
 class TimesheetProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,23 +94,12 @@ protected:
 
 TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsCorrection) {
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         d->add("menu", [] {
             if (!c_Logged || WindowDriver::loginDialog()) return false;
-            const QString caption = qt(llr("ZE01MP07_I")).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
+            return test::triggerMenu("ZE01MP07_I");
         });
         d->add("window", [d] {
             StundenZettel* w = openTimesheet();
@@ -201,9 +188,7 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("window rows 1"), std::string::npos) << r.output;

@@ -37,18 +37,9 @@ namespace pyx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::typingTarget;
+using test::userForm;
 using test::WindowDriver;
-
-users::SDUserForm* form() {
-    auto f = users::openUserForms();
-    return f.empty() ? nullptr : f.back();
-}
-
-QWidget* typingTarget(gui::XbpWindow* w) {
-    QWidget* t = w->widget();
-    if (auto* cb = qobject_cast<QComboBox*>(t); cb && cb->lineEdit()) return cb->lineEdit();
-    return t->focusProxy() ? t->focusProxy() : t;
-}
 
 class UserFormProgram : public ::testing::Test {
 protected:
@@ -95,25 +86,16 @@ TEST_F(UserFormProgram, TheMenuOpensTheFormAndANewUserTypedThereIsStored) {
             gui::XbpWindow* main = gui::SetAppWindow();
             return c_Logged && !WindowDriver::loginDialog() && main && main->isVisible();
         });
-        d.add("menu", [] {
-            const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr("ZE04MP01_I"))).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
-        });
+        d.add("menu", [] { return test::triggerMenu("ZE04MP01_I"); });
         d.add("form", [&d] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             if (!f || !f->isVisible()) return false;
             d.report("form on " + f->ID->editBuffer());
             return true;
         });
-        d.add("lists filled", [] { return form()->ZeitmodellCB->numItems() > 0 && form()->ComboVorgab->numItems() > 0; });
+        d.add("lists filled", [] { return userForm()->ZeitmodellCB->numItems() > 0 && userForm()->ComboVorgab->numItems() > 0; });
         d.add("new user", [] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             dbe::WorkspaceSwitch sw(*gui::eventWorkspace(f));
             users::beginNewUser(f);
             return true;
@@ -132,35 +114,35 @@ TEST_F(UserFormProgram, TheMenuOpensTheFormAndANewUserTypedThereIsStored) {
         };
         for (const Field& fl : fields) {
             d.add(std::string("focus ") + fl.text, [fl] {
-                gui::SetAppFocus(fl.of(form()));
+                gui::SetAppFocus(fl.of(userForm()));
                 return true;
             });
             d.add(std::string("type ") + fl.text, [fl] {
-                QWidget* t = typingTarget(fl.of(form()));
+                QWidget* t = typingTarget(fl.of(userForm()));
                 if (!t->hasFocus()) return false;
                 QTest::keyClicks(t, fl.text);
                 return true;
             });
             d.add(std::string("leave ") + fl.text, [] {
-                gui::SetAppFocus(form()->Anrede);
+                gui::SetAppFocus(userForm()->Anrede);
                 return true;
             });
         }
         d.add("shown", [&d] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             d.report("id " + f->ID->editBuffer() + " model " + f->ZeitmodellCB->editBuffer() + " kind " +
                      f->UrlAnspArtCB->editBuffer());
             return true;
         });
         d.add("Lager", [] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             if (f->LBxKGrpMgl->numItems() < 1) return false;
             f->LBxKGrpMgl->setData({f->LBxKGrpMgl->numItems()});
             QTest::mouseClick(f->BtnMitgl->widget(), Qt::LeftButton);
             return true;
         });
         d.add("save", [&d] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             if (f->LBxGrpMitgl->numItems() < 2) return false;
             dbe::WorkspaceSwitch sw(*gui::eventWorkspace(f));
             dbe::DBSELECTAREA(f->QVC);
@@ -168,11 +150,11 @@ TEST_F(UserFormProgram, TheMenuOpensTheFormAndANewUserTypedThereIsStored) {
             return true;
         });
         d.add("close", [] {
-            gui::PostAppEvent(gui::xbeP_Close, {}, {}, form());
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, userForm());
             return true;
         });
         d.add("closed", [&d] {
-            if (form()) return false;
+            if (userForm()) return false;
             d.report("form closed");
             return true;
         });

@@ -50,20 +50,12 @@ namespace pyx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::buttonWith;
+using test::typingTarget;
+using test::userForm;
 using test::WindowDriver;
 
 constexpr const char* kMusPassword = "Muster-Kennwort-5";
-
-users::SDUserForm* form() {
-    auto f = users::openUserForms();
-    return f.empty() ? nullptr : f.back();
-}
-
-QWidget* typingTarget(gui::XbpWindow* w) {
-    QWidget* t = w->widget();
-    if (auto* cb = qobject_cast<QComboBox*>(t); cb && cb->lineEdit()) return cb->lineEdit();
-    return t->focusProxy() ? t->focusProxy() : t;
-}
 
 // The visible window with three masked fields of its own: the password change.
 QWidget* passwordDialog() {
@@ -86,12 +78,6 @@ std::vector<QLineEdit*> masked(QWidget* dlg) {
     return r;
 }
 
-QPushButton* buttonWith(QWidget* dlg, const std::string& text) {
-    for (QPushButton* b : dlg->findChildren<QPushButton*>())
-        if (b->text().remove('&') == QString::fromStdString(xb::cp850ToUtf8(text))) return b;
-    return nullptr;
-}
-
 // The menu action with the caption of the key that a menu shows now.
 QAction* menuAction(const char* key) {
     const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr(key))).replace('~', '&');
@@ -108,7 +94,7 @@ void clickLater(QWidget* w) {
 }
 
 QWidget* toolbarButton(int id) {
-    VYKsymbolleiste* bar = users::userToolbarOf(form());
+    VYKsymbolleiste* bar = users::userToolbarOf(userForm());
     const int i = bar ? bar->exist(id) : 0;
     return i > 0 ? bar->Symbol[size_t(i) - 1]->widget() : nullptr;
 }
@@ -200,21 +186,21 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
             return true;
         });
         d.add("form", [] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             return f && f->isVisible() && f->ZeitmodellCB->numItems() > 0 && f->ComboVorgab->numItems() > 0;
         });
         d.add("focus", [] {
-            gui::SetAppFocus(form()->Anrede);
+            gui::SetAppFocus(userForm()->Anrede);
             return true;
         });
         d.add("ctrl+n", [] {
-            QWidget* t = typingTarget(form()->Anrede);
+            QWidget* t = typingTarget(userForm()->Anrede);
             if (!t->hasFocus()) return false;
             QTest::keyClick(t, Qt::Key_N, Qt::ControlModifier);
             return true;
         });
         d.add("new", [&d] {
-            if (!form()->neu) return false;
+            if (!userForm()->neu) return false;
             d.report("new record");
             return true;
         });
@@ -231,29 +217,29 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
         };
         for (const Field& fl : fields) {
             d.add(std::string("focus ") + fl.text, [fl] {
-                gui::SetAppFocus(fl.of(form()));
+                gui::SetAppFocus(fl.of(userForm()));
                 return true;
             });
             d.add(std::string("type ") + fl.text, [fl] {
-                QWidget* t = typingTarget(fl.of(form()));
+                QWidget* t = typingTarget(fl.of(userForm()));
                 if (!t->hasFocus()) return false;
                 QTest::keyClicks(t, fl.text);
                 return true;
             });
             d.add(std::string("leave ") + fl.text, [] {
-                gui::SetAppFocus(form()->Anrede);
+                gui::SetAppFocus(userForm()->Anrede);
                 return true;
             });
         }
         d.add("Lager", [] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             if (f->LBxKGrpMgl->numItems() < 1) return false;
             f->LBxKGrpMgl->setData({f->LBxKGrpMgl->numItems()});
             QTest::mouseClick(f->BtnMitgl->widget(), Qt::LeftButton);
             return true;
         });
         d.add("rights page", [] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             if (f->LBxGrpMitgl->numItems() < 2) return false;
             dbe::WorkspaceSwitch sw(*gui::eventWorkspace(f));
             f->dialog->tabs->activate(f->TabPgRech);
@@ -261,9 +247,9 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
         });
         // Level 2 on the login right, 1 on the clock right.
         for (auto [pos, level] : {std::pair{100, 2}, std::pair{5, 1}}) {
-            d.add("row " + std::to_string(pos), [pos = pos] { return rightsRowOf(form(), pos); });
+            d.add("row " + std::to_string(pos), [pos = pos] { return rightsRowOf(userForm(), pos); });
             d.add("level " + std::to_string(level), [level = level] {
-                users::SDUserForm* f = form();
+                users::SDUserForm* f = userForm();
                 gui::XbpPushButton* b = level == 2 ? f->BtnRe2 : f->BtnRe1;
                 if (!b->isVisible() || !b->isEnabled()) return false;
                 QTest::mouseClick(b->widget(), Qt::LeftButton);
@@ -271,11 +257,11 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
             });
         }
         d.add("ctrl+s", [] {
-            QTest::keyClick(typingTarget(form()->Name), Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(typingTarget(userForm()->Name), Qt::Key_S, Qt::ControlModifier);
             return true;
         });
         d.add("saved", [&d] {
-            users::SDUserForm* f = form();
+            users::SDUserForm* f = userForm();
             if (f->neu || f->geaendert) return false;
             d.report("saved " + f->ID->editBuffer());
             return true;
@@ -325,12 +311,12 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
         });
         d.add("dialog gone", [] { return passwordDialog() == nullptr; });
         d.add("close button", [] {
-            QWidget* w = form()->widget()->window();
+            QWidget* w = userForm()->widget()->window();
             QTimer::singleShot(0, w, [w] { w->close(); });
             return true;
         });
         d.add("closed", [&d] {
-            if (form()) return false;
+            if (userForm()) return false;
             d.report("form closed");
             return true;
         });

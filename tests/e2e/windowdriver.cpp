@@ -2,17 +2,27 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
+#include "app/appsys.h"
 #include "app/mainproc.h"
 #include "app/usercheck.h"
+#include "common/texts.h"
 #include "main/program.h"
 #include "platform/gui/app.h"
 #include "platform/gui/controls.h"
+#include "platform/xbase/codepage.h"
 #include "startup_env.h"
+#include "users/userform.h"
 
 namespace pyx::test {
 
@@ -110,19 +120,106 @@ void WindowDriver::addLogin(const std::string& id, const std::string& password) 
     });
 }
 
+QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
+
+QPushButton* button(const std::string& cp850) {
+    const QString want = qt(cp850);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove('&') == want) return b;
+    return nullptr;
+}
+
+QWidget* modal(const char* name) {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() && w->objectName() == name ? w : nullptr;
+}
+
+bool triggerMenu(const std::string& key) {
+    const QString caption = QString::fromStdString(xb::cp850ToUtf8(llr(key))).replace('~', '&');
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
+                QTimer::singleShot(0, a, &QAction::trigger);
+                return true;
+            }
+    return false;
+}
+
+bool clickSavePdf() {
+    QWidget* p = modal("llPreview");
+    if (!p) return false;
+    QPushButton* save = p->findChild<QPushButton*>("llSavePdf");
+    QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+    return true;
+}
+
+bool typePdfPath(const std::string& pdf) {
+    auto* fd = qobject_cast<QFileDialog*>(modal("llPdfDialog"));
+    QLineEdit* name = fd ? fd->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!name || !name->isVisible()) return false;
+    const std::filesystem::path path(pdf);
+    fd->setDirectory(QString::fromStdString(path.parent_path().string()));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(path.filename().string()));
+    QTest::keyClick(name, Qt::Key_Return);
+    return true;
+}
+
+WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
+    return [target, k, m] {
+        if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+        gui::XbpWindow* t = target();
+        if (!t || !t->isVisible()) return false;
+        QWidget* win = t->widget()->window();
+        win->activateWindow();
+        if (!win->isActiveWindow()) return false;
+        gui::SetAppFocus(t);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
+        return true;
+    };
+}
+
+QPushButton* buttonWith(QWidget* dlg, const std::string& text) {
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text().remove('&') == QString::fromStdString(xb::cp850ToUtf8(text))) return b;
+    return nullptr;
+}
+
+QWidget* typingTarget(gui::XbpWindow* w) {
+    QWidget* t = w->widget();
+    if (auto* cb = qobject_cast<QComboBox*>(t); cb && cb->lineEdit()) return cb->lineEdit();
+    return t->focusProxy() ? t->focusProxy() : t;
+}
+
+users::SDUserForm* userForm() {
+    auto f = users::openUserForms();
+    return f.empty() ? nullptr : f.back();
+}
+
+void startApplicationIn(const std::string& dataDir) {
+    if (::chdir(dataDir.c_str()) != 0) ::_exit(101);
+    static int argc = 1;
+    static char name[] = "PYX32";
+    static char* argv[] = {name, nullptr};
+    gui::initApplication(argc, argv);
+}
+
+void driveProgram(WindowDriver& driver, std::optional<std::string> param) {
+    driver.start();
+    registerProgram();
+    app::runProgram(param);
+}
+
 ChildResult runProgramWith(const std::string& dataDir, const std::function<void(WindowDriver&)>& script,
                            std::optional<std::string> param) {
     return runChild([&](int fd) {
-        if (::chdir(dataDir.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        startApplicationIn(dataDir);
         auto* driver = new WindowDriver(fd);
         script(*driver);
-        driver->start();
-        registerProgram();
-        app::runProgram(param);
+        driveProgram(*driver, param);
     });
 }
 

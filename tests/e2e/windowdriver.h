@@ -7,12 +7,21 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+#include <QWidget>
+
+#include "platform/gui/window.h"
 
 class QLineEdit;
 class QMessageBox;
-class QWidget;
+class QPushButton;
+
+namespace pyx::users {
+class SDUserForm;
+}
 
 namespace pyx::test {
 
@@ -56,7 +65,54 @@ private:
     QTimer timer_;
 };
 
+// Look-ups on the windows the program shows, for the steps of a script.
+
+// A text of the program (cp850) as the toolkit shows it, without the '~'
+// that marks the hot key.
+QString qt(const std::string& cp850);
+// The visible push button with that caption, on any visible window.
+QPushButton* button(const std::string& cp850);
+// The active modal widget when it is visible and has that object name.
+QWidget* modal(const char* name);
+// The visible top-level toolkit window of that type.
+template <class Window>
+Window* shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible()) return d;
+    return nullptr;
+}
+// Triggers, from the program's own loop, the enabled menu action with the
+// caption of that text key; false while no menu shows it. Only an action a
+// menu shows now counts: a rebuilt menu leaves its old ones behind. Later,
+// because what it opens runs a loop of its own.
+bool triggerMenu(const std::string& key);
+// The steps that save a report preview as a PDF: the click on the
+// preview's save button, later, since it opens the file dialog's own loop
+// (false while no preview is up); then, in that dialog, the directory set
+// and the file name typed over the proposed one, and Enter (false while
+// the dialog is not up).
+bool clickSavePdf();
+bool typePdfPath(const std::string& pdf);
+// A step that, once someone is logged in and no login or message box is
+// up, activates the window of the visible control that target returns,
+// gives the control the focus and presses the key there.
+WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m);
+// The push button of that caption (cp850, '~' kept) on the dialog.
+QPushButton* buttonWith(QWidget* dlg, const std::string& text);
+// The widget a control takes its keys in: a combo box's line edit, else
+// the focus proxy, else the control itself.
+QWidget* typingTarget(gui::XbpWindow* w);
+// The user form opened last, if any is open.
+users::SDUserForm* userForm();
+
 struct ChildResult;
+
+// In the child: enters the data directory (exit 101 where it cannot) and
+// makes the application, named as the program.
+void startApplicationIn(const std::string& dataDir);
+// In the child: starts the driver's steps, then runs the program with the
+// start parameter until it ends.
+void driveProgram(WindowDriver& driver, std::optional<std::string> param = std::nullopt);
 
 // Starts the whole program in a child process in the data directory, with
 // the driver's steps of script and the start parameter.

@@ -41,8 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::WindowDriver;
 
-QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }
-
 ZeitB1g* dlg() { return openSingleBookingDialog(); }
 // Keys as the toolkit hands them to a control, one event per character.
 void typeKeys(gui::XbpWindow* f, const std::string& text) {
@@ -113,23 +111,12 @@ protected:
 
 TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
     const test::ChildResult r = test::runChild([&](int fd) {
-        if (::chdir(data.c_str()) != 0) ::_exit(101);
-        static int argc = 1;
-        static char name[] = "PYX32";
-        static char* argv[] = {name, nullptr};
-        gui::initApplication(argc, argv);
+        test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         d->add("menu", [] {
             if (!c_Logged || WindowDriver::loginDialog()) return false;
-            const QString caption = qt(llr("ZE01MP04_I")).replace('~', '&');
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (QAction* a : w->findChildren<QAction*>())
-                    if (a->text() == caption && a->isEnabled() && !a->associatedObjects().isEmpty()) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return true;
-                    }
-            return false;
+            return test::triggerMenu("ZE01MP04_I");
         });
         d->add("list", [d, n = 0]() mutable {
             ZeitBuWin* w = openBookingList();
@@ -223,7 +210,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         d->add("refused", [d] {
             QMessageBox* box = WindowDriver::messageBox();
             if (!box) return false;
-            d->report(box->text() == qt(llr("BUUEBERSCH_I")) ? "box overlap" : "box " + box->text().toStdString());
+            d->report(box->text() == QString::fromStdString(xb::cp850ToUtf8(llr("BUUEBERSCH_I"))) ? "box overlap" : "box " + box->text().toStdString());
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
             return true;
         });
@@ -246,9 +233,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
-        d->start();
-        registerProgram();
-        app::runProgram(std::nullopt);
+        test::driveProgram(*d);
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("rows 2 first 10:00"), std::string::npos) << r.output;
