@@ -26,6 +26,7 @@
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "print/genericprint.h"
+#include "print/reportjob.h"
 #include "records/pack.h"
 #include "records/sysparam.h"
 #include "records/tebook.h"
@@ -49,45 +50,6 @@ std::string padded(const std::string& path) {
     return s;
 }
 std::string unpadded(const std::string& s) { return s.substr(0, s.find('\0')); }
-
-// The project in the user directory: the store's copy, else the shipped
-// default. VCTRL's result is what VSAVE needs after a design.
-std::string fetchProject(const std::string& file) {
-    const std::string version = VCTRL(file);
-    ll::llCopyDefaultProject(c_UsrP + file);
-    return version;
-}
-
-std::optional<std::string> contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One report job with its handle in hJob; closed and the library released
-// however the job ends.
-class Job {
-public:
-    Job() {
-        ll::LLMODULEINIT();
-        handle = ll::LLJOBOPEN(0);
-        scope_.declare("hJob", Value(double(handle)));
-        ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
-        ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
-        ll::LLDEFINEVARIABLESTART(handle);
-        ll::LLDEFINEFIELDSTART(handle);
-    }
-    ~Job() {
-        ll::LLJOBCLOSE(handle);
-        ll::LLMODULEEXIT();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    int handle = 0;
-
-private:
-    xb::PrivateScope scope_;
-};
 
 void declare(bool fields, const TblRows& rows) {
     std::vector<std::string> names, types;
@@ -249,18 +211,14 @@ void TBLGESTALTEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, int UD_, int SE_,
     const std::string file = tblProjectFile(nFrmTyp, nLstArt);
     const std::string path = c_UsrP + file;
     const int kind = nFrmTyp == 2 ? ll::LL_PROJECT_LABEL : ll::LL_PROJECT_LIST;
-    Job job;
+    ReportJob job(true);
     const std::string version = fetchProject(file);
     ll::LLDEFINEVARIABLESTART(job.handle);
     ll::LLDEFINEFIELDSTART(job.handle);
     declare(false, TBLVARSTR(oDlg, UD_, "MitarbAuswahl", "PrjSel", nFrmTyp, nLstArt));
     declare(nFrmTyp != 2, TBLFLDSTR(oDlg, true, UD_, SE_, BZ_));
     ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
-    const std::optional<std::string> before = contentOf(path);
-    ll::LLDEFINELAYOUT(job.handle, 0, to1252(llr("IC_DESIGN")), kind, padded(path));
-    // Only a project the designer changed goes back to the store.
-    const std::optional<std::string> after = contentOf(path);
-    if (after && after != before) VSAVE(file, version, path);
+    designProject(job.handle, kind, file, version);
 }
 
 TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau, bool lDateiWahl, int UD_,
@@ -292,7 +250,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     const int order = ud.ordSetFocus(4);
     if (!EinUsr) ud.goTop();
 
-    std::unique_ptr<Job> job;
+    std::unique_ptr<ReportJob> job;
     int h = 0, nRet = -1;
     double counter = 0;
     bool cancelled = false, startFailed = false;
@@ -300,7 +258,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     auto percent = [&] { return std::clamp(int(100.0 * counter / total), 0, 100); };
 
     auto startJob = [&]() -> bool {
-        job = std::make_unique<Job>();
+        job = std::make_unique<ReportJob>(true);
         h = job->handle;
         if (lDateiWahl) {
             std::string buffer(kPathLen, '\0');

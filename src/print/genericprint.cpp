@@ -15,6 +15,7 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "print/reportjob.h"
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "system/winsvc.h"
@@ -146,27 +147,6 @@ void setCwd(const std::string& dir) {
     }
 }
 
-// The report generator's job for one design or print, closed with the library.
-class Job {
-public:
-    Job() {
-        ll::LLMODULEINIT();
-        handle = ll::LLJOBOPEN(0);
-        scope_.declare("hJob", Value(handle));
-    }
-    ~Job() {
-        ll::LLJOBCLOSE(handle);
-        ll::LLMODULEEXIT();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    xb::PrivateScope& scope() { return scope_; }
-    int handle = 0;
-
-private:
-    xb::PrivateScope scope_;
-};
-
 void abortMessage() { gui::MsgBox("Der Druck wurde vom Anwender abgebrochen!", "Abbruch"); }
 
 Value captions(const Value& acBtnTxt, bool preview, bool tableList) {
@@ -217,7 +197,7 @@ int LLDUMMYJOB() {
 // ---- Table list -------------------------------------------------------------------------
 
 void DBAGESTALTEN(const std::string& cVorlage, const Value& nVarBereich, const Value&, const Value& aWechBed) {
-    Job job;
+    ReportJob job;
     const int h = job.handle;
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
@@ -244,7 +224,7 @@ void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabe
     if (NOSTDDPRINTER()) return;
     xb::ExprPtr printIf, runWhile;
     if (!conditions(cDruckbedingung, cLaufbedingung, printIf, runWhile)) return;
-    Job job;
+    ReportJob job;
     const int h = job.handle;
     Value& nRet = job.scope().declare("nRet", Value(-1));
     auto ret = [&] { return int(nRet.num()); };
@@ -419,7 +399,7 @@ std::vector<std::string> textLines(const std::string& text) {
 }  // namespace print
 
 bool TXAGESTALTEN(const std::string& cVorlage) {
-    Job job;
+    ReportJob job;
     const int h = job.handle;
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
@@ -460,7 +440,7 @@ void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::st
     if (NOSTDDPRINTER()) return;
     xb::ExprPtr printIf, runWhile;
     if (!conditions(cDruckbedingung, cLaufbedingung, printIf, runWhile)) return;
-    Job job;
+    ReportJob job;
     const int h = job.handle;
     Value& nRet = job.scope().declare("nRet", Value(-1));
     auto ret = [&] { return int(nRet.num()); };

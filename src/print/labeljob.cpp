@@ -17,6 +17,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
+#include "print/reportjob.h"
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "print/filestore.h"
@@ -118,27 +119,6 @@ private:
     std::vector<std::pair<std::string, xb::ExprPtr>> extras_;
 };
 
-// One report job for one design or print, closed with the library on every path.
-class Job {
-public:
-    Job() {
-        ll::LLMODULEINIT();
-        handle = ll::LLJOBOPEN(0);
-        scope_.declare("hJob", Value(handle));
-    }
-    ~Job() {
-        ll::LLJOBCLOSE(handle);
-        ll::LLMODULEEXIT();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    xb::PrivateScope& scope() { return scope_; }
-    int handle = 0;
-
-private:
-    xb::PrivateScope scope_;
-};
-
 class OwnerState {
 public:
     explicit OwnerState(gui::XbpWindow* w) : dlg_(dynamic_cast<gui::XbpDialog*>(w)) {
@@ -189,7 +169,7 @@ void DbEGestalten(VykEtikett& o) {
     gui::XbpWindow* focus = gui::SetAppFocus();
     const std::string title = o.cVorlagename.empty() ? std::string("Designer") : o.cVorlagename + " gestalten";
     {
-        Job job;
+        ReportJob job;
         const int h = job.handle;
         ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
         ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
@@ -218,7 +198,7 @@ void DbEDruck(VykEtikett& o) {
     std::string buffer = o.cVorlage;
     const xb::ExprPtr printIf = condition(o.Druckbedingung);
     const xb::ExprPtr runWhile = condition(o.Laufbedingung);
-    Job job;
+    ReportJob job;
     const int h = job.handle;
     Value& nRet = job.scope().declare("nRet", Value(-1));
     auto ret = [&] { return int(nRet.num()); };

@@ -19,6 +19,7 @@
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "print/genericprint.h"
+#include "print/reportjob.h"
 #include "records/pack.h"
 #include "system/winsvc.h"
 #include "tables/dirs.h"
@@ -37,46 +38,6 @@ std::string padded(const std::string& path) {
     s.resize(kPathLen, '\0');
     return s;
 }
-
-// The project in the user directory: the store's copy, else the shipped
-// default. Returns VCTRL's result, which VSAVE needs after a design.
-std::string fetchProject(const std::string& file) {
-    const std::string version = VCTRL(file);
-    ll::llCopyDefaultProject(c_UsrP + file);
-    return version;
-}
-
-// The whole file, or nothing when it is not there.
-std::optional<std::string> contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One generator job with its handle in the named value hJob; closed and the
-// generator released when it ends.
-class Job {
-public:
-    Job() {
-        ll::LLMODULEINIT();
-        handle = ll::LLJOBOPEN(0);
-        scope_.declare("hJob", Value(double(handle)));
-        ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
-        ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
-        ll::LLDEFINEVARIABLESTART(handle);
-        ll::LLDEFINEFIELDSTART(handle);
-    }
-    ~Job() {
-        ll::LLJOBCLOSE(handle);
-        ll::LLMODULEEXIT();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    int handle = 0;
-
-private:
-    xb::PrivateScope scope_;
-};
 
 void declare(bool fields, const DataDef& d) {
     DEFINEDATA(fields, namesOf(d), typesOf(d), int(d.size()));
@@ -110,17 +71,11 @@ void WMBGESTALTEN(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAr
     const std::string path = c_UsrP + file;
     const std::string version = fetchProject(file);
     {
-        Job job;
+        ReportJob job(true);
         declare(false, WMBVARSTR(kind, a.UD, datum, aSalden));
         declare(true, WMBFLDSTR(true, kind, a.UD, nullptr, 0));
         ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
-        const std::optional<std::string> before = contentOf(path);
-        ll::LLDEFINELAYOUT(job.handle, 0, to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, padded(path));
-        // Only a design the designer saved goes back to the store: a file it
-        // left as it was (the store's copy or the shipped default) would
-        // otherwise reach every workstation as a design of this one.
-        const std::optional<std::string> after = contentOf(path);
-        if (after && after != before) VSAVE(file, version, path);
+        designProject(job.handle, ll::LL_PROJECT_LIST, file, version);
     }
 }
 
@@ -152,7 +107,7 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
     ud.ordSetFocus(4);
     if (!single) ud.goTop();
 
-    std::unique_ptr<Job> job;
+    std::unique_ptr<ReportJob> job;
     int h = 0;
     int nRet = -1;
     double counter = 0;
@@ -187,7 +142,7 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
         }
         const DataDef fields = WMBFLDSTR(true, kind, a.UD, nullptr, recType);
         if (!job) {
-            job = std::make_unique<Job>();
+            job = std::make_unique<ReportJob>(true);
             h = job->handle;
             fetchProject(file);
             declare(false, WMBVARSTR(kind, a.UD, datum, aSalden));

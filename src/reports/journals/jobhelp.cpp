@@ -30,21 +30,9 @@ std::string padded(const std::string& path) {
 
 std::string unpadded(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
 
-std::string fetchProject(const std::string& file) {
-    const std::string version = VCTRL(file);
-    ll::llCopyDefaultProject(c_UsrP + file);
-    return version;
-}
-
-std::optional<std::string> contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void storeIfDesigned(const std::string& id, const std::string& version, const std::string& path,
                      const std::optional<std::string>& before) {
-    const std::optional<std::string> after = contentOf(path);
+    const std::optional<std::string> after = fileContent(path);
     if (after && after != before) VSAVE(id, version, path);
 }
 
@@ -60,21 +48,6 @@ void declare(bool fields, const std::vector<std::pair<std::string, std::string>>
 int percent(double done, double total) {
     if (total <= 0) return 100;
     return std::clamp(int(done * 100 / total), 0, 100);
-}
-
-Job::Job(bool option10) {
-    ll::LLMODULEINIT();
-    handle = ll::LLJOBOPEN(0);
-    scope_.declare("hJob", xb::Value(double(handle)));
-    ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
-    if (option10) ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
-    ll::LLDEFINEVARIABLESTART(handle);
-    ll::LLDEFINEFIELDSTART(handle);
-}
-
-Job::~Job() {
-    ll::LLJOBCLOSE(handle);
-    ll::LLMODULEEXIT();
 }
 
 bool dateFieldOk(gui::XbpWindow* owner, gui::XbpSLE* field) {

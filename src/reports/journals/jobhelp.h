@@ -11,6 +11,7 @@
 
 #include "platform/gui/controls.h"
 #include "platform/xbase/memvar.h"
+#include "print/reportjob.h"
 
 namespace pyx::reports::jobs {
 
@@ -18,9 +19,6 @@ std::string to1252(const std::string& cp850);
 std::string padded(const std::string& path);
 // The path a buffer holds (up to its first NUL).
 std::string unpadded(const std::string& buffer);
-// VCTRL's result; the shipped default is copied when the file is missing.
-std::string fetchProject(const std::string& file);
-std::optional<std::string> contentOf(const std::string& path);
 // Stores the project back when the designer changed the file (a file it did
 // not write, or one that is missing, is never stored).
 void storeIfDesigned(const std::string& id, const std::string& version, const std::string& path,
@@ -28,18 +26,6 @@ void storeIfDesigned(const std::string& id, const std::string& version, const st
 void declare(bool fields, const std::vector<std::pair<std::string, std::string>>& def);
 // Progress in percent, kept within 0-100.
 int percent(double done, double total);
-
-class Job {
-public:
-    explicit Job(bool option10);
-    ~Job();
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    int handle = 0;
-
-private:
-    xb::PrivateScope scope_;
-};
 
 // The date typed into the field, written back as date text; an empty or
 // invalid one shows the error box with the date format and puts the focus

@@ -225,16 +225,16 @@ void BuPGestalten(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, int 
     gui::XbpWindow* focus = gui::SetAppFocus();
     const std::string file = journalProject(nPage);
     const std::string path = c_UsrP + file;
-    const std::string version = jobs::fetchProject(file);
+    const std::string version = fetchProject(file);
     const int before = dbe::SELECT();
     {
-        jobs::Job job(true);
+        ReportJob job(true, true);
         jobs::declare(false, BUPVARSTR(c, nPage, nUD, "PrjSel"));
         xb::Value kennung = var("AktKennung");
         jobs::declare(true, BUPFLDSTR(c, true, nPage, nUD, nZE, nBZ, 0, false));
         set("AktKennung", kennung);
         ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
-        const auto was = jobs::contentOf(path);
+        const auto was = fileContent(path);
         ll::LLDEFINELAYOUT(job.handle, 0, jobs::to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, jobs::padded(path));
         jobs::storeIfDesigned(file, version, path, was);
     }
@@ -270,7 +270,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
     const double total = std::max<double>(1, double(ud.lastRec()));
     double counter = 0;
     int nBI = 0;
-    std::unique_ptr<jobs::Job> job;
+    std::unique_ptr<ReportJob> job;
     int h = 0, nRet = -1;
     bool cancelled = false, chooserCancelled = false;
     const std::string progressText = jobs::to1252(llr("IC_FORTSCH"));
@@ -305,7 +305,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
         const JournalDef fields = BUPFLDSTR(c, true, nPage, nUD, nZE, nBZ, nBI, false);
         set("AktKennung", Value(""));
         if (!job) {
-            job = std::make_unique<jobs::Job>(true);
+            job = std::make_unique<ReportJob>(true, true);
             h = job->handle;
             if (lSelectProject) {
                 nRet = ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST,
@@ -319,7 +319,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
             } else {
                 selection = buffer;
             }
-            jobs::fetchProject(file);
+            fetchProject(file);
             jobs::declare(false, BUPVARSTR(c, nPage, nUD, cSubjText));
             BUPFLDSTR(c, false, nPage, nUD, nZE, nBZ, nBI, false);
             set("AktKennung", Value(""));

@@ -193,7 +193,7 @@ void IwpStart(XbpWindow* oDlg, const std::string& cUsrSel, const std::optional<s
         return;
     }
     const std::string project = protocolProject(nListe);
-    if (project.find('*') == std::string::npos) jobs::fetchProject(project);
+    if (project.find('*') == std::string::npos) fetchProject(project);
     if (nZiel < 3) IWPDRUCKEN(cUsrSel, nZiel == 1, *cPeri, c_UsrP + project, oDlg, nUsrNr);
 }
 
@@ -238,7 +238,7 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
         ud.goTop();
         total = double(ud.lastRec());
     }
-    std::unique_ptr<jobs::Job> job;
+    std::unique_ptr<ReportJob> job;
     int h = 0, nRet = -1;
     bool found = false;
     auto select = [](int a) { dbe::DBSELECTAREA(a); };
@@ -252,7 +252,7 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
             if (both) {
                 found = true;
                 if (!job) {
-                    job = std::make_unique<jobs::Job>(false);
+                    job = std::make_unique<ReportJob>(true, false);
                     h = job->handle;
                     if (mask) {
                         buffer = jobs::padded(cFile);
@@ -341,14 +341,14 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
 void IwpGestalten(const std::string& cPeri, const std::string& cProject) {
     const std::string path = c_UsrP + cProject;
     const bool mask = cProject.find('*') != std::string::npos;
-    const std::string version = mask ? std::string() : jobs::fetchProject(cProject);
+    const std::string version = mask ? std::string() : fetchProject(cProject);
     std::string buffer = jobs::padded(mask ? cProject : path);
-    const auto before = jobs::contentOf(path);
+    const auto before = fileContent(path);
     bool designed = false;
     xb::PrivateScope scope;
     xb::declarePrivate("AppLanguage", Value(xLng));
     {
-        jobs::Job job(false);
+        ReportJob job(true, false);
         const int h = job.handle;
         int r = 0;
         if (mask) r = ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, buffer, 255);

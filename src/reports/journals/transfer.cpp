@@ -267,7 +267,7 @@ void KulDrucken(bool lPreview, bool lChoose) {
     const double total = double(dbe::LASTREC());
     double printed = 0;
     if (!dbe::Eof()) {
-        jobs::Job job(false);
+        ReportJob job(true, false);
         const int h = job.handle;
         int nRet = 0;
         bool go = true;
@@ -282,7 +282,7 @@ void KulDrucken(bool lPreview, bool lChoose) {
             }
         }
         if (go) {
-            jobs::fetchProject(id);
+            fetchProject(id);
             jobs::declare(false, vars);
             dbe::DBSELECTAREA(tk);
             jobs::declare(true, fields);
@@ -328,13 +328,13 @@ void KulGestalten() {
     int area = 0;
     std::string alias;
     const std::string path = c_UsrP + "KUL.LST";
-    const std::string version = jobs::fetchProject("KUL.LST");
-    const auto before = jobs::contentOf(path);
+    const std::string version = fetchProject("KUL.LST");
+    const auto before = fileContent(path);
     bool designed = false;
     {
-        jobs::Job job(false);
+        ReportJob job(true, false);
         const int h = job.handle;
-        const int kind = jobs::contentOf(path) ? ll::LL_PROJECT_LIST : ll::LL_PROJECT_LIST_NEW;
+        const int kind = fileContent(path) ? ll::LL_PROJECT_LIST : ll::LL_PROJECT_LIST_NEW;
         if (ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), kind, mask, 255) !=
             ll::LL_ERR_USER_ABORTED) {
             ll::LLDEFINEFIELDSTART(h);

@@ -20,6 +20,7 @@
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "print/genericprint.h"
+#include "print/reportjob.h"
 #include "system/winsvc.h"
 #include "tables/dirs.h"
 
@@ -42,41 +43,6 @@ std::string unpadded(const std::string& buffer) {
     const size_t nul = buffer.find('\0');
     return xb::alltrim(nul == std::string::npos ? buffer : buffer.substr(0, nul));
 }
-
-std::string fetchProject(const std::string& file) {
-    const std::string version = VCTRL(file);
-    ll::llCopyDefaultProject(c_UsrP + file);
-    return version;
-}
-
-std::optional<std::string> contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class Job {
-public:
-    Job() {
-        ll::LLMODULEINIT();
-        handle = ll::LLJOBOPEN(0);
-        scope_.declare("hJob", Value(double(handle)));
-        ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
-        ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
-        ll::LLDEFINEFIELDSTART(handle);
-        ll::LLDEFINEVARIABLESTART(handle);
-    }
-    ~Job() {
-        ll::LLJOBCLOSE(handle);
-        ll::LLMODULEEXIT();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    int handle = 0;
-
-private:
-    xb::PrivateScope scope_;
-};
 
 void declare(bool fields, const DataDef& d) { DEFINEDATA(fields, namesOf(d), typesOf(d), int(d.size())); }
 
@@ -189,18 +155,14 @@ void PBeGestalten(PrjBerState& s, int nKind) {
     const std::string file = projectFileOf(nKind);
     const std::string path = c_UsrP + file;
     const std::string version = fetchProject(file);
-    Job job;
+    ReportJob job(true);
     declare(false, PBEVARSTR());
     if (s.UG > 0) {
         dbe::DBSELECTAREA(s.UG);
         declare(true, PBEFLDSTR(s, true));
     }
     ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
-    const std::optional<std::string> before = contentOf(path);
-    ll::LLDEFINELAYOUT(job.handle, 0, to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, padded(path));
-    // Only a project the designer saved goes back to the store.
-    const std::optional<std::string> after = contentOf(path);
-    if (after && after != before) VSAVE(file, version, path);
+    designProject(job.handle, ll::LL_PROJECT_LIST, file, version);
 }
 
 void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSelectProject, int nKind) {
@@ -221,7 +183,7 @@ void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSe
     const double total = std::max<double>(1, double(ug.lastRec()));
     const DataDef fields = PBEFLDSTR(s, true);
 
-    Job job;
+    ReportJob job(true);
     const int h = job.handle;
     int ret = -1;
     if (lSelectProject) {

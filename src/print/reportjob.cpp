@@ -1,0 +1,52 @@
+#include "print/reportjob.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "common/texts.h"
+#include "platform/report/ll.h"
+#include "platform/xbase/codepage.h"
+#include "print/copies.h"
+#include "tables/dirs.h"
+
+namespace pyx {
+
+ReportJob::ReportJob(bool listJob, bool option10) {
+    ll::LLMODULEINIT();
+    handle = ll::LLJOBOPEN(0);
+    scope_.declare("hJob", xb::Value(double(handle)));
+    if (!listJob) return;
+    ll::LLSETOPTION(handle, ll::LL_OPTION_20, 1);
+    if (option10) ll::LLSETOPTION(handle, ll::LL_OPTION_10, 1);
+    ll::LLDEFINEVARIABLESTART(handle);
+    ll::LLDEFINEFIELDSTART(handle);
+}
+
+ReportJob::~ReportJob() {
+    ll::LLJOBCLOSE(handle);
+    ll::LLMODULEEXIT();
+}
+
+std::string fetchProject(const std::string& file) {
+    const std::string version = VCTRL(file);
+    ll::llCopyDefaultProject(c_UsrP + file);
+    return version;
+}
+
+std::optional<std::string> fileContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void designProject(int handle, int kind, const std::string& file, const std::string& version) {
+    const std::string path = c_UsrP + file;
+    std::string buffer = path.substr(0, 255);
+    buffer.resize(255, '\0');
+    const std::optional<std::string> before = fileContent(path);
+    ll::LLDEFINELAYOUT(handle, 0, xb::cp850ToCp1252(llr("IC_DESIGN")), kind, buffer);
+    const std::optional<std::string> after = fileContent(path);
+    if (after && after != before) VSAVE(file, version, path);
+}
+
+}  // namespace pyx
