@@ -4,6 +4,7 @@
 #include "app/registerall.h"
 #include "appointments/register.h"
 #include "attendance/register.h"
+#include "workflow/register.h"
 #include "bookings/register.h"
 #include "clock/register.h"
 #include "reports/register.h"
@@ -25,6 +26,7 @@ void registerProgram() {
     app::addRegistration(&timesheets::registerFolder);
     app::addRegistration(&reports::registerFolder);
     app::addRegistration(&attendance::registerFolder);
+    app::addRegistration(&workflow::registerFolder);
     app::addRegistration(&admin::registerFolder);
 }
 

@@ -1,0 +1,366 @@
+#include "workflow/check.h"
+
+#include <algorithm>
+
+#include "app/appsys.h"
+#include "common/browsecols.h"
+#include "common/dlgkeys.h"
+#include "common/messages.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "system/winsvc.h"
+#include "tables/catalogue.h"
+#include "ui/placement.h"
+#include "users/lookups.h"
+#include "workflow/recvdlg.h"
+#include "workflow/records.h"
+
+namespace pyx::workflow {
+
+using namespace pyx::gui;
+using xb::Value;
+
+namespace {
+
+Value publicValue(const char* name) {
+    Value v;
+    xb::getVariable(name, v);
+    return v;
+}
+void putPublic(const char* name, const Value& v) {
+    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
+}
+Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
+bool pairGiven(const Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+
+double checkMinutes() {
+    const Value v = publicValue("uZ_WFlPruefMin");
+    return v.isNum() ? v.num() : 5;
+}
+
+int openNA(int* area, const char* select) {
+    OpenArgs a;
+    a.cSelect = std::string(select);
+    a.lCreate = false;
+    a.nArea = area;
+    static int seq = 0;
+    a.cAlias = "WFCHK" + std::to_string(++seq);
+    return xb::guarded([&] { return NA_USE(true, a); }, [](const xb::XbError&) { return -2; });
+}
+
+int openUD(int* area) {
+    OpenArgs a;
+    a.cSelect = std::string("2");
+    a.lCreate = false;
+    a.nArea = area;
+    static int seq = 0;
+    a.cAlias = "WFCHU" + std::to_string(++seq);
+    return xb::guarded([&] { return UD_USE(true, a); }, [](const xb::XbError&) { return -2; });
+}
+
+bool isNew(dbe::WorkArea& a) {
+    return !a.eof() && a.get("MsgO").num() == double(c_UsrNr) && a.get("MsgD").str() == "R" &&
+           a.get("MsgStatus").str() < "2";
+}
+
+xb::Array& rows(NewMessagesList& l) { return *l.aMessages.arr(); }
+
+}  // namespace
+
+std::string listDateText(const std::string& cDate, const std::string& cTime) {
+    return VDZ2S(cDate, cTime, true, false);
+}
+
+// ---- The list --------------------------------------------------------------------------------
+
+NewMessagesList& NewMessagesList::init() {
+    NA = 0;
+    aMessages = Value::array();
+    nArRec = 0;
+    cLastMessage.clear();
+    return *this;
+}
+
+int64_t NewMessagesList::Skipper(int64_t n) {
+    const int64_t count = int64_t(rows(*this).size());
+    int64_t moved = n;
+    if (nArRec + n < 1) moved = 1 - nArRec;
+    if (nArRec + n > count) moved = count - nArRec;
+    nArRec += moved;
+    return moved;
+}
+
+NewMessagesList& NewMessagesList::addMsg(int na, int ud, bool refresh) {
+    dbe::WorkArea& a = dbe::workspace().area(na);
+    const double p = a.get("MsgP").num();
+    std::string sender = llr("IC_NIGEFUNDEN") + " (" + num4(p) + ")";
+    if (ud > 0) {
+        dbe::WorkArea& u = dbe::workspace().area(ud);
+        if (u.seek(Value(p))) sender = users::UsrName(ud);
+    }
+    rows(*this).push_back(Value::array({Value(sender), a.get("MsgTitle"),
+                                        Value(listDateText(a.get("MsgDate").str(), a.get("MsgTime").str())),
+                                        Value(double(a.recNo()))}));
+    if (oBrowse) {
+        oBrowse->lastPosBlock = double(std::max<size_t>(1, rows(*this).size()));
+        if (refresh) oBrowse->refreshAll();
+    }
+    return *this;
+}
+
+NewMessagesList& NewMessagesList::chkMsg() {
+    if (NA == 0) return *this;
+    const int prev = dbe::SELECT();
+    dbe::DBSELECTAREA(NA);
+    dbe::WorkArea& a = dbe::workspace().area(NA);
+    a.ordSetFocus(1);
+    if (a.seek(Value(num4(c_UsrNr) + "R ")) && msgKey(NA) != cLastMessage) {
+        const std::string newest = msgKey(NA);
+        while (isNew(a) && msgKey(NA) != cLastMessage) a.skip(1);
+        a.skip(-1);
+        int ud = 0;
+        if (openUD(&ud) <= 0) ud = 0;
+        dbe::DBSELECTAREA(NA);
+        while (!a.bof() && msgKey(NA) != newest) {
+            addMsg(NA, ud, false);
+            a.skip(-1);
+        }
+        addMsg(NA, ud, true);
+        cLastMessage = newest;
+        if (ud > 0) UD_USE(false, {.nArea = ud});
+    }
+    dbe::DBSELECTAREA(prev);
+    return *this;
+}
+
+NewMessagesList& NewMessagesList::delMsg(XbpDialog* win) {
+    xb::Array& r = rows(*this);
+    if (r.size() > 1) {
+        if (nArRec >= 1 && size_t(nArRec) <= r.size()) r.erase(r.begin() + (nArRec - 1));
+        nArRec = std::min<int64_t>(nArRec, int64_t(r.size()));
+        if (oBrowse) {
+            oBrowse->lastPosBlock = double(r.size());
+            oBrowse->refreshAll();
+        }
+    } else {
+        r.clear();
+        if (win) PostAppEvent(xbeP_Close, {}, {}, win);
+    }
+    return *this;
+}
+
+NewMessagesList& NewMessagesList::hideMsg(int64_t recno) {
+    int na = 0;
+    if (openNA(&na, "1") <= 0) return *this;
+    dbe::WorkArea& a = dbe::workspace().area(na);
+    a.goTo(recno);
+    if (!a.eof()) cLastMessage = msgKey(na);
+    NA_USE(false, {.nArea = na});
+    return *this;
+}
+
+NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
+    std::optional<dbe::WorkspaceSwitch> own;
+    if (ws) own.emplace(*ws);
+    XbpWindow* focusBefore = SetAppFocus();
+    const int areaBefore = dbe::SELECT();
+    auto* w = new XbpDialog(AppDesktop(), SetAppWindow(), {}, Size{600, 400}, withFont({}, "8.Arial CE"), false);
+    oWin = w;
+    w->taskList = true;
+    w->icon = 80;
+    w->setTitle(llr("ZDVT09"));
+    bool running = true;
+    w->close = [this, w, &running](const Value&, const Value&, XbpWindow*) {
+        const Point p = w->currentPos();
+        const Size s = w->currentSize();
+        putPublic("uZ_WLU_Pos", pair(p.x, p.y));
+        putPublic("uZ_WLU_Gr", pair(s.w, s.h));
+        xb::Array widths;
+        if (oBrowse)
+            for (int x : BroGetColWidth(oBrowse)) widths.push_back(Value(x));
+        putPublic("uZ_WLU_SpBr", Value::array(std::move(widths)));
+        running = false;
+    };
+    Value pos = publicValue("uZ_WLU_Pos"), gr = publicValue("uZ_WLU_Gr");
+    if (!pairGiven(pos)) {
+        const Point p = ZENTRPOS(w, SetAppWindow() ? SetAppWindow() : AppDesktop());
+        pos = pair(p.x, p.y);
+        gr = pair(600, 400);
+        putPublic("uZ_WLU_Pos", pos);
+        putPublic("uZ_WLU_Gr", gr);
+    }
+    if (!pairGiven(gr)) gr = pair(600, 400);
+    w->create(nullptr, nullptr, Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())},
+              Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())});
+    auto* b = new VykXbpBrowse(w->drawingArea(), nullptr, {}, {}, {}, false);
+    oBrowse = b;
+    b->tabStop = true;
+    b->cursorMode = XBPBRW_CURSOR_ROW;
+    nArRec = 1;
+    auto count = [this] { return int64_t(rows(*this).size()); };
+    b->skipBlock = [this](int64_t n, XbpBrowse*) { return Skipper(n); };
+    b->goTopBlock = [this](XbpBrowse*) { nArRec = 1; };
+    b->goBottomBlock = [this, count](XbpBrowse*) { nArRec = std::max<int64_t>(1, count()); };
+    b->posBlock = [this](XbpBrowse*) { return double(nArRec); };
+    b->phyPosBlock = b->posBlock;
+    b->goPosBlock = [this, count](double p, XbpBrowse*) {
+        nArRec = std::clamp<int64_t>(int64_t(p), 1, std::max<int64_t>(1, count()));
+    };
+    b->firstPosBlock = 1;
+    b->lastPosBlock = double(std::max<int64_t>(1, count()));
+    auto cell = [this](size_t i) {
+        return [this, i] {
+            const xb::Array& r = rows(*this);
+            if (nArRec < 1 || size_t(nArRec) > r.size()) return Value("");
+            return (*r[size_t(nArRec - 1)].arr())[i];
+        };
+    };
+    b->addColumn(cell(0), 174, llr("ZDVT06"));
+    b->addColumn(cell(1), 280, llr("ZDVT08"));
+    b->addColumn(cell(2), 120, llr("ZDVT07"));
+    b->itemSelected = [this, w, ws](const Value&, const Value&, XbpWindow*) {
+        const xb::Array& r = rows(*this);
+        if (nArRec < 1 || size_t(nArRec) > r.size()) return;
+        const int64_t rec = int64_t((*r[size_t(nArRec - 1)].arr())[3].num());
+        if (WFlEmpfUI(rec, false, ws)) delMsg(w);
+    };
+    b->create();
+    std::vector<int> widths;
+    const Value sp = publicValue("uZ_WLU_SpBr");
+    if (sp.isArray())
+        for (const Value& x : *sp.arr())
+            if (x.isNum()) widths.push_back(int(x.num()));
+    BROSETCOLWIDTH(b, widths);
+    b->size();
+    b->show();
+    w->resize = [b](const Value&, const Value&, XbpWindow*) { b->size(); };
+    if (ws) setEventWorkspace(w, ws);
+    w->show();
+    SetAppFocus(b);
+    PLAYWAV(c_ExeP + "post.wav");
+
+    const int wait = int(checkMinutes() * 6000);
+    while (running) {
+        Value mp1, mp2;
+        XbpWindow* obj = nullptr;
+        const int n = AppEvent(mp1, mp2, obj, wait);
+        if (n == xbeP_Quit) break;
+        if (n == xbe_None) {
+            chkMsg();
+            continue;
+        }
+        if (obj) HandleEvent(obj, n, mp1, mp2);
+    }
+    setEventWorkspace(w, nullptr);
+    oBrowse = nullptr;
+    oWin = nullptr;
+    DlgEnde(w, focusBefore && isLive(focusBefore) ? focusBefore : nullptr, areaBefore);
+    postToGuiThread([w] { delete w; });
+    if (!rows(*this).empty()) hideMsg(int64_t((*rows(*this).back().arr())[3].num()));
+    return *this;
+}
+
+// ---- The thread ------------------------------------------------------------------------------
+
+void MsgThread::atEnd() {
+    // The server session of this thread goes with it.
+    ThReset(session);
+    session.reset();
+    preparedFor = {};
+    VykThread::atEnd();
+}
+
+void WFLEGGCHK(VykThread& th) {
+    auto* mt = dynamic_cast<MsgThread*>(&th);
+    if (!mt) return;
+    ++mt->steps;
+    NewMessagesList& l = mt->list;
+    const int prev = dbe::SELECT();
+    if (c_UsrNr == 0) return;
+    // One set-up (and one server session) per run of the thread.
+    if (mt->preparedFor != std::this_thread::get_id()) {
+        if (!ThSet(mt->session)) return;
+        mt->preparedFor = std::this_thread::get_id();
+    }
+    dbe::Workspace* ws = &dbe::workspace();
+    int na = 0;
+    if (openNA(&na, "1") <= 0) return;
+    l.NA = na;
+    dbe::WorkArea& a = dbe::workspace().area(na);
+    a.ordSetFocus(1);
+    const std::string seekKey = num4(c_UsrNr) + "R ";
+    if (a.seek(Value(seekKey)) && msgKey(na) != l.cLastMessage) {
+        const int64_t rec = a.recNo();
+        const std::string key = msgKey(na);
+        l.cLastMessage = key;
+        xb::Array found;
+        for (; isNew(a); a.skip(1)) {
+            found.insert(found.begin(), Value::array({a.get("MsgP"), a.get("MsgTitle"),
+                                                      Value(listDateText(a.get("MsgDate").str(), a.get("MsgTime").str())),
+                                                      Value(double(a.recNo()))}));
+        }
+        l.aMessages = Value::array(std::move(found));
+        const size_t count = l.aMessages.arr()->size();
+        if (count == 1) {
+            a.goTo(rec);
+            bool last = onGui([&] { return WFlEmpfUI(rec, true, ws); });
+            while (last) {
+                if (!a.seek(Value(seekKey))) break;
+                const int64_t next = a.recNo();
+                last = onGui([&] { return WFlEmpfUI(next, false, ws); });
+                if (!last) break;
+            }
+            l.cLastMessage = last ? std::string() : key;
+        } else if (count > 1) {
+            int ud = 0;
+            if (openUD(&ud) > 0) {
+                dbe::WorkArea& u = dbe::workspace().area(ud);
+                for (Value& m : *l.aMessages.arr()) {
+                    Value& who = (*m.arr())[0];
+                    who = Value(u.seek(Value(who.num())) ? users::UsrName(ud) : llr("IC_NIGEFUNDEN"));
+                }
+                UD_USE(false, {.nArea = ud});
+                onGui([&] { l.show(ws); });
+            } else {
+                onGui([] {
+                    Fehler(SetAppWindow(), "db.Liste neuer Nachrichten",
+                           xb::T("Liste kann nicht dargestellt werden, da Userdatei nich geöffnet werden konnte."));
+                });
+            }
+        }
+    }
+    NA_USE(false, {.nArea = l.NA});
+    l.NA = 0;
+    if (prev > 0) dbe::DBSELECTAREA(prev);
+}
+
+void WFlStart(std::shared_ptr<VykThread>& th) {
+    const int interval = int(checkMinutes() * 6000);
+    if (!th) {
+        auto mt = std::make_shared<MsgThread>();
+        th = mt;
+        th->setInterval(interval > 0 ? std::optional<int>(interval) : std::nullopt);
+        STARTTH(*th, 0.5, [](VykThread& t) { WFLEGGCHK(t); });
+        return;
+    }
+    th->nWarteSek = 0.5;
+    th->setInterval(interval > 0 ? std::optional<int>(interval) : std::nullopt);
+    if (!th->active()) {
+        if (auto* mt = dynamic_cast<MsgThread*>(th.get())) mt->list.init();
+        th->bAnweisung = [](VykThread& t) { WFLEGGCHK(t); };
+        th->start();
+    }
+}
+
+void WFlStop(const std::shared_ptr<VykThread>& th) {
+    if (th) th->setInterval(0);
+}
+
+}  // namespace pyx::workflow

@@ -1,0 +1,383 @@
+#include "workflow/recvdlg.h"
+
+#include <vector>
+
+#include "app/appsys.h"
+#include "common/dlgkeys.h"
+#include "common/messages.h"
+#include "common/texthelp.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "records/sysparam.h"
+#include "system/winsvc.h"
+#include "tables/workstation.h"
+#include "ui/placement.h"
+#include "users/lookups.h"
+#include "workflow/context.h"
+#include "workflow/records.h"
+#include "workflow/senddlg.h"
+#include "workflow/settle.h"
+
+namespace pyx::workflow {
+
+using namespace pyx::gui;
+using xb::Value;
+
+namespace {
+
+std::vector<AntragEmpfang*>& openDialogs() {
+    static std::vector<AntragEmpfang*> v;
+    return v;
+}
+std::string gLastSound;
+
+XbpStatic* label(XbpWindow* a, Point p, Size s, const std::string& text, int opts = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER) {
+    auto* st = new XbpStatic(a, nullptr, p, s);
+    st->options = opts;
+    st->caption = Value(text);
+    return st;
+}
+
+Callback action(std::function<void()> f) {
+    return [f = std::move(f)](const Value&, const Value&, XbpWindow*) { f(); };
+}
+
+Value publicValue(const char* name) {
+    Value v;
+    xb::getVariable(name, v);
+    return v;
+}
+void putPublic(const char* name, const Value& v) {
+    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
+}
+bool pairGiven(const Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
+
+std::string rtrimmed(const Value& v) { return xb::rtrim(v.isText() ? v.str() : std::string()); }
+
+void closeDialog(AntragEmpfang* d, bool storePlace) {
+    if (!d->lRunDlg) return;
+    // A reply still open goes unsent: its decision would not be recorded.
+    for (Senden* s : openSendDialogs())
+        if (s->oOwner == d) endSend(s, false);
+    if (d->wfl) d->wfl->close();
+    if (storePlace && d->status() == XBP_STAT_CREATE) {
+        const Point p = d->currentPos();
+        const Size s = d->currentSize();
+        putPublic("uZ_WFR_Pos", pair(p.x, p.y));
+        putPublic("uZ_WFR_Gr", pair(s.w, s.h));
+    }
+    d->lRunDlg = false;
+}
+
+// Keeps the controls at their edges when the dialog grows.
+void relayout(AntragEmpfang* d, Size base, Size now) {
+    const int dw = std::max(0, now.w - base.w), dh = std::max(0, now.h - base.h);
+    struct Spot {
+        XbpWindow* w;
+        Point p;
+        Size s;
+        int edges;
+    };
+    static const int kTop = 2, kRight = 4, kBottom = 8;
+    const Spot spots[] = {
+        {d->SenderFn, {19, 266}, {88, 26}, kTop},        {d->VersandzeitFn, {19, 240}, {88, 22}, kTop},
+        {d->BetreffFn, {19, 214}, {88, 22}, kTop},       {d->Versandzeit, {112, 240}, {282, 22}, kTop},
+        {d->Sender, {112, 266}, {282, 22}, 1 | kTop | kRight}, {d->Betreff, {6, 190}, {388, 22}, 1 | kTop | kRight},
+        {d->Nachricht, {6, 64}, {388, 120}, 1 | kTop | kRight | kBottom},
+    };
+    for (const Spot& s : spots) {
+        Point p = s.p;
+        Size z = s.s;
+        if ((s.edges & kTop) && !(s.edges & kBottom)) p.y += dh;
+        if (s.edges & kRight) z.w += dw;
+        if ((s.edges & kTop) && (s.edges & kBottom)) z.h += dh;
+        s.w->setPosAndSize(p, z);
+    }
+}
+
+}  // namespace
+
+// ---- Layout ------------------------------------------------------------------------------
+
+layout::AntragEmpfang::AntragEmpfang(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                     std::optional<Size> size, PresParams pp, std::optional<bool> visible)
+    : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{809, 381}), size,
+                withFont(std::move(pp), "8.Arial"), visible ? visible : std::optional<bool>(false)) {
+    if (!size) clientSize = Size{401, 298};
+    taskList = true;
+    setTitle("Antrag empfangen");
+    XbpWindow* a = drawingArea();
+    SenderFn = label(a, {19, 266}, {88, 26}, "Von:");
+    Sender = label(a, {112, 266}, {282, 22}, "");
+    Sender->setPresParam({{XBP_PP_BGCLR, Value(XBPSYSCLR_WINDOW)}});
+    VersandzeitFn = label(a, {19, 240}, {88, 22}, "ZDVT07:");
+    Versandzeit = label(a, {112, 240}, {282, 22}, "");
+    BetreffFn = label(a, {19, 214}, {88, 22}, "Betreff");
+    Betreff = label(a, {6, 190}, {388, 22}, " Urlaubsantrag : Mo 23.12.13 - Di 31.12.13");
+    Betreff->setPresParam({{XBP_PP_COMPOUNDNAME, Value("12.Arial")}, {XBP_PP_BGCLR, Value(XBPSYSCLR_WINDOW)}});
+    Nachricht = new XbpMLE(a, nullptr, Point{6, 64}, Size{388, 120});
+    Nachricht->tabStop = true;
+    Nachricht->horizScroll = false;
+    Statusinfo = label(a, {19, 8}, {86, 48}, "", XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_WORDBREAK);
+    BewilligenBtn = new XbpPushButton(a, nullptr, Point{112, 8}, Size{80, 48});
+    BewilligenBtn->caption = Value("Bewilligen");
+    BewilligenBtn->tabStop = true;
+    AblehnenBtn = new XbpPushButton(a, nullptr, Point{200, 8}, Size{80, 48});
+    AblehnenBtn->caption = Value("Ablehnen");
+    AblehnenBtn->tabStop = true;
+}
+
+layout::AntragEmpfang& layout::AntragEmpfang::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                                     std::optional<Size> size, std::optional<PresParams> pp,
+                                                     std::optional<bool> visible) {
+    XbpDialog::create(parent, owner, pos, size, pp, visible);
+    for (XbpWindow* c : std::initializer_list<XbpWindow*>{SenderFn, Sender, VersandzeitFn, Versandzeit, BetreffFn,
+                                                          Betreff, Nachricht, Statusinfo, BewilligenBtn, AblehnenBtn})
+        c->create();
+    return *this;
+}
+
+AntragEmpfang::AntragEmpfang(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
+                             PresParams pp, std::optional<bool> visible)
+    : layout::AntragEmpfang(parent, owner, pos, size, std::move(pp), visible) {
+    maxButton = false;
+    minButton = false;
+    SenderFn->caption = Value(llr("ZDVT06") + ":");
+    VersandzeitFn->caption = Value(llr("ZDVT07") + ":");
+    BetreffFn->caption = Value(llr("ZDVT08"));
+    BewilligenBtn->caption = Value(llr("ZDVS03"));
+    AblehnenBtn->caption = Value(llr("ZDVS04"));
+    // Nothing typed here is stored: the text is shown, not edited.
+    Nachricht->editable = false;
+}
+
+AntragEmpfang& AntragEmpfang::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                     std::optional<Size> size, std::optional<PresParams> pp,
+                                     std::optional<bool> visible) {
+    layout::AntragEmpfang::create(parent, owner, pos, size, pp, visible);
+    setSize(WINSIZEKORR(this, 8));
+    setMinSize(currentSize());
+    const Size base = currentSize();
+    resize = [this, base](const Value&, const Value&, XbpWindow*) { relayout(this, base, currentSize()); };
+    return *this;
+}
+
+AntragEmpfang* openReceiveDialog() { return openDialogs().empty() ? nullptr : openDialogs().back(); }
+std::string lastArrivalSound() { return gLastSound; }
+
+// ---- Replies -----------------------------------------------------------------------------
+
+std::string decisionTitle(const char* key, Workflow& w) {
+    dbe::WorkArea& a = dbe::workspace().area(w.NA_);
+    return llr(key) + ": " + rtrimmed(a.get("MsgTitle")) + " " + ZROPT(a.get("TAADt").date(), a.get("TAEDt").date(), false) +
+           " " + w.cAbsender;
+}
+
+void WFLBEWILLBEST(AntragEmpfang* d, Workflow& w) {
+    WflSendUI(false, decisionTitle("ZDVT03", w), std::string("4"), dbe::workspace().area(w.NA_).get("MsgP").num(), d);
+}
+
+void WFLABLEHNBEST(AntragEmpfang* d, Workflow& w) {
+    WflSendUI(false, decisionTitle("ZDVT04", w), std::string("5"), dbe::workspace().area(w.NA_).get("MsgP").num(), d);
+}
+
+void WFLANTWORTEN(AntragEmpfang* d, Workflow& w) {
+    dbe::WorkArea& a = dbe::workspace().area(w.NA_);
+    std::string title = llr("ZDVT05") + ": " + rtrimmed(a.get("MsgTitle"));
+    std::vector<double> further;
+    bool added = false;
+    if (a.get("TANr").num() != 0) {
+        if (xz_WfRe2Be) {
+            further = {a.get("StatusP").num()};
+            added = true;
+        }
+        if (!xb::alltrim(xz_WfReIDs).empty()) {
+            for (const std::string& id : idList(xz_WfReIDs)) {
+                dbe::WorkArea& u = dbe::workspace().area(w.UD_);
+                u.ordSetFocus(1);
+                std::string key = id;
+                key.resize(4, ' ');
+                if (id.size() <= 4 && u.seek(Value(key)) && u.get("ID").str() == key) {
+                    further.push_back(u.get("B").num());
+                    added = true;
+                }
+            }
+        }
+        if (added) title += " (" + w.cAbsender + ")";
+    }
+    WflSendUI(false, title, std::string("1"), a.get("MsgP").num(), d, further);
+}
+
+// ---- The dialog's run ---------------------------------------------------------------------
+
+bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
+    std::optional<dbe::WorkspaceSwitch> own;
+    if (ws) own.emplace(*ws);
+    const int areaBefore = dbe::SELECT();
+    XbpWindow* focusBefore = SetAppFocus();
+    Workflow wfl;
+    if (!wfl.InitOK) {
+        Fehler(SetAppWindow(), c_AppID + "/Workflow", llr("Z4GT02"));
+        return false;
+    }
+    auto* d = new AntragEmpfang();
+    d->wfl = &wfl;
+    d->nRecno = nRecno_;
+    openDialogs().push_back(d);
+    dbe::DBSELECTAREA(wfl.NA_);
+    dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
+    a.goTo(nRecno_);
+    wfl.nAbsender = a.get("MsgP").num();
+    wfl.cBetreff = rtrimmed(a.get("MsgTitle"));
+    d->request = a.get("MsgType").num() == 1;
+    if (d->request) wfl.cBetreff += ": " + ZROPT(a.get("TAADt").date(), a.get("TAEDt").date(), true);
+    const std::string sendTime = VDZ2S(a.get("MsgDate").str(), a.get("MsgTime").str(), false, false);
+    d->box = a.get("MsgD").str();
+    d->homeBox = d->box == "A" ? a.get("MsgDD").str() : d->box;
+    d->cStatus = a.get("MsgStatus").str();
+    if (d->cStatus.empty()) d->cStatus = " ";
+    {
+        dbe::WorkArea& u = dbe::workspace().area(wfl.UD_);
+        u.ordSetFocus(2);
+        wfl.cAbsender = u.seek(Value(wfl.nAbsender)) ? users::UsrName(wfl.UD_) : llr("IC_NIGEFUNDEN");
+    }
+    d->Sender->caption = Value(" " + wfl.cAbsender);
+    d->Versandzeit->caption = Value(sendTime);
+    d->Betreff->caption = Value(" " + wfl.cBetreff);
+    if (d->request) {
+        d->setTitle(llr(d->homeBox == "R" ? "ZDVT01" : "ZDVT10"));
+        d->icon = 82;
+        d->BewilligenBtn->activate = action([d] {
+            if (!preCheck(d, *d->wfl, d->nRecno, true)) return;
+            d->cVorgang = "4";
+            WFLBEWILLBEST(d, *d->wfl);
+        });
+        d->AblehnenBtn->activate = action([d] {
+            if (!preCheck(d, *d->wfl, d->nRecno, false)) return;
+            d->cVorgang = "5";
+            WFLABLEHNBEST(d, *d->wfl);
+        });
+    } else {
+        d->setTitle(llr(d->homeBox == "R" ? "ZDVT02" : "ZDVT11"));
+        d->icon = 81;
+        d->BewilligenBtn->caption = Value(llr("ZDVS01"));
+        d->BewilligenBtn->activate = action([d] { d->OK = WFLGELESEN(d, *d->wfl, d->nRecno); });
+        d->AblehnenBtn->caption = Value(llr("ZDVS02"));
+        d->AblehnenBtn->activate = action([d] {
+            d->cVorgang = "1";
+            WFLANTWORTEN(d, *d->wfl);
+        });
+    }
+    if (d->homeBox == "S") d->SenderFn->caption = Value(llr("ZDZN01") + ":");
+    d->close = action([d] { closeDialog(d, true); });
+    d->create();
+    Value gr = publicValue("uZ_WFR_Gr"), pos = publicValue("uZ_WFR_Pos");
+    if (!pairGiven(gr)) {
+        const Size s = d->currentSize();
+        gr = pair(s.w, s.h);
+        const Point p = ZENTRPOS(d, AppDesktop());
+        pos = pair(p.x, p.y);
+    }
+    if (!pairGiven(pos)) {
+        const Point p = ZENTRPOS(d, AppDesktop());
+        pos = pair(p.x, p.y);
+    }
+    pos = WINPOSKORR(pos, gr);
+    putPublic("uZ_WFR_Gr", gr);
+    putPublic("uZ_WFR_Pos", pos);
+    const Size size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())};
+    d->setPosAndSize(Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())},
+                     Size{std::max(size.w, d->minSize().w), std::max(size.h, d->minSize().h)});
+    if (ws) setEventWorkspace(d, ws);
+    d->show();
+    d->Nachricht->setData(a.get("MsgText"));
+    SetAppFocus(d->BewilligenBtn);
+
+    // The decisions offered: only the owner of a received copy decides on it.
+    const bool own_ = a.get("MsgO").num() == double(c_UsrNr) && a.get("MsgP").num() != double(c_UsrNr);
+    const bool received = d->box != "A" && d->box != "S" && own_;
+    const bool open = d->cStatus <= " ";
+    if (!received) {
+        d->BewilligenBtn->hide();
+        d->AblehnenBtn->hide();
+        SetAppFocus(d);
+    } else if (d->request) {
+        if (open) {
+            SetAppFocus(d->BewilligenBtn);
+        } else {
+            d->BewilligenBtn->disable();
+            d->AblehnenBtn->disable();
+            SetAppFocus(d);
+        }
+    } else if (open) {
+        SetAppFocus(d->BewilligenBtn);
+    } else {
+        d->BewilligenBtn->disable();
+        SetAppFocus(d->AblehnenBtn);
+    }
+    std::string info;
+    if (d->request) {
+        if (d->cStatus == "4") info = llr("ZDVT12");
+        if (d->cStatus == "5") info = llr("ZDVT13");
+    } else {
+        if (d->cStatus == "4") info = llr("ZDVT15");
+        if (d->cStatus == "2") info = llr("ZDVT14");
+    }
+    if (!info.empty())
+        info += " " + VDZ2S(xb::dtos(a.get("StatusDate").date()), a.get("StatusTime").str(), true, false);
+    d->Statusinfo->setCaption(info);
+    if (lSound) {
+        gLastSound = c_ExeP + "post.wav";
+        PLAYWAV(gLastSound);
+    }
+
+    while (d->lRunDlg) {
+        Value mp1, mp2;
+        XbpWindow* obj = nullptr;
+        const int n = AppEvent(mp1, mp2, obj, 0);
+        if (n == xbeP_Quit) {
+            closeDialog(d, false);
+            break;
+        }
+        if (obj) HandleEvent(obj, n, mp1, mp2);
+        if (obj != d || !d->lRunDlg) continue;
+        if (n == kEvSent) {
+            int r = 0;
+            bool ran = true;
+            if (d->cVorgang == "1")
+                r = WFLGEANTWORTET(d, wfl, d->nRecno);
+            else if (d->cVorgang == "4")
+                r = WFLBEWILLIGEN(d, wfl, d->nRecno);
+            else if (d->cVorgang == "5")
+                r = WFLABLEHNEN(d, wfl, d->nRecno);
+            else
+                ran = false;
+            if (!ran) continue;
+            if (r == 0) {
+                d->OK = true;
+                PostAppEvent(xbeP_Close, {}, {}, d);
+            } else if (r != kSettledAlready && r != kNoSubjectRow) {
+                Fehler(d, c_AppID + "/WorkFlow", llr("IC_ERROR") + xb::str(double(r), 3, 0));
+            }
+        } else if (n == kEvClosed) {
+            d->cVorgang.clear();
+        }
+    }
+    const bool ok = d->OK;
+    setEventWorkspace(d, nullptr);
+    auto& v = openDialogs();
+    v.erase(std::remove(v.begin(), v.end(), d), v.end());
+    wfl.close();
+    DlgEnde(d, focusBefore && isLive(focusBefore) ? focusBefore : nullptr, areaBefore);
+    postToGuiThread([d] { delete d; });
+    return ok;
+}
+
+}  // namespace pyx::workflow

@@ -1,0 +1,162 @@
+#include "workflow/store.h"
+
+#include "app/mainvars.h"
+#include "common/messages.h"
+#include "common/texthelp.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
+#include "system/dateinput.h"
+#include "system/errorlog.h"
+#include "tables/access.h"
+#include "users/lookups.h"
+#include "workflow/context.h"
+#include "workflow/records.h"
+
+namespace pyx::workflow {
+
+using xb::Value;
+
+namespace {
+const std::string kCRLF = "\r\n";
+}
+
+std::string requestEntryError() {
+    return xb::T(
+        "Daten müssen in der Zukunft liegen, das von-Datum muss kleiner gleich dem bis-Datum sein und es muss "
+        "mindestens einen Empfänger geben.");
+}
+std::string messageEntryError() { return xb::T("Empfänger muss ausgewählt sein und entweder Betreff oder Text müssen existieren!"); }
+std::string noDeciderError() {
+    return xb::T("Unter den Empfängern ist niemand, der den Antrag bewilligen kann. Der Antrag wurde nicht gesendet.");
+}
+
+namespace {
+
+bool append(dbe::WorkArea&) { return ADD_REC(10) || LOCKED("A"); }
+
+void put(dbe::WorkArea& a, const char* f, const Value& v) { a.put(f, v); }
+
+std::string nameOf(Workflow& w, double nr) {
+    dbe::WorkArea& u = dbe::workspace().area(w.UD_);
+    const int prev = u.ordSetFocus(2);
+    std::string n = u.seek(Value(nr)) ? users::UsrName(w.UD_) : xb::alltrim(xb::str(nr, 4, 0));
+    u.ordSetFocus(prev);
+    return n;
+}
+
+}  // namespace
+
+SendOutcome storeSend(gui::XbpWindow* owner, Workflow& wfl, const SendEntries& e) {
+    SendOutcome out;
+    const std::string title = "Falsche oder fehlende Eingabe";
+    xb::Date from, to;
+    double nTANr = 0;
+    if (e.request) {
+        const DatumInt dt;
+        from = dt.c2d(xb::alltrim(e.from));
+        to = dt.c2d(xb::alltrim(e.to));
+        int pos = 0;
+        for (size_t i = 0; i < e.subjects.size(); ++i)
+            if (e.subjects[i] == e.subject) {
+                pos = int(i) + 1;
+                break;
+            }
+        const Value& list = WFL_Antraege;
+        const Value* row = nullptr;
+        if (pos > 0 && list.isArray() && size_t(pos) <= list.arr()->size()) row = &(*list.arr())[size_t(pos - 1)];
+        const bool rowOk = row && row->isArray() && row->arr()->size() >= 2;
+        const double rule = rowOk ? (*row->arr())[1].num() : 0;
+        // Both days must be real dates: an empty period would book nothing sensible.
+        bool valid = rowOk && !from.empty() && !to.empty() && from.jd <= to.jd && !wfl.aAktEmpfNrn.empty();
+        if (valid && rule > 0) valid = from.jd > xb::clock().today().jd;
+        if (!valid) {
+            Fehler(owner, title, requestEntryError());
+            return out;
+        }
+        if (!wfl.anyDeciding()) {
+            Fehler(owner, title, noDeciderError());
+            return out;
+        }
+        nTANr = (*row->arr())[0].num();
+    } else if (wfl.aAktEmpfNrn.empty() || (xb::alltrim(e.subject).empty() && xb::alltrim(e.text).empty())) {
+        Fehler(owner, title, messageEntryError());
+        return out;
+    }
+
+    const int prev = dbe::SELECT();
+    dbe::DBSELECTAREA(wfl.NA_);
+    dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
+    // The user expected to settle the request: the first one who decides.
+    const double processor = e.request ? wfl.firstDeciding() : (wfl.aAktEmpfNrn.size() == 1 ? wfl.aAktEmpfNrn[0].nr : 0);
+    std::string ymd, hms;
+    out.stored = append(a);
+    if (out.stored) {
+        stampNow(ymd, hms);
+        put(a, "MsgO", Value(wfl.nAbsender));
+        put(a, "MsgDate", Value(ymd));
+        put(a, "MsgTime", Value(hms));
+        put(a, "MsgP", Value(wfl.aAktEmpfNrn.front().nr));
+        put(a, "MsgD", Value("S"));
+        put(a, "MsgType", Value(e.request ? 1 : 0));
+        put(a, "MsgTitle", Value(e.subject));
+        put(a, "MsgText", Value(e.text));
+        put(a, "TANr", Value(nTANr));
+        if (e.request) {
+            put(a, "TAADt", Value(from));
+            put(a, "TAEDt", Value(to));
+        }
+        put(a, "MsgStatus", Value("1"));
+        put(a, "StatusDate", Value(xb::stod(ymd)));
+        put(a, "StatusTime", Value(hms));
+        put(a, "StatusP", Value(e.request ? processor : 0.0));
+        for (const Recipient& r : wfl.aAktEmpfNrn) {
+            if (!append(a)) {
+                out.missed.push_back(nameOf(wfl, r.nr));
+                continue;
+            }
+            stampNow(ymd, hms);
+            std::string t = e.subject;
+            if (e.request && r.infoOnly) t = xb::rtrim(t) + ", " + xb::dtoc(from) + " - " + xb::dtoc(to);
+            put(a, "MsgO", Value(r.nr));
+            put(a, "MsgDate", Value(ymd));
+            put(a, "MsgTime", Value(hms));
+            put(a, "MsgP", Value(wfl.nAbsender));
+            put(a, "MsgD", Value("R"));
+            put(a, "MsgType", Value(e.request && !r.infoOnly ? 1 : 0));
+            put(a, "MsgTitle", Value(t.substr(0, std::min<size_t>(t.size(), 64))));
+            put(a, "MsgText", Value(e.text));
+            put(a, "TANr", Value(nTANr));
+            if (e.request) {
+                put(a, "TAADt", Value(from));
+                put(a, "TAEDt", Value(to));
+            }
+            put(a, "StatusP", Value(processor));
+            ++out.copies;
+        }
+        DBCU();
+    }
+    dbe::DBSELECTAREA(prev);
+
+    std::string rep = "Es wurden " + std::to_string(out.copies) + " Nachrichten gesendet." + kCRLF;
+    for (long n = 1;; ++n) {
+        const std::string name = SEPSTR(wfl.cAktEmpfaenger, n);
+        if (name.empty()) break;
+        rep += kCRLF + xb::alltrim(name);
+        if (wfl.cAktEmpfaenger.find(',') == std::string::npos) break;
+    }
+    if (!out.missed.empty()) {
+        rep += kCRLF + kCRLF + xb::T("Keine Nachricht erhielten:");
+        for (const std::string& m : out.missed) rep += kCRLF + m;
+        std::string log = "Workflow: no copy for";
+        for (const std::string& m : out.missed) log += " " + m;
+        LOG2TXT(log);
+    }
+    out.report = rep;
+    INFO(owner, "Senden", rep);
+    return out;
+}
+
+}  // namespace pyx::workflow
