@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "platform/dbe/os.h"
+#include "tables/prompt.h"
 
 #include "app/mainmenu.h"
 #include "platform/gui/menu.h"
@@ -289,14 +290,13 @@ TEST_F(Send, RecipientLeftWithoutACopyIsNamed) {
     auto holder = std::make_unique<Holder>();
     holder->fd = fd;
     int asked = 0;
-    gui::test::BoxAnswerer boxes([&](const gui::test::SeenBox& b) -> QString {
-        if (!b.title.startsWith("Datenzugriff")) return {};
-        if (++asked == 1) return test::answerNo(b);
+    setConfirmBox([&](const std::string&, const std::string& title, int, int) {
+        EXPECT_EQ(title, "Datenzugriff nicht gelungen! (A)");
+        if (++asked == 1) return XBPMB_RET_NO;
         holder->release();
-        for (const QString& t : b.buttons)
-            if (t.contains("Ja") || t.contains("Yes")) return t;
-        return {};
+        return XBPMB_RET_YES;
     });
+    gui::test::BoxAnswerer boxes;
     const workflow::SendOutcome out = workflow::storeSend(nullptr, w, {false, "Hallo", "", "", "", {}});
     gui::test::drain();
     EXPECT_TRUE(out.stored);
@@ -304,6 +304,8 @@ TEST_F(Send, RecipientLeftWithoutACopyIsNamed) {
     EXPECT_EQ(out.missed, std::vector<std::string>{"Kurz Bernd"});
     EXPECT_NE(out.report.find("Es wurden 1 Nachrichten gesendet."), std::string::npos);
     EXPECT_NE(out.report.find(xb::T("Keine Nachricht erhielten:") + "\r\nKurz Bernd"), std::string::npos);
+    setConfirmBox({});
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(rowsOf(8, "R").size(), 0u);
     EXPECT_EQ(rowsOf(9, "R").size(), 1u);
 }
