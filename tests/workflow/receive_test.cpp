@@ -1,0 +1,309 @@
+// The receive dialog offscreen over real rows, and settling them: buttons and
+// status line by box and status, approval with its one appointment, rejection,
+// read, answer, and the refusals under a lock or on a settled row.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QTimer>
+
+#include "platform/dbe/os.h"
+#include "platform/win/sysinfo.h"
+#include "platform/xbase/rtl.h"
+#include "records/pack.h"
+#include "records/tebook.h"
+#include "tables/prompt.h"
+#include "workflow/recvdlg.h"
+#include "workflow/senddlg.h"
+#include "workflow/settle.h"
+#include "workflow_env.h"
+
+namespace pyx {
+namespace {
+
+using test::kInfo;
+using test::kUrlaub;
+using test::kUrlaubBooking;
+using test::ymd;
+using workflow::AntragEmpfang;
+using xb::Value;
+
+std::string shots() {
+    const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(out);
+    return out + "/";
+}
+
+std::string caption(gui::XbpStatic* s) { return s->caption.isText() ? s->caption.str() : std::string(); }
+
+class Receive : public test::WorkflowTest {
+protected:
+    void SetUp() override {
+        WorkflowTest::SetUp();
+        c_ExeP = std::string(PYX_SOURCE_DIR) + "/resources/sounds/";
+        win::setSoundPlayer([this](const std::string& f) { played.push_back(f); });
+        main = std::make_unique<gui::XbpDialog>(gui::AppDesktop(), nullptr, gui::Point{50, 50}, gui::Size{640, 480});
+        main->create();
+        gui::SetAppWindow(main.get());
+        xb::declarePublic("uZ_WFR_Pos", Value::array({Value(), Value()}));
+        xb::declarePublic("uZ_WFR_Gr", Value::array({Value(), Value()}));
+    }
+    void TearDown() override {
+        setConfirmBox({});
+        win::setSoundPlayer({});
+        gui::test::drain();
+        gui::SetAppWindow(nullptr);
+        main.reset();
+        WorkflowTest::TearDown();
+    }
+    // Opens the row in the receive dialog and runs act on it once shown; the
+    // dialog then runs until act (or what it started) closed it.
+    bool open(int64_t rec, const std::function<void(AntragEmpfang*)>& act, bool sound = false) {
+        QTimer::singleShot(0, [&] {
+            AntragEmpfang* d = workflow::openReceiveDialog();
+            ASSERT_NE(d, nullptr);
+            act(d);
+        });
+        return workflow::WFlEmpfUI(rec, sound);
+    }
+    static void closeIt(AntragEmpfang* d) { gui::PostAppEvent(gui::xbeP_Close, {}, {}, d); }
+    // Presses the reply button, then sends the prefilled reply.
+    static void decide(AntragEmpfang* d, gui::XbpPushButton* b, std::string* title = nullptr) {
+        b->activate({}, {}, b);
+        auto v = workflow::openSendDialogs();
+        ASSERT_FALSE(v.empty());
+        workflow::Senden* s = v.back();
+        if (title) *title = s->BetreffSLE->editBuffer();
+        s->BtnSenden->activate({}, {}, s->BtnSenden);
+    }
+    std::vector<std::string> played;
+    std::unique_ptr<gui::XbpDialog> main;
+};
+
+TEST_F(Receive, ButtonsAndStatusLineByBoxAndStatus) {
+    c_UsrNr = 8;
+    struct Case {
+        const char* what;
+        test::NaRow row;
+        std::string title;
+        int approve;  // 0 hidden, 1 disabled, 2 enabled
+        int reject;
+        std::string status;
+        const char* shot;
+    } cases[] = {
+        {"open request", {8, "R", " ", "20240612", "100000", 7, 1, "Urlaubsantrag", "Bitte", kUrlaub, ymd(2024, 7, 1), ymd(2024, 7, 12)},
+         llr("ZDVT01"), 2, 2, "", "workflow_receive_request.png"},
+        {"approved request", {8, "R", "4", "20240612", "100000", 7, 1, "Urlaubsantrag", "", kUrlaub, ymd(2024, 7, 1), ymd(2024, 7, 12)},
+         llr("ZDVT01"), 1, 1, llr("ZDVT12") + " Mi 12.06.24 11:22:33", "workflow_receive_approved.png"},
+        {"sent request", {8, "S", "1", "20240612", "100000", 7, 1, "Urlaubsantrag", "", kUrlaub, ymd(2024, 7, 1), ymd(2024, 7, 12)},
+         llr("ZDVT10"), 0, 0, "", nullptr},
+        {"archived received request", {8, "A", "5", "20240612", "100000", 7, 1, "Urlaubsantrag", "", kUrlaub, ymd(2024, 7, 1), ymd(2024, 7, 12), 0, "R"},
+         llr("ZDVT01"), 0, 0, llr("ZDVT13") + " Mi 12.06.24 11:22:33", nullptr},
+        {"new message", {8, "R", " ", "20240612", "100000", 7, 0, "Hallo", "Text"}, llr("ZDVT02"), 2, 2, "",
+         "workflow_receive_message.png"},
+        {"read message", {8, "R", "2", "20240612", "100000", 7, 0, "Hallo", "Text"}, llr("ZDVT02"), 1, 2,
+         llr("ZDVT14") + " Mi 12.06.24 11:22:33", nullptr},
+        {"archived sent message", {8, "A", "1", "20240612", "100000", 7, 0, "Hallo", "Text", 0, {}, {}, 0, "S"},
+         llr("ZDVT11"), 0, 0, "", nullptr},
+    };
+    auto state = [](gui::XbpPushButton* b) { return !b->isVisible() ? 0 : b->isEnabled() ? 2 : 1; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t rec = naRow(c.row);
+        if (c.row.status != " " && c.row.status != "1") {
+            dbe::DBSELECTAREA("NA");
+            dbe::DBGOTO(rec);
+            ASSERT_TRUE(dbe::RLOCK());
+            dbe::fieldPut("StatusDate", Value(ymd(2024, 6, 12)));
+            dbe::fieldPut("StatusTime", Value("112233"));
+            DBCU();
+        }
+        const bool settled = open(rec, [&](AntragEmpfang* d) {
+            EXPECT_EQ(d->getTitle(), c.title);
+            EXPECT_EQ(caption(d->Sender), " Berg Anna");
+            EXPECT_EQ(caption(d->Versandzeit), "Mittwoch 12.06.24 10:00:00");
+            EXPECT_EQ(state(d->BewilligenBtn), c.approve);
+            EXPECT_EQ(state(d->AblehnenBtn), c.reject);
+            EXPECT_EQ(caption(d->Statusinfo), c.status);
+            EXPECT_FALSE(d->Nachricht->editable);
+            if (c.row.type == 1) EXPECT_EQ(caption(d->Betreff), " Urlaubsantrag: Mo  1. - Fr 12.7.24");
+            if (c.row.box == "S") EXPECT_EQ(caption(d->SenderFn), llr("ZDZN01") + ":");
+            if (c.shot) d->widget()->window()->grab().save(QString::fromStdString(shots() + c.shot));
+            closeIt(d);
+        });
+        EXPECT_FALSE(settled);
+        EXPECT_EQ(field(rec, "MsgStatus").str(), c.row.status);  // opening reads, never marks
+    }
+}
+
+TEST_F(Receive, ApprovalBooksOneAppointmentAndAnswersTheRequester) {
+    c_UsrNr = 8;
+    userKZ = UCod(8);
+    const int64_t sent = naRow({7, "S", "1", "20240612", "100000", 8, 1, "Urlaubsantrag", "", kUrlaub, ymd(2024, 7, 1), ymd(2024, 7, 12), 8});
+    const int64_t rec = requestTo(8);
+    clock.at(15, 40);
+    gui::test::BoxAnswerer boxes;
+    std::string title;
+    const bool settled = open(rec, [&](AntragEmpfang* d) { decide(d, d->BewilligenBtn, &title); });
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(title, llr("ZDVT03") + ": Urlaubsantrag  1. - 12.7.24 Berg Anna");
+    EXPECT_EQ(field(rec, "MsgStatus").str(), "4");
+    EXPECT_EQ(field(rec, "StatusDate").date(), ymd(2024, 6, 12));
+    EXPECT_EQ(field(rec, "StatusTime").str(), "154000");
+    EXPECT_EQ(field(rec, "StatusP").num(), 8);
+    EXPECT_EQ(field(sent, "MsgStatus").str(), "1");
+    // One appointment of the requester over the whole period, entered by the approver.
+    ASSERT_EQ(seCount(), 1);
+    dbe::WorkArea* se = dbe::workspace().findAlias("SE");
+    se->goTop();
+    EXPECT_EQ(se->get("A").str(), UCod(7) + DCOD(ymd(2024, 7, 12)));
+    EXPECT_EQ(se->get("B").str(), CODBEZNR(kUrlaubBooking) + DCOD(ymd(2024, 7, 1)));
+    EXPECT_EQ(se->get("D").str().substr(0, 7), UCod(8) + DCOD(ymd(2024, 6, 12)));
+    // The notice went to the requester as a message.
+    dbe::WorkArea* na = dbe::workspace().findAlias("NA");
+    bool notice = false;
+    for (na->goTop(); !na->eof(); na->skip(1))
+        if (na->get("MsgO").num() == 7 && na->get("MsgD").str() == "R")
+            notice = xb::rtrim(na->get("MsgTitle").str()) == title && na->get("MsgType").num() == 0;
+    EXPECT_TRUE(notice);
+}
+
+TEST_F(Receive, RejectionAndSubjectZeroBookNothing) {
+    c_UsrNr = 8;
+    const int64_t r1 = requestTo(8, ymd(2024, 7, 1), ymd(2024, 7, 2), kInfo);
+    const int64_t r2 = requestTo(8);
+    {
+        gui::test::BoxAnswerer boxes;
+        EXPECT_TRUE(open(r1, [&](AntragEmpfang* d) { decide(d, d->BewilligenBtn); }));
+    }
+    {
+        gui::test::BoxAnswerer boxes;
+        EXPECT_TRUE(open(r2, [&](AntragEmpfang* d) { decide(d, d->AblehnenBtn); }));
+    }
+    EXPECT_EQ(field(r1, "MsgStatus").str(), "4");
+    EXPECT_EQ(field(r2, "MsgStatus").str(), "5");
+    EXPECT_EQ(seCount(), 0);
+}
+
+TEST_F(Receive, TwoDecidersBookTheRequestOnce) {
+    const int64_t forBernd = requestTo(8);
+    const int64_t forCarla = requestTo(9);
+    gui::test::BoxAnswerer boxes;
+    c_UsrNr = 8;
+    workflow::Workflow w8;
+    EXPECT_EQ(workflow::WFLBEWILLIGEN(nullptr, w8, forBernd), 0);
+    c_UsrNr = 9;
+    workflow::Workflow w9;
+    EXPECT_EQ(workflow::WFLBEWILLIGEN(nullptr, w9, forCarla), 0);
+    EXPECT_EQ(field(forCarla, "MsgStatus").str(), "4");
+    EXPECT_EQ(seCount(), 1);
+}
+
+TEST_F(Receive, ASecondApprovalOfTheSameCopyIsToldAndWritesNothing) {
+    c_UsrNr = 8;
+    const int64_t rec = requestTo(8);
+    // Two workstations have the copy open; each context has its own areas.
+    workflow::Workflow first, second;
+    ASSERT_TRUE(workflow::mayDecide(second, rec, false));
+    EXPECT_EQ(workflow::WFLBEWILLIGEN(nullptr, first, rec), 0);
+    clock.at(16, 0);
+    gui::test::BoxAnswerer boxes;
+    EXPECT_EQ(workflow::WFLBEWILLIGEN(nullptr, second, rec), workflow::kSettledAlready);
+    gui::test::drain();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(xb::T(boxes.seen[0].text.toStdString()), llr("WFLERLEDIGT_I"));
+    EXPECT_EQ(seCount(), 1);
+    EXPECT_EQ(field(rec, "StatusTime").str(), "140500");
+}
+
+TEST_F(Receive, OnlyTheOwnerOfAReceivedCopySettlesIt) {
+    const int64_t rec = requestTo(8);
+    c_UsrNr = 9;  // not the owner
+    workflow::Workflow w;
+    gui::test::BoxAnswerer boxes;
+    EXPECT_EQ(workflow::WFLABLEHNEN(nullptr, w, rec), workflow::kSettledAlready);
+    EXPECT_FALSE(workflow::WFLGELESEN(nullptr, w, rec));
+    gui::test::drain();
+    EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
+    // A request subject no longer configured is refused.
+    c_UsrNr = 8;
+    const int64_t odd = requestTo(8, ymd(2024, 7, 1), ymd(2024, 7, 2), 4711);
+    EXPECT_EQ(workflow::WFLBEWILLIGEN(nullptr, w, odd), workflow::kNoSubjectRow);
+    gui::test::drain();
+    EXPECT_EQ(field(odd, "MsgStatus").str(), " ");
+    EXPECT_EQ(seCount(), 0);
+}
+
+TEST_F(Receive, ALockHeldElsewhereGivesMinusTwoAndWritesNothing) {
+    c_UsrNr = 8;
+    const int64_t rec = requestTo(8);
+    std::unique_ptr<test::LockHolder> holder;
+    int asked = 0;
+    setConfirmBox([&](const std::string&, const std::string&, int, int) {
+        ++asked;
+        return XBPMB_RET_NO;
+    });
+    gui::test::BoxAnswerer boxes;
+    QTimer poll;
+    AntragEmpfang* dlg = nullptr;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (const auto& b : boxes.seen)
+            if (b.text.toStdString() == llr("IC_ERROR") + " -2" && dlg) {
+                closeIt(dlg);
+                dlg = nullptr;
+            }
+    });
+    poll.start(5);
+    const bool settled = open(rec, [&](AntragEmpfang* d) {
+        dlg = d;
+        d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);
+        // The row is taken elsewhere after the reply was prepared.
+        holder = std::make_unique<test::LockHolder>(dbe::workspace().findAlias("NA")->fileName(), rec, false);
+        ASSERT_TRUE(holder->ok());
+        auto v = workflow::openSendDialogs();
+        ASSERT_FALSE(v.empty());
+        v.back()->BtnSenden->activate({}, {}, v.back()->BtnSenden);
+    });
+    EXPECT_FALSE(settled);
+    EXPECT_EQ(asked, 1);
+    bool minusTwo = false;
+    for (const auto& b : boxes.seen) minusTwo |= b.text.toStdString() == llr("IC_ERROR") + " -2";
+    EXPECT_TRUE(minusTwo);
+    holder.reset();
+    EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
+    EXPECT_EQ(seCount(), 0);
+}
+
+TEST_F(Receive, ReadAndAnswerAMessage) {
+    c_UsrNr = 8;
+    const int64_t a = naRow({8, "R", " ", "20240612", "100000", 7, 0, "Hallo", "Text", 0, {}, {}, 8});
+    const int64_t b = naRow({8, "R", " ", "20240612", "100100", 7, 0, "Frage", "Text", 0, {}, {}, 8});
+    EXPECT_TRUE(open(a, [&](AntragEmpfang* d) { d->BewilligenBtn->activate({}, {}, d->BewilligenBtn); }, true));
+    EXPECT_EQ(field(a, "MsgStatus").str(), "2");
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], c_ExeP + "post.wav");
+    gui::test::BoxAnswerer boxes;
+    std::string title;
+    EXPECT_TRUE(open(b, [&](AntragEmpfang* d) { decide(d, d->AblehnenBtn, &title); }));
+    EXPECT_EQ(title, llr("ZDVT05") + ": Frage");
+    EXPECT_EQ(field(b, "MsgStatus").str(), "4");
+    EXPECT_EQ(played.size(), 1u);
+}
+
+TEST_F(Receive, ClosingTheReceiveDialogClosesItsPendingReplyUnsent) {
+    c_UsrNr = 8;
+    const int64_t rec = requestTo(8);
+    const int64_t before = naCount();
+    EXPECT_FALSE(open(rec, [&](AntragEmpfang* d) {
+        d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);
+        EXPECT_EQ(workflow::openSendDialogs().size(), 1u);
+        closeIt(d);
+    }));
+    EXPECT_TRUE(workflow::openSendDialogs().empty());
+    EXPECT_EQ(naCount(), before);
+    EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
+    EXPECT_EQ(seCount(), 0);
+}
+
+}  // namespace
+}  // namespace pyx
