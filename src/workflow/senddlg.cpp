@@ -94,7 +94,8 @@ layout::Senden::Senden(XbpWindow* parent, XbpWindow* owner, std::optional<Point>
     NaBetreffFn = label(a, {19, 214}, {88, 22}, "Betreff:");
     int y = 214;
     if (lIstAntrag) {
-        BetreffCB = new XbpCombobox(a, nullptr, Point{112, 136}, Size{282, 100});
+        // The drop-down part opens below; the control itself is one entry high.
+        BetreffCB = new XbpCombobox(a, nullptr, Point{112, 136 + 100 - 22}, Size{282, 22});
         BetreffCB->editable = false;
         BetreffCB->tabStop = true;
         BetreffCB->setPresParam({{XBP_PP_COMPOUNDNAME, Value("10.Arial CE")}});
