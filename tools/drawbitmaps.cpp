@@ -933,6 +933,103 @@ void labelWizardBitmaps() {
     });
 }
 
+// The mailbox's row pictures (13 x 12) and its window icons.
+void closedEnvelope(QPainter& p, QColor fill) {
+    p.setPen(pen(kNavy, 2.5));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(4, 10, 40, 28), 2.5, 2.5);
+    QPainterPath flap(QPointF(6, 12));
+    flap.lineTo(24, 26);
+    flap.lineTo(42, 12);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(flap);
+}
+void openEnvelope(QPainter& p) {
+    p.setPen(pen(kNavy, 2.5));
+    p.setBrush(kWhite);
+    QPainterPath body(QPointF(4, 20));
+    body.lineTo(24, 6);
+    body.lineTo(44, 20);
+    body.lineTo(44, 42);
+    body.lineTo(4, 42);
+    body.closeSubpath();
+    p.drawPath(body);
+    QPainterPath fold(QPointF(4, 20));
+    fold.lineTo(24, 33);
+    fold.lineTo(44, 20);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(fold);
+}
+void sideArrow(QPainter& p, bool right, QColor c) {
+    p.setPen(pen(c, 5));
+    const double y = 40, a = right ? 22 : 46, b = right ? 46 : 22;
+    p.drawLine(QPointF(a, y), QPointF(b, y));
+    const double d = right ? -8 : 8;
+    p.drawLine(QPointF(b, y), QPointF(b + d, y - 7));
+    p.drawLine(QPointF(b, y), QPointF(b + d, y + 7));
+}
+void bubble(QPainter& p, QColor fill) {
+    QPainterPath b;
+    b.addRoundedRect(QRectF(4, 5, 40, 30), 7, 7);
+    QPainterPath tail(QPointF(13, 33));
+    tail.lineTo(10, 44);
+    tail.lineTo(23, 33);
+    tail.closeSubpath();
+    p.setPen(pen(kNavy, 2.5));
+    p.setBrush(fill);
+    p.drawPath(b.united(tail));
+}
+void tray(QPainter& p, bool leaving) {
+    p.setPen(pen(kNavy, 4));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath t(QPointF(4, 28));
+    t.lineTo(4, 44);
+    t.lineTo(44, 44);
+    t.lineTo(44, 28);
+    p.drawPath(t);
+    const QColor c = leaving ? kOrange : kGreen;
+    p.setPen(pen(c, 5));
+    const double top = 4, bottom = 34;
+    p.drawLine(QPointF(24, top), QPointF(24, bottom));
+    const double tip = leaving ? top : bottom, d = leaving ? 9 : -9;
+    p.drawLine(QPointF(24, tip), QPointF(16, tip + d));
+    p.drawLine(QPointF(24, tip), QPointF(32, tip + d));
+}
+void mailboxPictures() {
+    auto row = [](int id, const std::function<void(QPainter&)>& g) {
+        glyphBitmap(id, 13, 12, 48, kPaleGrey, State::Normal, [g](QPainter& p, QColor) { g(p); });
+    };
+    row(320, [](QPainter& p) { closedEnvelope(p, QColor(0xf2, 0xc8, 0x1e)); });
+    row(321, [](QPainter& p) { closedEnvelope(p, kWhite); });
+    row(322, [](QPainter& p) { openEnvelope(p); });
+    row(323, [](QPainter& p) {
+        openEnvelope(p);
+        sideArrow(p, true, kGreen);
+    });
+    row(324, [](QPainter& p) {
+        bubble(p, kWhite);
+        tick(p, QPointF(12, 8), 22, kGreen, 5);
+    });
+    row(325, [](QPainter& p) {
+        openEnvelope(p);
+        sideArrow(p, false, kBlue);
+    });
+    row(326, [](QPainter& p) {
+        bubble(p, kWhite);
+        p.setPen(pen(kRed, 5));
+        p.drawLine(QPointF(15, 11), QPointF(33, 29));
+        p.drawLine(QPointF(33, 11), QPointF(15, 29));
+    });
+    row(328, [](QPainter& p) { tray(p, true); });
+    row(329, [](QPainter& p) { tray(p, false); });
+    // Window icons: the mailbox and a message.
+    glyphBitmap(80, 32, 32, 48, kPaleGrey, State::Normal, [](QPainter& p, QColor) {
+        tray(p, false);
+        closedEnvelope(p, QColor(0xf2, 0xc8, 0x1e));
+    });
+    glyphBitmap(81, 32, 32, 48, kPaleGrey, State::Normal, [](QPainter& p, QColor) { closedEnvelope(p, kWhite); });
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -944,6 +1041,7 @@ int main(int argc, char** argv) {
 
     programIcon();
     splash();
+    mailboxPictures();
     logo(3, 250, 100);
     logo(67, 60, 20);
     loginPicture();
