@@ -212,6 +212,7 @@ public:
         makeEmployees();
         makeLabelTemplate();
         makeAppointments();
+        makeWorkflow();
         makeBookings();
         dbe::DBCLOSEALL();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -424,6 +425,72 @@ private:
         OpenArgs c;
         c.nArea = area;
         IN_USE(false, c);
+    }
+
+    // The request subjects (leave books a holiday, training nothing) in the
+    // settings text, and a first mailbox: a leave request waiting for the
+    // supervisor and a welcome message for the first employees.
+    void makeWorkflow() {
+        if (staff_.empty()) return;
+        const std::string ini = "[ANTRAEGE]\r\n; request subject, booking subject\r\n{" +
+                                xb::alltrim(xb::str(subjectNr_[kHoliday], 8, 0)) + "," +
+                                xb::alltrim(xb::str(subjectNr_[kHoliday], 8, 0)) + "}\r\n{" +
+                                xb::alltrim(xb::str(subjectNr_[kTraining], 8, 0)) + ",0}\r\n";
+        int in = 0;
+        if (IN_USE(true, {.lCreate = false, .nArea = &in}) < TOR_OPENED) fail("the template store does not open");
+        if (!ADD_REC(1)) fail("the settings text could not be appended");
+        dbe::fieldPut("IID", xb::Value("PYX.INI"));
+        dbe::fieldPut("IName", xb::Value("PYX.INI"));
+        dbe::fieldPut("ID", xb::Value("SUPV"));
+        dbe::fieldPut("IInhalt", xb::Value(ini));
+        DBCU();
+        OpenArgs ci;
+        ci.nArea = in;
+        IN_USE(false, ci);
+
+        int na = 0;
+        OpenArgs a;
+        a.lCreate = true;
+        a.nArea = &na;
+        if (NA_USE(true, a) < TOR_OPENED) fail("the mailbox does not open");
+        const std::string day = xb::dtos(to_);
+        auto row = [&](double owner, const char* box, const char* status, double partner, int type,
+                       const std::string& title, const std::string& text, xb::Date from, xb::Date last,
+                       double tanr, double statusP) {
+            if (!ADD_REC(1)) fail("a mailbox row could not be appended");
+            dbe::fieldPut("MsgO", xb::Value(owner));
+            dbe::fieldPut("MsgD", xb::Value(box));
+            dbe::fieldPut("MsgStatus", xb::Value(status));
+            dbe::fieldPut("MsgDate", xb::Value(day));
+            dbe::fieldPut("MsgTime", xb::Value("080000"));
+            dbe::fieldPut("MsgP", xb::Value(partner));
+            dbe::fieldPut("MsgType", xb::Value(type));
+            dbe::fieldPut("MsgTitle", xb::Value(cp850(title)));
+            dbe::fieldPut("MsgText", xb::Value(cp850(text)));
+            dbe::fieldPut("TANr", xb::Value(tanr));
+            dbe::fieldPut("TAADt", xb::Value(from));
+            dbe::fieldPut("TAEDt", xb::Value(last));
+            dbe::fieldPut("StatusP", xb::Value(statusP));
+            if (std::string(status) == "1") {
+                dbe::fieldPut("StatusDate", xb::Value(to_));
+                dbe::fieldPut("StatusTime", xb::Value("080000"));
+            }
+        };
+        const Employee& e = staff_.front();
+        const xb::Date first = xb::addDays(xb::today(), 14), last = xb::addDays(xb::today(), 18);
+        const std::string holiday = kSubjects[kHoliday].name;
+        row(e.nr, "S", "1", 1, 1, holiday, "Ich beantrage Urlaub.", first, last, subjectNr_[kHoliday], 1);
+        row(1, "R", " ", e.nr, 1, holiday, "Ich beantrage Urlaub.", first, last, subjectNr_[kHoliday], 1);
+        for (size_t i = 0; i < std::min<size_t>(3, staff_.size()); ++i) {
+            row(1, "S", "1", staff_[i].nr, 0, "Willkommen", "Anträge und Nachrichten finden Sie im Postfach.", {}, {},
+                0, 0);
+            row(staff_[i].nr, "R", " ", 1, 0, "Willkommen", "Anträge und Nachrichten finden Sie im Postfach.", {}, {},
+                0, staff_[i].nr);
+        }
+        DBCU();
+        OpenArgs c;
+        c.nArea = na;
+        NA_USE(false, c);
     }
 
     void makeAppointments() {
