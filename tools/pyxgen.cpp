@@ -429,7 +429,7 @@ private:
 
     // The request subjects (leave books a holiday, training nothing) in the
     // settings text, and a first mailbox: a leave request waiting for the
-    // supervisor and a welcome message for the first employees.
+    // supervisor and a welcome message the first employees have read.
     void makeWorkflow() {
         if (staff_.empty()) return;
         const std::string ini = "[ANTRAEGE]\r\n; request subject, booking subject\r\n{" +
@@ -471,7 +471,7 @@ private:
             dbe::fieldPut("TAADt", xb::Value(from));
             dbe::fieldPut("TAEDt", xb::Value(last));
             dbe::fieldPut("StatusP", xb::Value(statusP));
-            if (std::string(status) == "1") {
+            if (std::string(status) != " ") {
                 dbe::fieldPut("StatusDate", xb::Value(to_));
                 dbe::fieldPut("StatusTime", xb::Value("080000"));
             }
@@ -484,7 +484,8 @@ private:
         for (size_t i = 0; i < std::min<size_t>(3, staff_.size()); ++i) {
             row(1, "S", "1", staff_[i].nr, 0, "Willkommen", "Anträge und Nachrichten finden Sie im Postfach.", {}, {},
                 0, 0);
-            row(staff_[i].nr, "R", " ", 1, 0, "Willkommen", "Anträge und Nachrichten finden Sie im Postfach.", {}, {},
+            // Read already: a first login of an employee opens no dialog.
+            row(staff_[i].nr, "R", "2", 1, 0, "Willkommen", "Anträge und Nachrichten finden Sie im Postfach.", {}, {},
                 0, staff_[i].nr);
         }
         DBCU();
