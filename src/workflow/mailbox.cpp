@@ -134,12 +134,11 @@ VykXbpBrowse* makeBrowse(Postfach* d, int nTab) {
     }
     b->addColumn(title, 280, llr("ZDZT06"));
     b->addColumn(when, 120, llr("ZDZT07"));
-    b->itemSelected = [d, area](const Value&, const Value&, XbpWindow*) {
+    b->itemSelected = [area](const Value&, const Value&, XbpWindow*) {
         dbe::WorkArea& a = area();
         if (a.eof()) return;
         if (a.get("MsgO").num() == double(c_UsrNr) || a.get("MsgP").num() == double(c_UsrNr))
             WFlEmpfUI(a.recNo(), false);
-        (void)d;
     };
     b->rbDown = [d, b, na](const Value& mp1, const Value&, XbpWindow*) {
         Point p{0, 0};
@@ -304,7 +303,7 @@ bool Postfach::DtSuche(int nTab, xb::Date d) {
     dbe::WorkArea& a = naOf(this);
     const int64_t rec = a.recNo();
     const std::string key = prefix() + kBoxes[nTab - 1] + xb::dtos(d);
-    const bool soft = dbe::SETSOFTSEEK(true);
+    dbe::SETSOFTSEEK(true);
     a.seek(Value(key), true);
     bool found = !a.eof() && a.get("MsgO").num() == double(c_UsrNr);
     if (!found) {
@@ -312,7 +311,6 @@ bool Postfach::DtSuche(int nTab, xb::Date d) {
         found = !a.eof() && !a.bof() && a.get("MsgO").num() == double(c_UsrNr);
     }
     dbe::SETSOFTSEEK(false);
-    (void)soft;
     XbpBrowse* b = browse(nTab);
     if (found) {
         if (b) {
@@ -389,9 +387,9 @@ bool PostDlg() {
     const Value at = WINPOSKORR(pos, gr);
     d->create(nullptr, nullptr, Point{int((*at.arr())[0].num()), int((*at.arr())[1].num())},
               Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())});
-    d->oTPgGrp = std::make_unique<TabPgCtrl>(std::vector<TabPgEntry>{{d->TbEingg, llr("ZDZT02")},
-                                                                      {d->TbAusgg, llr("ZDZT03")},
-                                                                      {d->TbArchiv, llr("ZDZT04")}},
+    d->oTPgGrp = std::make_unique<TabPgCtrl>(std::vector<TabPgEntry>{{d->TbEingg, llr("ZDZT02"), {}, {}},
+                                                                      {d->TbAusgg, llr("ZDZT03"), {}, {}},
+                                                                      {d->TbArchiv, llr("ZDZT04"), {}, {}}},
                                              1);
     for (XbpTabPage* p : {d->TbEingg, d->TbAusgg, d->TbArchiv})
         p->cargo = Value::block([d](std::vector<Value>&) {

@@ -59,12 +59,12 @@ std::string dowOf(xb::Date d, bool lDow) { return lDow ? vykDOW(d).substr(0, 2) 
 
 // The date in the date format with the leading zero of day and month dropped
 // where a blank or the separator stands before it (the year keeps its zeros).
-struct Piece {
+struct Chunk {
     std::string text;
     bool dayOrMonth = false;
 };
 
-void addDate(std::vector<Piece>& out, xb::Date d, const DatumInt& dt) {
+void addDate(std::vector<Chunk>& out, xb::Date d, const DatumInt& dt) {
     const std::string t = xb::dtoc(d);
     // Day and month are two digits at their positions of the format.
     size_t i = 0;
@@ -139,7 +139,7 @@ std::string ZROPT(xb::Date dFrom, xb::Date dTo, bool lDow) {
     const DatumInt dt;  // the thread's date format
     const std::string sep = dt.cSep.empty() ? "." : dt.cSep;
     const bool dFirst = dt.nDPos < dt.nMPos;
-    std::vector<Piece> p;
+    std::vector<Chunk> p;
     auto lit = [&](const std::string& s) { p.push_back({s, false}); };
     if (xb::dateYear(dFrom) == xb::dateYear(dTo) && !dFrom.empty()) {
         lit(dowOf(dFrom, lDow));
@@ -159,7 +159,7 @@ std::string ZROPT(xb::Date dFrom, xb::Date dTo, bool lDow) {
         addDate(p, dTo, dt);
     }
     std::string out;
-    for (const Piece& x : p) {
+    for (const Chunk& x : p) {
         std::string t = x.text;
         if (x.dayOrMonth && t.size() == 2 && t[0] == '0' && !out.empty() &&
             (out.back() == ' ' || out.compare(out.size() - std::min(out.size(), sep.size()), sep.size(), sep) == 0))
@@ -181,7 +181,7 @@ void stampNow(std::string& ymd, std::string& hms) {
         s = s2;
     }
     const int t = int(s);
-    char b[8];
+    char b[16];
     std::snprintf(b, sizeof b, "%02d%02d%02d", (t / 3600) % 24, (t / 60) % 60, t % 60);
     ymd = xb::dtos(day);
     hms = b;

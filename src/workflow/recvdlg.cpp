@@ -333,6 +333,7 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
     if (!info.empty())
         info += " " + VDZ2S(xb::dtos(a.get("StatusDate").date()), a.get("StatusTime").str(), true, false);
     d->Statusinfo->setCaption(info);
+    d->sound = lSound;
     if (lSound) {
         gLastSound = c_ExeP + "post.wav";
         PLAYWAV(gLastSound);

@@ -220,7 +220,6 @@ Senden* WflSendUI(bool lAntrag, const std::string& cTitel, std::optional<std::st
     d->create(nullptr, nullptr, ZENTRPOS(d, AppDesktop()));
     if (lAntrag) {
         d->BtnEmpfaenger->disable();
-        xb::Array texts;
         std::vector<std::string> items;
         for (const Value& row : *WFL_Antraege.arr())
             if (row.isArray() && row.arr()->size() >= 3) items.push_back((*row.arr())[2].str());

@@ -139,6 +139,7 @@ TEST_F(Check, OneNewCopyThenTheNextAfterSettlingWithoutSound) {
     workflow::WFlStart(th);
     ASSERT_TRUE(runUntil([&] { return msg()->steps == 1 && !th->active(); }));
     EXPECT_EQ(next, 2u);
+    EXPECT_EQ(sounds, (std::vector<bool>{true, false}));
     EXPECT_EQ(played, std::vector<std::string>{c_ExeP + "post.wav"});
     EXPECT_EQ(field(first, "MsgStatus").str(), "2");
     EXPECT_EQ(field(second, "MsgStatus").str(), " ");

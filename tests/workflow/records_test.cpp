@@ -1,4 +1,4 @@
-// The shared pieces of the workflow on real tables: the period and send-time
+// The shared helpers of the workflow on real tables: the period and send-time
 // texts, the row pictures, the request-subject texts and the context's tables.
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
