@@ -981,8 +981,10 @@ void WorkArea::commit() {
     AreaImpl& a = *d_;
     if (!a.isUsed) return;
     a.goCold();
-    a.dbf.sync();
-    for (auto& o : a.orders) o->idx->sync();
+    os::SyncBatch files;
+    a.dbf.syncInto(files);
+    for (auto& o : a.orders) o->idx->syncInto(files);
+    files.run();
 }
 
 void WorkArea::del() {

@@ -552,6 +552,12 @@ void DbfFile::sync() {
     memo_.sync();
 }
 
+void DbfFile::syncInto(os::SyncBatch& b) {
+    flush();
+    b.add(fd_, path_);
+    memo_.syncInto(b);
+}
+
 xb::Date DbfFile::lastUpdate() {
     unsigned char b[3];
     os::preadAll(fd_.get(), b, 3, 1, path_);

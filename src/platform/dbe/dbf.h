@@ -35,6 +35,7 @@ public:
     // Writes text, reusing the old blocks when it fits; returns the block (0 for "").
     uint32_t write(uint32_t oldBlock, const std::string& text);
     void sync();
+    void syncInto(os::SyncBatch& b) { b.add(fd_, path_); }
     void reset();  // empties the memo file (exclusive)
     static void writeEmpty(int fd, const std::string& path);
 
@@ -86,6 +87,7 @@ public:
     void markChanged() { changed_ = true; }
     void flush();  // pending appends and the header
     void sync();   // flush, then fdatasync (data and memo)
+    void syncInto(os::SyncBatch& b);  // flush; the files to sync go into b
     xb::Date lastUpdate();
     // Exclusive only: keep the first n records (pack, zap).
     void truncate(int64_t n);

@@ -358,8 +358,7 @@ void NtxIndex::forgetDirty() {
     dirty_.clear();
 }
 
-const unsigned char* NtxIndex::page(uint32_t off) {
-    if (Page* hit = cache_.find(off)) return hit->d;
+const unsigned char* NtxIndex::loadPage(uint32_t off) {
     if (off < uint32_t(kPage) || off % kPage) corrupt(path_, "page address");
     auto pg = std::make_unique<Page>();
     if (mappedPage(off))
@@ -702,6 +701,11 @@ void NtxIndex::flush() {
 void NtxIndex::sync() {
     flush();
     os::syncData(fd_, path_);
+}
+
+void NtxIndex::syncInto(os::SyncBatch& b) {
+    flush();
+    b.add(fd_, path_);
 }
 
 // ---- Comparison and navigation ---------------------------------------------------

@@ -113,6 +113,7 @@ public:
 
     void flush();  // exclusive use: dirty pages and header to the file
     void sync();   // flush, then fdatasync
+    void syncInto(os::SyncBatch& b);  // flush; the file to sync goes into b
 
 private:
     struct Page {
@@ -141,7 +142,11 @@ private:
     void writeHeader();
     void reopen();
     void dropCache();
-    const unsigned char* page(uint32_t off);
+    const unsigned char* page(uint32_t off) {
+        if (Page* hit = cache_.find(off)) return hit->d;
+        return loadPage(off);
+    }
+    const unsigned char* loadPage(uint32_t off);
     unsigned char* pageW(uint32_t off);
     uint32_t allocPage();
     void freePage(uint32_t off);
