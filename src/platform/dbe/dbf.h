@@ -77,6 +77,8 @@ public:
     int64_t count() const { return count_; }
     int64_t refreshCount();  // re-reads the header's count when shared
     void readRecord(int64_t recno, char* buf);
+    // Asks the processor for a record that will be read soon.
+    void prefetch(int64_t recno) const;
     void writeRecord(int64_t recno, const char* buf);
     // Reads n records from first on into buf (n * recLen bytes).
     void readRecords(int64_t first, int64_t n, char* buf);

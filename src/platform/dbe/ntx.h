@@ -99,6 +99,9 @@ public:
     bool last(Cursor& c);
     bool next(Cursor& c);
     bool prev(Cursor& c);
+    // The record of the entry `ahead` places from the cursor within its page,
+    // or 0: a hint for reading the table ahead of a walk in key order.
+    uint32_t recnoAhead(const Cursor& c, int ahead);
     // First entry whose key's first len bytes are not before key (after == false)
     // or are after key (after == true), in index order.
     bool seek(Cursor& c, const char* key, int len, bool after);
@@ -184,6 +187,7 @@ private:
     uint32_t root_ = 0;
     uint32_t freeList_ = 0;
     uint32_t counter_ = 0;     // the file's change counter as last seen
+    uint32_t endCounter_ = ~uint32_t(0);  // the counter our last write left, with fileEnd_ true then
     int64_t keyCount_ = -1;
     bool headerDirty_ = false;
     bool extended_ = false;    // the file carries our extra header fields

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -206,20 +207,37 @@ void SyncBatch::add(Fd& fd, std::string_view file) {
     if (fd && fd.unsynced()) files_.push_back(File{&fd, file});
 }
 
+namespace {
+
+// How long a sync takes here, in microseconds (a running mean). Where a
+// sync costs next to nothing (a file system in memory) handing it to a
+// helper costs more than it saves.
+std::atomic<int64_t> gSyncMicros{0};
+constexpr int64_t kWorthAHelper = 40;
+
+int timedSync(int fd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int err = dataSync(fd);
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    const int64_t old = gSyncMicros.load(std::memory_order_relaxed);
+    gSyncMicros.store(old + (us - old) / 4, std::memory_order_relaxed);
+    return err;
+}
+
+}  // namespace
+
 void SyncBatch::run() {
     const size_t n = files_.size();
-    if (n <= 1) {
-        if (n == 1) syncData(*files_[0].fd, files_[0].name);
-        files_.clear();
-        return;
-    }
     std::vector<int> errs(n, 0);
-    SyncHelpers::Batch b;
-    b.left = int(n) - 1;
-    SyncHelpers& h = helpers();
-    for (size_t i = 1; i < n; ++i) h.submit(files_[i].fd->get(), &errs[i], &b);
-    errs[0] = dataSync(files_[0].fd->get());
-    {
+    if (n <= 1 || gSyncMicros.load(std::memory_order_relaxed) < kWorthAHelper) {
+        for (size_t i = 0; i < n; ++i) errs[i] = timedSync(files_[i].fd->get());
+    } else {
+        SyncHelpers::Batch b;
+        b.left = int(n) - 1;
+        SyncHelpers& h = helpers();
+        for (size_t i = 1; i < n; ++i) h.submit(files_[i].fd->get(), &errs[i], &b);
+        errs[0] = timedSync(files_[0].fd->get());
         std::unique_lock<std::mutex> l(b.m);
         b.cv.wait(l, [&] { return b.left == 0; });
     }
