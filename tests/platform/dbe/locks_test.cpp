@@ -345,9 +345,9 @@ TEST_F(CrashTest, AReaderSeesRecordsAppendedFarBeyondItsMapping) {
 // A writer that commits records one by one is killed at random moments, again
 // and again: every record it reported committed is there afterwards, and both
 // indexes agree with the table.
-// A commit puts its files on the disk side by side on helper threads; a
-// process forked after its parent committed has none of those threads and
-// must still commit.
+// A commit puts its files on the disk side by side on helper threads (where
+// a sync costs more than handing it over, as on a disk); a process forked
+// after its parent committed has none of those threads and must still commit.
 TEST_F(CrashTest, AChildForkedAfterItsParentCommittedCommitsToo) {
     const std::string table = path("FORK.DBF");
     dbe::DBCREATE(table, dbe::Structure{{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
