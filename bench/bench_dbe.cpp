@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/dbe/dbe.h"
+#include "summary.h"
 
 namespace {
 
@@ -230,15 +231,19 @@ void engineSide() {
            }));
     if (hits != kSeeks) die("engine: a seek failed");
 
-    int64_t n = 0;
-    record(kStepScan, timed([&] {
-               for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
-                   (void)dbe::FIELDGET(1);
-                   (void)dbe::FIELDGET(2);
-                   ++n;
-               }
-           }));
-    if (n != gData.bulk) die("engine: scan count");
+    double best = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {  // the best of three, on both sides
+        int64_t n = 0;
+        best = std::min(best, timed([&] {
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+                (void)dbe::FIELDGET(1);
+                (void)dbe::FIELDGET(2);
+                ++n;
+            }
+        }));
+        if (n != gData.bulk) die("engine: scan count");
+    }
+    record(kStepScan, best);
 
     dbe::DBCLOSEALL();
     dbe::DBUSEAREA(true, "DBFNTX", dbfPath(), "ZE", false);
@@ -326,17 +331,21 @@ void sqliteSide(bool tuned) {
     if (hits != kSeeks) die("sqlite: a seek failed");
 
     q = prepare("SELECT a, b FROM ze ORDER BY a DESC");
-    int64_t n = 0;
-    record(kStepScan, timed([&] {
-               while (sqlite3_step(q) == SQLITE_ROW) {
-                   (void)sqlite3_column_blob(q, 0);
-                   (void)sqlite3_column_blob(q, 1);
-                   ++n;
-               }
-               sqlite3_reset(q);
-           }));
+    double best = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {
+        int64_t n = 0;
+        best = std::min(best, timed([&] {
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                (void)sqlite3_column_blob(q, 0);
+                (void)sqlite3_column_blob(q, 1);
+                ++n;
+            }
+            sqlite3_reset(q);
+        }));
+        if (n != gData.bulk) die("sqlite: scan count");
+    }
+    record(kStepScan, best);
     sqlite3_finalize(q);
-    if (n != gData.bulk) die("sqlite: scan count");
 
     record(kStepReindex, timed([] { exec("REINDEX ze_a"); }));
 
@@ -445,6 +454,15 @@ int main() {
     std::printf("  sequential read, page cache warm   %8.1f ms  (%.0f MB/s)\n", read * 1000, double(bytes) / 1e6 / read);
     std::printf("  engine's full scan in record order %8.1f ms  (%.0f MB/s)\n", scan * 1000, double(bytes) / 1e6 / scan);
     std::printf("  ratio scan / read                  %8.1fx\n", scan / read);
+
+    const Side& e = sides[0];
+    const Side& t = sides[2];
+    benchsummary::goal("durable commits: SQLite WAL FULL time / engine's", t.seconds.at(stepSharedDurable()) /
+                       e.seconds.at(stepSharedDurable()), "x", 1.5, false);
+    benchsummary::goal("index-order scan: tuned SQLite time / engine's",
+                       t.seconds.at(kStepScan) / e.seconds.at(kStepScan), "x", 1.2, false);
+    benchsummary::goal("record-order scan, two FIELDGETs, per record", scan / double(records) * 1e9, "ns", 30,
+                       true);
 
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);

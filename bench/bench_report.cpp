@@ -20,6 +20,7 @@
 #include "platform/win/heap.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
+#include "summary.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
     if (gLayerSeconds > 0 && gBareSeconds > 0)
         std::printf("%d lines: the layer %.0f ms, bare drawing %.0f ms, ratio %.2f (goal: at most 3)\n", kLines,
                     gLayerSeconds * 1e3, gBareSeconds * 1e3, gLayerSeconds / gBareSeconds);
+    if (gLayerSeconds > 0)
+        benchsummary::goal("report layer: one list line to PDF", gLayerSeconds / kLines * 1e6, "us", 15, true);
     std::error_code ec;
     fs::remove_all(tempDir(), ec);
     return 0;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "summary.h"
 
 namespace {
 
@@ -150,11 +152,14 @@ void BM_ImportClockEvents(benchmark::State& state) {
 BENCHMARK(BM_ImportClockEvents)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The floor: as many bare appends (come) and closes (go), each committed.
+double gBooking = 0, gBareLocked = 0;  // seconds for kDays * kUsers of each
+
 void BM_BareAppendAndClose(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const std::string dir = makeData(2);
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         xb::Date day = xb::makeDate(2024, 1, 2);
         for (int d = 0; d < kDays; ++d, day = xb::Date{day.jd + 1})
             for (int u = 1; u <= kUsers; ++u) {
@@ -164,12 +169,39 @@ void BM_BareAppendAndClose(benchmark::State& state) {
                 pyx::DBCU();
                 pyx::ENDZSET("16:00");
             }
+        gBooking = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         cleanUp(dir);
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_BareAppendAndClose)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The engine's own locked append of the same booking on the same table and
+// orders: append (which locks), the fields, commit, unlock.
+void BM_EngineLockedAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string dir = makeData(2);
+        dbe::WorkArea& ze = dbe::workspace().area(dbe::workspace().areaOf("ZE"));
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kDays * kUsers; ++i) {
+            ze.append();
+            if (ze.neterr()) state.SkipWithError("append refused");
+            ze.put("A", xb::Value(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09")));
+            ze.put("B", xb::Value(std::string("\x0a\x0b\x0c\x0d\x0e\x0f   ")));
+            ze.put("D", xb::Value(std::string("\x01\x02\x03\x04")));
+            ze.commit();
+            ze.unlock();
+        }
+        gBareLocked = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        cleanUp(dir);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EngineLockedAppend)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -181,5 +213,12 @@ int main(int argc, char** argv) {
     pyx::records::registerPackFunctions();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (gBooking > 0 && gBareLocked > 0) {
+        const double n = kDays * kUsers;
+        std::printf("per booking: through the writers %.1f us, the engine's locked append %.1f us\n",
+                    gBooking / n * 1e6, gBareLocked / n * 1e6);
+        benchsummary::goal("booking through the writers / engine's locked append", gBooking / gBareLocked, "x", 10,
+                           true);
+    }
     return 0;
 }

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs every benchmark binary that was built: the table engine against SQLite
 # on a generated year (with the sequential-read limit), the start-up time to
-# the login dialog, the expression evaluator and the text files.
+# the login dialog, the expression evaluator and the text files. At the end
+# one table: each goal a benchmark checks, its figure in this run and whether
+# it holds.
 set -euo pipefail
 build="${1:-build}"
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
+export PYX_BENCH_SUMMARY="$summary"
 for b in "$build"/bench/bench_dbe "$build"/bench/bench_startup "$build"/bench/bench_*; do
   case " ${done:-} " in *" $b "*) continue ;; esac
   done="${done:-} $b"
@@ -12,3 +17,11 @@ for b in "$build"/bench/bench_dbe "$build"/bench/bench_startup "$build"/bench/be
     "$b"
   fi
 done
+echo
+echo "== goals (one run; the machine's load moves every figure) =="
+if [ -s "$summary" ]; then
+  { printf 'goal\tfigure\tbound\tstate\n'; cat "$summary"; } |
+    awk -F '\t' '{ printf "%-62s %-16s %-18s %s\n", $1, $2, $3, $4 }'
+else
+  echo "no benchmark reported a goal"
+fi

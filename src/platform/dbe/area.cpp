@@ -432,11 +432,15 @@ void AreaImpl::goBottom() {
 }
 
 // One visible record forward or back; false (position unchanged) at the end.
+constexpr int kAhead = 8;
+
 bool AreaImpl::stepIndex(Order& o, bool forward) {
     ReadGuard g(*o.idx);
     ensureCursor(o);
     const int64_t from = recno;
     bool pos = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
+    // In key order the records lie all over the table: ask for one a few steps ahead.
+    if (pos) dbf.prefetch(o.idx->recnoAhead(o.cur, forward ? kAhead : -kAhead));
     if (settle(o, pos, forward)) return true;
     if (!forward) {
         load(from);
@@ -981,8 +985,10 @@ void WorkArea::commit() {
     AreaImpl& a = *d_;
     if (!a.isUsed) return;
     a.goCold();
-    a.dbf.sync();
-    for (auto& o : a.orders) o->idx->sync();
+    os::SyncBatch files;
+    a.dbf.syncInto(files);
+    for (auto& o : a.orders) o->idx->syncInto(files);
+    files.run();
 }
 
 void WorkArea::del() {

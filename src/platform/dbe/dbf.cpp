@@ -455,6 +455,14 @@ void DbfFile::readRecord(int64_t recno, char* buf) {
         os::failCode(EG_CORRUPTION, 0, "record beyond the end of the file", path_);
 }
 
+void DbfFile::prefetch(int64_t recno) const {
+    if (!map_ || recno < 1) return;
+    const size_t at = size_t(hdrLen_) + size_t(recno - 1) * size_t(recLen_);
+    if (at + size_t(recLen_) > mapLen_) return;
+    __builtin_prefetch(map_ + at);
+    __builtin_prefetch(map_ + at + size_t(recLen_) - 1);
+}
+
 void DbfFile::readRecords(int64_t first, int64_t n, char* buf) {
     flushPending();
     off_t at = off_t(hdrLen_) + off_t(first - 1) * recLen_;
@@ -538,7 +546,9 @@ void DbfFile::flush() {
         if (shared_) {
             unsigned char b[3];
             todayBytes(b);
-            os::pwriteAll(fd_, b, 3, 1, path_);
+            // The append wrote the date with the count; most commits find it in place.
+            const bool current = map_ && mapLen_ >= 4 && std::memcmp(map_ + 1, b, 3) == 0;
+            if (!current) os::pwriteAll(fd_, b, 3, 1, path_);
         } else {
             writeHeaderCount(count_);
         }
@@ -550,6 +560,12 @@ void DbfFile::sync() {
     flush();
     os::syncData(fd_, path_);
     memo_.sync();
+}
+
+void DbfFile::syncInto(os::SyncBatch& b) {
+    flush();
+    b.add(fd_, path_);
+    memo_.syncInto(b);
 }
 
 xb::Date DbfFile::lastUpdate() {

@@ -35,6 +35,7 @@ public:
     // Writes text, reusing the old blocks when it fits; returns the block (0 for "").
     uint32_t write(uint32_t oldBlock, const std::string& text);
     void sync();
+    void syncInto(os::SyncBatch& b) { b.add(fd_, path_); }
     void reset();  // empties the memo file (exclusive)
     static void writeEmpty(int fd, const std::string& path);
 
@@ -76,6 +77,8 @@ public:
     int64_t count() const { return count_; }
     int64_t refreshCount();  // re-reads the header's count when shared
     void readRecord(int64_t recno, char* buf);
+    // Asks the processor for a record that will be read soon.
+    void prefetch(int64_t recno) const;
     void writeRecord(int64_t recno, const char* buf);
     // Reads n records from first on into buf (n * recLen bytes).
     void readRecords(int64_t first, int64_t n, char* buf);
@@ -86,6 +89,7 @@ public:
     void markChanged() { changed_ = true; }
     void flush();  // pending appends and the header
     void sync();   // flush, then fdatasync (data and memo)
+    void syncInto(os::SyncBatch& b);  // flush; the files to sync go into b
     xb::Date lastUpdate();
     // Exclusive only: keep the first n records (pack, zap).
     void truncate(int64_t n);

@@ -276,8 +276,12 @@ void NtxIndex::close() {
 }
 
 void NtxIndex::readHeader(bool full) {
-    unsigned char h[kPage];
-    if (os::preadSome(fd_.get(), h, kPage, 0, path_) != size_t(kPage)) corrupt(path_, "short header");
+    unsigned char buf[kPage];
+    const unsigned char* h = buf;
+    if (!full && map_ && mapLen_ >= size_t(kPage))
+        h = map_;  // the mapping shows what the last writer wrote, without a read
+    else if (os::preadSome(fd_.get(), buf, kPage, 0, path_) != size_t(kPage))
+        corrupt(path_, "short header");
     if (full) {
         h_.keySize = rd16(h + 14);
         itemSize_ = rd16(h + 12);
@@ -358,8 +362,7 @@ void NtxIndex::forgetDirty() {
     dirty_.clear();
 }
 
-const unsigned char* NtxIndex::page(uint32_t off) {
-    if (Page* hit = cache_.find(off)) return hit->d;
+const unsigned char* NtxIndex::loadPage(uint32_t off) {
     if (off < uint32_t(kPage) || off % kPage) corrupt(path_, "page address");
     auto pg = std::make_unique<Page>();
     if (mappedPage(off))
@@ -633,8 +636,12 @@ void NtxIndex::beginWrite() {
         os::lock(fd_.get(), F_WRLCK, os::kLockBase, 1, true);
         try {
             readHeader(false);
-            struct stat st;
-            if (::fstat(fd_.get(), &st) == 0) fileEnd_ = (uint64_t(st.st_size) + kPage - 1) / kPage * kPage;
+            // The file's end moves only under this lock: when nobody wrote
+            // since our last write, it is where we left it.
+            if (!extended_ || counter_ != endCounter_) {
+                struct stat st;
+                if (::fstat(fd_.get(), &st) == 0) fileEnd_ = (uint64_t(st.st_size) + kPage - 1) / kPage * kPage;
+            }
             if (extended_) {
                 // Odd while pages change: lock-free readers see it and wait.
                 counter_ = (counter_ + 1) | 1;
@@ -666,9 +673,11 @@ void NtxIndex::endWrite() {
         } catch (...) {
             forgetDirty();
             ++version_;
+            endCounter_ = ~uint32_t(0);
             os::unlock(fd_.get(), os::kLockBase, 1);
             throw;
         }
+        endCounter_ = counter_;
         os::unlock(fd_.get(), os::kLockBase, 1);
         if (cache_.size() > kCacheMax) dropCache();
     } else if (cache_.size() > kCacheMax) {
@@ -683,6 +692,7 @@ void NtxIndex::abortWrite() {
     writing_ = false;
     forgetDirty();
     ++version_;
+    endCounter_ = ~uint32_t(0);  // pages allocated in vain: the file's end is asked afresh
     if (shared_) {
         try {
             readHeader(false);
@@ -702,6 +712,11 @@ void NtxIndex::flush() {
 void NtxIndex::sync() {
     flush();
     os::syncData(fd_, path_);
+}
+
+void NtxIndex::syncInto(os::SyncBatch& b) {
+    flush();
+    b.add(fd_, path_);
 }
 
 // ---- Comparison and navigation ---------------------------------------------------
@@ -887,6 +902,16 @@ bool NtxIndex::seekRaw(Cursor& c, const char* key, int len, bool after) {
 bool NtxIndex::locateRaw(Cursor& c, const char* key, uint32_t recno) {
     descend(c, [&](const unsigned char* it) { return cmpEntry(it, key, recno) < 0; });
     return climbToEntry(c);
+}
+
+uint32_t NtxIndex::recnoAhead(const Cursor& c, int ahead) {
+    if (!c.valid || c.path.empty() || c.version != version_) return 0;
+    const Level& t = c.path.back();
+    const Page* pg = cache_.find(t.page);
+    if (!pg) return 0;
+    const int i = t.idx + ahead;
+    if (i < 0 || i >= count(pg->d)) return 0;
+    return rd32(item(pg->d, i) + 4);
 }
 
 bool NtxIndex::first(Cursor& c) {

@@ -99,6 +99,9 @@ public:
     bool last(Cursor& c);
     bool next(Cursor& c);
     bool prev(Cursor& c);
+    // The record of the entry `ahead` places from the cursor within its page,
+    // or 0: a hint for reading the table ahead of a walk in key order.
+    uint32_t recnoAhead(const Cursor& c, int ahead);
     // First entry whose key's first len bytes are not before key (after == false)
     // or are after key (after == true), in index order.
     bool seek(Cursor& c, const char* key, int len, bool after);
@@ -113,6 +116,7 @@ public:
 
     void flush();  // exclusive use: dirty pages and header to the file
     void sync();   // flush, then fdatasync
+    void syncInto(os::SyncBatch& b);  // flush; the file to sync goes into b
 
 private:
     struct Page {
@@ -141,7 +145,11 @@ private:
     void writeHeader();
     void reopen();
     void dropCache();
-    const unsigned char* page(uint32_t off);
+    const unsigned char* page(uint32_t off) {
+        if (Page* hit = cache_.find(off)) return hit->d;
+        return loadPage(off);
+    }
+    const unsigned char* loadPage(uint32_t off);
     unsigned char* pageW(uint32_t off);
     uint32_t allocPage();
     void freePage(uint32_t off);
@@ -179,6 +187,7 @@ private:
     uint32_t root_ = 0;
     uint32_t freeList_ = 0;
     uint32_t counter_ = 0;     // the file's change counter as last seen
+    uint32_t endCounter_ = ~uint32_t(0);  // the counter our last write left, with fileEnd_ true then
     int64_t keyCount_ = -1;
     bool headerDirty_ = false;
     bool extended_ = false;    // the file carries our extra header fields

@@ -7,10 +7,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <random>
 
 #include "platform/dbe/dbe.h"
@@ -115,14 +120,132 @@ void pwriteAll(Fd& fd, const void* buf, size_t n, off_t at, std::string_view fil
     pwriteAll(fd.get(), buf, n, at, file);
 }
 
+namespace {
+
+// 0, or the errno of a failed sync.
+int dataSync(int fd) {
+    while (::fdatasync(fd) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) return 0;  // a file that cannot be synced (special file)
+        return errno;
+    }
+    return 0;
+}
+
+// Helper threads for the syncs of a batch, started as needed and kept
+// waiting for the next commit (starting a thread costs more than a sync's
+// own processor time).
+class SyncHelpers {
+public:
+    struct Batch {
+        std::mutex m;
+        std::condition_variable cv;
+        int left = 0;
+    };
+    void submit(int fd, int* err, Batch* b) {
+        std::lock_guard<std::mutex> g(m_);
+        jobs_.push_back(Job{fd, err, b});
+        if (idle_ > 0) {
+            cv_.notify_one();
+        } else {
+            std::thread([this] { loop(); }).detach();
+        }
+    }
+private:
+    struct Job {
+        int fd;
+        int* err;
+        Batch* batch;
+    };
+    void loop() {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(l, [&] { return !jobs_.empty(); });
+            --idle_;
+            Job j = jobs_.front();
+            jobs_.pop_front();
+            l.unlock();
+            *j.err = dataSync(j.fd);
+            {
+                std::lock_guard<std::mutex> g(j.batch->m);
+                if (--j.batch->left == 0) j.batch->cv.notify_all();
+            }
+            l.lock();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Job> jobs_;
+    int idle_ = 0;
+};
+
+// One set of helpers per process: a child after fork has none of its
+// parent's threads (and maybe a mutex held by one), so it starts its own.
+SyncHelpers& helpers() {
+    static std::mutex guard;
+    static SyncHelpers* h = nullptr;
+    static pid_t owner = 0;
+    std::lock_guard<std::mutex> g(guard);
+    const pid_t me = ::getpid();
+    if (!h || owner != me) {
+        h = new SyncHelpers;  // the parent's set, if any, is left as it is
+        owner = me;
+    }
+    return *h;
+}
+
+}  // namespace
+
 void syncData(Fd& fd, std::string_view file) {
     if (!fd || !fd.unsynced()) return;
-    while (::fdatasync(fd.get()) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EINVAL || errno == EROFS) break;  // a file that cannot be synced (special file)
-        fail(xb::EG_WRITE, errno, "cannot put the data on the disk", file, "DBCOMMIT");
-    }
+    if (int err = dataSync(fd.get())) fail(xb::EG_WRITE, err, "cannot put the data on the disk", file, "DBCOMMIT");
     fd.markSynced();
+}
+
+void SyncBatch::add(Fd& fd, std::string_view file) {
+    if (fd && fd.unsynced()) files_.push_back(File{&fd, file});
+}
+
+namespace {
+
+// How long a sync takes here, in microseconds (a running mean). Where a
+// sync costs next to nothing (a file system in memory) handing it to a
+// helper costs more than it saves.
+std::atomic<int64_t> gSyncMicros{0};
+constexpr int64_t kWorthAHelper = 40;
+
+int timedSync(int fd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int err = dataSync(fd);
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    const int64_t old = gSyncMicros.load(std::memory_order_relaxed);
+    gSyncMicros.store(old + (us - old) / 4, std::memory_order_relaxed);
+    return err;
+}
+
+}  // namespace
+
+void SyncBatch::run() {
+    const size_t n = files_.size();
+    std::vector<int> errs(n, 0);
+    if (n <= 1 || gSyncMicros.load(std::memory_order_relaxed) < kWorthAHelper) {
+        for (size_t i = 0; i < n; ++i) errs[i] = timedSync(files_[i].fd->get());
+    } else {
+        SyncHelpers::Batch b;
+        b.left = int(n) - 1;
+        SyncHelpers& h = helpers();
+        for (size_t i = 1; i < n; ++i) h.submit(files_[i].fd->get(), &errs[i], &b);
+        errs[0] = timedSync(files_[0].fd->get());
+        std::unique_lock<std::mutex> l(b.m);
+        b.cv.wait(l, [&] { return b.left == 0; });
+    }
+    std::vector<File> files = std::move(files_);
+    files_.clear();
+    for (size_t i = 0; i < n; ++i)
+        if (errs[i]) fail(xb::EG_WRITE, errs[i], "cannot put the data on the disk", files[i].name, "DBCOMMIT");
+    for (File& f : files) f.fd->markSynced();
 }
 
 bool networkFileSystem(int fd) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/xbase/error.h"
 
@@ -88,5 +89,23 @@ void pwriteAll(Fd& fd, const void* buf, size_t n, off_t at, std::string_view fil
 // nothing was written since the last sync. A failed sync raises a write
 // error, so no commit is acknowledged that is not on the disk.
 void syncData(Fd& fd, std::string_view file);
+
+// The files of one commit, put on the disk side by side: every sync but the
+// first runs on a helper thread, so the commit waits about as long as for
+// the slowest file rather than for the sum of them (the file system joins
+// syncs that meet in one journal commit and one device flush). run() returns
+// only when every file is on the disk, and raises the first failure then.
+class SyncBatch {
+public:
+    // Nothing for a descriptor with no write since its last sync.
+    void add(Fd& fd, std::string_view file);
+    void run();
+private:
+    struct File {
+        Fd* fd;
+        std::string_view name;  // the file's own path, alive until run() returns
+    };
+    std::vector<File> files_;
+};
 
 }  // namespace pyx::dbe::os

@@ -345,6 +345,54 @@ TEST_F(CrashTest, AReaderSeesRecordsAppendedFarBeyondItsMapping) {
 // A writer that commits records one by one is killed at random moments, again
 // and again: every record it reported committed is there afterwards, and both
 // indexes agree with the table.
+// A commit puts its files on the disk side by side on helper threads (where
+// a sync costs more than handing it over, as on a disk); a process forked
+// after its parent committed has none of those threads and must still commit.
+TEST_F(CrashTest, AChildForkedAfterItsParentCommittedCommitsToo) {
+    const std::string table = path("FORK.DBF");
+    dbe::DBCREATE(table, dbe::Structure{{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+    dbe::DBUSEAREA(true, "", table, "", true);
+    dbe::DBCREATEINDEX(path("FORKK"), "K");
+    dbe::DBCREATEINDEX(path("FORKN"), "STR(N,8)");
+    auto add = [](const char* key, int n) {
+        dbe::DBAPPEND();
+        if (dbe::NETERR()) return false;
+        dbe::fieldPut("K", xb::Value(key));
+        dbe::fieldPut("N", xb::Value(n));
+        dbe::DBCOMMIT();  // the table and both indexes changed
+        dbe::DBUNLOCK();
+        return true;
+    };
+    ASSERT_TRUE(add("PARENT1", 1));
+    ASSERT_TRUE(add("PARENT2", 2));
+    Pipe done;
+    pid_t pid = spawn([&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("FORKK"));
+        dbe::ORDLISTADD(path("FORKN"));
+        for (int i = 0; i < 3; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "CHILD%d", i);
+            if (!add(key, 10 + i)) return 1;
+        }
+        done.send();
+        return 0;
+    });
+    const char got = done.receive();  // waits at most 30 s
+    if (!got) ::kill(pid, SIGKILL);
+    ASSERT_EQ(got, 'x') << "the child's commits did not finish";
+    ASSERT_EQ(waitChild(pid), 0);
+    ASSERT_TRUE(add("PARENT3", 3));
+    for (int order : {1, 2}) {
+        dbe::IndexCheck c = dbe::ordCheck(order);
+        EXPECT_TRUE(c.ok) << "order " << order << ": " << c.problem;
+    }
+    dbe::ordSetFocus(1);
+    for (const char* k : {"PARENT1", "PARENT2", "CHILD0", "CHILD1", "CHILD2", "PARENT3"})
+        EXPECT_TRUE(dbe::DBSEEK(xb::Value(k))) << k;
+    EXPECT_EQ(dbe::LASTREC(), 6);
+}
+
 TEST_F(CrashTest, EveryReportedCommitSurvivesRandomKills) {
     const std::string table = path("COMMIT.DBF");
     dbe::DBCREATE(table, dbe::Structure{{"K", 'C', 10, 0}, {"U", 'C', 4, 0}, {"N", 'N', 8, 0}});
