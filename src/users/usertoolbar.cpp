@@ -210,13 +210,17 @@ void installUserToolbar(SDUserForm* d) {
     d->keyboard = [d, bar, a](const Value& key, const Value&, gui::XbpWindow*) {
         if (key.isNum()) Usr_TA(d, *bar, a, int(key.num()));
     };
-    // Keys typed in a control: the form's keys reach the form, paging pages.
+    // Keys typed in a control: paging pages. The program's event loop already
+    // hands the form's own keys (Ctrl+F/N/O/P/S) to the form and runs the
+    // program-wide key handlers; doing it here as well made each act twice.
     eachControl(d, [d, bar](gui::XbpWindow* c) {
         if (c->className() == "XbpTreeView" || c->className() == "XbpBrowse" || c->className() == "XbpStatic") return;
         gui::Callback before = c->keyboard;
         c->keyboard = [d, bar, before, c](const Value& key, const Value& mp2, gui::XbpWindow* obj) {
             if (before) before(key, mp2, obj);
-            if (key.isNum()) userKeyRedirect(c, int(key.num()), mp2, d, d->TreeView1, *bar);
+            if (!key.isNum()) return;
+            const int nKey = int(key.num());
+            if (nKey == gui::xbeK_PGUP || nKey == gui::xbeK_PGDN) userKeyRedirect(c, nKey, mp2, d, d->TreeView1, *bar);
         };
     });
 }
