@@ -91,7 +91,10 @@ void Usr_TA(gui::XbpWindow* oForm, VYKsymbolleiste& bar, const UserToolbarAction
             if ((!a.check || a.check()) && a.search && a.search() && a.show) a.show();
             break;
         case gui::xbeK_DEL: bar.Activate(kTbDelete); break;
-        case gui::xbeK_ESC: gui::PostAppEvent(gui::xbeP_Close, {}, {}, oForm); break;
+        // Esc typed in a control is not passed on to close the form.
+        case gui::xbeK_ESC:
+            if (!gui::keyPassedOn()) gui::PostAppEvent(gui::xbeP_Close, {}, {}, oForm);
+            break;
         default: break;
     }
 }

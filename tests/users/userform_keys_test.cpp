@@ -94,5 +94,18 @@ TEST_F(UserFormKeys, CtrlNAndCtrlSActOnceFromTheTreeTheRightsListAndTheEntryFiel
     }
 }
 
+TEST_F(UserFormKeys, EscInAControlLeavesTheFormOpenEscToTheFormClosesIt) {
+    for (const Place& p : places()) {
+        SCOPED_TRACE(p.name);
+        QTest::keyClick(focusOn(p.of(d)), Qt::Key_Escape);
+        runLoop();
+        ASSERT_EQ(users::openUserForms().size(), 1u);
+    }
+    shoot(d, "user_form_after_esc");
+    gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(gui::xbeK_ESC), {}, d);
+    runLoop();
+    EXPECT_TRUE(users::openUserForms().empty());
+}
+
 }  // namespace
 }  // namespace pyx::test
