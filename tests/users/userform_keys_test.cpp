@@ -107,5 +107,35 @@ TEST_F(UserFormKeys, EscInAControlLeavesTheFormOpenEscToTheFormClosesIt) {
     EXPECT_TRUE(users::openUserForms().empty());
 }
 
+TEST_F(UserFormKeys, NumberFieldsAreRightAlignedAndTheListBoxesMarkTheirTextOnFocus) {
+    for (gui::XbpSLE* f : {d->SLEMk1, d->SLEMk2, d->SLEStdpw, d->SLEDnnr, d->SLEKst, d->Zastd, d->Eustd})
+        EXPECT_TRUE(static_cast<QLineEdit*>(f->widget())->alignment() & Qt::AlignRight) << f->dataLink.operator bool();
+    EXPECT_FALSE(static_cast<QLineEdit*>(d->Name->widget())->alignment() & Qt::AlignRight);
+    // Texts each box takes when it is left again.
+    struct Box {
+        gui::XbpCombobox* box;
+        const char* text;
+        bool marks;
+    };
+    std::vector<Box> boxes = {{d->ComboAbt, "Vertrieb", true},
+                              {d->ComboVorges, "Vertrieb", true},
+                              {d->ZeitmodellCB, "001, Normal", true},
+                              {d->UrlAnspArtCB, "Standard", true},
+                              {d->ComboVorgab, "Montage", false}};
+    if (d->ComboDg->numItems() > 0) boxes.push_back({d->ComboDg, "", true});
+    for (Box b : boxes) {
+        const std::string text = *b.text ? b.text : b.box->getItem(1);
+        focusOn(d->Anrede);
+        b.box->gui::XbpCombobox::setData(xb::Value(text));
+        focusOn(b.box);
+        auto* e = static_cast<QLineEdit*>(typingWidget(b.box));
+        EXPECT_EQ(e->selectedText().toStdString(), b.marks ? text : "") << text;
+    }
+    Boxes unexpected;
+    focusOn(d->Anrede);
+    for (const std::string& t : unexpected.texts) ADD_FAILURE() << t;
+    answerSicher(2);  // the texts set here are not kept
+}
+
 }  // namespace
 }  // namespace pyx::test
