@@ -1,0 +1,66 @@
+// The user form as SUPV first meets it: on a data directory fresh from
+// pyxsetup (no leave kinds, models, subjects or groups yet) the empty table
+// boxes of a new user let the focus go on.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "userform_env.h"
+
+namespace pyx::test {
+namespace {
+
+using users::SDUserForm;
+
+QWidget* typingWidget(gui::XbpWindow* w) {
+    QWidget* t = w->widget();
+    if (auto* cb = qobject_cast<QComboBox*>(t); cb && cb->lineEdit()) return cb->lineEdit();
+    return t->focusProxy() ? t->focusProxy() : t;
+}
+
+// Puts the focus on a control and lets its events run.
+void focusOn(gui::XbpWindow* w) {
+    gui::SetAppFocus(w);
+    runLoop(5);
+}
+
+class FreshUserForm : public UserFormTest {
+public:
+    void SetUp() override {
+        data = makeDataDir("pyx_userform_fresh");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        prepare(data);
+    }
+};
+
+class FreshUserFormNew : public FreshUserForm {
+public:
+    SDUserForm* d = nullptr;
+    void SetUp() override {
+        FreshUserForm::SetUp();
+        d = open(c_UsrID);
+        ASSERT_NE(d, nullptr);
+        runLoop(10);
+        focusOn(d->Anrede);
+        QTest::keyClick(typingWidget(d->Anrede), Qt::Key_N, Qt::ControlModifier);
+        runLoop();
+        ASSERT_TRUE(d->neu);
+        typeInto(d->ID, "mus0", d->Name);
+        typeInto(d->Name, "Muster", d->Vorname);
+    }
+};
+
+TEST_F(FreshUserFormNew, TheEmptyLeaveKindAndModelBoxesLetTheFocusGo) {
+    // Out of each box as Tab or a click leaves it.
+    for (gui::XbpWindow* box :
+         {static_cast<gui::XbpWindow*>(d->UrlAnspArtCB), static_cast<gui::XbpWindow*>(d->ZeitmodellCB)}) {
+        focusOn(box);
+        ASSERT_EQ(gui::SetAppFocus(), box);
+        focusOn(d->Anrede);
+        EXPECT_EQ(gui::SetAppFocus(), d->Anrede) << "the empty box holds the focus";
+    }
+    answerSicher(2);
+}
+
+}  // namespace
+}  // namespace pyx::test
