@@ -1,6 +1,7 @@
 // The user form as SUPV first meets it: on a data directory fresh from
-// pyxsetup (no leave kinds, models, subjects or groups yet) the empty table
-// boxes of a new user let the focus go on.
+// pyxsetup (no leave kinds, models, subjects or groups yet) a new user made
+// by keys is saved in the group the form shows, and the empty table boxes
+// let the focus go on.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -49,6 +50,21 @@ public:
         typeInto(d->Name, "Muster", d->Vorname);
     }
 };
+
+TEST_F(FreshUserFormNew, ANewUserIsSavedInTheGroupTheFormShows) {
+    ASSERT_EQ(d->LBxGrpMitgl->numItems(), 1);
+    EXPECT_EQ(d->LBxGrpMitgl->getItem(1), llr("BURE3FI_I"));
+    Boxes boxes;
+    QTest::keyClick(typingWidget(d->Vorname), Qt::Key_S, Qt::ControlModifier);
+    runLoop();
+    for (const std::string& t : boxes.texts) ADD_FAILURE() << t;
+    ASSERT_FALSE(d->neu);
+    EXPECT_EQ(xb::rtrim(formField(d, "ID").str()), "MUS0");
+    // Group 1, the first bit of A.
+    EXPECT_EQ(formField(d, "A").num(), 2147483648.0);
+    EXPECT_EQ(formField(d, "UDH").num(), 0.0);
+    shoot(d, "user_form_fresh_directory");
+}
 
 TEST_F(FreshUserFormNew, TheEmptyLeaveKindAndModelBoxesLetTheFocusGo) {
     // Out of each box as Tab or a click leaves it.
