@@ -627,6 +627,11 @@ void UserSDDlgEnd(SDUserForm* d, bool lStorePos) {
         putPublic("u_PosUsrDlg", xb::Value::array({xb::Value(p.x), xb::Value(p.y)}));
     }
     dbe::DBSELECTAREA(d->QVC);
+    // The field that still has the focus has not reported its change: it is
+    // left first, as a click elsewhere would leave it.
+    if (XbpWindow* f = SetAppFocus(); f && f != d && isLive(f) && parentDialog(f) == d && f->killInputFocus)
+        f->killInputFocus({}, {}, f);
+    dbe::DBSELECTAREA(d->QVC);
     UsrPruefen(d, false);
     setEventWorkspace(d, nullptr);
     // The fill threads read their own copies; they end before the tables go.

@@ -1,7 +1,8 @@
 // The user form as SUPV first meets it: on a data directory fresh from
 // pyxsetup (no leave kinds, models, subjects or groups yet) a new user made
 // by keys is saved in the group the form shows, and the empty table boxes
-// let the focus go on.
+// let the focus go on; a change still in the focused field is not lost when
+// the form is closed.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -76,6 +77,32 @@ TEST_F(FreshUserFormNew, TheEmptyLeaveKindAndModelBoxesLetTheFocusGo) {
         EXPECT_EQ(gui::SetAppFocus(), d->Anrede) << "the empty box holds the focus";
     }
     answerSicher(2);
+}
+
+TEST_F(UserFormTest, ClosingTheFormWithTheChangeStillInTheFocusedFieldAsksAndSavesIt) {
+    SDUserForm* d = open(c_UsrID);
+    ASSERT_NE(d, nullptr);
+    runLoop(5);
+    focusOn(d->Tel);
+    ASSERT_EQ(gui::SetAppFocus(), d->Tel);
+    QTest::keyClicks(typingWidget(d->Tel), "0815");
+    runLoop(3);
+    ASSERT_FALSE(d->geaendert) << "reported only when the field is left";
+    int asked = 0;
+    setSicherHook([&asked](const std::vector<gui::XbpPushButton*>& b) {
+        ++asked;
+        if (!b.empty()) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b[0]);
+    });
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
+    runLoop();
+    EXPECT_TRUE(users::openUserForms().empty());
+    EXPECT_EQ(asked, 1);
+    int area = 0;
+    UD_USE(true, {.nArea = &area});
+    dbe::ordSetFocus(1);
+    ASSERT_TRUE(dbe::DBSEEK(xb::Value(xb::padr("SUPV", 4))));
+    EXPECT_EQ(xb::rtrim(dbe::fieldGet("TEL").str()), "0815");
+    UD_USE(false, {.nArea = area});
 }
 
 }  // namespace
