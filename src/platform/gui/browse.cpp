@@ -160,37 +160,20 @@ void XbpBrowse::stabilizeRows() {
     // Up to the first shown row, then down through the rows, then back.
     int64_t back = -skip(-(rowPos_ - 1));
     rowPos_ = int(back) + 1;
-    auto fill = [&] {
-        rows_.clear();
-        backs_.clear();
-        for (int i = 0; i < rows; ++i) {
-            std::vector<std::string> cells;
-            std::vector<int> backs;
-            for (const auto& c : cols_) {
-                cells.push_back(c->dataLink ? XbpColumn::cellText(c->dataLink()) : std::string());
-                backs.push_back(c->rowBackground ? c->rowBackground() : -1);
-            }
-            rows_.push_back(std::move(cells));
-            backs_.push_back(std::move(backs));
-            if (i + 1 < rows && skip(1) != 1) break;
+    rows_.clear();
+    backs_.clear();
+    for (int i = 0; i < rows; ++i) {
+        std::vector<std::string> cells;
+        std::vector<int> backs;
+        for (const auto& c : cols_) {
+            cells.push_back(c->dataLink ? XbpColumn::cellText(c->dataLink()) : std::string());
+            backs.push_back(c->rowBackground ? c->rowBackground() : -1);
         }
-    };
-    fill();
-    int filled = int(rows_.size());
-    // The source ended before the window was full: rows above the first
-    // shown one take the free lines, or a cursor moved to one of the last
-    // rows would hide every row before it.
-    if (filled > 0 && filled < rows) {
-        skip(-int64_t(filled - 1));
-        const int64_t more = -skip(-int64_t(rows - filled));
-        if (more > 0) {
-            rowPos_ += int(more);
-            fill();
-            filled = int(rows_.size());
-        } else {
-            skip(int64_t(filled - 1));
-        }
+        rows_.push_back(std::move(cells));
+        backs_.push_back(std::move(backs));
+        if (i + 1 < rows && skip(1) != 1) break;
     }
+    int filled = int(rows_.size());
     if (rowPos_ > filled) rowPos_ = filled;  // an empty source shows nothing
     // rows_.size()-1 forward skips were made (the last row read needs none).
     skip(-(int64_t(filled - 1) - (rowPos_ - 1)));
