@@ -67,7 +67,8 @@ bool BERLAUBT(int nArea, bool lStatus) {
     return result;
 }
 
-GroupNameLists groupNameLists(const std::string& cBits, int nMaxGroups) {
+namespace {
+xb::Array loadGroupNames(int nMaxGroups) {
     // One nil entry stays nil when no group is loaded: the load then found
     // no group at all (its own fallback name only comes into an empty array).
     Value display = Value::array();
@@ -77,6 +78,18 @@ GroupNameLists groupNameLists(const std::string& cBits, int nMaxGroups) {
     bool none = std::none_of(all.begin(), all.end(),
                              [](const Value& v) { return v.isText() && !xb::alltrim(v.str()).empty(); });
     if (none) all = {Value(xb::padr(llr("BURE3FI_I"), 30))};
+    return all;
+}
+}  // namespace
+
+std::vector<std::string> groupNamesByNumber(int nMaxGroups) {
+    std::vector<std::string> r;
+    for (const Value& v : loadGroupNames(nMaxGroups)) r.push_back(v.isText() ? v.str() : std::string());
+    return r;
+}
+
+GroupNameLists groupNameLists(const std::string& cBits, int nMaxGroups) {
+    const xb::Array all = loadGroupNames(nMaxGroups);
 
     GroupNameLists out;
     const size_t n = std::min(size_t(std::max(nMaxGroups, 0)), all.size());

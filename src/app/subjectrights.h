@@ -29,6 +29,10 @@ struct GroupNameLists {
 };
 GroupNameLists groupNameLists(const std::string& cBits, int nMaxGroups = 128);
 
+// The group names by group number as those lists take them (the same
+// fallback name when no group exists), for turning the lists back into bits.
+std::vector<std::string> groupNamesByNumber(int nMaxGroups = 128);
+
 // The dialogs' form: reads the private GrupMaxAnz (128 when missing) and
 // puts the two lists into the private (or public) arrays BB and NB, which the
 // caller declares. lNum is not used. Result true.

@@ -192,10 +192,14 @@ bool inCBsuchen(gui::XbpCombobox* oBox, std::optional<bool> lOpt) {
         } else {
             result = differs(old, typed);
         }
-    } else if (opt) {
-        give(count > 0 ? oBox->getItem(1) : std::string());
+    } else if (opt && count > 0) {
+        give(oBox->getItem(1));
         gui::SetAppFocus(oBox);
-        result = count > 0 || !old.empty();  // an empty list gives nothing new
+        result = true;
+    } else if (opt) {
+        // An empty list has nothing to choose: the focus goes on, or the
+        // box would hold it for good.
+        result = !old.empty();
     } else {
         result = !old.empty();
     }

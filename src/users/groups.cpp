@@ -131,6 +131,16 @@ void refreshRows(XbpBrowse* b) {
     b->refreshAll();
 }
 
+// Puts the cursor on a row with the rows above it in view: the browse keeps
+// its cursor line when the source moves, which after an insert or a search
+// showed the found row at the top and hid every row before it.
+void showRow(XbpBrowse* b, int row) {
+    if (!b) return;
+    b->lastPosBlock = std::max<double>(1, double((*b->cargo.arr())[1].arr()->size()));
+    b->goTop();
+    for (int i = 1; i < row; ++i) b->down();
+}
+
 void layoutParts(Benutzergruppen* d) {
     if (d->browse) d->browse->size();
     if (d->Symbolleiste) d->Symbolleiste->size();
@@ -479,9 +489,7 @@ bool GRPAENDUEB(bool& lNew, Benutzergruppen* oDlg, XbpBrowse* oBrowse, xb::Value
         names[size_t(group) - 1] = xb::Value(xb::alltrim(text));
         xb::asort(rows);
     }
-    const int pos = std::max(1, rowBeginningWith(rows, text));
-    setCurrentRow(oBrowse, pos);
-    refreshRows(oBrowse);
+    showRow(oBrowse, std::max(1, rowBeginningWith(rows, text)));
     return true;
 }
 
@@ -489,8 +497,7 @@ void GrpSuchen(int nKey, XbpBrowse* oBrowse, const xb::Value& aGrpSort) {
     if (nKey < 32 || nKey > 255) return;
     const int row = rowOfFirstLetter(rowsOf(aGrpSort), char(nKey));
     if (row == 0) return;
-    setCurrentRow(oBrowse, row);
-    refreshRows(oBrowse);
+    showRow(oBrowse, row);
 }
 
 void GrpClose(Benutzergruppen* oDlg, const xb::Value& aGruppen, XbpBrowse* oBrowse, int nAreaGR) {

@@ -141,8 +141,10 @@ bool Passwort(layout::KwForm* oDlg, XbpSLE* oSLE, const std::string& altesKW, co
               int& versuch) {
     const bool match = PWSCHK(entry, altesKW, xPWGKi);
     XbpWindow* now = SetAppFocus();
-    if (!match && now != oSLE && now != oDlg->BtnCancel) {
-        // Only wrong entries count; the fourth ends the program in order.
+    if (!match && !entry.empty() && now != oSLE && now != oDlg->BtnCancel) {
+        // Only wrong entries count, an empty field is none (the focus taken
+        // away by another window must not end the program); the fourth ends
+        // the program in order.
         ++versuch;
         if (versuch > 3) {
             OK(llr("PW_I"), llr("PWBEEND"), xb::Value(0), oDlg);

@@ -95,6 +95,12 @@ void markAllOnFocus(XbpSLE* f) {
     };
 }
 
+void markAllOnFocus(XbpCombobox* c) {
+    c->setInputFocus = [c](const xb::Value&, const xb::Value&, XbpWindow*) {
+        c->setMarked(1, int(c->editBuffer().size()) + 1);
+    };
+}
+
 void caption(XbpWindow* w, const char* key, bool colon = false) {
     const std::string t = llr(key) + (colon ? ":" : "");
     if (auto* s = dynamic_cast<XbpStatic*>(w)) s->caption = xb::Value(t);
@@ -192,6 +198,8 @@ void wire(UserDialog& st) {
                       d->Mk1abd, d->SLEMk2, d->SLEStdpw, d->SLEDnnr, d->SLEKst, d->Zastd, d->Zastdstt, d->Eustd,
                       d->Uastt, d->G})
         markAllOnFocus(f);
+    for (XbpSLE* f : {d->SLEMk1, d->SLEMk2, d->SLEStdpw, d->SLEDnnr, d->SLEKst, d->Zastd, d->Eustd})
+        f->align = XBPSLE_RIGHT;
 
     for (XbpSLE* f : {d->Anrede, d->Name, d->Vorname, d->Adresse, d->Lkz, d->Plz, d->Ort, d->Tel, d->Email, d->Svnr,
                       d->Religion, d->Bemerk, d->InfoAnwe, d->ID, d->SLEDnnr, d->SLEKst, d->G})
@@ -331,6 +339,10 @@ void wire(UserDialog& st) {
     kind->killInputFocus = [d, s, kind](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->AendChk(inCBsuchen(kind))) kind->cargo = xb::Value(double(UAANr(kind->editBuffer(), s->nUA)));
     };
+
+    // The entry parts mark their text on focus, the default subject's does not.
+    for (XbpCombobox* c : {d->ComboVorges, d->ComboDg, d->ComboAbt, d->ZeitmodellCB, d->UrlAnspArtCB})
+        markAllOnFocus(c);
 
     // Entry parts of the combo boxes and the two check boxes join the list.
     for (XbpWindow* c : std::initializer_list<XbpWindow*>{d->ComboVorgab, d->ComboVorges, d->ComboDg, d->ComboAbt,
@@ -614,6 +626,11 @@ void UserSDDlgEnd(SDUserForm* d, bool lStorePos) {
         const Point p = d->currentPos();
         putPublic("u_PosUsrDlg", xb::Value::array({xb::Value(p.x), xb::Value(p.y)}));
     }
+    dbe::DBSELECTAREA(d->QVC);
+    // The field that still has the focus has not reported its change: it is
+    // left first, as a click elsewhere would leave it.
+    if (XbpWindow* f = SetAppFocus(); f && f != d && isLive(f) && parentDialog(f) == d && f->killInputFocus)
+        f->killInputFocus({}, {}, f);
     dbe::DBSELECTAREA(d->QVC);
     UsrPruefen(d, false);
     setEventWorkspace(d, nullptr);

@@ -326,13 +326,10 @@ bool USRSPEICHERN(SDUserForm* d) {
     a.put("UAANR",
           xb::Value(xb::alltrim(d->UrlAnspArtCB->editBuffer()).empty() ? 0.0 : d->UrlAnspArtCB->cargo.num()));
     if (std::optional<std::string> coded = rightsToStore(d, cID)) a.put("D", xb::Value(*coded));
-    // The groups: the names by number from the group table.
-    xb::Value display = xb::Value::array(), names = xb::Value::array();
-    LADEGRPN8(display, names, GrupMaxAnz, xb::Value(true), xb::Value(true));
+    // The groups: the names by number as the lists were filled with them
+    // (with no group table yet that is the one name of group 1).
+    const std::vector<std::string> all = app::groupNamesByNumber(GrupMaxAnz);
     dbe::DBSELECTAREA(d->QVC);
-    std::vector<std::string> all;
-    if (names.isArray())
-        for (const xb::Value& v : *names.arr()) all.push_back(textOf(v));
     putGroupSetText(d->QVC, app::BBNEU(LBoxInh(d->LBxGrpMitgl), all, GrupMaxAnz));
     a.commit();
     a.unlock();

@@ -91,7 +91,10 @@ void Usr_TA(gui::XbpWindow* oForm, VYKsymbolleiste& bar, const UserToolbarAction
             if ((!a.check || a.check()) && a.search && a.search() && a.show) a.show();
             break;
         case gui::xbeK_DEL: bar.Activate(kTbDelete); break;
-        case gui::xbeK_ESC: gui::PostAppEvent(gui::xbeP_Close, {}, {}, oForm); break;
+        // Esc typed in a control is not passed on to close the form.
+        case gui::xbeK_ESC:
+            if (!gui::keyPassedOn()) gui::PostAppEvent(gui::xbeP_Close, {}, {}, oForm);
+            break;
         default: break;
     }
 }
@@ -210,13 +213,17 @@ void installUserToolbar(SDUserForm* d) {
     d->keyboard = [d, bar, a](const Value& key, const Value&, gui::XbpWindow*) {
         if (key.isNum()) Usr_TA(d, *bar, a, int(key.num()));
     };
-    // Keys typed in a control: the form's keys reach the form, paging pages.
+    // Keys typed in a control: paging pages. The program's event loop already
+    // hands the form's own keys (Ctrl+F/N/O/P/S) to the form and runs the
+    // program-wide key handlers; doing it here as well made each act twice.
     eachControl(d, [d, bar](gui::XbpWindow* c) {
         if (c->className() == "XbpTreeView" || c->className() == "XbpBrowse" || c->className() == "XbpStatic") return;
         gui::Callback before = c->keyboard;
         c->keyboard = [d, bar, before, c](const Value& key, const Value& mp2, gui::XbpWindow* obj) {
             if (before) before(key, mp2, obj);
-            if (key.isNum()) userKeyRedirect(c, int(key.num()), mp2, d, d->TreeView1, *bar);
+            if (!key.isNum()) return;
+            const int nKey = int(key.num());
+            if (nKey == gui::xbeK_PGUP || nKey == gui::xbeK_PGDN) userKeyRedirect(c, nKey, mp2, d, d->TreeView1, *bar);
         };
     });
 }

@@ -171,6 +171,29 @@ TEST_F(GroupsDialog, FirstLetterSearchMovesTheRow) {
     EXPECT_EQ(d->Gr_Bearb->editBuffer(), "Einkauf") << "the field follows the row";
 }
 
+TEST_F(GroupsDialog, AfterAnInsertAndAFirstLetterSearchTheRowsAboveStayInView) {
+    nameGroups(3);
+    Benutzergruppen* d = open();
+    ASSERT_NE(d, nullptr);
+    auto shown = [d] {
+        std::vector<std::string> r;
+        for (int i = 1; i <= 4; ++i) r.push_back(xb::rtrim(d->browse->cellText(i, 1)));
+        return r;
+    };
+    const std::vector<std::string> all = {"G1", "G2", "G3", "Vertrieb"};
+    ctrl(d, Qt::Key_N);
+    typeText(d->Gr_Bearb, "Vertrieb");
+    key(d->Gr_Bearb, Qt::Key_Tab, Qt::NoModifier, 150);
+    ASSERT_EQ(row(d), 4);
+    EXPECT_EQ(shown(), all) << "the new last row shown below the others";
+    EXPECT_EQ(d->browse->rowPos(), 4);
+    key(d->browse, Qt::Key_G);
+    key(d->browse, Qt::Key_V);
+    ASSERT_EQ(row(d), 4);
+    EXPECT_EQ(shown(), all);
+    EXPECT_EQ(d->Gr_Bearb->editBuffer(), "Vertrieb");
+}
+
 TEST_F(GroupsDialog, SavedDeletionsKeepMiddleNumbersInUseAndFreeTheEnd) {
     nameGroups(4);
     setSicherHook([](const std::vector<gui::XbpPushButton*>& bs) { bs[0]->activate({}, {}, bs[0]); });

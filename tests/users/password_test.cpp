@@ -302,6 +302,42 @@ TEST_F(Password, OnlyWrongEntriesCountAndTheFourthEndsTheProgram) {
     EXPECT_EQ(users::openPasswordDialog(), nullptr);
 }
 
+TEST_F(Password, LeavingTheEmptyFirstFieldIsNoWrongEntry) {
+    BoxAnswerer boxes;
+    int stayed = 0;
+    std::vector<Script::Step> steps{[] { return dlg() != nullptr; },
+                                    [] { return gui::SetAppFocus() == dlg()->SupvKw; }};
+    // Five times away from the empty field, as another window taking the
+    // focus does: no count, no focus taken back, no end of the program.
+    for (int i = 0; i < 5; ++i) {
+        steps.push_back([] {
+            gui::SetAppFocus(dlg()->SupvKw);
+            return true;
+        });
+        steps.push_back([] { return gui::SetAppFocus() == dlg()->SupvKw; });
+        steps.push_back([] {
+            gui::SetAppFocus(dlg()->KwNeu);
+            return true;
+        });
+        steps.push_back([&stayed, wait = std::make_shared<int>(0)] {
+            if (++*wait < 10) return false;
+            if (dlg() && gui::SetAppFocus() == dlg()->KwNeu) ++stayed;
+            *wait = 0;
+            return true;
+        });
+    }
+    steps.push_back([] {
+        gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg()->BtnCancel);
+        return true;
+    });
+    Script s(steps);
+    run("ANNA", "SUPV", true);
+    EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_EQ(stayed, 5) << "the focus stays where it went";
+    EXPECT_EQ(mainClosed, 0) << "the program goes on";
+}
+
 TEST_F(Password, AWrongEntryLeftForCancelIsNoAttemptAndSavesNothing) {
     BoxAnswerer boxes;
     const std::string before = storedOf("ANNA");

@@ -22,9 +22,10 @@ namespace {
 using users::SDUserForm;
 using xb::Value;
 
+// A key for a control, handled as the program's event loop handles it.
 void keyTo(gui::XbpWindow* w, int key) {
     gui::PostAppEvent(gui::xbeP_Keyboard, Value(key), {}, w);
-    pump(5);
+    runLoop(5);
 }
 
 bool elementOn(SDUserForm* d, int id) {

@@ -10,6 +10,7 @@
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/lists.h"
 #include "platform/gui/tabs.h"
 #include "tables/access.h"
 #include "uitest.h"
@@ -304,7 +305,8 @@ TEST_F(UserToolbar, SaveBecomesActiveAndKeysAreRedirected) {
     // but not while the tree has the focus; Delete is not passed on.
     discardEvents();
     auto* sle = make<gui::XbpSLE>({10, 10}, {100, 24});
-    auto* tree = make<gui::XbpSLE>({120, 10}, {100, 24});
+    auto* tree = make<gui::XbpTreeView>({120, 10}, {100, 60});
+    tree->rootItem()->addItem("Mitarbeiter");
     ran.clear();
     users::userKeyRedirect(sle, gui::xbeK_CTRL_S, {}, dlg.get(), tree, *bar);
     Value mp1, mp2;
@@ -321,10 +323,18 @@ TEST_F(UserToolbar, SaveBecomesActiveAndKeysAreRedirected) {
     gui::SetAppFocus(tree);
     pump();
     ran.clear();
-    if (tree->hasInputFocus()) {
-        users::userKeyRedirect(dlg.get(), gui::xbeK_PGDN, {}, dlg.get(), tree, *bar);
-        EXPECT_TRUE(ran.empty());
-    }
+    ASSERT_TRUE(tree->hasInputFocus());
+    users::userKeyRedirect(dlg.get(), gui::xbeK_PGDN, {}, dlg.get(), tree, *bar);
+    users::userKeyRedirect(tree, gui::xbeK_PGUP, {}, dlg.get(), tree, *bar);
+    EXPECT_TRUE(ran.empty()) << "the tree pages itself";
+    // The form's own keys typed in the tree go on to the form.
+    discardEvents();
+    users::userKeyRedirect(tree, gui::xbeK_CTRL_N, {}, dlg.get(), tree, *bar);
+    ev = 0;
+    for (int i = 0; i < 50 && ev != gui::xbeP_Keyboard; ++i) ev = gui::AppEvent(mp1, mp2, obj, 1);
+    EXPECT_EQ(ev, gui::xbeP_Keyboard);
+    EXPECT_EQ(obj, dlg.get());
+    EXPECT_EQ(mp1.num(), gui::xbeK_CTRL_N);
     discardEvents();
     users::userKeyRedirect(sle, gui::xbeK_DEL, {}, dlg.get(), tree, *bar);
     pump();

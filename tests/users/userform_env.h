@@ -10,6 +10,7 @@
 
 #include "app/appsys.h"
 #include "app/entries.h"
+#include "app/eventloop.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
 #include "common/confirm.h"
@@ -42,6 +43,18 @@ inline void pump(int rounds = 30) {
         gui::XbpWindow* obj = nullptr;
         int n = 0;
         while ((n = gui::AppEvent(mp1, mp2, obj, 1)) != gui::xbe_None) gui::HandleEvent(obj, n, mp1, mp2);
+    }
+}
+
+// The same, each event handled as the program's own loop handles it (which
+// also hands a control's form keys to its dialog).
+inline void runLoop(int rounds = 30) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        xb::Value mp1, mp2;
+        gui::XbpWindow* obj = nullptr;
+        int n = 0;
+        while ((n = gui::AppEvent(mp1, mp2, obj, 1)) != gui::xbe_None) app::dispatchEvent(n, mp1, mp2, obj);
     }
 }
 

@@ -412,6 +412,8 @@ QString mnemonicText(std::string_view cp850) {
 
 }  // namespace detail
 
+bool keyPassedOn() { return detail::bubbling(); }
+
 // ---- Application ------------------------------------------------------------------
 namespace {
 void setUpToolkit() {

@@ -192,6 +192,10 @@ QWidget* XbpSLE::createWidget(QWidget* parentWidget) {
     e->setEchoMode(unReadable ? QLineEdit::Password : QLineEdit::Normal);
     e->setReadOnly(!editable);
     e->setFrame(border);
+    e->setAlignment((align == XBPSLE_RIGHT    ? Qt::AlignRight
+                     : align == XBPSLE_CENTER ? Qt::AlignHCenter
+                                              : Qt::AlignLeft) |
+                    Qt::AlignVCenter);
     e->setFocusPolicy(focusPolicy(tabStop, true));
     return e;
 }

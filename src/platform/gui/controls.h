@@ -97,6 +97,11 @@ private:
 // value it is given otherwise (a code block {|x| ...}).
 using DataLink = xb::BlockFn;
 
+// How an entry field places its text.
+inline constexpr int XBPSLE_LEFT = 1;
+inline constexpr int XBPSLE_RIGHT = 2;
+inline constexpr int XBPSLE_CENTER = 3;
+
 class XbpSLE : public XbpWindow {
 public:
     using XbpWindow::XbpWindow;
@@ -107,6 +112,7 @@ public:
     bool unReadable = false;   // masked input
     bool editable = true;
     bool border = true;
+    int align = XBPSLE_LEFT;   // XBPSLE_LEFT, XBPSLE_RIGHT or XBPSLE_CENTER
     bool changed = false;      // set by typing; cleared by setData
     DataLink dataLink;
 

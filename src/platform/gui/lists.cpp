@@ -230,6 +230,17 @@ std::string XbpCombobox::editBuffer() const {
     return onGui([&] { return combo() ? detail::cp(combo()->currentText()) : text_; });
 }
 
+bool XbpCombobox::setMarked(int from, int to) {
+    return onGui([&] {
+        QLineEdit* e = combo() ? combo()->lineEdit() : nullptr;
+        if (!e) return false;
+        if (from > to) std::swap(from, to);
+        from = std::max(from, 1);
+        e->setSelection(from - 1, std::max(0, to - from));
+        return true;
+    });
+}
+
 bool XbpCombobox::setData() {
     if (!dataLink) return false;
     std::vector<xb::Value> none;

@@ -76,6 +76,8 @@ public:
 
     // ---- Entry part ----
     std::string editBuffer() const;
+    // Marks the characters from..to-1 of the entry part (positions from 1).
+    bool setMarked(int from, int to);
     bool setData();
     bool setData(const xb::Value& value);
     xb::Value getData();

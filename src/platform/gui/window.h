@@ -226,4 +226,9 @@ private:
 class XbpDialog;
 XbpDialog* parentDialog(XbpWindow* w);
 
+// True while a key that a control left alone goes on to its parents (Enter,
+// Esc, an unhandled function key): a window's handler tells it from a key
+// typed while the window itself has the focus.
+bool keyPassedOn();
+
 }  // namespace pyx::gui

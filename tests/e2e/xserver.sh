@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The end-to-end roads on a real X server: starts Xvfb (on the display of
+# PYX_XVFB_DISPLAY, else a free one) with the openbox window manager, runs the
+# XServerRoads cases of the end-to-end test program against it and stops both.
+set -u
+bin="$1"
+for tool in Xvfb openbox xdotool import; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+tmp="$(mktemp -d)"
+xvfb=""; wm=""
+cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+if [ -n "${PYX_XVFB_DISPLAY:-}" ]; then
+  display="$PYX_XVFB_DISPLAY"
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xvfb=$!
+else
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  display=":$(head -1 "$tmp/display" 2>/dev/null)"
+fi
+for _ in $(seq 100); do DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+if ! DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1
+fi
+DISPLAY="$display" openbox >"$tmp/openbox.log" 2>&1 &
+wm=$!
+sleep 1
+PYX_XSERVER_DISPLAY="$display" "$bin" --gtest_filter='XServerRoads.*' --gtest_also_run_disabled_tests=0

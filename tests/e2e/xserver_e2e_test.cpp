@@ -1,0 +1,247 @@
+// Roads through the real program on a real X server: xserver.sh starts Xvfb
+// with the openbox window manager and runs these cases with
+// PYX_XSERVER_DISPLAY set; the program runs as a process of its own on the
+// xcb platform and gets its keys and clicks through the X server (xdotool).
+// A picture of the screen after each step goes to <build>/xscreens/.
+// Without the variable (the offscreen runs) the cases are skipped.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/rtl.h"
+#include "records/pack.h"
+#include "records/rights.h"
+#include "records/zebook.h"
+#include "startup_env.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string shellQuoted(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+class XServerRoads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("PYX_XSERVER_DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "runs under xserver.sh only";
+        this->display = display;
+        shots = std::string(PYX_BINARY_DIR) + "/xscreens/";
+        fs::create_directories(shots);
+        data = test::makeDataDir("pyx_xserver");
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+        year = std::to_string(xb::civil(xb::today()).year);
+        c_DatP = data;
+        exclusiv = false;
+        // The supervisor may clock (right 5 at level 2); default subject 4711.
+        ASSERT_GT(UD_USE(true), 0);
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
+        ASSERT_TRUE(dbe::RLOCK());
+        std::string rights;
+        const std::string coded = dbe::fieldGet("D").str();
+        for (size_t i = 0; i < coded.size(); i += 10)
+            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        rights[4] = '2';
+        std::string recoded;
+        for (size_t i = 0; i < rights.size(); i += 10)
+            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        dbe::fieldPut("D", xb::Value(recoded));
+        dbe::fieldPut("NR", xb::Value(4711));
+        DBCU();
+        int area = 0;
+        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        for (auto [nr, name] : {std::pair{4711.0, "Montage"}, std::pair{4712.0, "Wartung"}}) {
+            ASSERT_TRUE(ADD_REC(1));
+            dbe::fieldPut("NR", xb::Value(nr));
+            dbe::fieldPut("BEZ", xb::Value(name));
+            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
+            dbe::fieldPut("BZA", xb::Value(1.0));
+            DBCU();
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (!data.empty()) fs::remove_all(data);
+    }
+
+    // The program in the data directory, on the xcb platform.
+    void start() {
+        pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(data.c_str()) != 0) ::_exit(101);
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            ::setenv("DISPLAY", display.c_str(), 1);
+            const std::string exe = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
+            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::_exit(102);
+        }
+    }
+    bool running() { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    int x(const std::string& args) {
+        return std::system(("DISPLAY=" + shellQuoted(display) + " xdotool " + args + " >/dev/null 2>&1").c_str());
+    }
+    // Waits for a visible window whose title holds the text.
+    bool window(const std::string& title, std::chrono::milliseconds limit = 15s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (x("search --onlyvisible --name " + shellQuoted(title)) == 0) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    bool gone(const std::string& title, std::chrono::milliseconds limit = 15s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (x("search --onlyvisible --name " + shellQuoted(title)) != 0) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    void activate(const std::string& title) {
+        x("search --onlyvisible --name " + shellQuoted(title) + " windowactivate --sync");
+        std::this_thread::sleep_for(300ms);
+    }
+    void type(const std::string& text) { x("type --delay 60 " + shellQuoted(text)); }
+    void key(const std::string& k) {
+        x("key " + k);
+        std::this_thread::sleep_for(300ms);
+    }
+    void shot(const std::string& name) {
+        std::this_thread::sleep_for(300ms);
+        std::system(("DISPLAY=" + shellQuoted(display) + " import -window root " + shellQuoted(shots + name + ".png") +
+                     " >/dev/null 2>&1")
+                        .c_str());
+    }
+    // Clicks into a window, at a point of its client area.
+    void clickIn(const std::string& title, int px, int py) {
+        x("search --onlyvisible --name " + shellQuoted(title) + " mousemove --window %1 " + std::to_string(px) + " " +
+          std::to_string(py) + " click 1");
+        std::this_thread::sleep_for(300ms);
+    }
+    void login(const std::string& step) {
+        start();
+        ASSERT_TRUE(window("Login")) << "no login window";
+        activate("Login");
+        // Into the id field (a later start shows the last id there).
+        clickIn("Login", 264, 95);
+        key("ctrl+a");
+        type("SUPV");  // four characters: the field moves on by itself
+        std::this_thread::sleep_for(1s);
+        clickIn("Login", 264, 123);
+        type(test::kSupvPassword);
+        shot(step + "_login");
+        key("Return");
+        ASSERT_TRUE(gone("Login", 20s)) << "the login did not end";
+        ASSERT_TRUE(window("Zeiterfassung"));
+        activate("Zeiterfassung");
+        shot(step + "_main_window");
+    }
+    bool ended(std::chrono::milliseconds limit = 20s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!running()) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    // Subject number and whether closed, of every booking of this year.
+    std::vector<std::pair<int, bool>> bookings() {
+        std::vector<std::pair<int, bool>> out;
+        c_DatP = data;
+        int area = 0;
+        if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+            for (int64_t r = 1; r <= dbe::LASTREC(); ++r) {
+                dbe::DBGOTO(r);
+                if (dbe::Deleted()) continue;
+                const std::string b = dbe::fieldGet("B").str();
+                out.push_back({int(ZBUBEZNR()), !xb::alltrim(b.substr(std::min<size_t>(4, b.size()))).empty()});
+            }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        return out;
+    }
+
+    std::string display, shots, data, year;
+    pid_t pid = -1;
+};
+
+TEST_F(XServerRoads, ClockingInByF8ChangingAndOutFromTheMenu) {
+    // F8: the arrival dialog on the default subject; Enter books it and the
+    // program ends ("Kommen und beenden").
+    login("a1");
+    key("F8");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "F8 opened no arrival dialog";
+    shot("a2_arrival_f8");
+    key("Return");
+    ASSERT_TRUE(ended()) << "F8 did not end the program after the booking";
+    auto b = bookings();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0], (std::pair{4711, false})) << "open on the default subject";
+
+    // The menu: change of subject (Zeiterfassung/Projektwechsel) to "Wartung".
+    login("b1");
+    key("alt+z");
+    shot("b2_menu");
+    key("Down");  // "w" marks two entries
+    key("Return");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "the menu opened no change dialog";
+    key("ctrl+a");
+    type("Wart");
+    key("Tab");
+    shot("b3_change_typed");
+    key("Return");
+    ASSERT_TRUE(gone("Buchen in Echtzeit"));
+    shot("b4_changed");
+    // Within the minute of the arrival the change takes that booking over.
+    b = bookings();
+    ASSERT_GE(b.size(), 1u);
+    ASSERT_LE(b.size(), 2u);
+    if (b.size() == 2) EXPECT_EQ(b[0], (std::pair{4711, true}));
+    EXPECT_EQ(b.back(), (std::pair{4712, false}));
+    const size_t rows = b.size();
+    // Zeiterfassung/Gehen: the clock-out window closes after its countdown.
+    activate("Zeiterfassung");
+    key("alt+z");
+    key("g");
+    std::this_thread::sleep_for(1s);
+    shot("b5_clock_out");
+    for (int i = 0; i < 100 && !bookings().back().second; ++i) std::this_thread::sleep_for(100ms);
+    b = bookings();
+    ASSERT_EQ(b.size(), rows);
+    EXPECT_EQ(b.back(), (std::pair{4712, true})) << "closed by the clock-out";
+    shot("b6_after_clock_out");
+    ASSERT_TRUE(running());
+}
+}  // namespace
+}  // namespace pyx
