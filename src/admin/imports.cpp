@@ -187,8 +187,10 @@ void TBuImport(const std::string& cDefFile, gui::XbpWindow* oParent) {
         }
     }
     dbe::DBSELECTAREA("SE");
+    ImportOptions options;
+    options.definitionId = cDefFile;
     TXTINDBF(definition, xb::Value("[TERMINE]"), {}, [](const xb::Value& aDbS, bool) { return SEexist(aDbS); },
-             xb::Value(HKEXT(llr("ZE06MP03_I"))), oParent, aXFileMsg);
+             xb::Value(HKEXT(llr("ZE06MP03_I"))), oParent, aXFileMsg, options);
     if (opened > 0) {
         OpenArgs c;
         c.nArea = opened;
@@ -253,6 +255,7 @@ int PrjImport(const std::string& cDefFile, int nArea, gui::XbpWindow* oDlg) {
         return true;
     };
     ImportOptions options;
+    options.definitionId = cDefFile;
     options.controlDefaults = {{"ix_Dateiname", xb::Value("BZ_IMP.TXT")}, {"ix_BackupID", xb::Value("IB")}};
     const int faulty = TXTINDBF(definition, xb::Value("[BETREFF]"), find, check, xb::Value(llr("Z3RT11")), oDlg,
                                 aXFileMsg, options);

@@ -169,6 +169,7 @@ void installProgramHooks() {
             [](gui::XbpWindow* owner, const std::string& title, const std::string& text) {
                 Fehler(owner, title, text);
             },
+            [](gui::XbpWindow* owner, const std::string& title, const std::string& text) { INFO(owner, title, text); },
         });
         setConfirmBox([](const std::string& text, const std::string& title, int buttons, int style) {
             return gui::ConfirmBox(nullptr, text, title, buttons, style);

@@ -1,5 +1,7 @@
 #include "common/dlgkeys.h"
 
+#include <utility>
+
 #include "platform/dbe/dbe.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/lists.h"
@@ -9,9 +11,24 @@ namespace pyx {
 namespace {
 OkCancelDialog* withButtons(gui::XbpDialog* d) { return dynamic_cast<OkCancelDialog*>(d); }
 
-// The focus to OK, then its activate event when the focus got there.
-bool confirm(OkCancelDialog* d) {
+// The focus to OK, then its activate event when the focus got there. A field
+// registers its change when it is left, and the first change enables OK: while
+// OK is disabled the field is left first and the key taken again after the
+// leave events; when OK stays disabled the field gets the focus back.
+bool confirm(OkCancelDialog* d, int key) {
     if (!d || !d->BtnOK) return false;
+    gui::XbpWindow* left = std::exchange(d->leftToConfirm, nullptr);
+    if (!d->BtnOK->isEnabled()) {
+        gui::XbpWindow* f = gui::SetAppFocus();
+        if (!left && f && f != d && gui::parentDialog(f) == d) {
+            d->leftToConfirm = f;
+            gui::SetAppFocus(d);
+            gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(key), {}, d);
+            return true;
+        }
+        if (left && gui::isLive(left)) gui::SetAppFocus(left);
+        return false;
+    }
     gui::SetAppFocus(d->BtnOK);
     if (gui::SetAppFocus() != d->BtnOK) return false;
     gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
@@ -46,7 +63,7 @@ void DlgEnde(gui::XbpDialog* dlg, gui::XbpWindow* focus, int area) {
 void DlgTA(gui::XbpDialog* dlg, int key) {
     OkCancelDialog* d = withButtons(dlg);
     if (!d) return;
-    if (key == gui::xbeK_ENTER) confirm(d);
+    if (key == gui::xbeK_ENTER) confirm(d, key);
     else if (key == gui::xbeK_ESC && d->BtnCancel) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
 }
 
@@ -58,7 +75,7 @@ bool STA(gui::XbpDialog* dlg, int key, bool entryForm) {
     }
     if (!entryForm) {
         if (key == gui::xbeK_ENTER || key == gui::xbeK_CTRL_S) {
-            confirm(d);
+            confirm(d, key);
             return true;
         }
         return false;
@@ -71,7 +88,7 @@ bool STA(gui::XbpDialog* dlg, int key, bool entryForm) {
         return true;
     }
     if (key == gui::xbeK_CTRL_S || key == gui::xbeK_PGDN) {
-        confirm(d);
+        confirm(d, key);
         return true;
     }
     return false;

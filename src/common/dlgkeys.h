@@ -22,6 +22,9 @@ public:
     using gui::XbpDialog::XbpDialog;
     gui::XbpPushButton* BtnOK = nullptr;
     gui::XbpPushButton* BtnCancel = nullptr;
+    // The field left so that its change registers before a confirming key
+    // is taken again (OK is enabled by the first change).
+    gui::XbpWindow* leftToConfirm = nullptr;
 };
 
 // Releases a modal state, destroys the dialog, gives focus back, selects the

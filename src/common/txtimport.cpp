@@ -291,6 +291,8 @@ int ImportRun::run() {
         if (Value* v = xb::findPrivate(name)) *v = value;
 
     const bool withArray = msgs.isArray() && msgs.arr() && !msgs.arr()->empty() && !(*msgs.arr())[0].empty();
+    // The texts carry no blanks of their own; the messages set them.
+    auto word = [&](int n) { return xb::alltrim(fileMessage(msgs, n)); };
     auto report = [&](const std::string& message) {
         logFileError("Import: " + message);
         OK(title, message, Value(0), owner);
@@ -299,7 +301,8 @@ int ImportRun::run() {
     if (definition.empty()) {
         FileQuestion q;
         q.title = title;
-        q.text = fileMessage(msgs, 5) + xb::alltrim(definition) + fileMessage(msgs, 6);
+        const std::string id = xb::alltrim(options.definitionId);
+        q.text = word(5) + (id.empty() ? "" : " " + id) + " " + word(6);
         q.buttons = {xb::padc("OK", 12)};
         q.tone = 9;
         q.owner = owner;
@@ -349,7 +352,7 @@ int ImportRun::run() {
     }
     const std::string original = dbe::resolveFile(fileName);
     if (!fileThere(fileName)) {
-        OK(title, fileMessage(msgs, 11) + xb::alltrim(fileName) + fileMessage(msgs, 6), Value(0), owner);
+        OK(title, word(11) + " " + xb::alltrim(fileName) + " " + word(6), Value(0), owner);
         return 0;
     }
 
@@ -536,16 +539,14 @@ int ImportRun::run() {
     if (moved && modus == 1 && counts.faulty == 0 && counts.skipped == 0 && !counts.cancelled)
         ::unlink(toRead.c_str());
 
-    const std::string gap = withArray ? " " : "";
-    std::string summary = fileMessage(msgs, 7) + gap + count7(counts.added) + fileMessage(msgs, 8) + gap +
-                          count7(counts.changed);
-    summary += counts.faulty == 0 ? fileMessage(msgs, 9) : ", " + count7(counts.faulty) + ":";
-    summary += fileMessage(msgs, 10);
+    std::string summary = " " + word(7) + ":" + count7(counts.added) + "  " + word(8) + ":" + count7(counts.changed);
+    summary += counts.faulty == 0 ? "  " + word(9) : "  " + count7(counts.faulty) + ":";
+    summary += " " + word(10);
     if (counts.skipped > 0)
-        summary += std::string(kCRLF) + fileMessage(msgs, 10) + ": " + count10(counts.skipped) + " (" +
+        summary += std::string(kCRLF) + word(10) + ": " + count10(counts.skipped) + " (" +
                    (ixBedInfo.isText() ? ixBedInfo.str() : std::string()) + ")" + kCRLF + skippedText;
     datensatz = Value(summary);
-    OK(title + " (" + fileName + ")", summary, Value(1), owner);
+    OK(title, summary, Value(1), owner);
     return counts.faulty;
 }
 

@@ -49,6 +49,8 @@ struct ImportOptions {
     // exists and the work area stands on it, 0 a new record, -1 the line is
     // refused (faulty, nothing written; reason says why).
     std::function<int(const xb::Value& aDbS, std::string& reason)> findOrRefuse;
+    // The store id of the definition, named when the store lacks it.
+    std::string definitionId;
 };
 
 // Imports the file the definition names (ix_Dateiname, default "IMPORT.TXT"),

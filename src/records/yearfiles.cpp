@@ -254,6 +254,12 @@ void showError(gui::XbpWindow* owner, const std::string& title, const std::strin
     xb::showMessage(xb::MsgKind::Error, text, title);
 }
 
+void showInfo(gui::XbpWindow* owner, const std::string& title, const std::string& text) {
+    const auto d = dialogs();
+    if (d.showInfo) return d.showInfo(owner, title, text);
+    xb::showMessage(xb::MsgKind::Info, text, title);
+}
+
 std::string appName() {
     xb::Value v;
     if (xb::getPublic("c_AppName", v) && v.isText()) return v.str();
@@ -364,9 +370,16 @@ double AUFPYX(xb::Date date, gui::XbpWindow* owner) {
     if (r < 1) {
         const double err = XX_USERR(-3, r);
         if (AktPeri) return err;
-        const std::string title = appName() + " " + lang::text("IC_BEENDEN") + "?";
-        const std::string text = "???" + PeriName + c_ExtD + " " + lang::text("PYXUSE1DT_I");
-        if (askYesNo(owner, title, text)) QVEnde(true);
+        // A period nobody booked in has no tables: said plainly, the program
+        // goes on. A file that is there and does not open is named.
+        const std::string file = "QVA" + PeriName + c_ExtD;
+        struct stat st {};
+        if (::stat(dbe::resolveFile(c_DatP + file).c_str(), &st) != 0) {
+            showInfo(owner, appName(), lang::text("PERIKEINE_I") + " " + PeriName + ".");
+        } else {
+            const std::string title = appName() + " " + lang::text("IC_BEENDEN") + "?";
+            if (askYesNo(owner, title, file + " " + lang::text("PYXUSE1DT_I"))) QVEnde(true);
+        }
         // Back to today's period, all three of its tables: bookings, appointments
         // and subjects must come from one year.
         const double back = AUFPYX(today, owner);

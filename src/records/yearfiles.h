@@ -59,6 +59,7 @@ private:
 struct YearFileDialogs {
     std::function<bool(gui::XbpWindow* owner, const std::string& title, const std::string& text)> askYesNo;
     std::function<void(gui::XbpWindow* owner, const std::string& title, const std::string& text)> showError;
+    std::function<void(gui::XbpWindow* owner, const std::string& title, const std::string& text)> showInfo;
 };
 void setYearFileDialogs(YearFileDialogs dialogs);
 }  // namespace records

@@ -286,6 +286,7 @@ void UsrImport(gui::XbpWindow* oDlg) {
     std::string definition;
     IN_READ("USR.IDD", definition);
     ImportOptions options;
+    options.definitionId = "USR.IDD";
     options.newOnlyFields = {"B"};
     options.findOrRefuse = [](const Value& aS, std::string& reason) { return UDexistOrRefuse(aS, reason); };
     TXTINDBF(definition, Value("[MITARBEITER]"), UDexist, SetUDdflt, {}, oDlg, aXFileMsg, options);

@@ -180,7 +180,7 @@ TEST_F(OptionsDialogTest, AFailedStoreKeepsTheEditedText) {
                        [](Editor e, const std::string&) { closeEditor(e); }});
     // Yes to store, Cancel in the failure box, then No to the second question.
     boxes.script = {QMessageBox::Yes, QMessageBox::Cancel, QMessageBox::No};
-    admin::IN_Edit(main.get(), "Terminbuchungen Import", "TBU.IDD");
+    admin::IN_Edit(main.get(), "Zeitbuchungen Import", "ZBU.IDD");
     serve(50);
     ASSERT_EQ(actor.opened(), 2u);
     EXPECT_EQ(actor.texts[1], "neu");
@@ -189,7 +189,7 @@ TEST_F(OptionsDialogTest, AFailedStoreKeepsTheEditedText) {
     char g = 'g';
     (void)!::write(go[1], &g, 1);
     EXPECT_EQ(holder.join(), "ok");
-    EXPECT_EQ(storedText("TBU.IDD"), "<none>");
+    EXPECT_EQ(storedText("ZBU.IDD"), "<none>");
     for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
 }
 

@@ -277,13 +277,13 @@ TEST_F(SubjectImport, TheSummaryCountsNewChangedAndFaultyLinesAfterTheHeaderLine
          "0;Neu1\r\n0;Neu2\r\n5;Beta neu\r\n0;Neu3\r\n"
          "0;\r\n"  // neither number nor name
          "7\r\n",  // the name's field is missing
-         2, " Datensätze NEU:  3  GEÄNDERT:  1, 2: FEHLER",
+         2, " Datensätze NEU:3  GEÄNDERT:1  2: FEHLER",
          {"5:Beta neu:3", "6:Alphabet:3", "7:Alpha:3", "100:Neu1:0", "101:Neu2:0", "102:Neu3:0"}},
         // The condition fails on a line beginning with "#": header lines
         // that reached it would be faulty.
         {"two header lines never reach the condition",
          "ix_KennZeilen:=2\r\nix_Bedingung:='iif(left(Datensatz,1)==\"#\",Datensatz+1>0,.t.)'\r\n",
-         "#Nummer;Name\r\n#Stand 2024\r\n0;Kopf\r\n", 0, " Datensätze NEU:  1  GEÄNDERT:  0  KEINE FEHLER",
+         "#Nummer;Name\r\n#Stand 2024\r\n0;Kopf\r\n", 0, " Datensätze NEU:1  GEÄNDERT:0  KEINE FEHLER",
          {"5:Beta neu:3", "6:Alphabet:3", "7:Alpha:3", "100:Neu1:0", "101:Neu2:0", "102:Neu3:0", "103:Kopf:0"}},
     };
     int n = 0;
@@ -297,7 +297,7 @@ TEST_F(SubjectImport, TheSummaryCountsNewChangedAndFaultyLinesAfterTheHeaderLine
         EXPECT_EQ(admin::PrjImport(id, bz), c.faulty);
         ASSERT_EQ(boxes->seen.size(), shown + 1);
         EXPECT_EQ(boxes->seen.back().text.toStdString(), c.summary);
-        EXPECT_EQ(boxes->seen.back().title.toStdString(), "Import der Betreffe (" + dir + "BZ_IMP.TXT)");
+        EXPECT_EQ(boxes->seen.back().title.toStdString(), "Import der Betreffe");
         EXPECT_EQ(subjects(), c.after);
     }
     aXFileMsg = savedMsgs;

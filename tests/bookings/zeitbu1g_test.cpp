@@ -172,17 +172,24 @@ TEST_F(ZBuDialog, EnterOnOkCtrlSAndPageDownSaveEscCloses) {
         Qt::KeyboardModifiers mods;
         bool onOk;  // the focus on OK first (else in the info field)
         const char* end;  // the end stored afterwards
+        bool stay = false;  // the focus stays in the end field just typed into
     } cases[] = {{"Enter on OK", Qt::Key_Return, Qt::NoModifier, true, "11:00"},
                  {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, false, "11:30"},
+                 {"Ctrl+S in the changed end field", Qt::Key_S, Qt::ControlModifier, false, "11:35", true},
                  {"Page Down", Qt::Key_PageDown, Qt::NoModifier, false, "11:45"},
-                 {"Esc", Qt::Key_Escape, Qt::NoModifier, false, "11:45"}};
+                 {"Page Down in the changed end field", Qt::Key_PageDown, Qt::NoModifier, false, "11:50", true},
+                 {"Esc", Qt::Key_Escape, Qt::NoModifier, false, "11:50"}};
     for (const Case& c : cases) {
         ZeitB1g* d = open(w, 0, late);
         ASSERT_NE(d, nullptr) << c.name;
         ASSERT_TRUE(gui::test::activate(d));
         type(d->bisZ, c.key == Qt::Key_Escape ? "12:00" : c.end);
-        focus(d->BuInfoTxt);
-        ASSERT_TRUE(d->BtnOK->isEnabled()) << c.name;
+        if (c.stay) {
+            ASSERT_EQ(gui::SetAppFocus(), d->bisZ) << c.name;
+        } else {
+            focus(d->BuInfoTxt);
+            ASSERT_TRUE(d->BtnOK->isEnabled()) << c.name;
+        }
         if (c.onOk) focus(d->BtnOK);
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr) << c.name;

@@ -232,6 +232,18 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
                 return true;
             });
+            if (quotes) {
+                // No subject holds the value: the printer is not asked for a sheet.
+                d->add(what + " nothing", [d, what] {
+                    QMessageBox* box = WindowDriver::messageBox();
+                    if (!box) return false;
+                    d->report(what + " box: " + box->text().toStdString());
+                    box->defaultButton() ? box->defaultButton()->click() : box->buttons().first()->click();
+                    return true;
+                });
+                d->add(what + " ended", [] { return !openLabelWizard() && !WindowDriver::messageBox(); });
+                return;
+            }
             d->add(what + " file", [d, pdf] {
                 static int n = 0;
                 if (++n % 40 == 1) {
@@ -263,7 +275,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;
     EXPECT_NE(out.find("first pdf written"), std::string::npos) << out;
-    EXPECT_NE(out.find("quotes pdf written"), std::string::npos) << out;
+    EXPECT_NE(out.find("quotes box: Es gibt nichts zu drucken."), std::string::npos) << out;
     const std::string text = ll::test::pdfText(pdf1);
     auto count = [&](const std::string& t, const std::string& s) {
         int n = 0;
@@ -279,8 +291,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
     EXPECT_EQ(count(text, "Berger Eva"), 4) << text;
     EXPECT_EQ(count(text, "Moser Karl"), 4) << text;
     // The quotes stay inside the value: no subject holds it, nothing printed.
-    const std::string none = ll::test::pdfText(pdf2);
-    for (const char* s : {"Werkhalle", "Archiv", "Dach", "Zaun"}) EXPECT_EQ(count(none, s), 0) << none;
+    EXPECT_FALSE(fs::exists(pdf2));
 }
 
 }  // namespace

@@ -154,6 +154,33 @@ TEST_F(GenericPrintTest, PrintingToTheDefaultPrinterAndADesignThatMovesTheCurren
     EXPECT_NE(text.find("Liste"), std::string::npos);
 }
 
+TEST_F(GenericPrintTest, ARunThatPrintsNoRecordSaysSoAndUsesNoSheet) {
+    table(3);
+    const std::string file = usr + "LISTE.LST";
+    spit(file, listProject({"NAME"}));
+    DbaArgs a = args(file);
+    a.lVorschau = xb::Value(false);
+    a.cDruckbedingung = "NR > 10";
+    {
+        Robot robot(pdfDir);
+        robot.answers = {1};
+        EXPECT_EQ(DBAUSGABE(a), 0);
+        // The printer (here the layer's PDF printer) is never asked for a page.
+        EXPECT_TRUE(robot.pdfs.empty());
+        ASSERT_EQ(robot.boxes.size(), 1u);
+        EXPECT_EQ(robot.boxes[0].text, "Es gibt nichts zu drucken.");
+    }
+
+    // The preview of the same run still opens, on its one empty page.
+    Robot preview(pdfDir);
+    preview.answers = {1};
+    a.lVorschau = xb::Value(true);
+    dbe::DBGOTOP();
+    EXPECT_EQ(DBAUSGABE(a), 0);
+    EXPECT_EQ(preview.pdfs.size(), 1u);
+    EXPECT_TRUE(preview.boxes.empty());
+}
+
 TEST_F(GenericPrintTest, PrintConditionProgressAndAPageThatIsFull) {
     table(10);
     // Header 232 mm: 267 - 232 - heading 5 - footer 5 leaves 5 lines a page.

@@ -183,7 +183,7 @@ TEST_F(LabelTest, CopiesSheetBreaksAndConditions) {
         // 3 records, 3 copies on sheets of 4: breaks amid a record's copies lose none.
         {"copies", 3, nullptr, "", "", {{"LA", "LA", "LA", "LB"}, {"LB", "LB", "LC", "LC"}, {"LC"}}},
         {"copy block 0 for B", 1, nullptr, "", "", {}},
-        {"run condition false at once", 1, nullptr, "BEZ = 'X'", "", {{}}},
+
         {"print condition", 1, nullptr, "", "N <> 2", {{"LA", "LC"}}},
     };
     names({"A", "B", "C"});
@@ -209,6 +209,20 @@ TEST_F(LabelTest, CopiesSheetBreaksAndConditions) {
             EXPECT_EQ(robot.progress.back(), 100);  // the record without labels still counts
         }
     }
+}
+
+// A run that places no label spends no sheet: the printer is not asked.
+TEST_F(LabelTest, ARunConditionFalseAtOnceSaysThereIsNothingToPrint) {
+    names({"A", "B", "C"});
+    spit(usr + "G.LBL", grid(2, 2));
+    dbe::DBGOTOP();
+    Robot robot(pdfDir);
+    VykEtikett o = job(usr + "G.LBL");
+    o.Laufbedingung = "BEZ = 'X'";
+    DbEDruck(o);
+    EXPECT_TRUE(robot.pdfs.empty());
+    ASSERT_EQ(robot.boxes.size(), 1u);
+    EXPECT_EQ(robot.boxes[0].text, "Es gibt nichts zu drucken.");
 }
 
 TEST_F(LabelTest, EmptyAreaPrintsNothingAndThePreviewChoiceStays) {

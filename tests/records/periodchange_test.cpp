@@ -2,6 +2,7 @@
 // a past year, a missing one, and the way back after a failed change.
 #include <condition_variable>
 
+#include "platform/lang/lang.h"
 #include "records/periods.h"
 #include "records/sysparam.h"
 #include "records/yearfiles.h"
@@ -15,12 +16,17 @@ protected:
     void SetUp() override {
         StateTest::SetUp();
         xz_ARZR = 1;
+        ASSERT_TRUE(lang::loadLibrary("ZELng_DE.DLL"));
+        lang::setCurrentLibrary("ZELng_DE.DLL");
         records::registerProgramState();
         records::setYearFileDialogs({[this](gui::XbpWindow*, const std::string&, const std::string&) {
                                          ++questions;
                                          return false;
                                      },
-                                     [this](gui::XbpWindow*, const std::string&, const std::string&) { ++errors; }});
+                                     [this](gui::XbpWindow*, const std::string&, const std::string&) { ++errors; },
+                                     [this](gui::XbpWindow*, const std::string&, const std::string& text) {
+                                         infos.push_back(text);
+                                     }});
         OpenArgs past;
         past.cBase = "2023";
         past.lCreate = true;
@@ -45,6 +51,7 @@ protected:
         setPeriodChangeServices({});
         setPeriodOpener({});
         records::setYearFileDialogs({});
+        lang::unloadAll();
         StateTest::TearDown();
     }
     std::string fileIn(int area) {
@@ -54,6 +61,7 @@ protected:
     }
     std::deque<xb::Date> answers;
     int shown = 0, refreshed = 0, menus = 0, questions = 0, errors = 0;
+    std::vector<std::string> infos;
 };
 
 TEST_F(RealPeriodChange, APastYearOpensItsThreeTables) {
@@ -73,7 +81,9 @@ TEST_F(RealPeriodChange, APastYearOpensItsThreeTables) {
 TEST_F(RealPeriodChange, AMissingPastYearFallsBackToTodaysPeriod) {
     answers = {ymd(2019, 5, 5)};
     PeriWechsel();
-    EXPECT_EQ(questions, 1);  // whether to end the program: No
+    // No file of that year: said plainly, no question whether to end.
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(infos, std::vector<std::string>{"Es gibt keine Tabellen der Periode 2019."});
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(PeriName, "2024");
     EXPECT_TRUE(AktPeri);

@@ -347,7 +347,7 @@ TEST_F(YearFilesTest, TheWorkingPeriodOfTodayIsOpenedAndCarriedOver) {
     EXPECT_FALSE(ZEUSENEU(ymd(2024, 12, 31)));
 }
 
-TEST_F(YearFilesTest, NoToThePastPeriodQuestionOpensAllOfTodaysTables) {
+TEST_F(YearFilesTest, APastYearWithoutTablesIsSaidPlainlyAndTodaysTablesOpen) {
     // The working period is 2023, whose tables exist.
     for (auto use : {ZE_USE, SE_USE, BZ_USE}) {
         ASSERT_GT(use(true, {.cBase = "2023"}), 0);
@@ -355,11 +355,16 @@ TEST_F(YearFilesTest, NoToThePastPeriodQuestionOpensAllOfTodaysTables) {
     }
     EXPECT_EQ(AUFPYX(ymd(2023, 5, 1)), TOR_OPENED);
     EXPECT_FALSE(AktPeri);
-    // 2022 has no bookings file, and a past year's is never created.
-    box.answers = {XBPMB_RET_NO};
+    // 2022 has no bookings file, and a past year's is never created: no
+    // question whether to end the program over a file that never was.
+    std::vector<std::string> infos;
+    records::setYearFileDialogs({{}, {}, [&](gui::XbpWindow*, const std::string&, const std::string& x) {
+                                     infos.push_back(x);
+                                 }});
     EXPECT_EQ(AUFPYX(ymd(2022, 5, 1)), 0);
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_NE(box.shown[0].text.find("???2022.DBF"), std::string::npos);
+    EXPECT_TRUE(box.shown.empty());
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_NE(infos[0].find(" 2022."), std::string::npos) << infos[0];
     EXPECT_FALSE(exists("QVA2022.DBF"));
     EXPECT_EQ(PeriName, "2024");
     EXPECT_TRUE(AktPeri);
@@ -368,8 +373,9 @@ TEST_F(YearFilesTest, NoToThePastPeriodQuestionOpensAllOfTodaysTables) {
         EXPECT_NE(dbe::workspace().area().fileName().find(file), std::string::npos) << area;
     }
     // ZEUSENEU to the past year: it failed, so false.
-    box.answers = {XBPMB_RET_NO};
     EXPECT_FALSE(ZEUSENEU(ymd(2022, 5, 1)));
+    EXPECT_EQ(infos.size(), 2u);
+    records::setYearFileDialogs({});
 }
 
 TEST_F(YearFilesTest, FailuresOfTheWorkingPeriodsTables) {
@@ -416,10 +422,17 @@ TEST_F(YearFilesTest, FailuresOfTheWorkingPeriodsTables) {
     EXPECT_EQ(WEXITSTATUS(st), 40 + records::kExitError);
 }
 
+// A past year's bookings file that is there but does not open: the question
+// names it, and Yes ends the program normally.
 TEST_F(YearFilesTest, YesToThePastPeriodQuestionEndsTheProgramNormally) {
+    { std::ofstream(dir + "QVA2021.DBF", std::ios::binary) << "garbage"; }
     const pid_t pid = fork();
     if (pid == 0) {
         box.answers = {XBPMB_RET_YES};
+        records::setYearFileDialogs({[](gui::XbpWindow*, const std::string&, const std::string& x) {
+            if (x.rfind("QVA2021.DBF ", 0) != 0) _exit(97);
+            return true;
+        }});
         records::ProgEndHooks h;
         h.saveSettings = [] {};
         h.releaseWorkstation = [] {};

@@ -79,6 +79,7 @@ struct Run {
     double y = 0, bodyTop = 0, bodyBottom = 0;
     int linesOnPage = 0;
     bool endPrinted = false;
+    bool contentPrinted = false;  // a record line, a label or a page of texts
     // labels
     int place = -1;
     // formulas
@@ -351,6 +352,7 @@ int labelPrint(Job& j, Run& r) {
         return LL_WRN_REPEAT_DATA;
     }
     snapshot(j, r);
+    r.contentPrinted = true;
     int c = r.place % p.cols, row = r.place / p.cols;
     double x0 = p.ml + c * (p.cellW + p.gap), y0 = p.mt + row * (p.cellH + p.gap);
     for (const auto& [t, f] : r.label) {
@@ -393,13 +395,20 @@ int toPrinter(Job& j, Run& r) {
     return rc;
 }
 
-int deliver(Job& j, Run& r) {
+int destinationOf(const Job& j, const Run& r) {
     int dest = LL_DESTINATION_PRN;
     if (r.destination == LL_PRINT_PREVIEW) dest = LL_DESTINATION_PRV;
     else if (r.destination == LL_PRINT_USERSELECT) {
         if (j.choiceMade) dest = j.choice.destination;
         else if (j.exportFormat == "PDF") dest = LL_DESTINATION_PDF;
     }
+    return dest;
+}
+
+bool deliversToPrinter(const Job& j, const Run& r) { return destinationOf(j, r) == LL_DESTINATION_PRN; }
+
+int deliver(Job& j, Run& r) {
+    const int dest = destinationOf(j, r);
     if (dest == LL_DESTINATION_PRV) {
         std::string dir = !j.previewTempPath.empty() ? j.previewTempPath : j.printerDefaultsDir;
         if (dir.empty()) dir = fs::temp_directory_path().string();
@@ -628,6 +637,8 @@ int LLPRINT(int h) {
     if (!j->run) return fail(*j, LL_ERR_BAD_STATE, "not printing");
     Run& r = *j->run;
     if (r.proj.label) return labelPrint(*j, r);
+    // A project of texts alone prints its page here; a list waits for lines.
+    if (r.proj.lines.empty()) r.contentPrinted = true;
     if (!r.pageOpen) {
         openPage(r);
     } else if (r.linesOnPage > 0 || r.endPrinted) {
@@ -679,6 +690,7 @@ int LLPRINTFIELDS(int h) {
         r.y += lh;
     }
     ++r.linesOnPage;
+    r.contentPrinted = true;
     return LL_OK;
 }
 
@@ -747,8 +759,16 @@ int LLPRINTEND(int h, int) {
     std::unique_ptr<Run> run = std::move(j->run);
     Run& r = *run;
     closePage(*j, r);
+    if (!r.contentPrinted && deliversToPrinter(*j, r)) {
+        // A blank sheet helps nobody: say so and print nothing.
+        closeBox(r);
+        gui::onGui([&] {
+            message(owner(*j), llText("LL_NOTHING", "Es gibt nichts zu drucken."), llText("LL_TITLE", "Druck"));
+        });
+        return LL_OK;
+    }
     if (r.pages.empty()) {
-        // Nothing printed still gives one (empty) page, so the output exists.
+        // Nothing printed still gives one (empty) page, so the preview or file exists.
         openPage(r);
         closePage(*j, r);
     }

@@ -356,6 +356,7 @@ TEST_F(WindowsTest, WithoutASystemPrinterPrintingGoesToTheLayersPdfPrinter) {
     setenv("PYX_NO_PDF_PRINTER", "1", 1);
     ASSERT_EQ(LLPRINTWITHBOXSTART(h, LL_PROJECT_LIST, file, LL_PRINT_NORMAL, 0, 0, "Druck"), LL_OK);
     LLPRINT(h);
+    LLPRINTFIELDS(h);
     EXPECT_EQ(LLPRINTEND(h, 0), LL_ERR_OUTPUT);  // no printer at all: said, not pretended
     unsetenv("PYX_NO_PDF_PRINTER");
 }
