@@ -1,6 +1,9 @@
 #include "timesheets/stzgen.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "app/otherdata.h"
@@ -43,44 +46,69 @@ std::string piece(const std::string& s, size_t pos, size_t n) {
 }
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
+// The conversions the fitting makes again and again for the same few times
+// and days, each made once. Times that do not convert are not kept.
+struct Conversions {
+    // The four digits of an "hh:mm" as the number hhmm, -1 for any other text.
+    static int digits(const std::string& t) {
+        if (t.size() != 5 || t[2] != ':') return -1;
+        for (size_t i : {0u, 1u, 3u, 4u})
+            if (t[i] < '0' || t[i] > '9') return -1;
+        return (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[3] - '0') * 10 + (t[4] - '0');
+    }
+    // ZCOD: for digits its two characters straight away.
+    static std::optional<std::string> code(const std::string& time) {
+        if (digits(time) < 0) return ZCOD(time);
+        return std::string{char((time[0] - '0') * 10 + (time[1] - '0') + 50),
+                           char((time[3] - '0') * 10 + (time[4] - '0') + 33)};
+    }
+    const std::string& duration(const std::string& from, const std::string& to) {
+        const int f = digits(from), t = digits(to);
+        if (f < 0 || t < 0) return other = xb::padl(ZEITas(to, "-", from), 5);
+        auto it = durations.find(f * 10000 + t);
+        if (it == durations.end()) it = durations.emplace(f * 10000 + t, xb::padl(ZEITas(to, "-", from), 5)).first;
+        return it->second;
+    }
+    const std::string& dateText(xb::Date d) {
+        auto it = dates.find(d.jd);
+        if (it == dates.end()) it = dates.emplace(d.jd, stzDateText(d)).first;
+        return it->second;
+    }
+    std::unordered_map<int, std::string> durations;
+    std::unordered_map<int64_t, std::string> dates;
+    std::string other;
+};
+
 // The parts of a line that stay the same for one employee: name, user
 // number and subject, as the employee on UD_ and the subject on BZ_ give
 // them; the date text is kept for the day last asked.
 struct LineParts {
     std::string plainName;  // as UsrName gives it
-    std::string name;       // padded to 36
-    std::string subject;    // padded to 48
+    std::string name;       // as makeStzLine keeps them
+    std::string subject;
     double userNr = 0, subjectNr = 0;
-    xb::Date day;
-    std::string dateText;
 
     void take(int UD_, int BZ_) {
         dbe::WorkArea& ud = dbe::workspace().area(UD_);
         dbe::WorkArea* bz = live(BZ_);
         const bool onSubject = bz && !bz->eof();
         plainName = users::UsrName(UD_, 0);
-        name = xb::padr(plainName, 36);
-        subject = xb::padr(onSubject ? bz->get("BEZ").str() : std::string(), 48);
+        name = xb::rtrim(plainName);
+        subject = xb::rtrim(onSubject ? bz->get("BEZ").str() : std::string());
         userNr = ud.get("B").num();
         subjectNr = onSubject ? bz->get("NR").num() : 0;
-        day = {};
     }
-    // The same line as makeStzLine gives for these parts.
-    StzLine line(xb::Date d, const std::string& from, const std::string& to) {
-        if (dateText.empty() || d != day) {
-            day = d;
-            dateText = stzDateText(d);
-        }
-        StzLine l;
+    // Appends the same line as makeStzLine gives for these parts.
+    void append(StzListe& list, Conversions& cv, xb::Date d, const std::string& from, const std::string& to) const {
+        StzLine& l = list.lines.emplace_back();
         l.name = name;
-        l.dateText = dateText;
+        l.dateText = cv.dateText(d);
         l.from = from;
         l.to = to;
-        l.duration = xb::padl(ZEITas(to, "-", from), 5);
+        l.duration = cv.duration(from, to);
         l.subject = subject;
         l.userNr = userNr;
         l.subjectNr = subjectNr;
-        return l;
     }
 };
 
@@ -97,10 +125,11 @@ std::vector<DayBooking> readDay(int ZE_, const std::string& key) {
     std::vector<DayBooking> out;
     dbe::DBSELECTAREA(ZE_);
     dbe::WorkArea& ze = dbe::workspace().area(ZE_);
+    const int aPos = ze.fieldPos("A"), bPos = ze.fieldPos("B");
     for (ze.seek(xb::Value(key), true); !ze.eof(); ze.skip(1)) {
-        const std::string a = ze.get("A").str();
-        if (piece(a, 0, 7) != key) break;
-        out.push_back({piece(a, 7, 2), piece(ze.get("B").str(), 4, 2)});
+        const xb::Value a = ze.get(aPos);
+        if (a.str().compare(0, key.size(), key) != 0 || a.str().size() < key.size()) break;
+        out.push_back({piece(a.str(), 7, 2), piece(ze.get(bPos).str(), 4, 2)});
     }
     return out;
 }
@@ -108,16 +137,19 @@ std::vector<DayBooking> readDay(int ZE_, const std::string& key) {
 // Fits the span around the day's bookings (see ESZVDS). A booking inside
 // the span: the part before it first, then on after it from the day's
 // latest booking again.
-int fitSpan(StzListe& list, gui::XbpWindow* owner, LineParts& who, const std::vector<DayBooking>& day, xb::Date dDay,
-            std::string cStart, std::string cEnd) {
-    if (xb::alltrim(cStart).size() < 5 || xb::alltrim(cEnd).size() < 5) return -4;
-    const auto s0 = ZCOD(cStart), e0 = ZCOD(cEnd);
+int fitSpan(StzListe& list, gui::XbpWindow* owner, const LineParts& who, Conversions& cv,
+            const std::vector<DayBooking>& day, xb::Date dDay, std::string cStart, std::string cEnd) {
+    auto tooShort = [](const std::string& t) {
+        return Conversions::digits(t) < 0 && xb::alltrim(t).size() < 5;
+    };
+    if (tooShort(cStart) || tooShort(cEnd)) return -4;
+    const auto s0 = cv.code(cStart), e0 = cv.code(cEnd);
     if (!s0 || !e0) return -4;
     std::string cS = *s0, cE = *e0;
     int result = 0;
     auto repack = [&] {
-        cS = ZCOD(cStart).value_or(cS);
-        cE = ZCOD(cEnd).value_or(cE);
+        cS = cv.code(cStart).value_or(cS);
+        cE = cv.code(cEnd).value_or(cE);
     };
     for (size_t i = 0; i < day.size();) {
         const DayBooking& b = day[i];
@@ -145,12 +177,12 @@ int fitSpan(StzListe& list, gui::XbpWindow* owner, LineParts& who, const std::ve
             continue;
         }
         const std::string kept = ZDEC(b.end);
-        fitSpan(list, owner, who, day, dDay, cStart, ZDEC(b.start));
+        fitSpan(list, owner, who, cv, day, dDay, cStart, ZDEC(b.start));
         cStart = kept;
         repack();
         i = 0;
     }
-    if (cStart != cEnd) list.lines.push_back(who.line(dDay, cStart, cEnd));
+    if (cStart != cEnd) who.append(list, cv, dDay, cStart, cEnd);
     return result;
 }
 
@@ -171,8 +203,12 @@ public:
     DayTables(int UD_, int BZ_, int ZE_, int nSE, int nMK, int nMO, int nMP)
         : UD_(UD_), BZ_(BZ_), ZE_(ZE_), nSE(nSE), nMK(nMK), nMO(nMO), nMP(nMP) {}
 
-    // Takes the employee on UD_ and the subject on BZ_.
-    void employee() {
+    // Takes the employee on UD_ and the subject on BZ_ for the days from
+    // first to last.
+    void employee(xb::Date first, xb::Date last) {
+        rangeFrom = first;
+        rangeTo = xb::addDays(last, 1);  // a span past midnight books the next day
+        swept = false;
         dbe::WorkArea& ud = dbe::workspace().area(UD_);
         who.take(UD_, BZ_);
         ucode = UCod(who.userNr);
@@ -272,8 +308,14 @@ public:
         return &rows.emplace(rowKey, row).first->second;
     }
 
-    // The bookings of the employee's day.
+    // The bookings of the employee's day: within the days of the employee
+    // from one pass over the index, from the latest day back (the first
+    // index runs descending); any other day read on its own.
     const std::vector<DayBooking>& booked(xb::Date d) {
+        if (d >= rangeFrom && d <= rangeTo) {
+            if (!swept) sweep();
+            return days[size_t(d.jd - rangeFrom.jd)];
+        }
         const std::string key = ucode + DCOD(d);
         if (key != bookedKey) {
             bookings = readDay(ZE_, key);
@@ -284,6 +326,7 @@ public:
 
     const int UD_, BZ_, ZE_, nSE, nMK, nMO, nMP;
     LineParts who;
+    Conversions cv;
     std::string ucode, id, religion;
 
 private:
@@ -302,6 +345,31 @@ private:
     RuleRow single;
     std::string bookedKey;
     std::vector<DayBooking> bookings;
+    xb::Date rangeFrom, rangeTo;
+    bool swept = false;
+    std::vector<std::vector<DayBooking>> days;
+
+    void sweep() {
+        swept = true;
+        days.assign(size_t(rangeTo.jd - rangeFrom.jd + 1), {});
+        const std::string firstDay = DCOD(rangeFrom);
+        std::vector<std::string> codes;
+        for (xb::Date d = rangeFrom; d <= rangeTo; d = xb::addDays(d, 1)) codes.push_back(DCOD(d));
+        dbe::DBSELECTAREA(ZE_);
+        dbe::WorkArea& ze = dbe::workspace().area(ZE_);
+        const int aPos = ze.fieldPos("A"), bPos = ze.fieldPos("B");
+        for (ze.seek(xb::Value(ucode + codes.back()), true); !ze.eof(); ze.skip(1)) {
+            const xb::Value a = ze.get(aPos);
+            const std::string& av = a.str();
+            if (av.size() < 7 || av.compare(0, 3, ucode) != 0) break;
+            const std::string day = av.substr(3, 4);
+            if (day < firstDay) break;
+            // the day's place: codes ascend with the days
+            auto at = std::lower_bound(codes.begin(), codes.end(), day);
+            if (at == codes.end() || *at != day) continue;
+            days[size_t(at - codes.begin())].push_back({piece(av, 7, 2), piece(ze.get(bPos).str(), 4, 2)});
+        }
+    }
 };
 
 int evalDay(DayTables& t, StzListe& list, gui::XbpWindow* owner, xb::Date dDay, bool lHolidays,
@@ -333,7 +401,7 @@ int evalDay(DayTables& t, StzListe& list, gui::XbpWindow* owner, xb::Date dDay, 
     bool ran = false;
     auto span = [&](const std::string& from, const std::string& to) {
         ran = true;
-        result = fitSpan(list, owner, t.who, t.booked(day), day, from, to);
+        result = fitSpan(list, owner, t.who, t.cv, t.booked(day), day, from, to);
         return result >= 0;
     };
     auto write = [&](std::string from, std::string to) -> bool {
@@ -398,14 +466,15 @@ int ESZVDS(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, xb:
            std::string cEnd) {
     LineParts who;
     who.take(UD_, BZ_);
+    Conversions cv;
     const std::vector<DayBooking> day = readDay(ZE_, userCodeOf(UD_) + DCOD(dDay));
-    return fitSpan(list, owner, who, day, dDay, std::move(cStart), std::move(cEnd));
+    return fitSpan(list, owner, who, cv, day, dDay, std::move(cStart), std::move(cEnd));
 }
 
 int TAGAUSMO(StzListe& list, gui::XbpWindow* owner, xb::Date dDay, int UD_, int BZ_, int ZE_, int nSE, int nMK,
              int nMO, int nMP, bool lHolidays, LbFeiertag* oHolidays) {
     DayTables t(UD_, BZ_, ZE_, nSE, nMK, nMO, nMP);
-    t.employee();
+    t.employee(dDay, dDay);
     return evalDay(t, list, owner, dDay, lHolidays, oHolidays);
 }
 
@@ -434,6 +503,9 @@ bool stzGenerate(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE
     if (p.userMode > 1) ud.goTop();
     const int days = int(p.to.jd - p.from.jd) + 1;
     const double total = double(days) * (p.userMode == 1 ? 1.0 : double(std::max<int64_t>(1, ud.lastRec())));
+    // Room for two lines a day of everybody asked, up to a bound: the list
+    // then grows without being moved again and again.
+    list.lines.reserve(list.lines.size() + size_t(std::min(2 * total, 200000.0)));
     double done = 0;
     int go = 1;
     std::string cut;
@@ -482,7 +554,7 @@ bool stzGenerate(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE
             cut += ", " + xb::alltrim(ud.get("ID").str());
         }
         const int64_t rec = ud.recNo();
-        tables.employee();
+        tables.employee(from, p.to);
         for (xb::Date d = from; d <= p.to; d = xb::addDays(d, 1)) {
             evalDay(tables, list, owner, d, skip, &holidays);
             done += 1;
