@@ -115,8 +115,15 @@ struct LineParts {
 // A booking of the day as the fitting compares it: the codes of its start
 // and end (the end blank while the booking is open).
 struct DayBooking {
+    DayBooking(std::string s, std::string e) : start(std::move(s)), end(std::move(e)), from(key(start)), to(key(end)) {}
     std::string start, end;
+    int from, to;  // the codes as numbers in the order of the codes
     bool open() const { return blank(end); }
+    // A two-character code as a number that orders as the code does.
+    static int key(const std::string& c) {
+        return (c.size() > 0 ? int(static_cast<unsigned char>(c[0])) << 8 : 0) |
+               (c.size() > 1 ? int(static_cast<unsigned char>(c[1])) : 0);
+    }
 };
 
 // The bookings of one employee's day (key: user code and day code) in the
@@ -145,15 +152,15 @@ int fitSpan(StzListe& list, gui::XbpWindow* owner, const LineParts& who, Convers
     if (tooShort(cStart) || tooShort(cEnd)) return -4;
     const auto s0 = cv.code(cStart), e0 = cv.code(cEnd);
     if (!s0 || !e0) return -4;
-    std::string cS = *s0, cE = *e0;
+    int cS = DayBooking::key(*s0), cE = DayBooking::key(*e0);
     int result = 0;
     auto repack = [&] {
-        cS = cv.code(cStart).value_or(cS);
-        cE = cv.code(cEnd).value_or(cE);
+        if (auto c = cv.code(cStart)) cS = DayBooking::key(*c);
+        if (auto c = cv.code(cEnd)) cE = DayBooking::key(*c);
     };
     for (size_t i = 0; i < day.size();) {
         const DayBooking& b = day[i];
-        if (b.start >= cE) {
+        if (b.from >= cE) {
             ++i;
             continue;
         }
@@ -164,13 +171,13 @@ int fitSpan(StzListe& list, gui::XbpWindow* owner, const LineParts& who, Convers
             cEnd = cStart;
             break;
         }
-        if (b.end <= cS) break;
-        if (b.start <= cS) {
+        if (b.to <= cS) break;
+        if (b.from <= cS) {
             cStart = ZDEC(b.end);
             if (cEnd < cStart) cEnd = cStart;
             break;
         }
-        if (b.end >= cE) {
+        if (b.to >= cE) {
             cEnd = ZDEC(b.start);
             repack();
             ++i;
@@ -264,27 +271,17 @@ public:
     // The rule row of the model for the day: nullptr with -2 (no such
     // model) or -3 (no row; MO stands on the model) in code.
     const RuleRow* rule(const std::string& nr, xb::Date d, int& code) {
-        const std::string key = xb::padr(nr, 3);
-        auto m = known.find(key);
-        if (m == known.end()) {
-            Model info;
-            info.exists = MODWAHL(key, nMO);
-            if (info.exists) {
-                dbe::WorkArea& mo = dbe::workspace().area(nMO);
-                info.startType = int(mo.get("MStT").num());
-                info.start = mo.get("MStDat").date();
-                info.days = int(mo.get("MoTage").num());
-            }
-            m = known.emplace(key, info).first;
+        if (!last || nr != lastNr) {
+            lastNr = nr;
+            last = &model(xb::padr(nr, 3));
         }
-        if (!m->second.exists) {
+        if (!last->exists) {
             code = -2;
             return nullptr;
         }
-        const int cycle = models::cycleDay(d, m->second.startType, m->second.start, m->second.days);
-        const std::string rowKey = key + std::to_string(cycle);
-        if (auto r = rows.find(rowKey); r != rows.end()) return &r->second;
-        MODWAHL(key, nMO);
+        const int cycle = models::cycleDay(d, last->startType, last->start, last->days);
+        if (auto r = last->rows.find(cycle); r != last->rows.end()) return &r->second;
+        MODWAHL(last->nr, nMO);
         if (!MP_WAHL(d, nullptr, nMO, nMP)) {
             code = -3;
             return nullptr;
@@ -305,8 +302,37 @@ public:
             single = row;
             return &single;
         }
-        return &rows.emplace(rowKey, row).first->second;
+        return &last->rows.emplace(cycle, row).first->second;
     }
+
+private:
+    struct Model {
+        std::string nr;
+        bool exists = false;
+        int startType = 0;
+        xb::Date start;
+        int days = 0;
+        std::map<int, RuleRow> rows;  // by cycle day
+    };
+    // The model of the number (MODWAHL once).
+    Model& model(const std::string& key) {
+        auto m = known.find(key);
+        if (m == known.end()) {
+            Model info;
+            info.exists = MODWAHL(key, nMO);
+            if (info.exists) {
+                dbe::WorkArea& mo = dbe::workspace().area(nMO);
+                info.startType = int(mo.get("MStT").num());
+                info.start = mo.get("MStDat").date();
+                info.days = int(mo.get("MoTage").num());
+            }
+            info.nr = key;
+            m = known.emplace(key, std::move(info)).first;
+        }
+        return m->second;
+    }
+
+public:
 
     // The bookings of the employee's day: within the days of the employee
     // from one pass over the index, from the latest day back (the first
@@ -330,18 +356,13 @@ public:
     std::string ucode, id, religion;
 
 private:
-    struct Model {
-        bool exists = false;
-        int startType = 0;
-        xb::Date start;
-        int days = 0;
-    };
     std::vector<std::pair<std::string, std::string>> appointments;  // start and end day codes
     bool modelKnown = false, modelForever = false;
     xb::Date modelFrom, modelTo;
     std::string modelNr;
     std::map<std::string, Model> known;
-    std::map<std::string, RuleRow> rows;
+    std::string lastNr;
+    Model* last = nullptr;
     RuleRow single;
     std::string bookedKey;
     std::vector<DayBooking> bookings;
