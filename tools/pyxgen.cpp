@@ -505,7 +505,8 @@ private:
     // 08:00 to 16:30, lunch 12:00 to 12:30, Monday to Friday) for every
     // employee, "003" the night shift (22:00 to 06:00, break 02:00 to 02:30,
     // Monday to Thursday) assigned for each week of night shifts, "002" a
-    // morning part-time model for whoever is given it later.
+    // morning part-time model for whoever is given it later. The supervisor
+    // gets the full day as well.
     void makeModels() {
         int mo = 0, mp = 0;
         if (MO_USE(true, {.lCreate = true, .nArea = &mo}) < TOR_OPENED) fail("the working-time models do not open");
@@ -559,6 +560,12 @@ private:
         for (const Employee& e : staff_) {
             if (!dbe::DBSEEK(xb::Value(e.id))) fail("the employee " + e.id + " is not found again");
             dbe::fieldPut("MNR", xb::Value("001"));
+        }
+        // The supervisor books too: the model and, where he has none, the
+        // first subject as his default, so that his lines have a subject.
+        if (dbe::DBSEEK(xb::Value("SUPV"))) {
+            dbe::fieldPut("MNR", xb::Value("001"));
+            if (dbe::fieldGet("NR").num() == 0) dbe::fieldPut("NR", xb::Value(subjectNr_.front()));
         }
         DBCU();
         for (int year : years_) {

@@ -281,6 +281,12 @@ TEST_F(PyxGen, AYearHasHolidaysAndNightShiftsThatCrossMidnight) {
     // the night model assigned from its Monday to its Thursday.
     for (const Employee& e : staff) EXPECT_EQ(e.model, "001") << e.id;
     c_DatP = data + "/";
+    ASSERT_EQ(UD_USE(true), TOR_OPENED);
+    dbe::ordSetFocus(1);
+    ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV")));
+    EXPECT_EQ(dbe::fieldGet("MNR").str(), "001") << "the supervisor's lines come from the model too";
+    EXPECT_GT(dbe::fieldGet("NR").num(), 0) << "and have a subject";
+    dbe::DBCLOSEALL();
     ASSERT_GT(MO_USE(true, {.lCreate = false}), 0);
     std::set<std::string> models;
     for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) models.insert(dbe::fieldGet("MNr").str());
