@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/dbe/dbe.h"
@@ -161,21 +163,41 @@ void BM_SaveTenThousandLines(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTenThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The shortest of a few runs: on a shared machine one run of a few
+// milliseconds says more about the neighbours than about the code.
+constexpr int kRuns = 5;
+double best(const std::function<void()>& run, int runs = kRuns) {
+    double b = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = clk::now();
+        run();
+        const double t = secs(t0, clk::now());
+        if (i == 0 || t < b) b = t;
+    }
+    return b;
+}
+
 const xb::Date kFrom() { return xb::makeDate(gYear, 10, 1); }
 const xb::Date kTo() { return xb::makeDate(gYear, 10, 31); }
+
+// One seek on ZE's first index per employee and day, with the key and the
+// soft seek the generation uses; each seek loads the record it lands on.
+int64_t gFound = 0;
+void seekRun() {
+    dbe::DBSELECTAREA(gZE);
+    dbe::ordSetFocus(1);
+    gFound = 0;
+    for (double u : users())
+        for (xb::Date d = kFrom(); d <= kTo(); d = xb::addDays(d, 1))
+            gFound += dbe::DBSEEK(xb::Value(pyx::UCod(u) + pyx::DCOD(d)), true) ? 1 : 0;
+}
 
 void BM_PlainSeeks(benchmark::State& state) {
     setup();
     for (auto _ : state) {
-        const auto t0 = clk::now();
-        dbe::DBSELECTAREA(gZE);
-        dbe::ordSetFocus(1);
-        int64_t found = 0;
-        for (double u : users())
-            for (xb::Date d = kFrom(); d <= kTo(); d = xb::addDays(d, 1))
-                found += dbe::DBSEEK(xb::Value(pyx::UCod(u) + pyx::DCOD(d)), true) ? 1 : 0;
-        gSeek = secs(t0, clk::now());
-        state.counters["found"] = double(found);
+        gSeek = best(seekRun);
+        state.counters["found"] = double(gFound);
+        state.counters["seeks"] = double(users().size()) * double(kTo().jd - kFrom().jd + 1);
     }
 }
 BENCHMARK(BM_PlainSeeks)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -183,20 +205,25 @@ BENCHMARK(BM_PlainSeeks)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_GenerateAMonth(benchmark::State& state) {
     setup();
     for (auto _ : state) {
-        pyx::StzListe list;
-        pyx::StzGenParams p;
-        p.userMode = 2;
-        p.criterion = ".T.";
-        p.from = kFrom();
-        p.to = kTo();
-        p.skipHolidays = true;
-        p.right11 = 3;
-        const auto t0 = clk::now();
-        if (!pyx::stzGenerate(list, nullptr, gUD, gBZ, gZE, p, {})) die("the day tables do not open");
-        gGenerate = secs(t0, clk::now());
-        state.counters["lines"] = list.count();
+        int lines = 0;
+        // The seeks once more between the runs, so both see the same load.
+        gGenerate = best([&] {
+            gSeek = std::min(gSeek, best(seekRun, 1));
+            pyx::StzListe list;
+            pyx::StzGenParams p;
+            p.userMode = 2;
+            p.criterion = ".T.";
+            p.from = kFrom();
+            p.to = kTo();
+            p.skipHolidays = true;
+            p.right11 = 3;
+            if (!pyx::stzGenerate(list, nullptr, gUD, gBZ, gZE, p, {})) die("the day tables do not open");
+            lines = list.count();
+        });
+        state.counters["lines"] = lines;
     }
-    std::printf("generate %.3f s, seeks %.3f s, ratio %.2f (goal: at most 6)\n", gGenerate, gSeek, gGenerate / gSeek);
+    std::printf("generate %.3f s, seeks %.3f s, ratio %.2f (goal: at most 6; best of %d runs each)\n", gGenerate,
+                gSeek, gGenerate / gSeek, kRuns);
 }
 BENCHMARK(BM_GenerateAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 

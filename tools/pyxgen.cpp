@@ -3,7 +3,9 @@
 // hourly rate and rights, subjects under a few projects, appointments
 // (holidays and training days) and the time bookings of every working day
 // with a lunch break, changes of subject and, in the production group, the
-// occasional week of night shifts across midnight.
+// occasional week of night shifts across midnight; working-time models (a
+// full day with a lunch break for everybody, the night shift assigned for
+// the weeks of night shifts), so that timesheet lines come from the model.
 //
 //   --employees N   employees to add (default 12)
 //   --weeks W       bookings of the last W weeks up to yesterday (default 4)
@@ -118,6 +120,7 @@ struct Employee {
     std::set<long> away;        // day numbers of appointments
     xb::Date lastBooked;
     xb::Date nightUntil;     // last evening of a night-shift week
+    std::vector<std::pair<xb::Date, xb::Date>> nightWeeks;  // Monday to Thursday of each
     bool nightOpen = false;  // last night's shift goes on after midnight
 };
 
@@ -214,6 +217,7 @@ public:
         makeAppointments();
         makeWorkflow();
         makeBookings();
+        makeModels();
         dbe::DBCLOSEALL();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("%s: %d employees, %zu subjects, %ld appointments and %ld time bookings (%s to %s) in %.1f s\n",
@@ -564,6 +568,98 @@ private:
         DBCU();
     }
 
+    // The working-time models, after the bookings and without a random
+    // choice, so a seed keeps its bookings: "001" the full day (core time
+    // 08:00 to 16:30, lunch 12:00 to 12:30, Monday to Friday) for every
+    // employee, "003" the night shift (22:00 to 06:00, break 02:00 to 02:30,
+    // Monday to Thursday) assigned for each week of night shifts, "002" a
+    // morning part-time model for whoever is given it later. The supervisor
+    // gets the full day as well.
+    void makeModels() {
+        int mo = 0, mp = 0;
+        if (MO_USE(true, {.lCreate = true, .nArea = &mo}) < TOR_OPENED) fail("the working-time models do not open");
+        if (MP_USE(true, {.lCreate = true, .nArea = &mp}) < TOR_OPENED) fail("the model rules do not open");
+        struct Row {
+            const char* slot;
+            int days;
+            const char *wvon, *kvon, *kbis, *gvon, *gbis, *wbis, *p1von, *p1bis;
+        };
+        struct Model {
+            const char* nr;
+            const char* name;
+            std::vector<Row> rows;
+        };
+        const Model models[] = {
+            {"001", "Vollzeit 8 Stunden",
+             {{"01", 5, "06:00", "07:30", "08:00", "16:30", "18:00", "20:00", "12:00", "12:30"},
+              {"02", 2, "", "", "", "", "", "", "", ""}}},
+            {"002", "Teilzeit vormittags",
+             {{"01", 5, "06:00", "07:30", "08:00", "12:00", "13:00", "14:00", "", ""},
+              {"02", 2, "", "", "", "", "", "", "", ""}}},
+            {"003", "Nachtschicht",
+             {{"01", 4, "21:00", "21:30", "22:00", "06:00", "06:30", "07:00", "02:00", "02:30"},
+              {"02", 3, "", "", "", "", "", "", "", ""}}},
+        };
+        for (const Model& m : models) {
+            dbe::DBSELECTAREA(mo);
+            if (!ADD_REC(1)) fail("a working-time model could not be appended");
+            dbe::fieldPut("MNr", xb::Value(m.nr));
+            dbe::fieldPut("Modell", xb::Value(m.name));
+            dbe::fieldPut("MStT", xb::Value(1.0));  // the cycle day is the weekday
+            dbe::fieldPut("MoTage", xb::Value(7.0));
+            dbe::DBSELECTAREA(mp);
+            for (const Row& r : m.rows) {
+                if (!ADD_REC(1)) fail("a model rule could not be appended");
+                dbe::fieldPut("MNR", xb::Value(m.nr));
+                dbe::fieldPut("MPeri", xb::Value(r.slot));
+                dbe::fieldPut("MPTage", xb::Value(double(r.days)));
+                const std::pair<const char*, const char*> times[] = {
+                    {"WVon", r.wvon}, {"KVon", r.kvon}, {"KBis", r.kbis}, {"GVon", r.gvon},
+                    {"GBis", r.gbis}, {"WBis", r.wbis}, {"P1Von", r.p1von}, {"P1Bis", r.p1bis}};
+                for (const auto& [field, t] : times) dbe::fieldPut(field, xb::Value(std::string(t)));
+            }
+        }
+        DBCU();
+        MO_USE(false, {.nArea = mo});
+        MP_USE(false, {.nArea = mp});
+
+        dbe::DBSELECTAREA("UD");
+        dbe::ordSetFocus(1);
+        for (const Employee& e : staff_) {
+            if (!dbe::DBSEEK(xb::Value(e.id))) fail("the employee " + e.id + " is not found again");
+            dbe::fieldPut("MNR", xb::Value("001"));
+        }
+        // The supervisor books too: the model and, where he has none, the
+        // first subject as his default, so that his lines have a subject.
+        if (dbe::DBSEEK(xb::Value("SUPV"))) {
+            dbe::fieldPut("MNR", xb::Value("001"));
+            if (dbe::fieldGet("NR").num() == 0) dbe::fieldPut("NR", xb::Value(subjectNr_.front()));
+        }
+        DBCU();
+        for (int year : years_) {
+            int mk = 0;
+            DateOpenArgs a;
+            a.cBase = xb::makeDate(year, 1, 1);
+            a.lCreate = true;
+            a.nArea = &mk;
+            if (MK_USE(true, a) < TOR_OPENED) fail("the model assignments of " + year4(year) + " do not open");
+            for (const Employee& e : staff_)
+                for (const auto& [first, last] : e.nightWeeks) {
+                    if (xb::dateYear(first) != year) continue;
+                    if (!ADD_REC(1)) fail("a model assignment could not be appended");
+                    dbe::fieldPut("ID", xb::Value(e.id));
+                    dbe::fieldPut("VON", xb::Value(first));
+                    dbe::fieldPut("BIS", xb::Value(last));
+                    dbe::fieldPut("MNR", xb::Value("003"));
+                    dbe::fieldPut("WVG", xb::Value(1.0));
+                }
+            DBCU();
+            DateOpenArgs c;
+            c.nArea = mk;
+            MK_USE(false, c);
+        }
+    }
+
     // One closed booking from start to end (minutes, 24:00 the end of the day).
     void book(Employee& e, xb::Date d, int start, int end, int subject) {
         ZeParts p;
@@ -611,7 +707,10 @@ private:
             book(e, d, 0, 6 * 60 + jitter(10), e.subjects.front());
         }
         const int dow = xb::dateDow(d);
-        if (dow == 2 && e.group == kProduction && chance(0.15)) e.nightUntil = xb::addDays(d, 3);
+        if (dow == 2 && e.group == kProduction && chance(0.15)) {
+            e.nightUntil = xb::addDays(d, 3);
+            e.nightWeeks.emplace_back(d, e.nightUntil);
+        }
         if (d <= e.nightUntil) {
             const xb::Date next = xb::addDays(d, 1);
             if (!away && !e.away.count(long(next.jd)) && next <= to_) {

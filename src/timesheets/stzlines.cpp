@@ -46,12 +46,12 @@ std::string stzUserField(double userNr) { return xb::str(userNr, 3, 0); }
 StzLine makeStzLine(const std::string& name, xb::Date day, const std::string& from, const std::string& to,
                     const std::string& subject, double userNr, double subjectNr) {
     StzLine l;
-    l.name = xb::padr(name, 36);
+    l.name = xb::rtrim(name);
     l.dateText = stzDateText(day);
     l.from = from;
     l.to = to;
     l.duration = xb::padl(ZEITas(to, "-", from), 5);
-    l.subject = xb::padr(subject, 48);
+    l.subject = xb::rtrim(subject);
     l.userNr = userNr;
     l.subjectNr = subjectNr;
     return l;

@@ -18,6 +18,7 @@
 namespace pyx {
 
 struct StzLine {
+    // Name and subject are kept without trailing blanks; the rendering pads them.
     std::string name;      // employee display name
     std::string dateText;  // weekday (2) + " " + date in the program's 8-character format
     std::string from, duration, to;

@@ -1,12 +1,11 @@
 // Two workstations saving the timesheet weeks of two employees into one ZE
-// file at the same moment: this test executable started twice more, each
-// running the other-workstation case for its employee on the same data
-// directory. Afterwards every line is booked exactly once and the first
-// index finds every booking.
+// file at the same moment: two forked processes on the same data directory,
+// held at a start line until both are ready, each saving one employee's
+// week. Afterwards every line is booked exactly once and the first index
+// finds every booking.
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -17,26 +16,6 @@ namespace pyx {
 namespace {
 
 using test::ymd;
-
-constexpr const char* kDirVar = "PYX_STZ_OTHER_DIR";
-constexpr const char* kUserVar = "PYX_STZ_OTHER_USER";
-
-pid_t startOther(const std::string& dir, int user) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv(kDirVar, dir.c_str(), 1);
-        setenv(kUserVar, std::to_string(user).c_str(), 1);
-        execl("/proc/self/exe", "test_timesheets", "--gtest_filter=StzOtherWorkstation.*",
-              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-int waitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 // The week of lines of one employee: five days, four lines a day.
 StzListe week(double user) {
@@ -49,12 +28,45 @@ StzListe week(double user) {
     return l;
 }
 
+// A workstation of its own: a child that opens the tables, waits until the
+// start line (the pipe) is closed, saves the employee's week and ends with 0
+// when all 20 lines were written, 1 when not, 2 when a table did not open.
+pid_t workstation(const int startLine[2], double user) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::close(startLine[1]);
+    int code = 2;
+    try {
+        int ud = 0, ze = 0;
+        if (UD_USE(true, {.nArea = &ud}) > 0 && ZE_USE(true, {.cBase = "2025", .nArea = &ze}) > 0) {
+            char c;
+            (void)!::read(startLine[0], &c, 1);
+            StzListe l = week(user);
+            const StzSaveResult r = stzSaveLines(l, ze, ud);
+            code = r.lines == 20 && r.left == 0 ? 0 : 1;
+        }
+    } catch (...) {
+        code = 3;
+    }
+    ::_exit(code);
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
 class StzTwoProcesses : public test::TimesheetTest {};
 
 TEST_F(StzTwoProcesses, EachLineIsBookedOnceAndTheIndexIsInStep) {
     openAll();
     dbe::DBCLOSEALL();
-    const pid_t a = startOther(dir, 1), b = startOther(dir, 2);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const pid_t a = workstation(start, 1), b = workstation(start, 2);
+    ::close(start[0]);
+    ::close(start[1]);  // both go
     EXPECT_EQ(waitFor(a), 0);
     EXPECT_EQ(waitFor(b), 0);
     ASSERT_GT(ZE_USE(true, {.cBase = "2025"}), 0);
@@ -72,30 +84,6 @@ TEST_F(StzTwoProcesses, EachLineIsBookedOnceAndTheIndexIsInStep) {
     EXPECT_EQ(walked, 40);
     for (const test::Booked& x : bookings())
         EXPECT_TRUE(dbe::DBSEEK(xb::Value(UCod(x.user) + DCOD(x.day) + *ZCOD(x.from)), false)) << x;
-}
-
-class StzOtherWorkstation : public test::TimesheetTest {
-protected:
-    void SetUp() override {
-        if (!getenv(kDirVar)) GTEST_SKIP() << "started by StzTwoProcesses only";
-        TimesheetTest::SetUp();
-        c_DatP = getenv(kDirVar);
-    }
-    void TearDown() override {
-        if (!getenv(kDirVar)) return;
-        c_DatP = dir;
-        TimesheetTest::TearDown();
-    }
-};
-
-TEST_F(StzOtherWorkstation, DISABLED_SavesAWeek) {
-    int ud = 0, ze = 0;
-    ASSERT_GT(UD_USE(true, {.nArea = &ud}), 0);
-    ASSERT_GT(ZE_USE(true, {.cBase = "2025", .nArea = &ze}), 0);
-    StzListe l = week(std::atoi(getenv(kUserVar)));
-    const StzSaveResult r = stzSaveLines(l, ze, ud);
-    EXPECT_EQ(r.lines, 20);
-    EXPECT_EQ(r.left, 0);
 }
 
 }  // namespace

@@ -181,6 +181,24 @@ TEST_F(StzRun, ClosingDateCutsTheRangeAndNamesTheEmployee) {
     EXPECT_TRUE(l.lines.front().isLine()) << "the empty first element is gone";
 }
 
+TEST_F(StzRun, AnAssignedModelHoldsForItsDaysAndTheOwnModelAroundThem) {
+    // The own model 002 (08:00-17:00); 001 with its break assigned Wednesday
+    // to Thursday, the night model 003 on the next Monday alone.
+    add("MK", {{"ID", xb::Value("EMP1")}, {"VON", xb::Value(ymd(2025, 3, 19))}, {"BIS", xb::Value(ymd(2025, 3, 20))},
+               {"MNR", xb::Value("001")}, {"WVG", xb::Value(1)}});
+    add("MK", {{"ID", xb::Value("EMP1")}, {"VON", xb::Value(ymd(2025, 3, 24))}, {"BIS", xb::Value(ymd(2025, 3, 24))},
+               {"MNR", xb::Value("003")}, {"WVG", xb::Value(1)}});
+    closeModelTables();
+    StzListe l;
+    StzGenParams p = params(mon, ymd(2025, 3, 25), 1);
+    p.criterion = "ID==\"EMP1\"";
+    dbe::workspace().area(area("UD")).goTo(emp1);
+    ASSERT_TRUE(stzGenerate(l, nullptr, area("UD"), area("BZ"), area("ZE"), p, {}));
+    EXPECT_EQ(spans(l), (std::vector<std::string>{"17 08:00-17:00", "18 08:00-17:00", "19 08:00-12:00", "19 12:30-17:00",
+                                                  "20 08:00-12:00", "20 12:30-17:00", "21 08:00-17:00", "24 22:00-24:00",
+                                                  "25 00:00-02:00", "25 02:30-06:00", "25 08:00-17:00"}));
+}
+
 TEST_F(StzRun, CancelKeepsTheLinesMadeSoFar) {
     closeModelTables();
     StzListe l;

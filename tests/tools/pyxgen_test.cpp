@@ -82,7 +82,7 @@ struct Booking {
 };
 
 struct Employee {
-    std::string id, code, password;
+    std::string id, code, password, model;
     double subject = 0;
     xb::Date lastBooked;
 };
@@ -120,6 +120,7 @@ protected:
             e.password = dbe::fieldGet("C").str();
             e.subject = dbe::fieldGet("NR").num();
             e.lastBooked = dbe::fieldGet("LTE").date();
+            e.model = dbe::fieldGet("MNR").str();
             EXPECT_TRUE(dbe::fieldGet("E").logical()) << id;
             std::string rights;
             const std::string coded = dbe::fieldGet("D").str();
@@ -275,6 +276,45 @@ TEST_F(PyxGen, AYearHasHolidaysAndNightShiftsThatCrossMidnight) {
         EXPECT_EQ(next->second.front().subject, day.back().subject);
     }
     EXPECT_GT(nights, 4);
+
+    // The models: everybody works the full day; each week of night shifts is
+    // the night model assigned from its Monday to its Thursday.
+    for (const Employee& e : staff) EXPECT_EQ(e.model, "001") << e.id;
+    c_DatP = data + "/";
+    ASSERT_EQ(UD_USE(true), TOR_OPENED);
+    dbe::ordSetFocus(1);
+    ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV")));
+    EXPECT_EQ(dbe::fieldGet("MNR").str(), "001") << "the supervisor's lines come from the model too";
+    EXPECT_GT(dbe::fieldGet("NR").num(), 0) << "and have a subject";
+    dbe::DBCLOSEALL();
+    ASSERT_GT(MO_USE(true, {.lCreate = false}), 0);
+    std::set<std::string> models;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) models.insert(dbe::fieldGet("MNr").str());
+    EXPECT_EQ(models, (std::set<std::string>{"001", "002", "003"}));
+    ASSERT_GT(MP_USE(true, {.lCreate = false}), 0);
+    std::map<std::string, std::vector<std::string>> rules;  // model -> slot: days core from-to break
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+        rules[dbe::fieldGet("MNR").str()].push_back(
+            dbe::fieldGet("MPeri").str() + ":" + std::to_string(int(dbe::fieldGet("MPTage").num())) + " " +
+            xb::alltrim(dbe::fieldGet("KBis").str()) + "-" + xb::alltrim(dbe::fieldGet("GVon").str()) + " " +
+            xb::alltrim(dbe::fieldGet("P1Von").str()) + "-" + xb::alltrim(dbe::fieldGet("P1Bis").str()));
+    EXPECT_EQ(rules["001"], (std::vector<std::string>{"01:5 08:00-16:30 12:00-12:30", "02:2 - -"}));
+    EXPECT_EQ(rules["003"], (std::vector<std::string>{"01:4 22:00-06:00 02:00-02:30", "02:3 - -"}));
+    dbe::DBCLOSEALL();
+    ASSERT_GT(MK_USE(true, {.cBase = xb::makeDate(year, 1, 1), .lCreate = false}), 0);
+    std::map<std::string, std::string> codeOf;
+    for (const Employee& e : staff) codeOf[e.id] = e.code;
+    std::set<std::pair<std::string, int32_t>> nightModel;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+        EXPECT_EQ(dbe::fieldGet("MNR").str(), "003");
+        const xb::Date von = dbe::fieldGet("VON").date(), bis = dbe::fieldGet("BIS").date();
+        EXPECT_EQ(xb::dateDow(von), 2) << "a Monday";
+        EXPECT_EQ(bis, xb::addDays(von, 3));
+        for (xb::Date d = von; d <= bis; d = xb::addDays(d, 1)) nightModel.insert({codeOf[dbe::fieldGet("ID").str()], d.jd});
+    }
+    dbe::DBCLOSEALL();
+    for (const auto& [key, day] : days)
+        if (day.back().end == 24 * 60) EXPECT_TRUE(nightModel.count(key)) << "a night shift without the night model";
     // About 230 working days each, less holidays and sick days.
     std::map<std::string, int> worked;
     for (const auto& [key, day] : days) ++worked[key.first];
