@@ -2,17 +2,21 @@
 // one month for every employee (500 employees, a year file of about 500,000
 // time bookings), each against one sequential read of that booking file.
 // Prints the times and their ratios; the goal is a ratio within 10 each.
+// With PYX_BENCH_PDF set to a directory the journal's preview is saved there
+// as PDF (to compare what prints before and after a change; not for timing).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
+#include "../tests/print/robot.h"
 #include "platform/dbe/dbe.h"
 #include "platform/win/heap.h"
 #include "platform/gui/app.h"
@@ -163,7 +167,11 @@ BENCHMARK(BM_TransferSumsOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_JournalOfAMonth(benchmark::State& state) {
     Setup& s = setup();
-    closePreviews();
+    std::unique_ptr<pyx::test::Robot> robot;
+    if (const char* pdf = std::getenv("PYX_BENCH_PDF"); pdf && *pdf)
+        robot = std::make_unique<pyx::test::Robot>(std::string(pdf) + "/");
+    else
+        closePreviews();
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -176,6 +184,8 @@ void BM_JournalOfAMonth(benchmark::State& state) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     ratio("journal of May", seconds);
+    if (robot)
+        for (const std::string& p : robot->pdfs) std::printf("journal saved as %s\n", p.c_str());
 }
 BENCHMARK(BM_JournalOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -44,6 +44,45 @@ std::string dayNumber(int job, xb::Date d) {
     return buffer;
 }
 
+// Plain ASCII reads the same in both code pages.
+std::string to1252(std::string s) {
+    for (unsigned char ch : s)
+        if (ch >= 0x80) return xb::cp850ToCp1252(s);
+    return s;
+}
+
+void defineOne(int job, bool lField, const PreparedData::Item& item) {
+    const xb::Value v = xb::eval(item.expr);
+    std::string contents;
+    int llType = ll::LL_TEXT;
+    switch (item.type) {
+        case 'N': case 'n':
+            contents = v.isNum() ? xb::str(v) : xb::str(0.0, 10, 0);
+            llType = ll::LL_NUMERIC;
+            break;
+        case 'D': case 'd':
+            contents = dayNumber(job, v.isDate() ? v.date() : xb::Date{});
+            llType = ll::LL_DATE;
+            break;
+        case 'L': case 'l':
+            contents = v.isLogical() && v.logical() ? "TRUE" : "FALSE";
+            llType = ll::LL_BOOLEAN;
+            break;
+        case 'M': case 'm':
+            contents = to1252(v.isText() ? v.str() : xb::toText(v));
+            break;
+        default:
+            contents = to1252(rtrimmed(v.isText() ? v.str() : xb::toText(v)));
+            break;
+    }
+    if (lField)
+        ll::LLDEFINEFIELDEXT(job, item.llName, contents, llType, 0);
+    else
+        ll::LLDEFINEVARIABLEEXT(job, item.llName, contents, llType, 0);
+}
+
+char typeLetter(const std::string& t) { return t.empty() ? 'C' : t[0]; }
+
 }  // namespace
 
 void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::vector<std::string>& aTypes,
@@ -51,36 +90,19 @@ void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::
     const int job = jobHandle();
     for (int i = 0; i < nCount && size_t(i) < aNames.size(); ++i) {
         const std::string& name = aNames[size_t(i)];
-        const char type = size_t(i) < aTypes.size() && !aTypes[size_t(i)].empty() ? aTypes[size_t(i)][0] : 'C';
-        const xb::Value v = xb::eval(compiled(name));
-        std::string contents;
-        int llType = ll::LL_TEXT;
-        switch (type) {
-            case 'N': case 'n':
-                contents = v.isNum() ? xb::str(v) : xb::str(0.0, 10, 0);
-                llType = ll::LL_NUMERIC;
-                break;
-            case 'D': case 'd':
-                contents = dayNumber(job, v.isDate() ? v.date() : xb::Date{});
-                llType = ll::LL_DATE;
-                break;
-            case 'L': case 'l':
-                contents = v.isLogical() && v.logical() ? "TRUE" : "FALSE";
-                llType = ll::LL_BOOLEAN;
-                break;
-            case 'M': case 'm':
-                contents = xb::cp850ToCp1252(v.isText() ? v.str() : xb::toText(v));
-                break;
-            default:
-                contents = xb::cp850ToCp1252(rtrimmed(v.isText() ? v.str() : xb::toText(v)));
-                break;
-        }
-        const std::string llName = xb::cp850ToCp1252(name);
-        if (lField)
-            ll::LLDEFINEFIELDEXT(job, llName, contents, llType, 0);
-        else
-            ll::LLDEFINEVARIABLEEXT(job, llName, contents, llType, 0);
+        const char type = size_t(i) < aTypes.size() ? typeLetter(aTypes[size_t(i)]) : 'C';
+        defineOne(job, lField, {compiled(name), xb::cp850ToCp1252(name), type});
     }
+}
+
+PreparedData::PreparedData(const std::vector<std::pair<std::string, std::string>>& rows) {
+    items_.reserve(rows.size());
+    for (const auto& [name, type] : rows) items_.push_back({compiled(name), xb::cp850ToCp1252(name), typeLetter(type)});
+}
+
+void PreparedData::define(bool lField) const {
+    const int job = jobHandle();
+    for (const Item& item : items_) defineOne(job, lField, item);
 }
 
 void DEFINEDATA(bool lField, const xb::Value& aNames, const xb::Value& aTypes, const xb::Value& nCount) {
