@@ -4,12 +4,15 @@
 // year typed into its date fields; against the report layer printing the same
 // rows with the same project, declared from an array made beforehand.
 // Prints both times and their ratio; the goal is a ratio of at most 1.5.
+// With PYX_BENCH_PDF set to a directory the previews are saved there as PDF
+// (to compare what prints before and after a change; not for timing).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "../tests/print/robot.h"
 #include "app/mainvars.h"
 #include "app/otherdata.h"
 #include "app/permissions.h"
@@ -279,18 +283,17 @@ void printFromArray(const std::vector<Employee>& all) {
 void BM_OverviewOfAYear(benchmark::State& state) {
     static const bool ready = (setup(), true);
     (void)ready;
-    closePreviews();
+    std::unique_ptr<pyx::test::Robot> robot;
+    if (const char* pdf = std::getenv("PYX_BENCH_PDF"); pdf && *pdf)
+        robot = std::make_unique<pyx::test::Robot>(std::string(pdf) + "/");
+    else
+        closePreviews();
     Result res;
     for (auto _ : state) {
         pyx::setReportDialogHook([&](pyx::Terminliste& d) {
             QCoreApplication::processEvents();
             d.vonDt->setData(Value(xb::dtoc(pyx::PeriADat)));
             d.bisDt->setData(Value(xb::dtoc(pyx::PeriEDat)));
-            auto t0 = std::chrono::steady_clock::now();
-            res.printed = pyx::TBLDRUCKEN(&d, d.nFrmTyp, d.nLstArt, true, false, d.UD_, d.SE_, d.BZ_, d.cUsrSelKrit,
-                                          d.MitarbAuswahl, d.cPrjSelKrit, d.ProjektAuswahl, d.EinUsr);
-            res.dialogSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-
             std::vector<Employee> all;
             {
                 xb::PrivateScope scope;
@@ -298,11 +301,22 @@ void BM_OverviewOfAYear(benchmark::State& state) {
             }
             res.rows = 0;
             for (const Employee& e : all) res.rows += int(e.rows.size());
-            if (!all.empty() && !all.front().rows.empty()) {
-                t0 = std::chrono::steady_clock::now();
-                printFromArray(all);
-                res.arraySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (all.empty() || all.front().rows.empty()) {
+                pyx::gui::PostAppEvent(pyx::gui::xbeP_Close, {}, {}, &d);
+                return;
             }
+            // Once untimed, so that neither timed print pays for the memory
+            // the pages first take; the project as the dialog's print fetches it.
+            pyx::fetchProject(pyx::tblProjectFile(d.nFrmTyp, d.nLstArt));
+            printFromArray(all);
+
+            auto t0 = std::chrono::steady_clock::now();
+            res.printed = pyx::TBLDRUCKEN(&d, d.nFrmTyp, d.nLstArt, true, false, d.UD_, d.SE_, d.BZ_, d.cUsrSelKrit,
+                                          d.MitarbAuswahl, d.cPrjSelKrit, d.ProjektAuswahl, d.EinUsr);
+            res.dialogSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            t0 = std::chrono::steady_clock::now();
+            printFromArray(all);
+            res.arraySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             pyx::gui::PostAppEvent(pyx::gui::xbeP_Close, {}, {}, &d);
         });
         pyx::TermBuUe("");
@@ -310,6 +324,8 @@ void BM_OverviewOfAYear(benchmark::State& state) {
     }
     state.counters["rows"] = res.rows;
     if (res.printed != pyx::TblResult::Printed) std::printf("the dialog printed nothing (%d)\n", int(res.printed));
+    if (robot)
+        for (const std::string& p : robot->pdfs) std::printf("preview saved as %s\n", p.c_str());
     if (res.arraySeconds > 0)
         std::printf("overview %.2f s (%d rows), the layer from an array %.2f s, ratio %.2f (goal: at most 1.5)\n",
                     res.dialogSeconds, res.rows, res.arraySeconds, res.dialogSeconds / res.arraySeconds);
