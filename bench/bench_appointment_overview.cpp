@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -59,6 +61,7 @@ using xb::Value;
 
 constexpr int kEmployees = 500;
 constexpr double kClerk = 900;  // the logged-in user's number
+constexpr int kRounds = 3;
 std::string gDir;                // the data directory, removed at the end
 
 struct Result {
@@ -66,6 +69,12 @@ struct Result {
     int rows = 0, pagesDialog = 0;
     pyx::TblResult printed = pyx::TblResult::NoData;
 };
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 std::string padded(const std::string& path) {
     std::string s = path.substr(0, 255);
@@ -310,13 +319,23 @@ void BM_OverviewOfAYear(benchmark::State& state) {
             pyx::fetchProject(pyx::tblProjectFile(d.nFrmTyp, d.nLstArt));
             printFromArray(all);
 
-            auto t0 = std::chrono::steady_clock::now();
-            res.printed = pyx::TBLDRUCKEN(&d, d.nFrmTyp, d.nLstArt, true, false, d.UD_, d.SE_, d.BZ_, d.cUsrSelKrit,
-                                          d.MitarbAuswahl, d.cPrjSelKrit, d.ProjektAuswahl, d.EinUsr);
-            res.dialogSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            t0 = std::chrono::steady_clock::now();
-            printFromArray(all);
-            res.arraySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            // Each print three times in turn, the best of each, in processor
+            // time of the process: the machine is shared, and other work on
+            // it should not decide.
+            auto seconds = [](const auto& print) {
+                const double t0 = cpuSeconds();
+                print();
+                return cpuSeconds() - t0;
+            };
+            res.dialogSeconds = res.arraySeconds = 1e9;
+            for (int round = 0; round < kRounds; ++round) {
+                res.dialogSeconds = std::min(res.dialogSeconds, seconds([&] {
+                    res.printed = pyx::TBLDRUCKEN(&d, d.nFrmTyp, d.nLstArt, true, false, d.UD_, d.SE_, d.BZ_,
+                                                  d.cUsrSelKrit, d.MitarbAuswahl, d.cPrjSelKrit, d.ProjektAuswahl,
+                                                  d.EinUsr);
+                }));
+                res.arraySeconds = std::min(res.arraySeconds, seconds([&] { printFromArray(all); }));
+            }
             pyx::gui::PostAppEvent(pyx::gui::xbeP_Close, {}, {}, &d);
         });
         pyx::TermBuUe("");
@@ -327,7 +346,8 @@ void BM_OverviewOfAYear(benchmark::State& state) {
     if (robot)
         for (const std::string& p : robot->pdfs) std::printf("preview saved as %s\n", p.c_str());
     if (res.arraySeconds > 0)
-        std::printf("overview %.2f s (%d rows), the layer from an array %.2f s, ratio %.2f (goal: at most 1.5)\n",
+        std::printf("overview %.2f s (%d rows), the layer from an array %.2f s (processor time), ratio %.2f "
+                    "(goal: at most 1.5)\n",
                     res.dialogSeconds, res.rows, res.arraySeconds, res.dialogSeconds / res.arraySeconds);
 }
 BENCHMARK(BM_OverviewOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);

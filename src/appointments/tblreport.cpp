@@ -101,25 +101,30 @@ void set(const char* name, Value v) {
     else xb::setVariable(name, v);
 }
 
-// Field positions of the subject table, looked up once per print run;
-// outside a run every read goes by name.
-thread_local std::map<std::pair<const dbe::WorkArea*, const char*>, int>* tRunFields = nullptr;
+// What a print run looks up once: the subject table's field positions and
+// the ids of the appointments' writers. Outside a run every read goes to the
+// tables.
+struct RunCache {
+    std::map<std::pair<const dbe::WorkArea*, const char*>, int> pos;
+    std::map<double, std::string> writers;
+};
+thread_local RunCache* tRun = nullptr;
 
-class RunFieldsScope {
+class RunCacheScope {
 public:
-    RunFieldsScope() : outer_(tRunFields) { tRunFields = &own_; }
-    ~RunFieldsScope() { tRunFields = outer_; }
-    RunFieldsScope(const RunFieldsScope&) = delete;
-    RunFieldsScope& operator=(const RunFieldsScope&) = delete;
+    RunCacheScope() : outer_(tRun) { tRun = &own_; }
+    ~RunCacheScope() { tRun = outer_; }
+    RunCacheScope(const RunCacheScope&) = delete;
+    RunCacheScope& operator=(const RunCacheScope&) = delete;
 
 private:
-    std::map<std::pair<const dbe::WorkArea*, const char*>, int> own_;
-    std::map<std::pair<const dbe::WorkArea*, const char*>, int>* outer_;
+    RunCache own_;
+    RunCache* outer_;
 };
 
 Value field(dbe::WorkArea& a, const char* name) {
-    if (!tRunFields) return a.get(name);
-    auto [it, fresh] = tRunFields->try_emplace({&a, name}, 0);
+    if (!tRun) return a.get(name);
+    auto [it, fresh] = tRun->pos.try_emplace({&a, name}, 0);
     if (fresh) it->second = a.fieldPos(name);
     return it->second ? a.get(it->second) : a.get(name);
 }
@@ -201,7 +206,7 @@ TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
     set("BuVonDatum", Value(TBuADStr()));
     set("BuBisDatum", Value(TBuEDStr()));
     set("BuDauer", Value(double(1 + xb::dateDiff(TBuEndDt(), TBuAnfDt()))));
-    set("BuStatus", Value(TBUAEUSR(UD_, SE_)));
+    set("BuStatus", Value(TBUAEUSR(UD_, SE_, tRun ? &tRun->writers : nullptr)));
     ud.goTo(udRec);
     dbe::DBSELECTAREA(SE_);
     dbe::WorkArea& bz = dbe::workspace().area(BZ_);
@@ -261,7 +266,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
                      int SE_, int BZ_, const std::string& cUsrSelKrit, const std::string& MitarbAuswahl,
                      const std::string& cPrjSelKrit, const std::string& ProjektAuswahl, bool EinUsr) {
     FocusKeeper focus;
-    RunFieldsScope runFields;
+    RunCacheScope runCache;
     std::optional<xb::PrivateScope> own;
     ensureVariables(own);
     const bool list = nFrmTyp != 2;
@@ -298,7 +303,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     int shownPercent = -1, sinceShown = 0;
     auto progressCancelled = [&] {
         const int pc = percent();
-        if (pc == shownPercent && ++sinceShown < 128) return false;
+        if (pc == shownPercent && ++sinceShown < 500) return false;
         shownPercent = pc;
         sinceShown = 0;
         return ll::LLPRINTSETBOXTEXT(h, progressText, pc) != 0;

@@ -1,8 +1,12 @@
 #include "print/definedata.h"
 
+#include <cctype>
+#include <cmath>
 #include <map>
 
+#include "platform/dbe/dbe.h"
 #include "platform/report/ll.h"
+#include "platform/xbase/fields.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
@@ -23,6 +27,8 @@ const xb::ExprPtr& compiled(const std::string& name) {
 }
 
 int jobHandle() {
+    static const xb::Symbol* const name = xb::internName("hJob");
+    if (const xb::Value* p = xb::findPrivate(name)) return p->isNum() ? int(p->num()) : 0;
     xb::Value v;
     return xb::getVariable("hJob", v) && v.isNum() ? int(v.num()) : 0;
 }
@@ -51,13 +57,57 @@ std::string to1252(std::string s) {
     return s;
 }
 
+bool isPlainName(const std::string& s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (unsigned char c : s)
+        if (!std::isalnum(c) && c != '_') return false;
+    return true;
+}
+
+// What the evaluator gives for the item: for a bare name the current area's
+// field of that name, else the private, else the evaluator's own answer
+// (publics and the error of an unknown name).
+xb::Value valueOf(const PreparedData::Item& item) {
+    if (!item.plainName) return xb::eval(item.expr);
+    dbe::Workspace& ws = dbe::workspace();
+    if (xb::fieldProvider() != &ws) return xb::eval(item.expr);
+    dbe::WorkArea* a = ws.findArea(ws.current());
+    if (a && a->used()) {
+        if (item.area != a || item.table != a->fileName()) {
+            item.area = a;
+            item.table = a->fileName();
+            item.field = a->fieldPos(item.plainName->name);
+        }
+        if (item.field) return a->get(item.field);
+    }
+    if (const xb::Value* p = xb::findPrivate(item.plainName)) return *p;
+    return xb::eval(item.expr);
+}
+
 void defineOne(int job, bool lField, const PreparedData::Item& item) {
-    const xb::Value v = xb::eval(item.expr);
+    const xb::Value v = valueOf(item);
     std::string contents;
     int llType = ll::LL_TEXT;
     switch (item.type) {
         case 'N': case 'n':
-            contents = v.isNum() ? xb::str(v) : xb::str(0.0, 10, 0);
+            if (v.isNum()) {
+                // A number printed last time for this item is not formatted again.
+                int w = 0, d = 0;
+                xb::defaultWidth(v.numInfo(), w, d);
+                const double n = v.num();
+                if (!item.numText.empty() && item.num == n && item.numWidth == w && item.numDec == d &&
+                    std::signbit(item.num) == std::signbit(n)) {
+                    contents = item.numText;
+                } else {
+                    contents = xb::str(n, w, d);
+                    item.numText = contents;
+                    item.num = n;
+                    item.numWidth = w;
+                    item.numDec = d;
+                }
+            } else {
+                contents = xb::str(0.0, 10, 0);
+            }
             llType = ll::LL_NUMERIC;
             break;
         case 'D': case 'd':
@@ -91,13 +141,16 @@ void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::
     for (int i = 0; i < nCount && size_t(i) < aNames.size(); ++i) {
         const std::string& name = aNames[size_t(i)];
         const char type = size_t(i) < aTypes.size() ? typeLetter(aTypes[size_t(i)]) : 'C';
-        defineOne(job, lField, {compiled(name), xb::cp850ToCp1252(name), type});
+        defineOne(job, lField, {compiled(name), xb::cp850ToCp1252(name), type, nullptr, nullptr, {}, 0, {}, 0, 0, 0});
     }
 }
 
 PreparedData::PreparedData(const std::vector<std::pair<std::string, std::string>>& rows) {
     items_.reserve(rows.size());
-    for (const auto& [name, type] : rows) items_.push_back({compiled(name), xb::cp850ToCp1252(name), typeLetter(type)});
+    for (const auto& [name, type] : rows) {
+        items_.push_back({compiled(name), xb::cp850ToCp1252(name), typeLetter(type), nullptr, nullptr, {}, 0, {}, 0, 0, 0});
+        if (isPlainName(name)) items_.back().plainName = xb::internName(name);
+    }
 }
 
 void PreparedData::define(bool lField) const {

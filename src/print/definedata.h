@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/value.h"
 
 namespace pyx {
@@ -24,7 +25,9 @@ void DEFINEDATA(bool lField, const xb::Value& aNames, const xb::Value& aTypes, c
 
 // The same declaration list prepared once for a print loop that declares it
 // again for every record: the names compiled and converted for the layer in
-// advance. Declares exactly what DEFINEDATA declares for those rows.
+// advance. Declares exactly what DEFINEDATA declares for those rows. For one
+// print run: a plain name remembers whether the current area's table has such
+// a field, so the tables must stay open while it is used.
 class PreparedData {
 public:
     PreparedData() = default;
@@ -36,6 +39,15 @@ public:
         xb::ExprPtr expr;
         std::string llName;
         char type = 'C';
+        const xb::Symbol* plainName = nullptr;  // a bare name: read without the evaluator
+        // The table a bare name was last looked up in, and its field there (0: none).
+        mutable const void* area = nullptr;
+        mutable std::string table;
+        mutable int field = 0;
+        // The number declared last and its text.
+        mutable std::string numText;
+        mutable double num = 0;
+        mutable int numWidth = 0, numDec = 0;
     };
 
 private:

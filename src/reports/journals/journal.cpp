@@ -335,7 +335,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
     auto progress = [&] {
         if (!job) return true;
         const int pc = jobs::percent(counter, total);
-        if (pc == shownPercent && ++sinceShown < 128) return true;
+        if (pc == shownPercent && ++sinceShown < 500) return true;
         shownPercent = pc;
         sinceShown = 0;
         if (ll::LLPRINTSETBOXTEXT(h, progressText, pc) == 0) return true;
