@@ -229,6 +229,8 @@ TEST_F(Transfer, ARowThatCannotBeAddedStopsTheBuildFromTheDialog) {
             break;
         }
         default:
+            // The press is queued: wait for its answer before going on.
+            if (robot.boxes.empty() && step < 400) return;
             setrlimit(RLIMIT_FSIZE, &was);
             status = d->Status->caption.str();
             tkLeft = std::filesystem::exists(tkFile());
@@ -261,6 +263,7 @@ TEST_F(Transfer, ARowThatCannotBeAddedStopsTheBuildFromTheDialog) {
             d->dBis->setData(xb::Value(xb::dtoc(ymd(2024, 5, 31))));
             gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
         } else {
+            if (robot.pdfs.empty() && robot.boxes.empty() && step < 400) return;
             gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
             again.stop();
         }
