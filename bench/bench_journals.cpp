@@ -1,18 +1,27 @@
 // The cost-centre transfer sums over a whole year and the booking journal of
 // one month for every employee (500 employees, a year file of about 500,000
 // time bookings), each against one sequential read of that booking file.
-// Prints the times and their ratios; the goal is a ratio within 10 each.
+// Prints the times and their ratios; the goal is a ratio within 10 each. The
+// read and the journal are taken as the best of three rounds, in wall time and
+// in processor time of the process (the machine is shared: other work on it
+// shows in the first, hardly in the second).
+// With PYX_BENCH_PDF set to a directory the journal's preview is saved there
+// as PDF (to compare what prints before and after a change; not for timing).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
+#include "../tests/print/robot.h"
 #include "platform/dbe/dbe.h"
 #include "platform/win/heap.h"
 #include "platform/gui/app.h"
@@ -39,8 +48,15 @@ constexpr int kPerDay = 4;
 
 struct Setup {
     int UD = 0, BZ = 0, ZE = 0;
-    double readSeconds = 0;
+    double readSeconds = 0, readCpu = 0;
 };
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+constexpr int kRounds = 3;
 
 Setup& setup() {
     static Setup s = [] {
@@ -121,22 +137,31 @@ void BM_SequentialRead(benchmark::State& state) {
     Setup& s = setup();
     dbe::WorkArea& ze = dbe::workspace().area(s.ZE);
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const int order = ze.ordSetFocus(0);
-        int64_t n = 0;
-        for (ze.goTop(); !ze.eof(); ze.skip(1)) n += int64_t(ze.get("A").str().size());
-        ze.ordSetFocus(order);
-        benchmark::DoNotOptimize(n);
-        s.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        s.readSeconds = s.readCpu = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = cpuSeconds();
+            const int order = ze.ordSetFocus(0);
+            int64_t n = 0;
+            for (ze.goTop(); !ze.eof(); ze.skip(1)) n += int64_t(ze.get("A").str().size());
+            ze.ordSetFocus(order);
+            benchmark::DoNotOptimize(n);
+            s.readCpu = std::min(s.readCpu, cpuSeconds() - c0);
+            s.readSeconds =
+                std::min(s.readSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
     }
 }
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void ratio(const char* what, double seconds) {
+void ratio(const char* what, double seconds, double cpu = 0) {
     const Setup& s = setup();
     if (s.readSeconds > 0)
         std::printf("%s %.2f s, sequential read %.2f s, ratio %.1f (goal: at most 10)\n", what, seconds,
                     s.readSeconds, seconds / s.readSeconds);
+    if (cpu > 0 && s.readCpu > 0)
+        std::printf("%s in processor time %.2f s, sequential read %.2f s, ratio %.1f\n", what, cpu, s.readCpu,
+                    cpu / s.readCpu);
 }
 
 void BM_TransferSumsOfTheYear(benchmark::State& state) {
@@ -163,19 +188,29 @@ BENCHMARK(BM_TransferSumsOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_JournalOfAMonth(benchmark::State& state) {
     Setup& s = setup();
-    closePreviews();
-    double seconds = 0;
+    std::unique_ptr<pyx::test::Robot> robot;
+    if (const char* pdf = std::getenv("PYX_BENCH_PDF"); pdf && *pdf)
+        robot = std::make_unique<pyx::test::Robot>(std::string(pdf) + "/");
+    else
+        closePreviews();
+    double seconds = 1e9, cpu = 1e9;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        xb::PrivateScope scope;
-        rp::declareJournalValues();
-        rp::JournalChoices c;
-        c.from = xb::dtoc(xb::makeDate(2024, 5, 1));
-        c.to = xb::dtoc(xb::makeDate(2024, 5, 31));
-        rp::BuPDrucken(nullptr, c, 1, true, false, s.UD, s.ZE, s.BZ, ".t.", ".t.", "Alle", false);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (int round = 0; round < (robot ? 1 : kRounds); ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = cpuSeconds();
+            xb::PrivateScope scope;
+            rp::declareJournalValues();
+            rp::JournalChoices c;
+            c.from = xb::dtoc(xb::makeDate(2024, 5, 1));
+            c.to = xb::dtoc(xb::makeDate(2024, 5, 31));
+            rp::BuPDrucken(nullptr, c, 1, true, false, s.UD, s.ZE, s.BZ, ".t.", ".t.", "Alle", false);
+            cpu = std::min(cpu, cpuSeconds() - c0);
+            seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
     }
-    ratio("journal of May", seconds);
+    ratio("journal of May", seconds, cpu);
+    if (robot)
+        for (const std::string& p : robot->pdfs) std::printf("journal saved as %s\n", p.c_str());
 }
 BENCHMARK(BM_JournalOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -100,12 +100,14 @@ bool TBU_GOBOT(const std::string& cUKz) {
     return true;
 }
 
-std::string TBUAEUSR(int UD_, int SE_) {
+std::string TBUAEUSR(int UD_, int SE_, std::map<double, std::string>* knownIds) {
     dbe::DBSELECTAREA(SE_);
     if (dbe::Eof()) return {};
     const double writer = TBUPUSR();
     const std::string when = TBUPDTSTR() + " " + TBUPZEIT();
     std::string id;
+    if (knownIds)
+        if (auto it = knownIds->find(writer); it != knownIds->end()) return it->second + " " + when;
     if (UD_ > 0) {
         dbe::WorkArea& ud = areaOf(UD_);
         // By user number, whatever order a walk over the users has set.
@@ -114,6 +116,7 @@ std::string TBUAEUSR(int UD_, int SE_) {
         ud.ordSetFocus(order);
     }
     if (id.empty()) id = std::string(4, ' ');
+    if (knownIds) knownIds->emplace(writer, id);
     dbe::DBSELECTAREA(SE_);
     return id + " " + when;
 }

@@ -8,6 +8,7 @@
 // so one user's appointments follow each other by end date.
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ bool TBU_GOBOT(const std::string& cUKz);
 // "ID date hh:mm" of the last write of the current appointment; the writer
 // is sought by user number in UD_ (a blank id when he is gone). SE_ stays
 // selected.
-std::string TBUAEUSR(int UD_, int SE_);
+std::string TBUAEUSR(int UD_, int SE_, std::map<double, std::string>* knownIds = nullptr);
 
 // The text line of a user: first name, name, ", " and employee number.
 std::string tbuUserLine(int UD_);

@@ -1,6 +1,8 @@
 #include "appointments/tblreport.h"
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -86,7 +88,46 @@ void ensureVariables(std::optional<xb::PrivateScope>& own) {
         own->declare(n, Value());
 }
 
-void set(const char* name, const Value& v) { xb::setVariable(name, v); }
+// The report values are set once per printed row: their names are looked up
+// once.
+const xb::Symbol* symbolOf(const char* name) {
+    thread_local std::unordered_map<const char*, const xb::Symbol*> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) it = cache.emplace(name, xb::internName(name)).first;
+    return it->second;
+}
+void set(const char* name, Value v) {
+    if (Value* p = xb::findPrivate(symbolOf(name))) *p = std::move(v);
+    else xb::setVariable(name, v);
+}
+
+// What a print run looks up once: the subject table's field positions and
+// the ids of the appointments' writers. Outside a run every read goes to the
+// tables.
+struct RunCache {
+    std::map<std::pair<const dbe::WorkArea*, const char*>, int> pos;
+    std::map<double, std::string> writers;
+};
+thread_local RunCache* tRun = nullptr;
+
+class RunCacheScope {
+public:
+    RunCacheScope() : outer_(tRun) { tRun = &own_; }
+    ~RunCacheScope() { tRun = outer_; }
+    RunCacheScope(const RunCacheScope&) = delete;
+    RunCacheScope& operator=(const RunCacheScope&) = delete;
+
+private:
+    RunCache own_;
+    RunCache* outer_;
+};
+
+Value field(dbe::WorkArea& a, const char* name) {
+    if (!tRun) return a.get(name);
+    auto [it, fresh] = tRun->pos.try_emplace({&a, name}, 0);
+    if (fresh) it->second = a.fieldPos(name);
+    return it->second ? a.get(it->second) : a.get(name);
+}
 
 std::string fromText(Terminliste* d) {
     if (d && d->vonDt) return d->vonDt->editBuffer();
@@ -165,32 +206,32 @@ TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
     set("BuVonDatum", Value(TBuADStr()));
     set("BuBisDatum", Value(TBuEDStr()));
     set("BuDauer", Value(double(1 + xb::dateDiff(TBuEndDt(), TBuAnfDt()))));
-    set("BuStatus", Value(TBUAEUSR(UD_, SE_)));
+    set("BuStatus", Value(TBUAEUSR(UD_, SE_, tRun ? &tRun->writers : nullptr)));
     ud.goTo(udRec);
     dbe::DBSELECTAREA(SE_);
     dbe::WorkArea& bz = dbe::workspace().area(BZ_);
     const bool none = bz.eof();
-    auto text = [&](const char* f) { return none ? Value(std::string()) : Value(xb::rtrim(bz.get(f).str())); };
-    auto num = [&](const char* f) { return none ? Value(0.0) : Value(bz.get(f).num()); };
-    auto date = [&](const char* f) { return Value(none ? std::string() : xb::dtoc(bz.get(f).date())); };
+    auto text = [&](const char* f) { return none ? Value(std::string()) : Value(xb::rtrim(field(bz, f).str())); };
+    auto num = [&](const char* f) { return none ? Value(0.0) : Value(field(bz, f).num()); };
+    auto date = [&](const char* f) { return Value(none ? std::string() : xb::dtoc(field(bz, f).date())); };
     set("Betreff", text("BEZ"));
     set("Info1", text("INFO1"));
     set("Info2", text("INFO2"));
     set("StdSatz1", num("PW1"));
     set("StdSatz2", num("PW2"));
     set("StdSatz3", num("PW3"));
-    set("Status", Value(statusText(none ? 1 : bz.get("REIHUNG").num())));
+    set("Status", Value(statusText(none ? 1 : field(bz, "REIHUNG").num())));
     set("StartDatum", date("PSTART"));
     set("Solldauer", text("ZS"));
-    set("SolldauerDez", Value(none ? 0.0 : ZEITnDEZ(bz.get("ZS").str())));
+    set("SolldauerDez", Value(none ? 0.0 : ZEITnDEZ(field(bz, "ZS").str())));
     set("Istdauer", text("ZI"));
-    set("IstdauerDez", Value(none ? 0.0 : ZEITnDEZ(bz.get("ZI").str())));
+    set("IstdauerDez", Value(none ? 0.0 : ZEITnDEZ(field(bz, "ZI").str())));
     set("IstPerDatum", date("ZID"));
     set("Rohertrag", num("ROHERTRAG"));
     set("Kostentraeger", num("UGNR"));
     set("Kostenstelle", num("KST"));
     set("Maschine", text("MASCHINE"));
-    set("Produktiv", Value(!none && bz.get("WERT").logical()));
+    set("Produktiv", Value(!none && field(bz, "WERT").logical()));
     set("Sonderlohnart", num("LASB"));
     set("Zulagenlohnart", num("ZULA"));
     if (!lNamen) return {};
@@ -225,6 +266,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
                      int SE_, int BZ_, const std::string& cUsrSelKrit, const std::string& MitarbAuswahl,
                      const std::string& cPrjSelKrit, const std::string& ProjektAuswahl, bool EinUsr) {
     FocusKeeper focus;
+    RunCacheScope runCache;
     std::optional<xb::PrivateScope> own;
     ensureVariables(own);
     const bool list = nFrmTyp != 2;
@@ -256,6 +298,17 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     bool cancelled = false, startFailed = false;
     const std::string progressText = to1252(llr("IC_FORTSCH"));
     auto percent = [&] { return std::clamp(int(100.0 * counter / total), 0, 100); };
+    // The box repaints and takes its cancel button on every call: it is
+    // called when the percentage moves, and every few rows in between.
+    int shownPercent = -1, sinceShown = 0;
+    auto progressCancelled = [&] {
+        const int pc = percent();
+        if (pc == shownPercent && ++sinceShown < 500) return false;
+        shownPercent = pc;
+        sinceShown = 0;
+        return ll::LLPRINTSETBOXTEXT(h, progressText, pc) != 0;
+    };
+    PreparedData rowData;  // the row's fields, declared for every appointment
 
     auto startJob = [&]() -> bool {
         job = std::make_unique<ReportJob>(true);
@@ -294,6 +347,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
             continue;
         }
         const TblRows fields = TBLFLDSTR(oDlg, true, UD_, SE_, BZ_);
+        if (rowData.empty()) rowData = PreparedData(fields);
         ud.goTo(rec);
         if (!job) {
             if (!startJob()) {
@@ -328,11 +382,12 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
                 dbe::DBSKIP(1);
                 continue;
             }
-            declare(list, TBLFLDSTR(oDlg, true, UD_, SE_, BZ_));
+            TBLFLDSTR(oDlg, false, UD_, SE_, BZ_);
+            rowData.define(list);
             dbe::DBSELECTAREA(SE_);
             nRet = list ? ll::LLPRINTFIELDS(h) : ll::LLPRINT(h);
             ++counter;
-            if (ll::LLPRINTSETBOXTEXT(h, progressText, percent()) != 0) {
+            if (progressCancelled()) {
                 OK(llr("IC_ABBRUCH"), llr("IC_DRUCKABBR"));
                 nRet = -1;
                 cancelled = true;

@@ -1,8 +1,12 @@
 #include "print/definedata.h"
 
+#include <cctype>
+#include <cmath>
 #include <map>
 
+#include "platform/dbe/dbe.h"
 #include "platform/report/ll.h"
+#include "platform/xbase/fields.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
@@ -23,6 +27,8 @@ const xb::ExprPtr& compiled(const std::string& name) {
 }
 
 int jobHandle() {
+    static const xb::Symbol* const name = xb::internName("hJob");
+    if (const xb::Value* p = xb::findPrivate(name)) return p->isNum() ? int(p->num()) : 0;
     xb::Value v;
     return xb::getVariable("hJob", v) && v.isNum() ? int(v.num()) : 0;
 }
@@ -44,6 +50,89 @@ std::string dayNumber(int job, xb::Date d) {
     return buffer;
 }
 
+// Plain ASCII reads the same in both code pages.
+std::string to1252(std::string s) {
+    for (unsigned char ch : s)
+        if (ch >= 0x80) return xb::cp850ToCp1252(s);
+    return s;
+}
+
+bool isPlainName(const std::string& s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (unsigned char c : s)
+        if (!std::isalnum(c) && c != '_') return false;
+    return true;
+}
+
+// What the evaluator gives for the item: for a bare name the current area's
+// field of that name, else the private, else the evaluator's own answer
+// (publics and the error of an unknown name).
+xb::Value valueOf(const PreparedData::Item& item) {
+    if (!item.plainName) return xb::eval(item.expr);
+    dbe::Workspace& ws = dbe::workspace();
+    if (xb::fieldProvider() != &ws) return xb::eval(item.expr);
+    dbe::WorkArea* a = ws.findArea(ws.current());
+    if (a && a->used()) {
+        if (item.area != a || item.table != a->fileName()) {
+            item.area = a;
+            item.table = a->fileName();
+            item.field = a->fieldPos(item.plainName->name);
+        }
+        if (item.field) return a->get(item.field);
+    }
+    if (const xb::Value* p = xb::findPrivate(item.plainName)) return *p;
+    return xb::eval(item.expr);
+}
+
+void defineOne(int job, bool lField, const PreparedData::Item& item) {
+    const xb::Value v = valueOf(item);
+    std::string contents;
+    int llType = ll::LL_TEXT;
+    switch (item.type) {
+        case 'N': case 'n':
+            if (v.isNum()) {
+                // A number printed last time for this item is not formatted again.
+                int w = 0, d = 0;
+                xb::defaultWidth(v.numInfo(), w, d);
+                const double n = v.num();
+                if (!item.numText.empty() && item.num == n && item.numWidth == w && item.numDec == d &&
+                    std::signbit(item.num) == std::signbit(n)) {
+                    contents = item.numText;
+                } else {
+                    contents = xb::str(n, w, d);
+                    item.numText = contents;
+                    item.num = n;
+                    item.numWidth = w;
+                    item.numDec = d;
+                }
+            } else {
+                contents = xb::str(0.0, 10, 0);
+            }
+            llType = ll::LL_NUMERIC;
+            break;
+        case 'D': case 'd':
+            contents = dayNumber(job, v.isDate() ? v.date() : xb::Date{});
+            llType = ll::LL_DATE;
+            break;
+        case 'L': case 'l':
+            contents = v.isLogical() && v.logical() ? "TRUE" : "FALSE";
+            llType = ll::LL_BOOLEAN;
+            break;
+        case 'M': case 'm':
+            contents = to1252(v.isText() ? v.str() : xb::toText(v));
+            break;
+        default:
+            contents = to1252(rtrimmed(v.isText() ? v.str() : xb::toText(v)));
+            break;
+    }
+    if (lField)
+        ll::LLDEFINEFIELDEXT(job, item.llName, contents, llType, 0);
+    else
+        ll::LLDEFINEVARIABLEEXT(job, item.llName, contents, llType, 0);
+}
+
+char typeLetter(const std::string& t) { return t.empty() ? 'C' : t[0]; }
+
 }  // namespace
 
 void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::vector<std::string>& aTypes,
@@ -51,36 +140,22 @@ void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::
     const int job = jobHandle();
     for (int i = 0; i < nCount && size_t(i) < aNames.size(); ++i) {
         const std::string& name = aNames[size_t(i)];
-        const char type = size_t(i) < aTypes.size() && !aTypes[size_t(i)].empty() ? aTypes[size_t(i)][0] : 'C';
-        const xb::Value v = xb::eval(compiled(name));
-        std::string contents;
-        int llType = ll::LL_TEXT;
-        switch (type) {
-            case 'N': case 'n':
-                contents = v.isNum() ? xb::str(v) : xb::str(0.0, 10, 0);
-                llType = ll::LL_NUMERIC;
-                break;
-            case 'D': case 'd':
-                contents = dayNumber(job, v.isDate() ? v.date() : xb::Date{});
-                llType = ll::LL_DATE;
-                break;
-            case 'L': case 'l':
-                contents = v.isLogical() && v.logical() ? "TRUE" : "FALSE";
-                llType = ll::LL_BOOLEAN;
-                break;
-            case 'M': case 'm':
-                contents = xb::cp850ToCp1252(v.isText() ? v.str() : xb::toText(v));
-                break;
-            default:
-                contents = xb::cp850ToCp1252(rtrimmed(v.isText() ? v.str() : xb::toText(v)));
-                break;
-        }
-        const std::string llName = xb::cp850ToCp1252(name);
-        if (lField)
-            ll::LLDEFINEFIELDEXT(job, llName, contents, llType, 0);
-        else
-            ll::LLDEFINEVARIABLEEXT(job, llName, contents, llType, 0);
+        const char type = size_t(i) < aTypes.size() ? typeLetter(aTypes[size_t(i)]) : 'C';
+        defineOne(job, lField, {compiled(name), xb::cp850ToCp1252(name), type, nullptr, nullptr, {}, 0, {}, 0, 0, 0});
     }
+}
+
+PreparedData::PreparedData(const std::vector<std::pair<std::string, std::string>>& rows) {
+    items_.reserve(rows.size());
+    for (const auto& [name, type] : rows) {
+        items_.push_back({compiled(name), xb::cp850ToCp1252(name), typeLetter(type), nullptr, nullptr, {}, 0, {}, 0, 0, 0});
+        if (isPlainName(name)) items_.back().plainName = xb::internName(name);
+    }
+}
+
+void PreparedData::define(bool lField) const {
+    const int job = jobHandle();
+    for (const Item& item : items_) defineOne(job, lField, item);
 }
 
 void DEFINEDATA(bool lField, const xb::Value& aNames, const xb::Value& aTypes, const xb::Value& nCount) {

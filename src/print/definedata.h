@@ -5,8 +5,11 @@
 // variable or field, with contents and type by its type letter. The job
 // handle is the variable hJob that the caller holds.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/value.h"
 
 namespace pyx {
@@ -19,5 +22,36 @@ void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::
                 int nCount);
 // The same with arrays of texts as the stored-expression callers hold them.
 void DEFINEDATA(bool lField, const xb::Value& aNames, const xb::Value& aTypes, const xb::Value& nCount);
+
+// The same declaration list prepared once for a print loop that declares it
+// again for every record: the names compiled and converted for the layer in
+// advance. Declares exactly what DEFINEDATA declares for those rows. For one
+// print run: a plain name remembers whether the current area's table has such
+// a field, so the tables must stay open while it is used.
+class PreparedData {
+public:
+    PreparedData() = default;
+    explicit PreparedData(const std::vector<std::pair<std::string, std::string>>& rows);  // name, type letter
+    void define(bool lField) const;
+    bool empty() const { return items_.empty(); }
+
+    struct Item {
+        xb::ExprPtr expr;
+        std::string llName;
+        char type = 'C';
+        const xb::Symbol* plainName = nullptr;  // a bare name: read without the evaluator
+        // The table a bare name was last looked up in, and its field there (0: none).
+        mutable const void* area = nullptr;
+        mutable std::string table;
+        mutable int field = 0;
+        // The number declared last and its text.
+        mutable std::string numText;
+        mutable double num = 0;
+        mutable int numWidth = 0, numDec = 0;
+    };
+
+private:
+    std::vector<Item> items_;
+};
 
 }  // namespace pyx

@@ -608,9 +608,19 @@ void AreaImpl::checkStale(Order& o) {
 }
 
 void AreaImpl::closeOrders() {
-    for (auto& o : orders) o->idx->close();
+    // An index whose last write fails is closed all the same: the area must
+    // not keep it for the next table opened here.
+    std::exception_ptr err;
+    for (auto& o : orders) {
+        try {
+            o->idx->close();
+        } catch (...) {
+            if (!err) err = std::current_exception();
+        }
+    }
     orders.clear();
     focus = 0;
+    if (err) std::rethrow_exception(err);
 }
 
 // ---- WorkArea ------------------------------------------------------------------

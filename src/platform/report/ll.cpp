@@ -683,8 +683,8 @@ int LLPRINTFIELDS(int h) {
             std::string s = evalText(*j, r.lines[i].values[c], j->decls, int(r.pages.size()) - r.runFirst.back(), 0);
             const bool fill = !col.fill.empty() && evalBool(*j, r.lines[i].fills[c]);
             if ((!s.empty() || fill) && hh > 0)
-                page.texts.push_back(
-                    {x, r.y, col.width, hh, s, fontOf(col.font, l.font), col.align.value_or(Align::Left), fill});
+                page.texts.push_back({x, r.y, col.width, hh, std::move(s), fontOf(col.font, l.font),
+                                      col.align.value_or(Align::Left), fill});
             x += col.width;
         }
         r.y += lh;

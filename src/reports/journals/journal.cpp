@@ -1,5 +1,9 @@
 #include "reports/journals/journal.h"
 
+#include <map>
+#include <unordered_map>
+#include <utility>
+
 #include "app/mainvars.h"
 #include "app/otherdata.h"
 #include "common/messages.h"
@@ -11,6 +15,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "print/definedata.h"
 #include "print/genericprint.h"
 #include "records/names.h"
 #include "records/pack.h"
@@ -28,11 +33,53 @@ namespace {
 
 using xb::Value;
 
-void set(const char* name, Value v) { xb::setVariable(name, v); }
+// The report values are set and read once per printed line: their names are
+// looked up once.
+const xb::Symbol* symbolOf(const char* name) {
+    thread_local std::unordered_map<const char*, const xb::Symbol*> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) it = cache.emplace(name, xb::internName(name)).first;
+    return it->second;
+}
+void set(const char* name, Value v) {
+    if (Value* p = xb::findPrivate(symbolOf(name))) *p = std::move(v);
+    else xb::setVariable(name, v);
+}
 Value var(const char* name) {
+    if (const Value* p = xb::findPrivate(symbolOf(name))) return *p;
     Value v;
     xb::getVariable(name, v);
     return v;
+}
+
+// Field positions of the areas a print run reads, looked up once per run;
+// outside a run every read goes by name.
+struct RunFields {
+    std::map<std::pair<const dbe::WorkArea*, const char*>, int> pos;
+    // The clock as the run started: open bookings of today end there.
+    bool timed = false;
+    xb::Date today;
+    std::string nowHHMM;
+};
+thread_local RunFields* tRunFields = nullptr;
+
+class RunFieldsScope {
+public:
+    RunFieldsScope() : outer_(tRunFields) { tRunFields = &own_; }
+    ~RunFieldsScope() { tRunFields = outer_; }
+    RunFieldsScope(const RunFieldsScope&) = delete;
+    RunFieldsScope& operator=(const RunFieldsScope&) = delete;
+
+private:
+    RunFields own_;
+    RunFields* outer_;
+};
+
+Value field(dbe::WorkArea& a, const char* name) {
+    if (!tRunFields) return a.get(name);
+    auto [it, fresh] = tRunFields->pos.try_emplace({&a, name}, 0);
+    if (fresh) it->second = a.fieldPos(name);
+    return it->second ? a.get(it->second) : a.get(name);
 }
 std::string text(const char* name) {
     const Value v = var(name);
@@ -122,7 +169,7 @@ JournalDef BUPFLDSTR(const JournalChoices& c, bool lDefinitions, int nPage, int 
     dbe::Workspace& ws = dbe::workspace();
     dbe::WorkArea& ud = ws.area(nUD);
     dbe::WorkArea& bz = ws.area(nBZ);
-    const std::string id = ud.get("ID").str();
+    const std::string id = field(ud, "ID").str();
     set("Kennung", Value(id));
     int type = text("AktKennung") == id ? 2 : 1;
     if (type == 1) {
@@ -142,7 +189,14 @@ JournalDef BUPFLDSTR(const JournalChoices& c, bool lDefinitions, int nPage, int 
     }
     xb::Date today;
     std::string nowHHMM;
-    jobs::now(today, nowHHMM);
+    if (!tRunFields) {
+        jobs::now(today, nowHHMM);
+    } else {
+        if (!tRunFields->timed) jobs::now(tRunFields->today, tRunFields->nowHHMM);
+        tRunFields->timed = true;
+        today = tRunFields->today;
+        nowHHMM = tRunFields->nowHHMM;
+    }
     if (!GTZEIT(end) && GTZEIT(start) && day == today) end = nowHHMM;
     std::string duration;
     if (type < 3) {
@@ -175,10 +229,10 @@ JournalDef BUPFLDSTR(const JournalChoices& c, bool lDefinitions, int nPage, int 
 
     const bool commercial = nPage == 2;
     auto money = [&](bool box, double v) { return Value(commercial && box ? v : 0.0); };
-    auto num = [&](dbe::WorkArea& a, const char* f) { return a.get(f).num(); };
-    auto str = [&](dbe::WorkArea& a, const char* f) { return a.get(f).str(); };
+    auto num = [&](dbe::WorkArea& a, const char* f) { return field(a, f).num(); };
+    auto str = [&](dbe::WorkArea& a, const char* f) { return field(a, f).str(); };
     auto dateText = [&](dbe::WorkArea& a, const char* f) {
-        const Value v = a.get(f);
+        const Value v = field(a, f);
         return Value(v.isDate() && !v.date().empty() ? xb::dtoc(v.date()) : std::string());
     };
     std::string info;
@@ -210,7 +264,7 @@ JournalDef BUPFLDSTR(const JournalChoices& c, bool lDefinitions, int nPage, int 
     set("Rohertrag", money(c.mitWert, num(bz, "ROHERTRAG")));
     set("Kostentraeger", Value(num(bz, "UGNR")));
     set("Maschine", Value(str(bz, "MASCHINE")));
-    set("Produktiv", Value(bz.get("WERT").logical()));
+    set("Produktiv", Value(field(bz, "WERT").logical()));
     set("Sonderlohnart", money(c.mitLA, num(bz, "LASB")));
     set("Zulagenlohnart", money(c.mitLA, num(bz, "ZULA")));
     dbe::DBSELECTAREA(nZE);
@@ -246,6 +300,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
                       int nUD, int nZE, int nBZ, const std::string& cUserCond, const std::string& cSubjCond,
                       const std::string& cSubjText, bool lOneEmployee) {
     gui::XbpWindow* focus = gui::SetAppFocus();
+    RunFieldsScope runFields;
     std::string file = journalProject(nPage);
     std::string buffer = jobs::padded(c_UsrP + file);
     std::string selection = jobs::padded(c_UsrP + "*.LST");
@@ -274,13 +329,21 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
     int h = 0, nRet = -1;
     bool cancelled = false, chooserCancelled = false;
     const std::string progressText = jobs::to1252(llr("IC_FORTSCH"));
+    // The box repaints and takes its cancel button on every call: it is
+    // called when the percentage moves, and every few lines in between.
+    int shownPercent = -1, sinceShown = 0;
     auto progress = [&] {
         if (!job) return true;
-        if (ll::LLPRINTSETBOXTEXT(h, progressText, jobs::percent(counter, total)) == 0) return true;
+        const int pc = jobs::percent(counter, total);
+        if (pc == shownPercent && ++sinceShown < 500) return true;
+        shownPercent = pc;
+        sinceShown = 0;
+        if (ll::LLPRINTSETBOXTEXT(h, progressText, pc) == 0) return true;
         OK(llr("IC_ABBRUCH"), llr("IC_DRUCKABBR"));
         cancelled = true;
         return false;
     };
+    PreparedData lineData;  // the line's fields, declared for every booking
     auto fieldsAgain = [&] {
         nRet = ll::LLPRINTFIELDS(h);
         while (nRet == ll::LL_WRN_REPEAT_DATA) {
@@ -303,6 +366,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
             continue;
         }
         const JournalDef fields = BUPFLDSTR(c, true, nPage, nUD, nZE, nBZ, nBI, false);
+        if (lineData.empty()) lineData = PreparedData(fields);
         set("AktKennung", Value(""));
         if (!job) {
             job = std::make_unique<ReportJob>(true, true);
@@ -347,7 +411,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
                     continue;
                 }
                 BUPFLDSTR(c, false, nPage, nUD, nZE, nBZ, nBI, false);
-                jobs::declare(true, fields);
+                lineData.define(true);
                 nRet = ll::LLPRINTFIELDS(h);
                 printedAny = true;
                 ++counter;
@@ -368,7 +432,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
             }
             if (last && printedAny && nRet == ll::LL_OK && (ze.bof() || !USRZBUIMZR(code, fromCode, toCode))) {
                 BUPFLDSTR(c, false, nPage, nUD, nZE, nBZ, nBI, true);
-                jobs::declare(true, fields);
+                lineData.define(true);
                 fieldsAgain();
                 break;
             }

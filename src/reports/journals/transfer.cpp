@@ -17,6 +17,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/report/ll.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "print/genericprint.h"
@@ -109,21 +110,23 @@ void putLine(const KulLine& l) {
 }
 
 // Appends the collected lines to the sums table; false when a record cannot
-// be added.
+// be added or written (a full disk raises instead of refusing the append).
 bool writeLines(const std::string& cAlias, const std::vector<KulLine>& lines) {
     const int before = dbe::SELECT();
     dbe::DBSELECTAREA(cAlias);
-    bool ok = true;
-    for (const KulLine& l : lines) {
-        if (!ADD_REC(10)) {
-            ok = false;
-            break;
-        }
-        dbe::fieldPut("ProjektKST", Value(l.projectKst));
-        dbe::fieldPut("MitarbKST", Value(l.employeeKst));
-        putLine(l);
-        dbe::DBUNLOCK();
-    }
+    const bool ok = xb::guarded(
+        [&] {
+            for (const KulLine& l : lines) {
+                if (!ADD_REC(10)) return false;
+                dbe::fieldPut("ProjektKST", Value(l.projectKst));
+                dbe::fieldPut("MitarbKST", Value(l.employeeKst));
+                putLine(l);
+                dbe::DBUNLOCK();
+            }
+            dbe::DBCOMMIT();
+            return true;
+        },
+        [](const xb::XbError&) { return false; });
     dbe::DBSELECTAREA(before);
     return ok;
 }
@@ -209,7 +212,7 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
                         auto at = lineOf.find(key);
                         if (at == lineOf.end()) {
                             at = lineOf.emplace(key, lines.size()).first;
-                            lines.push_back(KulLine{subjKst, empKst});
+                            lines.push_back(KulLine{subjKst, empKst, {}, 0, 0, 0});
                         }
                         addTo(lines[at->second], ZEITas(ZBUENDZ(), "-", ZBUANFZ()), rate, bz.get("PW1").num());
                     }
@@ -230,7 +233,13 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
     setStatus(status, llr("BZSTFERTDT") + ". " + llr("KSTANZDAT") + ": " + xb::alltrim(xb::str(double(count), 10)));
     const bool ok = made && count > 0 && !stopped && !userCond.failed() && !subjCond.failed();
     if (made && !ok) {
-        TK_USE(false, file, area, alias);
+        // After a failed write the close cannot store the last row either:
+        // the area is closed all the same, and the files go with a second call.
+        auto drop = [&] {
+            return xb::guarded([&] { TK_USE(false, file, area, alias); return true; },
+                               [](const xb::XbError&) { return false; });
+        };
+        if (!drop()) drop();
         clearZeRelation();
     }
     return ok;

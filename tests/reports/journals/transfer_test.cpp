@@ -1,11 +1,15 @@
 // The cost-centre transfer list: the sums per pair of cost centres on real
 // booking tables, the print of TK into the preview, the design of an empty
 // TK and the dialog offscreen.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QTimer>
 
 #include "journals_env.h"
 
+#include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
@@ -187,6 +191,90 @@ TEST_F(Transfer, TheDialogRefusesABadDateAndPreviewsTheList) {
     EXPECT_EQ(robot.boxes[0].title, xb::cp850ToUtf8(llr("IC_ERROR")));
     ASSERT_EQ(robot.pdfs.size(), 1u) << "one preview, after the dates were right";
     EXPECT_NE(pdfText(robot.pdfs[0]).find("202.50"), std::string::npos);
+}
+
+// The disk fills while the sums are written: a row that cannot be added
+// stops the build with its message, and no list is printed from the rows
+// written before it.
+TEST_F(Transfer, ARowThatCannotBeAddedStopsTheBuildFromTheDialog) {
+    // Sixty more pairs of cost centres: more rows than the files may hold.
+    for (int n = 10; n < 70; ++n) {
+        addSubject({double(n), "Projekt " + std::to_string(n)});
+        subject(n, {{"KST", xb::Value(double(100 + n))}, {"PW1", xb::Value(10.0)}});
+        book(7, ymd(2024, 5, 16), "08:00", "09:00", n);
+    }
+    dbe::DBCOMMITALL();
+    Robot robot(pdfDir);
+    struct rlimit was {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    int step = 0;
+    std::string status;
+    bool tkLeft = true;
+    QTimer t;
+    t.setInterval(30);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        switch (step++) {
+        case 0: {
+            d->dVon->setData(xb::Value(xb::dtoc(ymd(2024, 5, 1))));
+            d->dBis->setData(xb::Value(xb::dtoc(ymd(2024, 5, 31))));
+            // The sums table and its index fit; sixty rows more do not.
+            struct rlimit small = was;
+            small.rlim_cur = 3000;
+            setrlimit(RLIMIT_FSIZE, &small);
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
+            break;
+        }
+        default:
+            // The press is queued: wait for its answer before going on.
+            if (robot.boxes.empty() && step < 400) return;
+            setrlimit(RLIMIT_FSIZE, &was);
+            status = d->Status->caption.str();
+            tkLeft = std::filesystem::exists(tkFile());
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            t.stop();
+        }
+    });
+    t.start();
+    EXPECT_NO_THROW(reports::KstUmbLi("Umbuchungsliste"));
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_GE(step, 2);
+    ASSERT_EQ(robot.boxes.size(), 1u);
+    EXPECT_EQ(robot.boxes[0].text, xb::cp850ToUtf8(llr("IC_ADDRECERROR")));
+    EXPECT_TRUE(robot.pdfs.empty()) << "no list of the rows written before";
+    EXPECT_FALSE(tkLeft) << "the sums table is removed";
+    EXPECT_EQ(status, statusCount() + "64") << "the bookings were counted, the build stopped at the write";
+
+    // With room again the same dialog builds and previews the full list.
+    robot.boxes.clear();
+    step = 0;
+    QTimer again;
+    again.setInterval(30);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        if (step++ == 0) {
+            d->dVon->setData(xb::Value(xb::dtoc(ymd(2024, 5, 1))));
+            d->dBis->setData(xb::Value(xb::dtoc(ymd(2024, 5, 31))));
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
+        } else {
+            if (robot.pdfs.empty() && robot.boxes.empty() && step < 400) return;
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            again.stop();
+        }
+    });
+    again.start();
+    EXPECT_NO_THROW(reports::KstUmbLi("Umbuchungsliste"));
+    EXPECT_TRUE(robot.boxes.empty());
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    const std::string text = pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find("202.50"), std::string::npos);
+    EXPECT_NE(text.find("169"), std::string::npos) << "the last subject's cost centre";
 }
 
 }  // namespace
