@@ -4,6 +4,7 @@
 #include "platform/dbe/area.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbf.h"
+#include "platform/dbe/driver.h"
 #include "platform/dbe/evaluator.h"
 #include "platform/dbe/os.h"
 
@@ -182,7 +183,7 @@ WorkArea& used(const char* op) {
 void checkDriver(std::string_view driver, const char* op) {
     std::string d = os::upper(driver);
     while (!d.empty() && d.back() == ' ') d.pop_back();
-    if (d.empty() || d == "DBFNTX") return;
+    if (d.empty() || d == "DBFNTX" || d == "ADSDBE") return;
     throw xb::XbError(EG_UNSUPPORTED, "unknown database driver " + d, op);
 }
 
@@ -213,7 +214,7 @@ void NETERR(bool v) { workspace().netErr = v; }
 
 void DBCREATE(std::string_view file, const Structure& s, std::string_view driver) {
     checkDriver(driver, "DBCREATE");
-    DbfFile::create(newFileName(dataFile(file)), s);
+    TableFile::create(newFileName(dataFile(file)), s);
 }
 
 void DBCREATE(std::string_view file, const xb::Value& structArray, std::string_view driver) {
