@@ -259,6 +259,56 @@ const Case kCases[] = {
      }},
 };
 
+// Runs f in another thread with its own workspace and, on the server, its
+// own connection: another workstation.
+std::string inOtherSession(Ctx& c, const std::string& table, bool shared, const std::function<std::string()>& f) {
+    std::string out;
+    std::thread t([&] {
+        std::shared_ptr<pyx::dbe::pg::Server> s;
+        if (c.server) s = servertest::attach();
+        {
+            dbe::Workspace ws;
+            dbe::WorkspaceSwitch sw(ws);
+            try {
+                dbe::DBUSEAREA(true, "", c.table(table), "T", shared, false);
+                out = dbe::NETERR() ? std::string("neterr") : f();
+            } catch (const xb::XbError& e) {
+                out = std::string("error ") + e.what();
+            }
+            dbe::DBCLOSEALL();
+        }
+        servertest::detach(s);
+    });
+    t.join();
+    return out;
+}
+
+const Case kChangeCase = {"changes of another session show in a scan under way", "after other changes: ",
+                          [](Ctx& c) {
+                              makeTable(c, "CM", 30);
+                              dbe::DBCREATEINDEX(c.index("CM1"), "CODE");
+                              reopen(c, "CM");
+                              dbe::ORDLISTADD(c.index("CM1"));
+                              dbe::DBGOTOP();
+                              dbe::DBSKIP(5);
+                              c.pos("before");
+                              c.log("other: " + inOtherSession(c, "CM", true, [&] {
+                                        dbe::ORDLISTADD(c.index("CM1"));
+                                        dbe::DBGOTO(12);
+                                        if (!dbe::RLOCK()) return std::string("no lock");
+                                        dbe::fieldPut("CODE", xb::Value(std::string("\x01")));
+                                        dbe::DBAPPEND();
+                                        dbe::fieldPut("CODE", xb::Value(std::string("\xfe")));
+                                        dbe::DBCOMMIT();
+                                        dbe::DBUNLOCK();
+                                        return std::to_string(dbe::LASTREC());
+                                    }));
+                              std::string rest;
+                              for (; !dbe::Eof(); dbe::DBSKIP()) rest += std::to_string(dbe::RECNO()) + " ";
+                              c.log("after other changes: " + rest);
+                              c.log("count " + std::to_string(dbe::LASTREC()) + " all " + c.forward());
+                          }};
+
 // Locks between two sessions: another thread with its own workspace (and,
 // on the server, its own connection) meets the locks of this one.
 const Case kLockCase = {"record and file locks against another session", "other rlock 3: no",
@@ -363,5 +413,7 @@ TEST_P(Conformance, SameResultsOnFilesAndServer) { check(kCases[GetParam()]); }
 INSTANTIATE_TEST_SUITE_P(Cases, Conformance, ::testing::Range(0, int(std::size(kCases))));
 
 TEST(ConformanceLocks, SameLockResultsOnFilesAndServer) { check(kLockCase); }
+
+TEST(ConformanceChanges, ChangesOfAnotherSessionShowAlike) { check(kChangeCase); }
 
 }  // namespace

@@ -292,6 +292,26 @@ std::string Server::tableName(const std::string& path, const char* op) {
 
 void Server::ensureCatalogue() {
     if (catalogue_) return;
+    auto have = run("SELECT to_regclass('pyx_orders') IS NOT NULL AND to_regproc('pyx_changed') IS NOT NULL",
+                    std::vector<std::string>{}, "DBUSEAREA");
+    if (have.text(0, 0) == "t") {
+        catalogue_ = true;
+        return;
+    }
+    // Several workstations may meet an empty database at once.
+    exec("BEGIN");
+    try {
+        exec("SELECT pg_advisory_xact_lock(1348950016, 0)");
+        createCatalogue();
+        exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    catalogue_ = true;
+}
+
+void Server::createCatalogue() {
     exec("CREATE TABLE IF NOT EXISTS pyx_tables (name text PRIMARY KEY, structure text NOT NULL, "
          "updated date NOT NULL DEFAULT current_date)");
     exec("CREATE TABLE IF NOT EXISTS pyx_orders (bag text PRIMARY KEY, tbl text NOT NULL, tag text NOT NULL, "
@@ -299,7 +319,6 @@ void Server::ensureCatalogue() {
          "descending boolean NOT NULL, uniq boolean NOT NULL)");
     exec("CREATE OR REPLACE FUNCTION pyx_changed() RETURNS trigger LANGUAGE plpgsql AS "
          "$$BEGIN PERFORM pg_notify('pyx_changed', TG_TABLE_NAME); RETURN NULL; END$$");
-    catalogue_ = true;
 }
 
 std::vector<std::string> Server::tables() {

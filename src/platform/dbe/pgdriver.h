@@ -84,6 +84,7 @@ public:
     void tableOpened(int d) { openTables_ += d; }
     std::string tableName(const std::string& path, const char* op);
     void ensureCatalogue();
+    void createCatalogue();
 
 private:
     Server() = default;
