@@ -22,6 +22,7 @@ inline std::string clusterDir() {
 inline std::string clusterLocation() {
     const std::string d = clusterDir();
     ::setenv("PGPASSFILE", (d + "/pgpass").c_str(), 0);
+    ::setenv("PGUSER", "pyx", 0);
     std::ifstream in(d + "/location");
     std::string loc;
     std::getline(in, loc);
