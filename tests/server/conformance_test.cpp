@@ -257,6 +257,25 @@ const Case kCases[] = {
          dbe::DBZAP();
          c.log("zapped " + std::to_string(dbe::LASTREC()));
      }},
+    {"long scans beyond what is read ahead", "natural 4700 ",
+     [](Ctx& c) {
+         makeTable(c, "CN", 4700);
+         dbe::DBCREATEINDEX(c.index("CN1"), "NAME");
+         auto sum = [&] {
+             int64_t n = 0, s = 0;
+             for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+                 ++n;
+                 s = (s * 31 + dbe::RECNO() + int64_t(dbe::fieldGet("AMOUNT").num() * 4)) % 1000000007;
+             }
+             return std::to_string(n) + " " + std::to_string(s);
+         };
+         c.log("by name " + sum());
+         dbe::ordSetFocus(0);
+         c.log("natural " + sum());
+         dbe::DBGOTO(4650);
+         dbe::DBSKIP(-4600);
+         c.pos("back 4600");
+     }},
 };
 
 // Runs f in another thread with its own workspace and, on the server, its

@@ -469,7 +469,6 @@ public:
             rows_.clear();
             rowsVersion_ = v;
         }
-        if (rows_.size() > kMaxCached) rows_.clear();
         int64_t recno = std::atoll(r.text(i, first).c_str());
         std::string rec(size_t(recLen_), ' ');
         rec[0] = r.text(i, first + 1) == "t" ? '*' : ' ';
@@ -524,6 +523,7 @@ public:
         }
         auto it = rows_.find(recno);
         if (it == rows_.end()) {
+            makeRoom();
             // Read ahead in the direction the reads go.
             const bool back = recno < lastRead_;
             auto r = s_->run("SELECT " + cols_ + " FROM " + tbl() + (back ? " WHERE recno <= $1 ORDER BY recno DESC"
@@ -774,6 +774,11 @@ public:
         s_->tableOpened(-1);
     }
 
+    // Before a block is read: the rows read ahead stay within bounds.
+    void makeRoom() {
+        if (rows_.size() + kBlock > kMaxCached) rows_.clear();
+    }
+
     void dropCache() {
         rows_.clear();
         rowsVersion_ = ~uint64_t(0);
@@ -838,6 +843,7 @@ bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::ve
                       " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " +
                       std::to_string(n);
     auto r = t_.server().run(sql, params, "DBSKIP");
+    t_.makeRoom();
     block_.clear();
     ++serial_;
     blockVersion_ = v;
@@ -1037,6 +1043,56 @@ std::unique_ptr<RemoteTable> Server::open(const std::string& path, bool shared, 
         return nullptr;
     }
     return std::make_unique<PgTable>(shared_from_this(), t, path, st, oid, shared, readOnly);
+}
+
+void Server::load(const std::string& path, const std::vector<Row>& rows) {
+    clearError();
+    ensureCatalogue();
+    const std::string t = tableName(path, "LOAD");
+    auto r = run("SELECT structure FROM pyx_tables WHERE name = $1", {t}, "LOAD");
+    if (r.rows() == 0) fail(kErrNoTable, "table not found: " + t, xb::EG_OPEN, OS_NOTFOUND, path, "LOAD");
+    const Structure st = decodeStructure(r.text(0, 0));
+    auto cnt = run("SELECT coalesce(max(recno), 0) FROM " + quoted(t), std::vector<std::string>{}, "LOAD");
+    int64_t recno = std::atoll(cnt.text(0, 0).c_str());
+    std::string cols = "recno, deleted";
+    for (const auto& f : st) cols += ", " + quoted(f.name);
+    std::string data;
+    auto flush = [&] {
+        if (data.empty()) return;
+        copyIn("COPY " + quoted(t) + " (" + cols + ") FROM STDIN", data);
+        data.clear();
+    };
+    for (const Row& row : rows) {
+        data += std::to_string(++recno);
+        data += row.deleted ? "\tt" : "\tf";
+        for (size_t i = 0; i < st.size(); ++i) {
+            data += '\t';
+            const xb::Value v = i < row.values.size() ? row.values[i] : xb::Value();
+            const FieldSpec& f = st[i];
+            if (v.isNil()) {
+                data += "\\N";
+            } else if (f.type == 'N' || f.type == 'F') {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.*f", f.dec, v.num());
+                data += buf;
+            } else if (f.type == 'D') {
+                const std::string d = dateToDtos(v.date());
+                data += d == "        " ? std::string("\\N") : d;
+            } else if (f.type == 'L') {
+                data += v.logical() ? "t" : "f";
+            } else {
+                std::string b = v.str();
+                if (f.type != 'M') b.resize(size_t(f.width), ' ');
+                data += copyBytes(b);
+            }
+        }
+        data += '\n';
+        if (data.size() > (8u << 20)) flush();
+    }
+    flush();
+    run("SELECT setval($1::regclass, $2, $3)",
+        {quoted(t + "_recno"), std::to_string(std::max<int64_t>(recno, 1)), recno > 0 ? "t" : "f"}, "LOAD");
+    changed(t);
 }
 
 void Server::copyIn(const std::string& sql, const std::string& data) {

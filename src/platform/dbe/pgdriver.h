@@ -14,6 +14,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/xbase/value.h"
 
 #include "platform/dbe/driver.h"
 
@@ -62,6 +65,14 @@ public:
 
     // Table names on the server, for tools (pyxsetup, pyxmove).
     std::vector<std::string> tables();
+    // Loads rows into a table made by create() and not yet written, in one
+    // stream: record numbers from 1 on in the order given. For moving a
+    // data directory; values are those of the fields (memo texts included).
+    struct Row {
+        bool deleted = false;
+        std::vector<xb::Value> values;
+    };
+    void load(const std::string& path, const std::vector<Row>& rows);
     // Runs a statement without parameters; throws on error. For tools and tests.
     void exec(const std::string& sql);
     // COPY ... FROM STDIN with the rows in text format.
