@@ -30,9 +30,9 @@ inline std::string clusterLocation() {
 }
 
 // A connection to the test cluster, registered for the calling thread.
-inline std::shared_ptr<pyx::dbe::pg::Server> attach(std::string* why = nullptr) {
+inline std::shared_ptr<pyx::dbe::pg::Server> attach(std::string* why = nullptr, const std::string& location = {}) {
     std::string err;
-    auto s = pyx::dbe::pg::Server::connect(clusterLocation(), {"pyx", ""}, err);
+    auto s = pyx::dbe::pg::Server::connect(location.empty() ? clusterLocation() : location, {"pyx", ""}, err);
     if (why) *why = err;
     if (s) pyx::dbe::addThreadServer(s);
     return s;
