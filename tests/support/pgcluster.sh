@@ -2,6 +2,8 @@
 # A private PostgreSQL cluster for tests and the demonstration:
 #   pgcluster.sh start DIR [DATABASE]   initdb in DIR, started with its Unix socket in DIR only
 #   pgcluster.sh stop DIR               stopped and removed
+#   pgcluster.sh resume DIR             an existing cluster started again (kept)
+#   pgcluster.sh halt DIR               stopped, kept
 # Run as root, the cluster belongs to the unprivileged user "nobody". Nothing
 # listens on the network. The role "pyx" has a random password, written to
 # DIR/pgpass (mode 0600) for PGPASSFILE; DIR/location holds "DIR/DATABASE".
@@ -38,10 +40,21 @@ start)
   chmod 644 "$dir/location"
   echo "cluster started: $dir/$db"
   ;;
+resume)
+  [ -d "$dir/data" ] || { echo "no cluster in $dir" >&2; exit 1; }
+  if ! as_owner "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c unix_socket_permissions=0777 -c max_connections=60" start >/dev/null \
+      || { cat "$dir/server.log" >&2; exit 1; }
+  fi
+  ;;
+halt)
+  [ -f "$dir/data/postmaster.pid" ] && as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+  ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 \
     || as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true; fi
   rm -rf "$dir"
   ;;
-*) echo "usage: $0 start|stop DIR [DATABASE]" >&2; exit 2 ;;
+*) echo "usage: $0 start|stop|resume|halt DIR [DATABASE]" >&2; exit 2 ;;
 esac
