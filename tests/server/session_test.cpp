@@ -26,6 +26,7 @@
 #include "server/server_env.h"
 #include "system/vykthread.h"
 #include "tables/access.h"
+#include "tables/catalogue.h"
 #include "tables/globals.h"
 
 namespace pyx {
@@ -101,6 +102,35 @@ TEST_F(Session, MissingTablesAndIndexesAreToldApartByTheirServerErrors) {
     std::string text;
     EXPECT_EQ(ADSLASTERROR(text), 5381);
     EXPECT_NE(text.find("BAD-NAME"), std::string::npos) << text;
+}
+
+TEST_F(Session, ATableOfANewPeriodIsMadeOnTheServerAsOnFiles) {
+    connectMain();
+    c_DatP = loc + "/";
+    auto* srv = dynamic_cast<dbe::pg::Server*>(dbe::threadServerFor(table("X")).get());
+    ASSERT_NE(srv, nullptr);
+    srv->exec("DROP TABLE IF EXISTS qva2031 CASCADE");
+    srv->exec("DELETE FROM pyx_tables WHERE name = 'qva2031'");
+    srv->exec("DELETE FROM pyx_orders WHERE tbl = 'qva2031'");
+    // Made under a private name, then put in place, with its orders built.
+    int area = 0;
+    EXPECT_GT(ZE_USE(true, {.cBase = std::string("2031"), .lCreate = true, .nArea = &area}), 0);
+    EXPECT_EQ(dbe::ORDCOUNT(), 2);
+    dbe::DBAPPEND();
+    dbe::fieldPut("A", xb::Value(std::string("ABCDEFGHI")));
+    dbe::DBCOMMIT();
+    dbe::DBCLOSEALL();
+    std::vector<std::string> names;
+    for (const auto& t : srv->tables())
+        if (t.rfind("qva2031", 0) == 0) names.push_back(t);
+    EXPECT_EQ(names, std::vector<std::string>{"qva2031"}) << "no staged table left behind";
+    // Opened again, it is found and not made anew.
+    EXPECT_GT(ZE_USE(true, {.cBase = std::string("2031"), .lCreate = false, .nArea = &area}), 0);
+    EXPECT_EQ(dbe::LASTREC(), 1);
+    dbe::ordSetFocus(1);
+    EXPECT_TRUE(dbe::DBSEEK(xb::Value(std::string("ABC"))));
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
 }
 
 TEST_F(Session, ThePasswordComesFromTheSecretsFileAndIsShownNowhere) {

@@ -79,6 +79,10 @@ public:
     virtual std::unique_ptr<RemoteTable> open(const std::string& path, bool shared, bool readOnly, bool& conflict) = 0;
     virtual void create(const std::string& path, const Structure& s) = 0;
     virtual bool exists(const std::string& path) = 0;
+    virtual bool orderExists(const std::string& path) = 0;
+    virtual void erase(const std::string& path) = 0;
+    // false with errno EEXIST when `to` exists and replace is false.
+    virtual bool rename(const std::string& from, const std::string& to, bool replace) = 0;
 };
 
 // The current thread's servers (set by the session that connects in it).

@@ -3,12 +3,17 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <unordered_map>
 
+#include "platform/dbe/files.h"
 #include "platform/dbe/os.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pyx::dbe {
 
@@ -27,6 +32,41 @@ std::shared_ptr<RemoteServer> threadServerFor(const std::string& path) {
     for (auto it = tServers.rbegin(); it != tServers.rend(); ++it)
         if ((*it)->owns(path)) return *it;
     return nullptr;
+}
+
+bool onServer(const std::string& path) { return bool(threadServerFor(path)); }
+
+bool tableFileExists(const std::string& path) {
+    auto s = threadServerFor(path);
+    if (!s) {
+        struct stat st {};
+        return ::stat(resolveFile(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    const std::string ext = os::upper(path.size() > 4 ? path.substr(path.size() - 4) : std::string());
+    if (ext == ".NTX") return s->orderExists(path);
+    if (ext == ".DBT") return false;
+    return s->exists(path);
+}
+
+void eraseTableFile(const std::string& path) {
+    auto s = threadServerFor(path);
+    if (!s) {
+        ::unlink(resolveFile(path).c_str());
+        return;
+    }
+    try {
+        s->erase(path);
+    } catch (const xb::XbError&) {
+    }
+}
+
+bool renameServerTable(const std::string& from, const std::string& to, bool replace) {
+    auto s = threadServerFor(from);
+    if (!s) {
+        errno = ENOTSUP;
+        return false;
+    }
+    return s->rename(from, to, replace);
 }
 
 }  // namespace pyx::dbe
@@ -226,8 +266,7 @@ bool Server::owns(const std::string& path) const {
     std::string p = lower(path);
     for (char& c : p)
         if (c == '\\') c = '/';
-    return p.size() > prefix_.size() && p.compare(0, prefix_.size(), prefix_) == 0 &&
-           p.find('/', prefix_.size()) == std::string::npos;
+    return p.size() > prefix_.size() && p.compare(0, prefix_.size(), prefix_) == 0;
 }
 
 void Server::fail(int code, const std::string& text, int genCode, int osCode, const std::string& file,
@@ -285,9 +324,26 @@ uint64_t Server::changes(const std::string& table) {
 void Server::changed(const std::string& table) { ++changes_[table]; }
 
 std::string Server::tableName(const std::string& path, const char* op) {
-    std::string base = os::baseName(path);
-    if (!identifier(base)) fail(kErrServer, "not a valid table name: " + base, xb::EG_ARG, 0, path, op);
-    return lower(base);
+    // A file in a subdirectory of the data directory: "dir_base".
+    std::string rel = path;
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    rel = rel.size() > prefix_.size() ? rel.substr(prefix_.size()) : os::baseName(path);
+    const size_t dot = rel.rfind('.');
+    if (dot != std::string::npos && rel.find('/', dot) == std::string::npos) rel.erase(dot);
+    std::string name;
+    size_t a = 0;
+    while (a <= rel.size()) {
+        size_t b = rel.find('/', a);
+        if (b == std::string::npos) b = rel.size();
+        std::string part = rel.substr(a, b - a);
+        for (char& c : part)
+            if (c == '~') c = '_';
+        if (!identifier(part)) fail(kErrServer, "not a valid table name: " + rel, xb::EG_ARG, 0, path, op);
+        name += (name.empty() ? "" : "_") + part;
+        a = b + 1;
+    }
+    return lower(name);
 }
 
 void Server::ensureCatalogue() {
@@ -329,6 +385,75 @@ std::vector<std::string> Server::tables() {
     std::vector<std::string> out;
     for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
     return out;
+}
+
+bool Server::orderExists(const std::string& path) {
+    clearError();
+    ensureCatalogue();
+    std::string b = os::upper(os::baseName(path));
+    if (!identifier(b)) return false;
+    return run("SELECT 1 FROM pyx_orders WHERE bag = $1", {b}, "FILE").rows() > 0;
+}
+
+void Server::erase(const std::string& path) {
+    clearError();
+    ensureCatalogue();
+    std::string ext = os::upper(path.size() > 4 ? path.substr(path.size() - 4) : std::string());
+    if (ext == ".NTX") {
+        std::string b = os::upper(os::baseName(path));
+        if (!identifier(b)) return;
+        auto r = run("DELETE FROM pyx_orders WHERE bag = $1 RETURNING tbl", {b}, "FERASE");
+        for (int i = 0; i < r.rows(); ++i)
+            exec("ALTER TABLE IF EXISTS " + quoted(r.text(i, 0)) + " DROP COLUMN IF EXISTS " + quoted("k_" + lower(b)));
+        return;
+    }
+    if (ext == ".DBT") return;  // memo texts live in the rows
+    const std::string t = tableName(path, "FERASE");
+    exec("BEGIN");
+    try {
+        run("DELETE FROM pyx_orders WHERE tbl = $1", {t}, "FERASE");
+        run("DELETE FROM pyx_tables WHERE name = $1", {t}, "FERASE");
+        exec("DROP TABLE IF EXISTS " + quoted(t) + " CASCADE");
+        exec("DROP SEQUENCE IF EXISTS " + quoted(t + "_recno"));
+        exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    changed(t);
+}
+
+bool Server::rename(const std::string& from, const std::string& to, bool replace) {
+    clearError();
+    ensureCatalogue();
+    const std::string a = tableName(from, "FRENAME"), b = tableName(to, "FRENAME");
+    exec("BEGIN");
+    try {
+        // Serialised with other creators of the same name.
+        run("SELECT pg_advisory_xact_lock(1348950016, hashtext($1))", {b}, "FRENAME");
+        if (run("SELECT 1 FROM pyx_tables WHERE name = $1", {b}, "FRENAME").rows() > 0) {
+            if (!replace) {
+                exec("ROLLBACK");
+                errno = EEXIST;
+                return false;
+            }
+            run("DELETE FROM pyx_orders WHERE tbl = $1", {b}, "FRENAME");
+            run("DELETE FROM pyx_tables WHERE name = $1", {b}, "FRENAME");
+            exec("DROP TABLE IF EXISTS " + quoted(b) + " CASCADE");
+        }
+        exec("DROP SEQUENCE IF EXISTS " + quoted(b + "_recno"));
+        exec("ALTER TABLE " + quoted(a) + " RENAME TO " + quoted(b));
+        exec("ALTER SEQUENCE " + quoted(a + "_recno") + " RENAME TO " + quoted(b + "_recno"));
+        run("UPDATE pyx_tables SET name = $2 WHERE name = $1", {a, b}, "FRENAME");
+        run("UPDATE pyx_orders SET tbl = $2 WHERE tbl = $1", {a, b}, "FRENAME");
+        exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    changed(a);
+    changed(b);
+    return true;
 }
 
 bool Server::exists(const std::string& path) {

@@ -62,6 +62,9 @@ public:
     std::unique_ptr<RemoteTable> open(const std::string& path, bool shared, bool readOnly, bool& conflict) override;
     void create(const std::string& path, const Structure& s) override;
     bool exists(const std::string& path) override;
+    bool orderExists(const std::string& path) override;
+    void erase(const std::string& path) override;
+    bool rename(const std::string& from, const std::string& to, bool replace) override;
 
     // Table names on the server, for tools (pyxsetup, pyxmove).
     std::vector<std::string> tables();
