@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <unordered_map>
 
@@ -783,11 +784,14 @@ public:
     }
 
     void sync() override {
-        if (dirty_ && !readOnly_) {
+        // The header date: once a day is enough.
+        const int64_t today = int64_t(std::time(nullptr) / 86400);
+        if (dirty_ && !readOnly_ && stamped_ != today) {
             s_->run("UPDATE pyx_tables SET updated = current_date WHERE name = $1 AND updated <> current_date",
                     {name_}, "DBCOMMIT");
-            dirty_ = false;
+            stamped_ = today;
         }
+        dirty_ = false;
     }
 
     xb::Date lastUpdate() override {
@@ -932,6 +936,7 @@ private:
     std::set<int64_t> held_;
     bool fileLock_ = false;
     bool dirty_ = false;
+    int64_t stamped_ = 0;  // day of the last header date written
     bool closed_ = false;
     std::unordered_map<uint32_t, std::string> memos_;
     uint32_t memoSerial_ = 0;
@@ -1143,6 +1148,7 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
         }
         throw;
     }
+    s_->exec("ANALYZE " + tbl());
     touched();
 }
 
@@ -1217,6 +1223,8 @@ void Server::load(const std::string& path, const std::vector<Row>& rows) {
     flush();
     run("SELECT setval($1::regclass, $2, $3)",
         {quoted(t + "_recno"), std::to_string(std::max<int64_t>(recno, 1)), recno > 0 ? "t" : "f"}, "LOAD");
+    // The planner's figures for the rows just loaded, so that key walks use the index at once.
+    exec("ANALYZE " + quoted(t));
     changed(t);
 }
 
