@@ -76,9 +76,10 @@ namespace pyx::dbe::pg {
 
 namespace {
 
-constexpr int kBlock = 256;     // rows a round trip when reading ahead
+constexpr int kBlock = 1024;    // rows a round trip when reading ahead
 constexpr int kFirstBlock = 32;  // rows of a first read at a new position
 constexpr size_t kMaxCached = 4096;
+constexpr size_t kMaxPrepared = 400;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -280,8 +281,34 @@ void Server::fail(int code, const std::string& text, int genCode, int osCode, co
 Server::Result Server::run(const std::string& sql, const std::vector<const char*>& vals,
                            const std::vector<int>& lens, const std::vector<int>& fmts, const char* op) {
     if (!conn_) fail(kErrServer, "not connected to the database server", xb::EG_OPEN, 0, location_, op);
-    PGresult* r = PQexecParams(conn_, sql.c_str(), int(vals.size()), nullptr, vals.data(), lens.data(),
-                               fmts.data(), 0);
+    PGresult* r = nullptr;
+    // Statements with parameters are prepared once per connection: their
+    // planning would otherwise cost more than the block they read.
+    if (!vals.empty() && (prepared_.count(sql) || prepared_.size() < kMaxPrepared)) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto it = prepared_.find(sql);
+            if (it == prepared_.end()) {
+                const std::string name = "pyx" + std::to_string(++preparedSerial_);
+                PGresult* p = PQprepare(conn_, name.c_str(), sql.c_str(), int(vals.size()), nullptr);
+                const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+                PQclear(p);
+                if (!ok) break;
+                it = prepared_.emplace(sql, name).first;
+            }
+            r = PQexecPrepared(conn_, it->second.c_str(), int(vals.size()), vals.data(), lens.data(), fmts.data(), 0);
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            // A table made anew under the same name: the plan is made again.
+            if (attempt == 0 && state && std::string(state) == "0A000" && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                PQclear(r);
+                r = nullptr;
+                prepared_.erase(it);
+                continue;
+            }
+            break;
+        }
+    }
+    if (!r)
+        r = PQexecParams(conn_, sql.c_str(), int(vals.size()), nullptr, vals.data(), lens.data(), fmts.data(), 0);
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         std::string msg = PQresultErrorMessage(r);

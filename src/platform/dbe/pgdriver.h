@@ -112,6 +112,8 @@ private:
     int openTables_ = 0;
     bool catalogue_ = false;
     std::map<std::string, uint64_t> changes_;
+    std::map<std::string, std::string> prepared_;  // statement text -> name
+    uint64_t preparedSerial_ = 0;
     uint64_t allChanges_ = 0;
 };
 
