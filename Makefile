@@ -1,5 +1,6 @@
 # make test  : install what is missing, configure, build, run every test
 # make demo  : build the program and its tools, make demo-data/ and start the program there
+# make demo-server : the same on a private PostgreSQL cluster under demo-server/
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # Optimised without debug information: with it every object and test
@@ -8,9 +9,9 @@ JOBS  ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
 # What make demo runs: the program and the data-directory tools.
-DEMO_TARGETS = PYX32 pyxsetup pyxgen
+DEMO_TARGETS = PYX32 pyxsetup pyxgen pyxmove
 
-.PHONY: deps configure build build-demo test demo bench clean
+.PHONY: deps configure build build-demo test demo demo-server bench clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -30,6 +31,9 @@ test: build
 
 demo: build-demo
 	bash scripts/demo.sh $(BUILD)
+
+demo-server: build-demo
+	bash scripts/demo-server.sh $(BUILD)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)

@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev libgl-dev libxkbcommon-dev
       libcurl4-openssl-dev libncurses-dev libssl-dev
-      libsqlite3-dev sqlite3
+      libsqlite3-dev sqlite3 postgresql libpq-dev
       xvfb xauth x11-apps imagemagick poppler-utils fonts-liberation fonts-liberation2 fonts-dejavu-core tmux xdotool openbox)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -2,6 +2,9 @@
 // program expects to find, the workstation registry and the system-parameter
 // record, the system record and the supervisor SUPV of the user table, the
 // 128 group records and every index file.
+// pyxsetup --server LOCATION: makes the same data set in an empty database
+// on the server (built in a private directory first, then moved there and
+// checked table by table); a database that holds tables is refused.
 //
 // The supervisor's password comes from PYX_SUPV_PASSWORD or is asked on the
 // terminal without echo; none is built in. A directory that already holds
@@ -25,7 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "app/pgsession.h"
+#include "movedir.h"
 #include "platform/dbe/dbe.h"
+#include "platform/win/registry.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -464,7 +470,65 @@ private:
     int tables_ = 0, indexes_ = 0;
 };
 
-constexpr const char* kUsage = "usage: pyxsetup DATADIR\n";
+constexpr const char* kUsage = "usage: pyxsetup DATADIR\n       pyxsetup --server LOCATION\n";
+
+// The data set made in a private directory and moved into the server.
+int setupServer(const std::string& locationArg) {
+    std::string location = locationArg;
+    while (location.size() > 1 && location.back() == '/') location.pop_back();
+    dbe::pg::Credentials cred;
+    cred.user = win::QUERYREGISTRY(win::HKEY_LOCAL_MACHINE, app::kServerKey, "User");
+    cred.password = win::QUERYREGISTRY(win::HKEY_LOCAL_MACHINE, app::kServerKey, "Password");
+    std::string err;
+    auto srv = dbe::pg::Server::connect(location, cred, err);
+    if (!srv) {
+        std::fprintf(stderr, "pyxsetup: cannot connect to %s: %s\n", location.c_str(), err.c_str());
+        return kExitRefused;
+    }
+    std::vector<std::string> there;
+    try {
+        there = srv->tables();
+    } catch (const xb::XbError& e) {
+        std::fprintf(stderr, "pyxsetup: %s\n", e.what());
+        return kExitRefused;
+    }
+    if (!there.empty()) {
+        std::fprintf(stderr, "pyxsetup: the database %s already holds tables (%s%s); nothing was changed\n",
+                     location.c_str(), there.front().c_str(), there.size() > 1 ? ", ..." : "");
+        return kExitRefused;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/pyxsetup-server-XXXXXX";
+    if (!::mkdtemp(work.data())) {
+        std::fprintf(stderr, "pyxsetup: cannot make a private directory: %s\n", errnoText().c_str());
+        return kExitRefused;
+    }
+    int rc = 0;
+    try {
+        Setup setup(work + "/data");
+        setup.run();
+        dbe::DBCLOSEALL();
+        dbe::addThreadServer(srv);
+        const movedir::Report rep = movedir::moveDirectory(work + "/data", *srv, location);
+        dbe::DBCLOSEALL();
+        dbe::removeThreadServer(srv.get());
+        if (!rep.ok()) {
+            movedir::printReport(rep, stderr);
+            std::fprintf(stderr, "pyxsetup: the data set could not be put on the server completely\n");
+            rc = kExitRefused;
+        } else {
+            std::printf("%s: %zu tables made on the server; the supervisor SUPV has the password given.\n",
+                        location.c_str(), rep.tables.size());
+        }
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "pyxsetup: %s\n", f.message.c_str());
+        rc = kExitRefused;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    srv->disconnect();
+    return rc;
+}
 
 int run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -481,10 +545,15 @@ int run(int argc, char** argv) {
             std::printf("pyxsetup %s\n", PYX_VERSION);
             return 0;
         }
+        if (a == "--server") continue;
         if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "pyxsetup: unknown option %s\n%s", a.c_str(), kUsage);
             return kExitUsage;
         }
+    }
+    if (argc == 3 && std::string(argv[1]) == "--server" && argv[2][0] != '\0') {
+        xb::compile("1");
+        return setupServer(argv[2]);
     }
     if (argc != 2 || argv[1][0] == '\0') {
         std::fprintf(stderr, "%s", kUsage);

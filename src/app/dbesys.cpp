@@ -124,9 +124,12 @@ std::string IPCONNECT(const std::string& appGroup) {
 }
 
 int ADSLASTERROR(std::string& text) {
-    // No client library on this machine: no error to fetch.
     text.clear();
-    return 0;
+    auto* s = dynamic_cast<ServerSession*>(c_oSession);
+    if (!s) return 0;
+    const int code = s->getLastError();
+    if (code) text = s->getLastErrorMessage().substr(0, 16384);
+    return code;
 }
 
 std::string ADSCONERROR(const std::string& connectionString) {

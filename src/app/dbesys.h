@@ -29,7 +29,7 @@ std::string IPCONNECT(const std::string& appGroup);
 // Shows the connection failure box for a connection string; returns "".
 std::string ADSCONERROR(const std::string& connectionString);
 // The server client library's last error: its code, its text into text
-// (at most 16384 characters). Without a client: 0 and "".
+// (at most 16384 characters), of the start-up's session. Without one: 0 and "".
 int ADSLASTERROR(std::string& text);
 // The server's rights check switch: there is none to switch off here.
 bool AX_RightsCheck(bool on);

@@ -1,5 +1,7 @@
 #include "app/registerall.h"
 
+#include "app/pgsession.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -112,6 +114,7 @@ void logToErrorLog(const std::string& text) { LOG2DBF(xb::Value(text), xb::Value
 void registerAll() {
     std::call_once(gRegistered, [] {
         xb::registerStandardFunctions();
+        installServerClient();
         tables::registerVariables();
         tables::registerStateVariables();
         tables::registerHelperFunctions();

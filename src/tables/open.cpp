@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/files.h"
 #include "platform/xbase/error.h"
 #include "tables/access.h"
 #include "tables/globals.h"
@@ -40,6 +41,7 @@ std::string stagedName(const std::string& cPath, const std::string& base) {
 // Puts the staged file in place. Without replace it never overwrites: when
 // another creator was first, false with errno EEXIST.
 bool publish(const std::string& staged, const std::string& final, bool replace) {
+    if (dbe::onServer(staged)) return dbe::renameServerTable(staged, final, replace);
     if (replace) return ::rename(staged.c_str(), final.c_str()) == 0;
     if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -57,8 +59,8 @@ enum class Made { Created, OtherWasFirst, CreateFailed, CarryFailed };
 std::string memoOf(const std::string& dataFile) { return detail::withoutExt(dataFile) + ".DBT"; }
 
 void dropStaged(const std::string& staged) {
-    ::unlink(staged.c_str());
-    ::unlink(memoOf(staged).c_str());
+    detail::eraseFile(staged);
+    detail::eraseFile(memoOf(staged));
 }
 
 // Creates the data file under a private name, fills it from the previous
@@ -106,7 +108,7 @@ Made makeFile(const detail::MemberSpec& m, const detail::BaseInfo& base, const s
     errno = err;
     if (published) {
         // A memo file follows its data file, under the same name.
-        if (detail::fileExists(memoOf(staged)))
+        if (!dbe::onServer(staged) && detail::fileExists(memoOf(staged)))
             ::rename(memoOf(staged).c_str(), dbe::newFileName(memoOf(final)).c_str());
         return Made::Created;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/files.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/runtime.h"
 #include "tables/internal.h"
@@ -107,11 +108,8 @@ std::string withoutExt(std::string_view file) {
     return std::string(file.substr(0, dot));
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(dbe::resolveFile(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool fileExists(const std::string& path) { return dbe::tableFileExists(path); }
 
-void eraseFile(const std::string& path) { ::unlink(dbe::resolveFile(path).c_str()); }
+void eraseFile(const std::string& path) { dbe::eraseTableFile(path); }
 
 }  // namespace pyx::detail

@@ -47,9 +47,9 @@ std::string numKey(double v, int ks, int dec) {
 thread_local int tRelationDepth = 0;
 
 struct ReadGuard {
-    explicit ReadGuard(NtxIndex& i) : idx(i) { idx.beginRead(); }
+    explicit ReadGuard(OrderFile& i) : idx(i) { idx.beginRead(); }
     ~ReadGuard() { idx.endRead(); }
-    NtxIndex& idx;
+    OrderFile& idx;
 };
 
 }  // namespace
@@ -119,7 +119,7 @@ xb::Value AreaImpl::fieldValue(int i) {
             buf[n] = 0;
             uint32_t block = uint32_t(std::strtoul(buf, nullptr, 10));
             if (!dbf.hasMemo()) return xb::Value::memo("");
-            return xb::Value::memo(dbf.memo().read(block));
+            return xb::Value::memo(dbf.memoRead(block));
         }
         default: return xb::Value(std::string(p, size_t(f.width)));
     }
@@ -164,7 +164,7 @@ void AreaImpl::encodeField(int i, const xb::Value& v) {
             std::memcpy(buf, p, 10);
             buf[10] = 0;
             uint32_t old = uint32_t(std::strtoul(buf, nullptr, 10));
-            uint32_t block = dbf.memo().write(old, v.str());
+            uint32_t block = dbf.memoWrite(old, v.str());
             if (block == 0) {
                 std::memset(p, ' ', 10);
             } else {
@@ -302,14 +302,14 @@ bool AreaImpl::lockRecord(int64_t r) {
         return true;
     }
     if (locks.count(r)) return true;
-    if (!os::lock(dbf.fd(), F_WRLCK, os::kRecordBase + r, 1, false)) return false;
+    if (!dbf.lock(os::kRecordBase + r, 1, false)) return false;
     locks.insert(r);
     return true;
 }
 
 void AreaImpl::releaseRecordLocks() {
     if (dbf.shared() && !fileLock)
-        for (int64_t r : locks) os::unlock(dbf.fd(), os::kRecordBase + r, 1);
+        for (int64_t r : locks) dbf.unlock(os::kRecordBase + r, 1);
     locks.clear();
 }
 
@@ -555,7 +555,7 @@ void AreaImpl::buildFile(const std::string& path, const NtxHeader& h, const KeyE
         }
         recnos.push_back(uint32_t(r));
     });
-    NtxIndex::build(path, h, keys, recnos);
+    dbf.buildOrder(path, h, keys, recnos);
 }
 
 void AreaImpl::setupOrder(Order& o) {
@@ -589,7 +589,7 @@ void AreaImpl::checkStale(Order& o) {
     // nobody can append.
     bool took = false;
     if (dbf.shared() && !fileLock) {
-        if (!os::lock(dbf.fd(), F_WRLCK, os::kRecordBase + 1, os::kMaxRecords, false)) return;
+        if (!dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false)) return;
         took = true;
     }
     try {
@@ -598,13 +598,13 @@ void AreaImpl::checkStale(Order& o) {
         o.idx->unlockRead();
         if (((countable && kc != dbf.refreshCount()) || o.idx->interrupted()) && !dbf.readOnly()) rebuild(o);
     } catch (...) {
-        if (took) os::unlock(dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
+        if (took) dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
         throw;
     }
-    if (took) os::unlock(dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
+    if (took) dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
     // The unlock above also released our own record locks in that range.
     if (took)
-        for (int64_t r : locks) os::lock(dbf.fd(), F_WRLCK, os::kRecordBase + r, 1, false);
+        for (int64_t r : locks) dbf.lock(os::kRecordBase + r, 1, false);
 }
 
 void AreaImpl::closeOrders() {
@@ -690,13 +690,13 @@ void WorkArea::close() {
     a.hot = false;
     try {
         a.releaseRecordLocks();
-        if (a.fileLock && a.dbf.shared()) os::unlock(a.dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
+        if (a.fileLock && a.dbf.shared()) a.dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
         a.fileLock = false;
         a.closeOrders();
     } catch (...) {
         if (!err) err = std::current_exception();
     }
-    std::string memoPath = a.dbf.hasMemo() ? a.dbf.memo().path() : std::string();
+    std::string memoPath = a.dbf.hasMemo() ? a.dbf.memoPath() : std::string();
     try {
         a.dbf.close();
     } catch (...) {
@@ -1038,7 +1038,7 @@ void WorkArea::zap() {
     a.hot = false;
     a.appended = false;
     a.dbf.truncate(0);
-    if (a.dbf.hasMemo()) a.dbf.memo().reset();
+    if (a.dbf.hasMemo()) a.dbf.memoReset();
     a.locks.clear();
     for (auto& o : a.orders) a.rebuild(*o);
     a.goTop();
@@ -1062,7 +1062,7 @@ bool WorkArea::rlock() {
     bool had = a.locks.count(r) > 0;
     if (a.dbf.shared()) {
         for (int64_t x : a.locks)
-            if (x != r) os::unlock(a.dbf.fd(), os::kRecordBase + x, 1);
+            if (x != r) a.dbf.unlock(os::kRecordBase + x, 1);
     }
     a.locks.clear();
     if (had) {
@@ -1088,7 +1088,7 @@ bool WorkArea::flock() {
     a.requireUsed("FLOCK");
     a.goCold();
     if (a.fileLock) return true;
-    if (a.dbf.shared() && !os::lock(a.dbf.fd(), F_WRLCK, os::kRecordBase + 1, os::kMaxRecords, false)) return false;
+    if (a.dbf.shared() && !a.dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false)) return false;
     a.locks.clear();
     a.fileLock = true;
     if (a.dbf.shared() && !a.eof) a.load(a.recno);
@@ -1100,7 +1100,7 @@ void WorkArea::unlock() {
     if (!a.isUsed) return;
     a.goCold();
     if (a.fileLock) {
-        if (a.dbf.shared()) os::unlock(a.dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
+        if (a.dbf.shared()) a.dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
         a.locks.clear();
         a.fileLock = false;
     } else {
@@ -1113,7 +1113,7 @@ void WorkArea::unlock(int64_t recno) {
     if (!a.isUsed) return;
     a.goCold();
     if (!a.locks.erase(recno) || a.fileLock) return;
-    if (a.dbf.shared()) os::unlock(a.dbf.fd(), os::kRecordBase + recno, 1);
+    if (a.dbf.shared()) a.dbf.unlock(os::kRecordBase + recno, 1);
 }
 
 std::vector<int64_t> WorkArea::lockList() const { return {d_->locks.begin(), d_->locks.end()}; }
@@ -1131,7 +1131,7 @@ void WorkArea::ordListAdd(std::string_view fileArg) {
     if (!os::hasExtension(path)) path += ".NTX";
     path = resolveFile(path);
     auto o = std::make_unique<Order>();
-    o->idx = std::make_unique<NtxIndex>();
+    o->idx = std::make_unique<OrderFile>(a.dbf);
     o->idx->open(path, a.dbf.shared(), a.dbf.readOnly());
     o->path = path;
     o->tag = o->idx->header().tag.empty() ? os::upper(os::baseName(path)) : os::upper(o->idx->header().tag);
@@ -1213,14 +1213,14 @@ void WorkArea::ordCreate(std::string_view fileArg, std::string_view tagArg, std:
     }
     bool took = false;
     if (a.dbf.shared() && !a.fileLock) {
-        if (!os::lock(a.dbf.fd(), F_WRLCK, os::kRecordBase + 1, os::kMaxRecords, false))
+        if (!a.dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false))
             os::failCode(xb::EG_LOCK, OS_LOCKED, "table is locked by another user", a.file, "ORDCREATE");
         took = true;
     }
     auto unlockTemp = [&] {
         if (!took) return;
-        os::unlock(a.dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
-        for (int64_t r : a.locks) os::lock(a.dbf.fd(), F_WRLCK, os::kRecordBase + r, 1, false);
+        a.dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
+        for (int64_t r : a.locks) a.dbf.lock(os::kRecordBase + r, 1, false);
         took = false;
     };
     try {
@@ -1232,7 +1232,7 @@ void WorkArea::ordCreate(std::string_view fileArg, std::string_view tagArg, std:
     }
     unlockTemp();
     auto o = std::make_unique<Order>();
-    o->idx = std::make_unique<NtxIndex>();
+    o->idx = std::make_unique<OrderFile>(a.dbf);
     o->idx->open(path, a.dbf.shared(), a.dbf.readOnly());
     o->path = path;
     o->tag = h.tag;
@@ -1309,7 +1309,7 @@ void WorkArea::reindex() {
     if (a.dbf.readOnly()) os::failCode(EG_READONLY, 0, "table is read-only", a.file, "DBREINDEX");
     bool took = false;
     if (a.dbf.shared() && !a.fileLock) {
-        if (!os::lock(a.dbf.fd(), F_WRLCK, os::kRecordBase + 1, os::kMaxRecords, false))
+        if (!a.dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false))
             os::failCode(xb::EG_LOCK, OS_LOCKED, "table is locked by another user", a.file, "DBREINDEX");
         took = true;
     }
@@ -1317,12 +1317,12 @@ void WorkArea::reindex() {
         a.dbf.refreshCount();
         for (auto& o : a.orders) a.rebuild(*o);
     } catch (...) {
-        if (took) os::unlock(a.dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
+        if (took) a.dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
         throw;
     }
     if (took) {
-        os::unlock(a.dbf.fd(), os::kRecordBase + 1, os::kMaxRecords);
-        for (int64_t r : a.locks) os::lock(a.dbf.fd(), F_WRLCK, os::kRecordBase + r, 1, false);
+        a.dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
+        for (int64_t r : a.locks) a.dbf.lock(os::kRecordBase + r, 1, false);
     }
     a.goTop();
 }
@@ -1348,8 +1348,8 @@ IndexCheck WorkArea::ordCheck(int order) {
     int64_t entries = 0;
     {
         struct Locked {
-            NtxIndex& i;
-            explicit Locked(NtxIndex& x) : i(x) { i.lockRead(); }
+            OrderFile& i;
+            explicit Locked(OrderFile& x) : i(x) { i.lockRead(); }
             ~Locked() { i.unlockRead(); }
         } g(*o.idx);
         std::string problem = o.idx->walk([&](const char* key, uint32_t recno) {

@@ -9,6 +9,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbf.h"
+#include "platform/dbe/driver.h"
 #include "platform/dbe/ntx.h"
 
 namespace pyx::dbe {
@@ -23,7 +24,7 @@ struct KeyEval {
 };
 
 struct Order {
-    std::unique_ptr<NtxIndex> idx;
+    std::unique_ptr<OrderFile> idx;
     std::string path;
     std::string tag;
     KeyEval key;
@@ -45,7 +46,7 @@ struct AreaImpl {
 
     Workspace& ws;
     int number;
-    DbfFile dbf;
+    TableFile dbf;
     bool isUsed = false;
     std::string alias, file;
     bool neterr = false;

@@ -4,6 +4,7 @@
 #include "platform/dbe/area.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbf.h"
+#include "platform/dbe/driver.h"
 #include "platform/dbe/evaluator.h"
 #include "platform/dbe/os.h"
 
@@ -179,10 +180,12 @@ WorkArea& used(const char* op) {
     return a;
 }
 
-void checkDriver(std::string_view driver, const char* op) {
+// The server engine is there only for paths of a server the thread reaches.
+void checkDriver(std::string_view driver, const char* op, std::string_view file = {}) {
     std::string d = os::upper(driver);
     while (!d.empty() && d.back() == ' ') d.pop_back();
     if (d.empty() || d == "DBFNTX") return;
+    if (d == "ADSDBE" && !file.empty() && threadServerFor(os::slashes(file))) return;
     throw xb::XbError(EG_UNSUPPORTED, "unknown database driver " + d, op);
 }
 
@@ -200,7 +203,7 @@ std::string dataFile(std::string_view file) {
 void DBUSEAREA(bool newArea, std::string_view driver, std::string_view file, std::string_view alias, bool shared,
                bool readOnly) {
     Workspace& ws = workspace();
-    checkDriver(driver, "DBUSEAREA");
+    checkDriver(driver, "DBUSEAREA", file);
     ws.netErr = false;
     if (newArea) ws.select(0);
     WorkArea& a = ws.area();
@@ -212,8 +215,8 @@ bool NETERR() { return workspace().netErr; }
 void NETERR(bool v) { workspace().netErr = v; }
 
 void DBCREATE(std::string_view file, const Structure& s, std::string_view driver) {
-    checkDriver(driver, "DBCREATE");
-    DbfFile::create(newFileName(dataFile(file)), s);
+    checkDriver(driver, "DBCREATE", file);
+    TableFile::create(newFileName(dataFile(file)), s);
 }
 
 void DBCREATE(std::string_view file, const xb::Value& structArray, std::string_view driver) {

@@ -1,0 +1,1273 @@
+#include "platform/dbe/pgdriver.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <unordered_map>
+
+#include "platform/dbe/files.h"
+#include "platform/dbe/os.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pyx::dbe {
+
+namespace {
+thread_local std::vector<std::shared_ptr<RemoteServer>> tServers;
+}
+
+void addThreadServer(std::shared_ptr<RemoteServer> s) { tServers.push_back(std::move(s)); }
+
+void removeThreadServer(const RemoteServer* s) {
+    tServers.erase(std::remove_if(tServers.begin(), tServers.end(), [&](const auto& p) { return p.get() == s; }),
+                   tServers.end());
+}
+
+std::shared_ptr<RemoteServer> threadServerFor(const std::string& path) {
+    for (auto it = tServers.rbegin(); it != tServers.rend(); ++it)
+        if ((*it)->owns(path)) return *it;
+    return nullptr;
+}
+
+bool onServer(const std::string& path) { return bool(threadServerFor(path)); }
+
+bool tableFileExists(const std::string& path) {
+    auto s = threadServerFor(path);
+    if (!s) {
+        struct stat st {};
+        return ::stat(resolveFile(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    const std::string ext = os::upper(path.size() > 4 ? path.substr(path.size() - 4) : std::string());
+    if (ext == ".NTX") return s->orderExists(path);
+    if (ext == ".DBT") return false;
+    return s->exists(path);
+}
+
+void eraseTableFile(const std::string& path) {
+    auto s = threadServerFor(path);
+    if (!s) {
+        ::unlink(resolveFile(path).c_str());
+        return;
+    }
+    try {
+        s->erase(path);
+    } catch (const xb::XbError&) {
+    }
+}
+
+bool renameServerTable(const std::string& from, const std::string& to, bool replace) {
+    auto s = threadServerFor(from);
+    if (!s) {
+        errno = ENOTSUP;
+        return false;
+    }
+    return s->rename(from, to, replace);
+}
+
+}  // namespace pyx::dbe
+
+namespace pyx::dbe::pg {
+
+namespace {
+
+constexpr int kBlock = 1024;    // rows a round trip when reading ahead
+constexpr int kFirstBlock = 32;  // rows of a first read at a new position
+constexpr size_t kMaxCached = 4096;
+constexpr size_t kMaxPrepared = 400;
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool identifier(const std::string& s) {
+    if (s.empty() || s.size() > 48) return false;
+    for (char c : s)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+std::string quoted(const std::string& id) { return "\"" + id + "\""; }
+
+int hexval(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+std::string hexBytes(const std::string& s) {
+    static const char* d = "0123456789abcdef";
+    std::string out = "\\x";
+    out.reserve(2 + s.size() * 2);
+    for (unsigned char c : s) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+// A text value for COPY's text format (bytea as hex, backslash doubled).
+std::string copyBytes(const std::string& s) { return "\\" + hexBytes(s); }
+
+std::string encodeStructure(const Structure& s) {
+    std::string out;
+    for (const auto& f : s) {
+        if (!out.empty()) out += ';';
+        out += f.name + "," + f.type + "," + std::to_string(f.width) + "," + std::to_string(f.dec);
+    }
+    return out;
+}
+
+Structure decodeStructure(const std::string& text) {
+    Structure s;
+    size_t a = 0;
+    while (a < text.size()) {
+        size_t b = text.find(';', a);
+        if (b == std::string::npos) b = text.size();
+        std::string part = text.substr(a, b - a);
+        FieldSpec f;
+        size_t c1 = part.find(','), c2 = part.find(',', c1 + 1), c3 = part.find(',', c2 + 1);
+        if (c1 != std::string::npos && c2 != std::string::npos && c3 != std::string::npos) {
+            f.name = part.substr(0, c1);
+            f.type = part[c1 + 1];
+            f.width = std::atoi(part.c_str() + c2 + 1);
+            f.dec = std::atoi(part.c_str() + c3 + 1);
+            s.push_back(f);
+        }
+        a = b + 1;
+    }
+    return s;
+}
+
+std::string trimmed(const char* p, size_t n) {
+    size_t a = 0, b = n;
+    while (a < b && p[a] == ' ') ++a;
+    while (b > a && p[b - 1] == ' ') --b;
+    return std::string(p + a, b - a);
+}
+
+}  // namespace
+
+// ---- Location ----------------------------------------------------------------
+
+bool parseLocation(const std::string& textIn, Location& out, std::string& err) {
+    std::string text = textIn;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    while (!text.empty() && (text.back() == '/' || text.back() == ' ')) text.pop_back();
+    out = Location{};
+    const size_t slash = text.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= text.size()) {
+        err = "no database named in the location";
+        return false;
+    }
+    out.database = text.substr(slash + 1);
+    std::string where = text.substr(0, slash);
+    if (!text.empty() && text[0] == '/') {
+        out.socket = true;
+        out.host = where.empty() ? "/" : where;
+    } else {
+        const size_t colon = where.find(':');
+        if (colon == std::string::npos || colon == 0) {
+            err = "the location is neither host:port/database nor a socket directory";
+            return false;
+        }
+        out.host = where.substr(0, colon);
+        out.port = where.substr(colon + 1);
+        if (out.port.empty() || out.port.find_first_not_of("0123456789") != std::string::npos) {
+            err = "the port is not a number";
+            return false;
+        }
+    }
+    if (!identifier(out.database) && out.database.find_first_of("'\" ") != std::string::npos) {
+        err = "the database name is not valid";
+        return false;
+    }
+    return true;
+}
+
+// ---- Results -------------------------------------------------------------------
+
+int Server::Result::rows() const { return res ? PQntuples(static_cast<PGresult*>(res.get())) : 0; }
+bool Server::Result::null(int r, int c) const { return PQgetisnull(static_cast<PGresult*>(res.get()), r, c); }
+std::string Server::Result::text(int r, int c) const {
+    auto* p = static_cast<PGresult*>(res.get());
+    return std::string(PQgetvalue(p, r, c), size_t(PQgetlength(p, r, c)));
+}
+std::string Server::Result::bytes(int r, int c) const {
+    auto* p = static_cast<PGresult*>(res.get());
+    const char* v = PQgetvalue(p, r, c);
+    int n = PQgetlength(p, r, c);
+    std::string out;
+    if (n >= 2 && v[0] == '\\' && v[1] == 'x') {
+        out.resize(size_t(n - 2) / 2);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = char(hexval(v[2 + 2 * i]) * 16 + hexval(v[3 + 2 * i]));
+    }
+    return out;
+}
+
+// ---- Server --------------------------------------------------------------------
+
+std::shared_ptr<Server> Server::connect(const std::string& location, const Credentials& cred, std::string& err) {
+    Location loc;
+    if (!parseLocation(location, loc, err)) return nullptr;
+    std::vector<const char*> keys, vals;
+    auto add = [&](const char* k, const std::string& v) {
+        if (v.empty()) return;
+        keys.push_back(k);
+        vals.push_back(v.c_str());
+    };
+    add("host", loc.host);
+    add("port", loc.port);
+    add("dbname", loc.database);
+    add("user", cred.user);
+    add("password", cred.password);
+    add("application_name", std::string("PYX32"));
+    add("connect_timeout", std::string("10"));
+    keys.push_back(nullptr);
+    vals.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(keys.data(), vals.data(), 0);
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        err = c ? PQerrorMessage(c) : "out of memory";
+        while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+        if (c) PQfinish(c);
+        return nullptr;
+    }
+    auto s = std::shared_ptr<Server>(new Server());
+    s->conn_ = c;
+    s->location_ = location;
+    std::string p = location;
+    for (char& ch : p)
+        if (ch == '\\') ch = '/';
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    s->prefix_ = lower(p) + "/";
+    PGresult* r = PQexec(c, "SET client_min_messages = warning; LISTEN pyx_changed");
+    PQclear(r);
+    return s;
+}
+
+Server::~Server() { disconnect(); }
+
+bool Server::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+void Server::disconnect() {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+bool Server::owns(const std::string& path) const {
+    if (!conn_) return false;
+    std::string p = lower(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p.size() > prefix_.size() && p.compare(0, prefix_.size(), prefix_) == 0;
+}
+
+void Server::fail(int code, const std::string& text, int genCode, int osCode, const std::string& file,
+                  const char* op) {
+    lastError_ = code;
+    lastText_ = text;
+    os::failCode(genCode, osCode, text, file, op);
+}
+
+Server::Result Server::run(const std::string& sql, const std::vector<const char*>& vals,
+                           const std::vector<int>& lens, const std::vector<int>& fmts, const char* op) {
+    if (!conn_) fail(kErrServer, "not connected to the database server", xb::EG_OPEN, 0, location_, op);
+    PGresult* r = nullptr;
+    // Statements with parameters are prepared once per connection: their
+    // planning would otherwise cost more than the block they read.
+    if (!vals.empty() && (prepared_.count(sql) || prepared_.size() < kMaxPrepared)) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto it = prepared_.find(sql);
+            if (it == prepared_.end()) {
+                const std::string name = "pyx" + std::to_string(++preparedSerial_);
+                PGresult* p = PQprepare(conn_, name.c_str(), sql.c_str(), int(vals.size()), nullptr);
+                const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+                PQclear(p);
+                if (!ok) break;
+                it = prepared_.emplace(sql, name).first;
+            }
+            r = PQexecPrepared(conn_, it->second.c_str(), int(vals.size()), vals.data(), lens.data(), fmts.data(), 0);
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            // A table made anew under the same name: the plan is made again.
+            if (attempt == 0 && state && std::string(state) == "0A000" && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                PQclear(r);
+                r = nullptr;
+                prepared_.erase(it);
+                continue;
+            }
+            break;
+        }
+    }
+    if (!r)
+        r = PQexecParams(conn_, sql.c_str(), int(vals.size()), nullptr, vals.data(), lens.data(), fmts.data(), 0);
+    ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        std::string msg = PQresultErrorMessage(r);
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        PQclear(r);
+        fail(kErrServer, msg, xb::EG_WRITE, 0, location_, op);
+    }
+    Result res;
+    res.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
+    return res;
+}
+
+Server::Result Server::run(const std::string& sql, const std::vector<std::string>& texts, const char* op) {
+    std::vector<const char*> v;
+    std::vector<int> l, f;
+    for (const auto& t : texts) {
+        v.push_back(t.c_str());
+        l.push_back(int(t.size()));
+        f.push_back(0);
+    }
+    return run(sql, v, l, f, op);
+}
+
+void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
+
+void Server::poll() {
+    if (!conn_) return;
+    PQconsumeInput(conn_);
+    while (PGnotify* n = PQnotifies(conn_)) {
+        ++changes_[n->extra ? std::string(n->extra) : std::string()];
+        ++allChanges_;
+        PQfreemem(n);
+    }
+}
+
+uint64_t Server::changes(const std::string& table) {
+    poll();
+    return changes_[table];
+}
+
+void Server::changed(const std::string& table) { ++changes_[table]; }
+
+std::string Server::tableName(const std::string& path, const char* op) {
+    // A file in a subdirectory of the data directory: "dir_base".
+    std::string rel = path;
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    rel = rel.size() > prefix_.size() ? rel.substr(prefix_.size()) : os::baseName(path);
+    const size_t dot = rel.rfind('.');
+    if (dot != std::string::npos && rel.find('/', dot) == std::string::npos) rel.erase(dot);
+    std::string name;
+    size_t a = 0;
+    while (a <= rel.size()) {
+        size_t b = rel.find('/', a);
+        if (b == std::string::npos) b = rel.size();
+        std::string part = rel.substr(a, b - a);
+        for (char& c : part)
+            if (c == '~') c = '_';
+        if (!identifier(part)) fail(kErrServer, "not a valid table name: " + rel, xb::EG_ARG, 0, path, op);
+        name += (name.empty() ? "" : "_") + part;
+        a = b + 1;
+    }
+    return lower(name);
+}
+
+void Server::ensureCatalogue() {
+    if (catalogue_) return;
+    auto have = run("SELECT to_regclass('pyx_orders') IS NOT NULL AND to_regproc('pyx_changed') IS NOT NULL",
+                    std::vector<std::string>{}, "DBUSEAREA");
+    if (have.text(0, 0) == "t") {
+        catalogue_ = true;
+        return;
+    }
+    // Several workstations may meet an empty database at once.
+    exec("BEGIN");
+    try {
+        exec("SELECT pg_advisory_xact_lock(1348950016, 0)");
+        createCatalogue();
+        exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    catalogue_ = true;
+}
+
+void Server::createCatalogue() {
+    exec("CREATE TABLE IF NOT EXISTS pyx_tables (name text PRIMARY KEY, structure text NOT NULL, "
+         "updated date NOT NULL DEFAULT current_date)");
+    exec("CREATE TABLE IF NOT EXISTS pyx_orders (bag text PRIMARY KEY, tbl text NOT NULL, tag text NOT NULL, "
+         "keyexpr text NOT NULL, forexpr text NOT NULL, keysize int NOT NULL, keydec int NOT NULL, "
+         "descending boolean NOT NULL, uniq boolean NOT NULL)");
+    exec("CREATE OR REPLACE FUNCTION pyx_changed() RETURNS trigger LANGUAGE plpgsql AS "
+         "$$BEGIN PERFORM pg_notify('pyx_changed', TG_TABLE_NAME); RETURN NULL; END$$");
+}
+
+std::vector<std::string> Server::tables() {
+    clearError();
+    Result r = run("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                   "WHERE c.relkind = 'r' AND n.nspname = current_schema() ORDER BY 1",
+                   std::vector<std::string>{}, "TABLES");
+    std::vector<std::string> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return out;
+}
+
+bool Server::orderExists(const std::string& path) {
+    clearError();
+    ensureCatalogue();
+    std::string b = os::upper(os::baseName(path));
+    if (!identifier(b)) return false;
+    return run("SELECT 1 FROM pyx_orders WHERE bag = $1", {b}, "FILE").rows() > 0;
+}
+
+void Server::erase(const std::string& path) {
+    clearError();
+    ensureCatalogue();
+    std::string ext = os::upper(path.size() > 4 ? path.substr(path.size() - 4) : std::string());
+    if (ext == ".NTX") {
+        std::string b = os::upper(os::baseName(path));
+        if (!identifier(b)) return;
+        auto r = run("DELETE FROM pyx_orders WHERE bag = $1 RETURNING tbl", {b}, "FERASE");
+        for (int i = 0; i < r.rows(); ++i)
+            exec("ALTER TABLE IF EXISTS " + quoted(r.text(i, 0)) + " DROP COLUMN IF EXISTS " + quoted("k_" + lower(b)));
+        return;
+    }
+    if (ext == ".DBT") return;  // memo texts live in the rows
+    const std::string t = tableName(path, "FERASE");
+    exec("BEGIN");
+    try {
+        run("DELETE FROM pyx_orders WHERE tbl = $1", {t}, "FERASE");
+        run("DELETE FROM pyx_tables WHERE name = $1", {t}, "FERASE");
+        exec("DROP TABLE IF EXISTS " + quoted(t) + " CASCADE");
+        exec("DROP SEQUENCE IF EXISTS " + quoted(t + "_recno"));
+        exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    changed(t);
+}
+
+bool Server::rename(const std::string& from, const std::string& to, bool replace) {
+    clearError();
+    ensureCatalogue();
+    const std::string a = tableName(from, "FRENAME"), b = tableName(to, "FRENAME");
+    exec("BEGIN");
+    try {
+        // Serialised with other creators of the same name.
+        run("SELECT pg_advisory_xact_lock(1348950016, hashtext($1))", {b}, "FRENAME");
+        if (run("SELECT 1 FROM pyx_tables WHERE name = $1", {b}, "FRENAME").rows() > 0) {
+            if (!replace) {
+                exec("ROLLBACK");
+                errno = EEXIST;
+                return false;
+            }
+            run("DELETE FROM pyx_orders WHERE tbl = $1", {b}, "FRENAME");
+            run("DELETE FROM pyx_tables WHERE name = $1", {b}, "FRENAME");
+            exec("DROP TABLE IF EXISTS " + quoted(b) + " CASCADE");
+        }
+        exec("DROP SEQUENCE IF EXISTS " + quoted(b + "_recno"));
+        exec("ALTER TABLE " + quoted(a) + " RENAME TO " + quoted(b));
+        exec("ALTER SEQUENCE " + quoted(a + "_recno") + " RENAME TO " + quoted(b + "_recno"));
+        run("UPDATE pyx_tables SET name = $2 WHERE name = $1", {a, b}, "FRENAME");
+        run("UPDATE pyx_orders SET tbl = $2 WHERE tbl = $1", {a, b}, "FRENAME");
+        exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    changed(a);
+    changed(b);
+    return true;
+}
+
+bool Server::exists(const std::string& path) {
+    clearError();
+    ensureCatalogue();
+    Result r = run("SELECT 1 FROM pyx_tables WHERE name = $1", {tableName(path, "FILE")}, "FILE");
+    return r.rows() > 0;
+}
+
+void Server::create(const std::string& path, const Structure& s) {
+    clearError();
+    std::vector<DbfField> fields = DbfFile::layout(s);
+    ensureCatalogue();
+    const std::string t = tableName(path, "DBCREATE");
+    std::string cols = "recno bigint PRIMARY KEY, deleted boolean NOT NULL DEFAULT false";
+    for (const auto& f : fields) {
+        if (!identifier(f.name)) fail(kErrServer, "not a valid field name: " + f.name, xb::EG_ARG, 0, path, "DBCREATE");
+        const char* type = f.type == 'N' || f.type == 'F' ? "numeric" : f.type == 'D' ? "date" : f.type == 'L' ? "boolean" : "bytea";
+        cols += ", " + quoted(f.name) + " " + type;
+    }
+    // A new table replaces the old one with its orders, as a new file does.
+    exec("BEGIN");
+    try {
+        Result old = run("SELECT bag FROM pyx_orders WHERE tbl = $1", {t}, "DBCREATE");
+        exec("DROP TABLE IF EXISTS " + quoted(t) + " CASCADE");
+        exec("DROP SEQUENCE IF EXISTS " + quoted(t + "_recno"));
+        run("DELETE FROM pyx_orders WHERE tbl = $1", {t}, "DBCREATE");
+        exec("CREATE TABLE " + quoted(t) + " (" + cols + ")");
+        exec("CREATE SEQUENCE " + quoted(t + "_recno") + " OWNED BY " + quoted(t) + ".recno");
+        exec("CREATE TRIGGER pyx_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + quoted(t) +
+             " FOR EACH STATEMENT EXECUTE FUNCTION pyx_changed()");
+        run("INSERT INTO pyx_tables (name, structure) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE "
+            "SET structure = EXCLUDED.structure, updated = current_date",
+            {t, encodeStructure(s)}, "DBCREATE");
+        exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+    changed(t);
+}
+
+// ---- Tables ----------------------------------------------------------------------
+
+namespace {
+
+class PgTable;
+
+class PgOrder : public RemoteOrder {
+public:
+    PgOrder(PgTable& t, NtxHeader h, std::string bag, std::string col) : t_(t), h_(std::move(h)), bag_(std::move(bag)), col_(std::move(col)) {}
+    const NtxHeader& header() const override { return h_; }
+    void beginRead() override;
+    void insert(const char* key, uint32_t recno) override;
+    bool remove(const char* key, uint32_t recno) override;
+    bool first(NtxIndex::Cursor& c) override;
+    bool last(NtxIndex::Cursor& c) override;
+    bool next(NtxIndex::Cursor& c) override;
+    bool prev(NtxIndex::Cursor& c) override;
+    bool seek(NtxIndex::Cursor& c, const char* key, int len, bool after) override;
+    std::string walk(const std::function<void(const char*, uint32_t)>& fn) override;
+    void sync() override {}
+
+private:
+    struct Entry {
+        std::string key;
+        uint32_t recno;
+    };
+    // Fetches up to n entries from a condition, in index order (forward) or
+    // against it, and stands the cursor on the first one fetched.
+    bool fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params, bool forward,
+               int n, bool fromStart);
+    bool place(NtxIndex::Cursor& c, int i);
+    bool fresh() const;
+    std::string orderBy(bool forward) const;
+
+    PgTable& t_;
+    NtxHeader h_;
+    std::string bag_, col_;
+    std::vector<Entry> block_;  // in index order
+    bool blockAtStart_ = false, blockAtEnd_ = false;
+    uint64_t blockVersion_ = ~uint64_t(0);
+    uint32_t serial_ = 0;
+};
+
+class PgTable : public RemoteTable {
+public:
+    PgTable(std::shared_ptr<Server> s, std::string name, std::string path, Structure st, int oid, bool shared,
+            bool readOnly)
+        : s_(std::move(s)), name_(std::move(name)), path_(std::move(path)), oid_(oid), shared_(shared), readOnly_(readOnly) {
+        fields_ = DbfFile::layout(st);
+        recLen_ = 1;
+        for (const auto& f : fields_) recLen_ = std::max(recLen_, f.offset + f.width);
+        cols_ = "recno, deleted";
+        for (const auto& f : fields_) {
+            cols_ += ", " + quoted(f.name);
+            if (f.type == 'M') memo_ = true;
+        }
+        s_->tableOpened(1);
+        refreshCount();
+    }
+    ~PgTable() override {
+        try {
+            close();
+        } catch (...) {
+        }
+    }
+
+    Server& server() { return *s_; }
+    const std::string& name() const { return name_; }
+    const std::string& path() const { return path_; }
+    const std::string& cols() const { return cols_; }
+    std::string tbl() const { return quoted(name_); }
+    uint64_t version() { return s_->changes(name_); }
+    void touched() {
+        s_->changed(name_);
+        dirty_ = true;
+    }
+
+    const std::vector<DbfField>& fields() const override { return fields_; }
+    int recLen() const override { return recLen_; }
+    bool shared() const override { return shared_; }
+    bool readOnly() const override { return readOnly_; }
+    int64_t count() const override { return count_; }
+
+    int64_t refreshCount() override {
+        uint64_t v = version();
+        if (v == countVersion_) return count_;
+        auto r = s_->run("SELECT coalesce(max(recno), 0) FROM " + tbl(), std::vector<std::string>{}, "LASTREC");
+        count_ = std::atoll(r.text(0, 0).c_str());
+        countVersion_ = v;
+        return count_;
+    }
+
+    // Decodes row i of a result whose columns from `first` on are cols().
+    void cacheRow(const Server::Result& r, int i, int first, uint64_t v) {
+        if (v != rowsVersion_) {
+            rows_.clear();
+            rowsVersion_ = v;
+        }
+        int64_t recno = std::atoll(r.text(i, first).c_str());
+        std::string rec(size_t(recLen_), ' ');
+        rec[0] = r.text(i, first + 1) == "t" ? '*' : ' ';
+        for (size_t k = 0; k < fields_.size(); ++k) {
+            const DbfField& f = fields_[k];
+            const int c = first + 2 + int(k);
+            char* p = rec.data() + f.offset;
+            if (r.null(i, c)) continue;
+            switch (f.type) {
+                case 'N':
+                case 'F': {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "%*.*f", f.width, f.dec, std::strtod(r.text(i, c).c_str(), nullptr));
+                    size_t n = std::strlen(buf);
+                    if (n > size_t(f.width)) std::memset(p, '*', size_t(f.width));
+                    else std::memcpy(p, buf, n);
+                    break;
+                }
+                case 'D': {
+                    std::string d = r.text(i, c);  // yyyy-mm-dd
+                    if (d.size() == 10) {
+                        std::string s = d.substr(0, 4) + d.substr(5, 2) + d.substr(8, 2);
+                        std::memcpy(p, s.data(), 8);
+                    }
+                    break;
+                }
+                case 'L': *p = r.text(i, c) == "t" ? 'T' : 'F'; break;
+                case 'M': {
+                    std::string text = r.bytes(i, c);
+                    if (!text.empty()) {
+                        uint32_t h = memoWrite(0, text);
+                        char out[16];
+                        std::snprintf(out, sizeof out, "%10u", h);
+                        std::memcpy(p, out, 10);
+                    }
+                    break;
+                }
+                default: {
+                    std::string b = r.bytes(i, c);
+                    std::memcpy(p, b.data(), std::min(b.size(), size_t(f.width)));
+                }
+            }
+        }
+        rows_[recno] = std::move(rec);
+    }
+
+    void readRecord(int64_t recno, char* buf) override {
+        uint64_t v = version();
+        if (v != rowsVersion_) {
+            rows_.clear();
+            rowsVersion_ = v;
+        }
+        auto it = rows_.find(recno);
+        if (it == rows_.end()) {
+            makeRoom();
+            // Read ahead in the direction the reads go.
+            const bool back = recno < lastRead_;
+            auto r = s_->run("SELECT " + cols_ + " FROM " + tbl() + (back ? " WHERE recno <= $1 ORDER BY recno DESC"
+                                                                           : " WHERE recno >= $1 ORDER BY recno") +
+                                 " LIMIT " + std::to_string(kBlock),
+                             {std::to_string(recno)}, "DBGOTO");
+            for (int i = 0; i < r.rows(); ++i) cacheRow(r, i, 0, v);
+            it = rows_.find(recno);
+        }
+        lastRead_ = recno;
+        if (it == rows_.end()) {
+            // A number no row holds (an append that failed half-way): a deleted blank.
+            std::memset(buf, ' ', size_t(recLen_));
+            buf[0] = '*';
+            return;
+        }
+        std::memcpy(buf, it->second.data(), size_t(recLen_));
+    }
+
+    // Parameters of a record image for the field columns.
+    struct Params {
+        std::vector<std::string> store;
+        std::vector<const char*> vals;
+        std::vector<int> lens, fmts;
+    };
+    Params params(const char* rec) {
+        Params p;
+        p.store.reserve(fields_.size() + 2);
+        auto put = [&](std::string s, bool isNull, int fmt) {
+            p.store.push_back(std::move(s));
+            p.vals.push_back(isNull ? nullptr : p.store.back().c_str());
+            p.lens.push_back(int(p.store.back().size()));
+            p.fmts.push_back(fmt);
+        };
+        put(rec[0] == '*' ? "t" : "f", false, 0);
+        for (const auto& f : fields_) {
+            const char* q = rec + f.offset;
+            switch (f.type) {
+                case 'N':
+                case 'F': {
+                    std::string t = trimmed(q, size_t(f.width));
+                    if (t.empty()) {
+                        put("", true, 0);
+                    } else {
+                        char* end = nullptr;
+                        double d = std::strtod(t.c_str(), &end);
+                        if (!end || *end) {
+                            char buf[64];
+                            std::snprintf(buf, sizeof buf, "%.*f", f.dec, d);
+                            t = buf;
+                        }
+                        put(t, false, 0);
+                    }
+                    break;
+                }
+                case 'D': {
+                    std::string t(q, 8);
+                    bool digits = t.find_first_not_of("0123456789") == std::string::npos;
+                    xb::Date dt = digits ? dateFromDtos(q) : xb::Date{};
+                    if (!digits || dt == xb::Date{}) put("", true, 0);
+                    else put(t, false, 0);
+                    break;
+                }
+                case 'L':
+                    if (*q == ' ') put("", true, 0);
+                    else put((*q == 'T' || *q == 't' || *q == 'Y' || *q == 'y') ? "t" : "f", false, 0);
+                    break;
+                case 'M': {
+                    char buf[16];
+                    std::memcpy(buf, q, 10);
+                    buf[10] = 0;
+                    uint32_t h = uint32_t(std::strtoul(buf, nullptr, 10));
+                    put(memoRead(h), false, 1);
+                    break;
+                }
+                default: put(std::string(q, size_t(f.width)), false, 1);
+            }
+        }
+        return p;
+    }
+
+    void writeRecord(int64_t recno, const char* rec) override {
+        Params p = params(rec);
+        std::string sql = "UPDATE " + tbl() + " SET deleted = $1";
+        for (size_t k = 0; k < fields_.size(); ++k)
+            sql += ", " + quoted(fields_[k].name) + " = $" + std::to_string(k + 2);
+        std::string rn = std::to_string(recno);
+        sql += " WHERE recno = $" + std::to_string(fields_.size() + 2);
+        p.vals.push_back(rn.c_str());
+        p.lens.push_back(int(rn.size()));
+        p.fmts.push_back(0);
+        s_->run(sql, p.vals, p.lens, p.fmts, "DBCOMMIT");
+        touched();
+    }
+
+    int64_t append(const char* rec, const std::function<bool(int64_t)>& lockRec) override {
+        Params p = params(rec);
+        std::string sql = "INSERT INTO " + tbl() + " (recno, deleted";
+        std::string vals = ") VALUES ($" + std::to_string(fields_.size() + 2) + ", $1";
+        for (size_t k = 0; k < fields_.size(); ++k) {
+            sql += ", " + quoted(fields_[k].name);
+            vals += ", $" + std::to_string(k + 2);
+        }
+        sql += vals + ")";
+        s_->exec("BEGIN");
+        int64_t recno = 0;
+        try {
+            // Appends one at a time, so that record numbers come in the order the rows do.
+            s_->run("SELECT pg_advisory_xact_lock($1, -2)", {std::to_string(oid_)}, "DBAPPEND");
+            auto r = s_->run("SELECT nextval($1::regclass)", {quoted(name_ + "_recno")}, "DBAPPEND");
+            recno = std::atoll(r.text(0, 0).c_str());
+            if (!lockRec(recno)) {
+                s_->exec("ROLLBACK");
+                return 0;
+            }
+            std::string rn = std::to_string(recno);
+            p.vals.push_back(rn.c_str());
+            p.lens.push_back(int(rn.size()));
+            p.fmts.push_back(0);
+            s_->run(sql, p.vals, p.lens, p.fmts, "DBAPPEND");
+            s_->exec("COMMIT");
+        } catch (...) {
+            try {
+                s_->exec("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+        touched();
+        count_ = std::max(count_, recno);
+        return recno;
+    }
+
+    void sync() override {
+        // The header date: once a day is enough.
+        const int64_t today = int64_t(std::time(nullptr) / 86400);
+        if (dirty_ && !readOnly_ && stamped_ != today) {
+            s_->run("UPDATE pyx_tables SET updated = current_date WHERE name = $1 AND updated <> current_date",
+                    {name_}, "DBCOMMIT");
+            stamped_ = today;
+        }
+        dirty_ = false;
+    }
+
+    xb::Date lastUpdate() override {
+        auto r = s_->run("SELECT to_char(updated, 'YYYYMMDD') FROM pyx_tables WHERE name = $1", {name_}, "LUPDATE");
+        if (r.rows() == 0) return xb::Date{};
+        return dateFromDtos(r.text(0, 0).c_str());
+    }
+
+    void truncate(int64_t n) override {
+        s_->run("DELETE FROM " + tbl() + " WHERE recno > $1", {std::to_string(n)}, "DBZAP");
+        s_->run("SELECT setval($1::regclass, $2, $3)", {quoted(name_ + "_recno"), std::to_string(std::max<int64_t>(n, 1)), n > 0 ? "t" : "f"}, "DBZAP");
+        touched();
+        count_ = n;
+        countVersion_ = ~uint64_t(0);
+    }
+
+    int64_t pack() override {
+        s_->exec("BEGIN");
+        try {
+            s_->exec("DELETE FROM " + tbl() + " WHERE deleted");
+            s_->exec("UPDATE " + tbl() + " t SET recno = -n.rn FROM (SELECT recno, row_number() OVER (ORDER BY recno) rn FROM " +
+                     tbl() + ") n WHERE t.recno = n.recno");
+            s_->exec("UPDATE " + tbl() + " SET recno = -recno");
+            auto r = s_->run("SELECT count(*) FROM " + tbl(), std::vector<std::string>{}, "DBPACK");
+            int64_t n = std::atoll(r.text(0, 0).c_str());
+            s_->run("SELECT setval($1::regclass, $2, $3)", {quoted(name_ + "_recno"), std::to_string(std::max<int64_t>(n, 1)), n > 0 ? "t" : "f"}, "DBPACK");
+            s_->exec("COMMIT");
+            touched();
+            countVersion_ = ~uint64_t(0);
+            refreshCount();
+            return n;
+        } catch (...) {
+            try {
+                s_->exec("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    bool lock(int64_t first, int64_t len) override {
+        const std::string oid = std::to_string(oid_);
+        if (len > 1) {
+            if (fileLock_) return true;
+            auto r = s_->run("SELECT pg_try_advisory_lock($1::int, 0)", {oid}, "FLOCK");
+            fileLock_ = r.text(0, 0) == "t";
+            if (fileLock_) dropCache();
+            return fileLock_;
+        }
+        if (held_.count(first)) return true;
+        auto r = s_->run("SELECT CASE WHEN pg_try_advisory_lock_shared($1::int, 0) THEN "
+                         "CASE WHEN pg_try_advisory_lock($1::int, $2::int) THEN 1 ELSE 2 END ELSE 0 END",
+                         {oid, std::to_string(first)}, "RLOCK");
+        const std::string got = r.text(0, 0);
+        if (got == "2") s_->run("SELECT pg_advisory_unlock_shared($1::int, 0)", {oid}, "RLOCK");
+        if (got != "1") return false;
+        held_.insert(first);
+        // What we read before holding the lock may be older than the row.
+        dropCache();
+        return true;
+    }
+
+    void unlock(int64_t first, int64_t len) override {
+        const std::string oid = std::to_string(oid_);
+        if (len > 1) {
+            // As with byte-range locks: the whole range goes, record locks included.
+            std::string sql = "SELECT 1";
+            if (fileLock_) sql += ", pg_advisory_unlock($1::int, 0)";
+            for (int64_t r : held_)
+                sql += ", pg_advisory_unlock($1::int, " + std::to_string(r) + "), pg_advisory_unlock_shared($1::int, 0)";
+            if (fileLock_ || !held_.empty()) s_->run(sql, {oid}, "DBUNLOCK");
+            fileLock_ = false;
+            held_.clear();
+            return;
+        }
+        if (!held_.erase(first)) return;
+        s_->run("SELECT pg_advisory_unlock($1::int, $2::int), pg_advisory_unlock_shared($1::int, 0)",
+                {oid, std::to_string(first)}, "DBRUNLOCK");
+    }
+
+    bool hasMemo() const override { return memo_; }
+    std::string memoRead(uint32_t h) override {
+        auto it = memos_.find(h);
+        return it == memos_.end() ? std::string() : it->second;
+    }
+    uint32_t memoWrite(uint32_t, const std::string& text) override {
+        if (text.empty()) return 0;
+        if (memos_.size() > 4 * kMaxCached) memos_.clear();
+        uint32_t h = ++memoSerial_;
+        if (h == 0) h = ++memoSerial_;
+        memos_[h] = text;
+        return h;
+    }
+    void memoReset() override {}
+
+    std::unique_ptr<RemoteOrder> openOrder(const std::string& path) override;
+    void buildOrder(const std::string& path, const NtxHeader& h, const std::string& keys,
+                    const std::vector<uint32_t>& recnos) override;
+
+    void close() override {
+        if (closed_) return;
+        closed_ = true;
+        if (!s_->connected()) return;
+        if (fileLock_ || !held_.empty()) unlock(1, os::kMaxRecords);
+        sync();
+        const std::string oid = std::to_string(oid_);
+        s_->run(shared_ ? "SELECT pg_advisory_unlock_shared($1::int, -1)" : "SELECT pg_advisory_unlock($1::int, -1)",
+                {oid}, "DBCLOSEAREA");
+        s_->tableOpened(-1);
+    }
+
+    // Before a block is read: the rows read ahead stay within bounds.
+    void makeRoom() {
+        if (rows_.size() + kBlock > kMaxCached) rows_.clear();
+    }
+
+    void dropCache() {
+        rows_.clear();
+        rowsVersion_ = ~uint64_t(0);
+    }
+
+    std::string bagOf(const std::string& path) {
+        std::string b = os::upper(os::baseName(path));
+        if (!identifier(b)) s_->fail(kErrServer, "not a valid index name: " + b, xb::EG_ARG, 0, path, "ORDLISTADD");
+        return b;
+    }
+
+private:
+    std::shared_ptr<Server> s_;
+    std::string name_, path_;
+    int oid_;
+    bool shared_, readOnly_;
+    std::vector<DbfField> fields_;
+    int recLen_ = 1;
+    std::string cols_;
+    bool memo_ = false;
+    int64_t count_ = 0;
+    uint64_t countVersion_ = ~uint64_t(0);
+    std::unordered_map<int64_t, std::string> rows_;
+    uint64_t rowsVersion_ = ~uint64_t(0);
+    int64_t lastRead_ = 0;
+    std::set<int64_t> held_;
+    bool fileLock_ = false;
+    bool dirty_ = false;
+    int64_t stamped_ = 0;  // day of the last header date written
+    bool closed_ = false;
+    std::unordered_map<uint32_t, std::string> memos_;
+    uint32_t memoSerial_ = 0;
+};
+
+// ---- Orders ------------------------------------------------------------------------
+
+bool PgOrder::fresh() const { return blockVersion_ == t_.version(); }
+
+void PgOrder::beginRead() {
+    if (!fresh()) block_.clear();
+}
+
+std::string PgOrder::orderBy(bool forward) const {
+    const std::string k = quoted(col_);
+    // Index order: key ascending (descending for a descending order), then record.
+    bool keyAsc = forward != h_.descending;
+    return " ORDER BY " + k + (keyAsc ? "" : " DESC") + ", recno" + (forward ? "" : " DESC");
+}
+
+bool PgOrder::place(NtxIndex::Cursor& c, int i) {
+    c.key = block_[size_t(i)].key;
+    c.recno = block_[size_t(i)].recno;
+    c.valid = true;
+    c.version = 0;
+    c.path.assign(1, NtxIndex::Level{serial_, i});
+    return true;
+}
+
+bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
+                    bool forward, int n, bool fromStart) {
+    const uint64_t v = t_.version();
+    std::string sql = "SELECT " + quoted(col_) + ", " + t_.cols() + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
+                      " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " +
+                      std::to_string(n);
+    auto r = t_.server().run(sql, params, "DBSKIP");
+    t_.makeRoom();
+    block_.clear();
+    ++serial_;
+    blockVersion_ = v;
+    const int rows = r.rows();
+    for (int i = 0; i < rows; ++i) {
+        std::string k = r.bytes(i, 0);
+        k.resize(size_t(h_.keySize), ' ');
+        block_.push_back(Entry{std::move(k), uint32_t(std::atoll(r.text(i, 1).c_str()))});
+        t_.cacheRow(r, i, 1, v);
+    }
+    if (forward) {
+        blockAtStart_ = fromStart;
+        blockAtEnd_ = rows < n;
+    } else {
+        std::reverse(block_.begin(), block_.end());
+        blockAtEnd_ = fromStart;
+        blockAtStart_ = rows < n;
+    }
+    if (block_.empty()) {
+        c.valid = false;
+        return false;
+    }
+    return place(c, forward ? 0 : int(block_.size()) - 1);
+}
+
+bool PgOrder::first(NtxIndex::Cursor& c) { return fetch(c, "", {}, true, kFirstBlock, true); }
+bool PgOrder::last(NtxIndex::Cursor& c) { return fetch(c, "", {}, false, kFirstBlock, true); }
+
+bool PgOrder::next(NtxIndex::Cursor& c) {
+    if (fresh() && c.valid && c.path.size() == 1 && c.path[0].page == serial_) {
+        int i = c.path[0].idx;
+        if (i >= 0 && size_t(i) < block_.size() && block_[size_t(i)].recno == c.recno) {
+            if (size_t(i) + 1 < block_.size()) return place(c, i + 1);
+            if (blockAtEnd_) {
+                c.valid = false;
+                return false;
+            }
+        }
+    }
+    const std::string k = quoted(col_);
+    std::string where = h_.descending ? "(" + k + " < $1 OR (" + k + " = $1 AND recno > $2))"
+                                      : "(" + k + ", recno) > ($1, $2)";
+    if (h_.descending) where = k + " <= $1 AND " + where;
+    return fetch(c, where, {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false);
+}
+
+bool PgOrder::prev(NtxIndex::Cursor& c) {
+    if (fresh() && c.valid && c.path.size() == 1 && c.path[0].page == serial_) {
+        int i = c.path[0].idx;
+        if (i >= 0 && size_t(i) < block_.size() && block_[size_t(i)].recno == c.recno) {
+            if (i > 0) return place(c, i - 1);
+            if (blockAtStart_) {
+                c.valid = false;
+                return false;
+            }
+        }
+    }
+    const std::string k = quoted(col_);
+    std::string where = h_.descending ? "(" + k + " > $1 OR (" + k + " = $1 AND recno < $2))"
+                                      : "(" + k + ", recno) < ($1, $2)";
+    if (h_.descending) where = k + " >= $1 AND " + where;
+    return fetch(c, where, {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false);
+}
+
+bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
+    std::string p(key, size_t(len));
+    const std::string k = quoted(col_);
+    std::string pad = p + std::string(size_t(std::max(0, h_.keySize - len)), '\xff');
+    std::string where;
+    if (!h_.descending)
+        where = after ? k + " > $1" : k + " >= $1";
+    else
+        where = after ? k + " < $1" : k + " <= $1";
+    const std::string& bound = (after != h_.descending) ? pad : p;
+    return fetch(c, where, {hexBytes(bound)}, true, kFirstBlock, false);
+}
+
+void PgOrder::insert(const char* key, uint32_t recno) {
+    std::string k(key, size_t(h_.keySize));
+    if (h_.unique) {
+        auto r = t_.server().run("SELECT 1 FROM " + t_.tbl() + " WHERE " + quoted(col_) + " = $1 AND recno <> $2 LIMIT 1",
+                                 {hexBytes(k), std::to_string(recno)}, "DBAPPEND");
+        if (r.rows() > 0) return;
+    }
+    t_.server().run("UPDATE " + t_.tbl() + " SET " + quoted(col_) + " = $1 WHERE recno = $2",
+                    {hexBytes(k), std::to_string(recno)}, "DBCOMMIT");
+    t_.touched();
+}
+
+bool PgOrder::remove(const char* key, uint32_t recno) {
+    std::string k(key, size_t(h_.keySize));
+    auto r = t_.server().run("UPDATE " + t_.tbl() + " SET " + quoted(col_) + " = NULL WHERE recno = $2 AND " +
+                                 quoted(col_) + " = $1 RETURNING recno",
+                             {hexBytes(k), std::to_string(recno)}, "DBCOMMIT");
+    t_.touched();
+    return r.rows() > 0;
+}
+
+std::string PgOrder::walk(const std::function<void(const char*, uint32_t)>& fn) {
+    auto r = t_.server().run("SELECT " + quoted(col_) + ", recno FROM " + t_.tbl() + " WHERE " + quoted(col_) +
+                                 " IS NOT NULL" + orderBy(true),
+                             std::vector<std::string>{}, "ORDCHECK");
+    for (int i = 0; i < r.rows(); ++i) {
+        std::string k = r.bytes(i, 0);
+        k.resize(size_t(h_.keySize), ' ');
+        fn(k.data(), uint32_t(std::atoll(r.text(i, 1).c_str())));
+    }
+    return {};
+}
+
+std::unique_ptr<RemoteOrder> PgTable::openOrder(const std::string& path) {
+    s_->clearError();
+    const std::string bag = bagOf(path);
+    auto r = s_->run("SELECT tag, keyexpr, forexpr, keysize, keydec, descending, uniq FROM pyx_orders "
+                     "WHERE bag = $1 AND tbl = $2",
+                     {bag, name_}, "ORDLISTADD");
+    if (r.rows() == 0) s_->fail(kErrNoIndex, "index not found: " + bag, xb::EG_OPEN, OS_NOTFOUND, path, "ORDLISTADD");
+    NtxHeader h;
+    h.tag = r.text(0, 0);
+    h.keyExpr = r.text(0, 1);
+    h.forExpr = r.text(0, 2);
+    h.keySize = std::atoi(r.text(0, 3).c_str());
+    h.keyDec = std::atoi(r.text(0, 4).c_str());
+    h.descending = r.text(0, 5) == "t";
+    h.unique = r.text(0, 6) == "t";
+    return std::make_unique<PgOrder>(*this, h, bag, "k_" + lower(bag));
+}
+
+void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std::string& keys,
+                         const std::vector<uint32_t>& recnos) {
+    s_->clearError();
+    const std::string bag = bagOf(path);
+    const std::string col = quoted("k_" + lower(bag));
+    const std::string idx = quoted(name_ + "_k_" + lower(bag));
+    const size_t ks = size_t(h.keySize);
+    s_->exec("BEGIN");
+    try {
+        // Another table's order of the same name gives way, as an index file rebuilt for another table does.
+        auto other = s_->run("SELECT tbl FROM pyx_orders WHERE bag = $1 AND tbl <> $2", {bag, name_}, "ORDCREATE");
+        for (int i = 0; i < other.rows(); ++i)
+            s_->exec("ALTER TABLE IF EXISTS " + quoted(other.text(i, 0)) + " DROP COLUMN IF EXISTS " + col);
+        s_->exec("ALTER TABLE " + tbl() + " DROP COLUMN IF EXISTS " + col);
+        s_->exec("ALTER TABLE " + tbl() + " ADD COLUMN " + col + " bytea");
+        s_->exec("CREATE TEMP TABLE pyx_keys (recno bigint, k bytea) ON COMMIT DROP");
+        PGconn* c = nullptr;
+        (void)c;
+        std::string data;
+        std::set<std::string> seen;
+        for (size_t i = 0; i < recnos.size(); ++i) {
+            std::string k = keys.substr(i * ks, ks);
+            if (h.unique && !seen.insert(k).second) continue;
+            data += std::to_string(recnos[i]) + "\t" + copyBytes(k) + "\n";
+        }
+        if (!data.empty()) {
+            // COPY moves the keys in one stream.
+            s_->copyIn("COPY pyx_keys FROM STDIN", data);
+            s_->exec("UPDATE " + tbl() + " t SET " + col + " = k.k FROM pyx_keys k WHERE t.recno = k.recno");
+        }
+        s_->exec("CREATE INDEX " + idx + " ON " + tbl() + " (" + col + (h.descending ? " DESC" : "") + ", recno)");
+        s_->run("INSERT INTO pyx_orders (bag, tbl, tag, keyexpr, forexpr, keysize, keydec, descending, uniq) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (bag) DO UPDATE SET tbl = EXCLUDED.tbl, "
+                "tag = EXCLUDED.tag, keyexpr = EXCLUDED.keyexpr, forexpr = EXCLUDED.forexpr, keysize = EXCLUDED.keysize, "
+                "keydec = EXCLUDED.keydec, descending = EXCLUDED.descending, uniq = EXCLUDED.uniq",
+                {bag, name_, h.tag, h.keyExpr, h.forExpr, std::to_string(h.keySize), std::to_string(h.keyDec),
+                 h.descending ? "t" : "f", h.unique ? "t" : "f"},
+                "ORDCREATE");
+        s_->exec("COMMIT");
+    } catch (...) {
+        try {
+            s_->exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+    s_->exec("ANALYZE " + tbl());
+    touched();
+}
+
+}  // namespace
+
+std::unique_ptr<RemoteTable> Server::open(const std::string& path, bool shared, bool readOnly, bool& conflict) {
+    clearError();
+    conflict = false;
+    ensureCatalogue();
+    const std::string t = tableName(path, "DBUSEAREA");
+    auto r = run("SELECT p.structure, c.oid::int FROM pyx_tables p JOIN pg_class c ON c.relname = p.name "
+                 "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname = current_schema() WHERE p.name = $1",
+                 {t}, "DBUSEAREA");
+    if (r.rows() == 0) fail(kErrNoTable, "table not found: " + t, xb::EG_OPEN, OS_NOTFOUND, path, "DBUSEAREA");
+    Structure st = decodeStructure(r.text(0, 0));
+    const int oid = std::atoi(r.text(0, 1).c_str());
+    auto l = run(shared ? "SELECT pg_try_advisory_lock_shared($1::int, -1)" : "SELECT pg_try_advisory_lock($1::int, -1)",
+                 {std::to_string(oid)}, "DBUSEAREA");
+    if (l.text(0, 0) != "t") {
+        conflict = true;
+        lastError_ = 7008;
+        lastText_ = "table in use by another user";
+        return nullptr;
+    }
+    return std::make_unique<PgTable>(shared_from_this(), t, path, st, oid, shared, readOnly);
+}
+
+void Server::load(const std::string& path, const std::vector<Row>& rows) {
+    clearError();
+    ensureCatalogue();
+    const std::string t = tableName(path, "LOAD");
+    auto r = run("SELECT structure FROM pyx_tables WHERE name = $1", {t}, "LOAD");
+    if (r.rows() == 0) fail(kErrNoTable, "table not found: " + t, xb::EG_OPEN, OS_NOTFOUND, path, "LOAD");
+    const Structure st = decodeStructure(r.text(0, 0));
+    auto cnt = run("SELECT coalesce(max(recno), 0) FROM " + quoted(t), std::vector<std::string>{}, "LOAD");
+    int64_t recno = std::atoll(cnt.text(0, 0).c_str());
+    std::string cols = "recno, deleted";
+    for (const auto& f : st) cols += ", " + quoted(f.name);
+    std::string data;
+    auto flush = [&] {
+        if (data.empty()) return;
+        copyIn("COPY " + quoted(t) + " (" + cols + ") FROM STDIN", data);
+        data.clear();
+    };
+    for (const Row& row : rows) {
+        data += std::to_string(++recno);
+        data += row.deleted ? "\tt" : "\tf";
+        for (size_t i = 0; i < st.size(); ++i) {
+            data += '\t';
+            const xb::Value v = i < row.values.size() ? row.values[i] : xb::Value();
+            const FieldSpec& f = st[i];
+            if (v.isNil()) {
+                data += "\\N";
+            } else if (f.type == 'N' || f.type == 'F') {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.*f", f.dec, v.num());
+                data += buf;
+            } else if (f.type == 'D') {
+                const std::string d = dateToDtos(v.date());
+                data += d == "        " ? std::string("\\N") : d;
+            } else if (f.type == 'L') {
+                data += v.logical() ? "t" : "f";
+            } else {
+                std::string b = v.str();
+                if (f.type != 'M') b.resize(size_t(f.width), ' ');
+                data += copyBytes(b);
+            }
+        }
+        data += '\n';
+        if (data.size() > (8u << 20)) flush();
+    }
+    flush();
+    run("SELECT setval($1::regclass, $2, $3)",
+        {quoted(t + "_recno"), std::to_string(std::max<int64_t>(recno, 1)), recno > 0 ? "t" : "f"}, "LOAD");
+    // The planner's figures for the rows just loaded, so that key walks use the index at once.
+    exec("ANALYZE " + quoted(t));
+    changed(t);
+}
+
+void Server::copyIn(const std::string& sql, const std::string& data) {
+    PGresult* r = PQexec(conn_, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!ok) fail(kErrServer, PQerrorMessage(conn_), xb::EG_WRITE, 0, location_, "COPY");
+    if (PQputCopyData(conn_, data.data(), int(data.size())) != 1 || PQputCopyEnd(conn_, nullptr) != 1)
+        fail(kErrServer, PQerrorMessage(conn_), xb::EG_WRITE, 0, location_, "COPY");
+    r = PQgetResult(conn_);
+    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    std::string msg = ok ? "" : PQresultErrorMessage(r);
+    PQclear(r);
+    while ((r = PQgetResult(conn_))) PQclear(r);
+    if (!ok) fail(kErrServer, msg, xb::EG_WRITE, 0, location_, "COPY");
+}
+
+}  // namespace pyx::dbe::pg

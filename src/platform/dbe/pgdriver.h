@@ -1,0 +1,129 @@
+#pragma once
+// The table driver on a PostgreSQL server (client side, through libpq).
+//
+// Each table is a table named after the file's base name (lower case):
+// recno (from a sequence, in append order), deleted, and one column per
+// field: C and M as bytea (code page 850 bytes kept as they are), N as
+// numeric, D as date, L as boolean. Each order is a bytea column holding
+// the NTX key bytes the client computes, under a B-tree on (key, recno),
+// descending where the order is; pyx_tables and pyx_orders describe them.
+// Record, file and open locks are advisory locks of the connection, so
+// they end with it. Every change notifies the other connections, which
+// drop the rows and key blocks they read ahead.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/value.h"
+
+#include "platform/dbe/driver.h"
+
+struct pg_conn;
+
+namespace pyx::dbe::pg {
+
+// Where the server is: "host:port/database" (TCP) or "/socket/dir/database"
+// (the Unix socket in that directory).
+struct Location {
+    std::string host;  // host name or socket directory
+    std::string port;
+    std::string database;
+    bool socket = false;
+};
+// false with a reason in err when the text is of neither form.
+bool parseLocation(const std::string& text, Location& out, std::string& err);
+
+// Error numbers the session reports (the callers test them).
+inline constexpr int kErrNoTable = 5004;
+inline constexpr int kErrNoIndex = 7041;
+inline constexpr int kErrServer = 5381;
+
+struct Credentials {
+    std::string user;      // "" the login name
+    std::string password;  // "" PostgreSQL's password file, if any
+};
+
+class Server : public RemoteServer, public std::enable_shared_from_this<Server> {
+public:
+    // Connects; on failure null and the client's text in err (no password in it).
+    static std::shared_ptr<Server> connect(const std::string& location, const Credentials& cred, std::string& err);
+    ~Server() override;
+
+    const std::string& location() const { return location_; }
+    bool connected() const;
+    void disconnect();
+    int lastError() const { return lastError_; }
+    const std::string& lastErrorText() const { return lastText_; }
+    int openTables() const { return openTables_; }
+
+    bool owns(const std::string& path) const override;
+    std::unique_ptr<RemoteTable> open(const std::string& path, bool shared, bool readOnly, bool& conflict) override;
+    void create(const std::string& path, const Structure& s) override;
+    bool exists(const std::string& path) override;
+    bool orderExists(const std::string& path) override;
+    void erase(const std::string& path) override;
+    bool rename(const std::string& from, const std::string& to, bool replace) override;
+
+    // Table names on the server, for tools (pyxsetup, pyxmove).
+    std::vector<std::string> tables();
+    // Loads rows into a table made by create() and not yet written, in one
+    // stream: record numbers from 1 on in the order given. For moving a
+    // data directory; values are those of the fields (memo texts included).
+    struct Row {
+        bool deleted = false;
+        std::vector<xb::Value> values;
+    };
+    void load(const std::string& path, const std::vector<Row>& rows);
+    // Runs a statement without parameters; throws on error. For tools and tests.
+    void exec(const std::string& sql);
+    // COPY ... FROM STDIN with the rows in text format.
+    void copyIn(const std::string& sql, const std::string& data);
+
+    // Internal, for the tables and orders of this server.
+    struct Result;
+    Result run(const std::string& sql, const std::vector<const char*>& vals, const std::vector<int>& lens,
+               const std::vector<int>& fmts, const char* op);
+    Result run(const std::string& sql, const std::vector<std::string>& texts, const char* op);
+    [[noreturn]] void fail(int code, const std::string& text, int genCode, int osCode, const std::string& file,
+                           const char* op);
+    void clearError() {
+        lastError_ = 0;
+        lastText_.clear();
+    }
+    // The change counter of a table: moves when this or another connection changed it.
+    uint64_t changes(const std::string& table);
+    void changed(const std::string& table);
+    void tableOpened(int d) { openTables_ += d; }
+    std::string tableName(const std::string& path, const char* op);
+    void ensureCatalogue();
+    void createCatalogue();
+
+private:
+    Server() = default;
+    void poll();
+
+    pg_conn* conn_ = nullptr;
+    std::string location_;
+    std::string prefix_;  // location as a path prefix, lower case, with "/"
+    int lastError_ = 0;
+    std::string lastText_;
+    int openTables_ = 0;
+    bool catalogue_ = false;
+    std::map<std::string, uint64_t> changes_;
+    std::map<std::string, std::string> prepared_;  // statement text -> name
+    uint64_t preparedSerial_ = 0;
+    uint64_t allChanges_ = 0;
+};
+
+// A result of a statement (rows as text, bytea decoded by the caller).
+struct Server::Result {
+    std::shared_ptr<void> res;
+    int rows() const;
+    bool null(int r, int c) const;
+    std::string text(int r, int c) const;
+    std::string bytes(int r, int c) const;  // bytea text output decoded
+};
+
+}  // namespace pyx::dbe::pg

@@ -1,0 +1,438 @@
+// One table of cases run on both drivers: DBF/NTX files in a temporary
+// directory and tables on the test cluster. Each case writes what a caller
+// sees (positions, found flags, fields, counts) into a trace; the traces of
+// the two drivers must be the same, and must show what the case is about.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/dbf.h"
+#include "platform/xbase/rtl.h"
+#include "server/server_env.h"
+
+namespace {
+
+namespace dbe = pyx::dbe;
+namespace xb = pyx::xb;
+
+struct Ctx {
+    std::string base;  // directory or server location, with "/"
+    bool server = false;
+    std::string trace;
+
+    std::string table(const std::string& n) const { return base + n + ".DBF"; }
+    std::string index(const std::string& n) const { return base + n + ".NTX"; }
+    void log(const std::string& s) { trace += s + "\n"; }
+    std::string code() { return dbe::Eof() ? std::string("<eof>") : xb::rtrim(dbe::fieldGet("CODE").str()); }
+    void pos(const std::string& what) {
+        log(what + ": r" + std::to_string(dbe::RECNO()) + (dbe::Eof() ? " eof" : "") + (dbe::Bof() ? " bof" : "") +
+            (dbe::Found() ? " found" : "") + " " + hex(code()));
+    }
+    static std::string hex(const std::string& s) {
+        std::string out;
+        for (unsigned char c : s) {
+            if (c >= 0x20 && c < 0x7f) {
+                out += char(c);
+            } else {
+                char b[8];
+                std::snprintf(b, sizeof b, "<%02x>", c);
+                out += b;
+            }
+        }
+        return out;
+    }
+    std::string forward() {
+        std::string out;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) out += std::to_string(dbe::RECNO()) + " ";
+        return out;
+    }
+    std::string backward() {
+        std::string out;
+        for (dbe::DBGOBOTTOM(); !dbe::Bof(); dbe::DBSKIP(-1)) {
+            out += std::to_string(dbe::RECNO()) + " ";
+            if (dbe::Eof()) break;
+        }
+        return out;
+    }
+};
+
+// A table of packed codes (bytes up to 255), amounts with negatives, dates and flags.
+void makeTable(Ctx& c, const std::string& name, int n) {
+    dbe::DBCREATE(c.table(name), dbe::Structure{{"CODE", 'C', 4, 0}, {"NAME", 'C', 12, 0}, {"AMOUNT", 'N', 8, 2},
+                                               {"DAY", 'D', 8, 0}, {"FLAG", 'L', 1, 0}});
+    dbe::DBUSEAREA(true, "", c.table(name), "T", false, false);
+    for (int i = 1; i <= n; ++i) {
+        dbe::DBAPPEND();
+        std::string code;
+        code += char(0x30 + (i * 7) % 5);
+        code += char((i * 37) % 256 == 0 ? 1 : (i * 37) % 256);
+        code += char(0xF0 + i % 16);
+        code += char(i % 3 == 0 ? 0xFF : 0x20 + i % 90);
+        dbe::fieldPut("CODE", xb::Value(code));
+        dbe::fieldPut("NAME", xb::Value("N\x84me " + std::to_string(i)));
+        dbe::fieldPut("AMOUNT", xb::Value(double((i * 53) % 200 - 100) / 4));
+        dbe::fieldPut("DAY", xb::Value(pyx::dbe::dateFromYmd(2026, 1 + i % 12, 1 + (i * 5) % 28)));
+        dbe::fieldPut("FLAG", xb::Value(i % 2 == 0));
+    }
+    dbe::DBCOMMIT();
+}
+
+void reopen(Ctx& c, const std::string& name, bool shared = true) {
+    dbe::DBCLOSEAREA();
+    dbe::DBUSEAREA(true, "", c.table(name), "T", shared, false);
+}
+
+struct Case {
+    const char* name;
+    const char* mustShow;  // a line the trace must hold, so that an empty trace cannot pass
+    std::function<void(Ctx&)> run;
+};
+
+const Case kCases[] = {
+    {"ascending packed keys: skips, seeks, soft and partial seeks", "seek partial: r",
+     [](Ctx& c) {
+         makeTable(c, "CA", 60);
+         dbe::DBCREATEINDEX(c.index("CA1"), "CODE");
+         c.log("fwd " + c.forward());
+         c.log("back " + c.backward());
+         dbe::DBGOTO(17);
+         std::string k = dbe::fieldGet("CODE").str();
+         dbe::DBSEEK(xb::Value(k));
+         c.pos("seek exact");
+         dbe::DBSEEK(xb::Value(k.substr(0, 2)));
+         c.pos("seek partial");
+         dbe::DBSEEK(xb::Value(k.substr(0, 1)), false, true);
+         c.pos("seek last");
+         dbe::DBSKIP();
+         c.pos("after last");
+         std::string miss = k.substr(0, 2) + "\x01";
+         dbe::DBSEEK(xb::Value(miss));
+         c.pos("seek miss");
+         dbe::DBSEEK(xb::Value(miss), true);
+         c.pos("soft seek");
+         dbe::DBSEEK(xb::Value(std::string("\xff")), true);
+         c.pos("soft past end");
+         dbe::DBSKIP(-1);
+         c.pos("back from eof");
+         c.log("keys " + std::to_string(dbe::ORDKEYCOUNT()));
+     }},
+    {"descending order over packed keys", "desc seek soft: r",
+     [](Ctx& c) {
+         makeTable(c, "CB", 50);
+         dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+         dbe::DBCREATEINDEX(c.index("CB1"), "CODE");
+         c.log("fwd " + c.forward());
+         c.log("back " + c.backward());
+         dbe::DBGOTO(9);
+         std::string k = dbe::fieldGet("CODE").str();
+         dbe::DBSEEK(xb::Value(k.substr(0, 1)));
+         c.pos("desc seek partial");
+         dbe::DBSEEK(xb::Value(k.substr(0, 2) + "\x02"), true);
+         c.pos("desc seek soft");
+         dbe::DBSEEK(xb::Value(k.substr(0, 1)), false, true);
+         c.pos("desc seek last");
+         dbe::DBSKIP(3);
+         c.pos("desc skip 3");
+     }},
+    {"numeric and expression keys", "num seek: r",
+     [](Ctx& c) {
+         makeTable(c, "CC", 40);
+         dbe::DBCREATEINDEX(c.index("CC1"), "AMOUNT");
+         c.log("num " + c.forward());
+         dbe::DBSEEK(xb::Value(-5.25), true);
+         c.pos("num seek");
+         dbe::DBCREATEINDEX(c.index("CC2"), "DTOS(DAY)+CODE");
+         c.log("expr " + c.forward());
+         dbe::DBSEEK(xb::Value("202606"), true);
+         c.pos("date seek");
+         dbe::ordSetFocus(1);
+         c.log("focus1 " + c.forward());
+     }},
+    {"deleted records: skips, recall, pack", "packed 35",
+     [](Ctx& c) {
+         makeTable(c, "CD", 40);
+         dbe::DBCREATEINDEX(c.index("CD1"), "CODE");
+         for (int r : {1, 2, 5, 17, 39, 40}) {
+             dbe::DBGOTO(r);
+             dbe::DBDELETE();
+         }
+         dbe::DBGOTO(5);
+         dbe::DBRECALL();
+         dbe::DBCOMMIT();
+         c.log("shown " + c.forward());
+         dbe::SETDELETED(true);
+         c.log("hidden " + c.forward());
+         c.log("hidden back " + c.backward());
+         dbe::ordSetFocus(0);
+         c.log("natural hidden " + c.forward());
+         dbe::SETDELETED(false);
+         dbe::ordSetFocus(1);
+         dbe::DBPACK();
+         c.log("packed " + std::to_string(dbe::LASTREC()));
+         c.log("after pack " + c.forward());
+         dbe::DBGOTO(3);
+         c.pos("rec 3");
+     }},
+    {"scopes", "scoped keys",
+     [](Ctx& c) {
+         makeTable(c, "CE", 60);
+         dbe::DBCREATEINDEX(c.index("CE1"), "CODE");
+         dbe::DBSETSCOPE(dbe::SCOPE_TOP, xb::Value("1"));
+         dbe::DBSETSCOPE(dbe::SCOPE_BOTTOM, xb::Value("3"));
+         c.log("scoped " + c.forward());
+         c.log("scoped back " + c.backward());
+         c.log("scoped keys " + std::to_string(dbe::ORDKEYCOUNT()));
+         dbe::DBSEEK(xb::Value("4"), true);
+         c.pos("seek beyond scope");
+         dbe::DBCLEARSCOPE(dbe::SCOPE_BOTTOM);
+         c.log("top only " + c.forward());
+     }},
+    {"filters, locate and continue", "continue: r",
+     [](Ctx& c) {
+         makeTable(c, "CF", 50);
+         dbe::DBCREATEINDEX(c.index("CF1"), "CODE");
+         dbe::DBSETFILTER("FLAG .AND. AMOUNT > 0");
+         c.log("filtered " + c.forward());
+         c.log("filtered back " + c.backward());
+         dbe::DBCLEARFILTER();
+         dbe::DBLOCATE("AMOUNT < -10");
+         c.pos("locate");
+         for (int i = 0; i < 4; ++i) {
+             dbe::DBCONTINUE();
+             c.pos("continue");
+         }
+     }},
+    {"append, change, order keys, reindex and a FOR order", "reindexed",
+     [](Ctx& c) {
+         makeTable(c, "CG", 20);
+         dbe::DBCREATEINDEX(c.index("CG1"), "CODE");
+         dbe::ORDCONDSET(dbe::OrdCond{"FLAG", false, 0});
+         dbe::DBCREATEINDEX(c.index("CG2"), "NAME");
+         reopen(c, "CG");
+         dbe::ORDLISTADD(c.index("CG1"));
+         dbe::ORDLISTADD(c.index("CG2"));
+         dbe::DBGOTO(4);
+         dbe::RLOCK();
+         dbe::fieldPut("CODE", xb::Value(std::string("\x01\x01\x01\x01")));
+         dbe::fieldPut("FLAG", xb::Value(false));
+         dbe::DBAPPEND();
+         dbe::fieldPut("CODE", xb::Value(std::string("\xfe\xfe")));
+         dbe::fieldPut("NAME", xb::Value("Zz new"));
+         dbe::fieldPut("FLAG", xb::Value(true));
+         dbe::DBCOMMIT();
+         dbe::DBUNLOCK();
+         dbe::ordSetFocus(1);
+         c.log("by code " + c.forward());
+         dbe::ordSetFocus(2);
+         c.log("flagged by name " + c.forward());
+         dbe::DBCLOSEAREA();
+         dbe::DBUSEAREA(true, "", c.table("CG"), "T", false, false);
+         dbe::ORDLISTADD(c.index("CG1"));
+         dbe::ORDLISTADD(c.index("CG2"));
+         dbe::DBREINDEX();
+         c.log("reindexed " + c.forward());
+         dbe::ordSetFocus(1);
+         c.log("reindexed code " + c.forward());
+         c.log("check " + std::string(dbe::ordCheck(1).ok ? "ok" : dbe::ordCheck(1).problem));
+     }},
+    {"fields byte for byte", "name N<84>me 7",
+     [](Ctx& c) {
+         makeTable(c, "CH", 8);
+         for (int r = 1; r <= 8; ++r) {
+             dbe::DBGOTO(r);
+             c.log(Ctx::hex(dbe::fieldGet("CODE").str()) + " " + Ctx::hex(xb::rtrim(dbe::fieldGet("NAME").str())) + " " +
+                   xb::str(dbe::fieldGet("AMOUNT")) + " " + pyx::dbe::dateToDtos(dbe::fieldGet("DAY").date()) + " " +
+                   (dbe::fieldGet("FLAG").logical() ? "T" : "F") + (r == 7 ? "\nname " + Ctx::hex(xb::rtrim(dbe::fieldGet("NAME").str())) : ""));
+         }
+         dbe::DBGOBOTTOM();
+         dbe::DBAPPEND();
+         c.pos("blank");
+         c.log("blank amount " + xb::str(dbe::fieldGet("AMOUNT")) + " day " +
+               pyx::dbe::dateToDtos(dbe::fieldGet("DAY").date()) + "|");
+         dbe::DBZAP();
+         c.log("zapped " + std::to_string(dbe::LASTREC()));
+     }},
+    {"long scans beyond what is read ahead", "natural 4700 ",
+     [](Ctx& c) {
+         makeTable(c, "CN", 4700);
+         dbe::DBCREATEINDEX(c.index("CN1"), "NAME");
+         auto sum = [&] {
+             int64_t n = 0, s = 0;
+             for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+                 ++n;
+                 s = (s * 31 + dbe::RECNO() + int64_t(dbe::fieldGet("AMOUNT").num() * 4)) % 1000000007;
+             }
+             return std::to_string(n) + " " + std::to_string(s);
+         };
+         c.log("by name " + sum());
+         dbe::ordSetFocus(0);
+         c.log("natural " + sum());
+         dbe::DBGOTO(4650);
+         dbe::DBSKIP(-4600);
+         c.pos("back 4600");
+     }},
+};
+
+// Runs f in another thread with its own workspace and, on the server, its
+// own connection: another workstation.
+std::string inOtherSession(Ctx& c, const std::string& table, bool shared, const std::function<std::string()>& f) {
+    std::string out;
+    std::thread t([&] {
+        std::shared_ptr<pyx::dbe::pg::Server> s;
+        if (c.server) s = servertest::attach();
+        {
+            dbe::Workspace ws;
+            dbe::WorkspaceSwitch sw(ws);
+            try {
+                dbe::DBUSEAREA(true, "", c.table(table), "T", shared, false);
+                out = dbe::NETERR() ? std::string("neterr") : f();
+            } catch (const xb::XbError& e) {
+                out = std::string("error ") + e.what();
+            }
+            dbe::DBCLOSEALL();
+        }
+        servertest::detach(s);
+    });
+    t.join();
+    return out;
+}
+
+const Case kChangeCase = {"changes of another session show in a scan under way", "after other changes: ",
+                          [](Ctx& c) {
+                              makeTable(c, "CM", 30);
+                              dbe::DBCREATEINDEX(c.index("CM1"), "CODE");
+                              reopen(c, "CM");
+                              dbe::ORDLISTADD(c.index("CM1"));
+                              dbe::DBGOTOP();
+                              dbe::DBSKIP(5);
+                              c.pos("before");
+                              c.log("other: " + inOtherSession(c, "CM", true, [&] {
+                                        dbe::ORDLISTADD(c.index("CM1"));
+                                        dbe::DBGOTO(12);
+                                        if (!dbe::RLOCK()) return std::string("no lock");
+                                        dbe::fieldPut("CODE", xb::Value(std::string("\x01")));
+                                        dbe::DBAPPEND();
+                                        dbe::fieldPut("CODE", xb::Value(std::string("\xfe")));
+                                        dbe::DBCOMMIT();
+                                        dbe::DBUNLOCK();
+                                        return std::to_string(dbe::LASTREC());
+                                    }));
+                              std::string rest;
+                              for (; !dbe::Eof(); dbe::DBSKIP()) rest += std::to_string(dbe::RECNO()) + " ";
+                              c.log("after other changes: " + rest);
+                              c.log("count " + std::to_string(dbe::LASTREC()) + " all " + c.forward());
+                          }};
+
+// Locks between two sessions: another thread with its own workspace (and,
+// on the server, its own connection) meets the locks of this one.
+const Case kLockCase = {"record and file locks against another session", "other rlock 3: no",
+                        [](Ctx& c) {
+                            makeTable(c, "CL", 10);
+                            reopen(c, "CL");
+                            dbe::DBGOTO(3);
+                            c.log(std::string("rlock 3: ") + (dbe::RLOCK() ? "yes" : "no"));
+                            auto other = [&](const std::function<std::string()>& f) {
+                                std::string out;
+                                std::thread t([&] {
+                                    std::shared_ptr<pyx::dbe::pg::Server> s;
+                                    if (c.server) s = servertest::attach();
+                                    dbe::Workspace ws;
+                                    dbe::WorkspaceSwitch sw(ws);
+                                    dbe::DBUSEAREA(true, "", c.table("CL"), "T", true, false);
+                                    out = f();
+                                    dbe::DBCLOSEALL();
+                                    servertest::detach(s);
+                                });
+                                t.join();
+                                return out;
+                            };
+                            c.log("other rlock 3: " + other([] {
+                                      dbe::DBGOTO(3);
+                                      return std::string(dbe::RLOCK() ? "yes" : "no");
+                                  }));
+                            c.log("other rlock 4: " + other([] {
+                                      dbe::DBGOTO(4);
+                                      return std::string(dbe::RLOCK() ? "yes" : "no");
+                                  }));
+                            c.log("other flock: " + other([] { return std::string(dbe::FLOCK() ? "yes" : "no"); }));
+                            dbe::DBUNLOCK();
+                            c.log("after unlock other flock: " +
+                                  other([] { return std::string(dbe::FLOCK() ? "yes" : "no"); }));
+                            c.log(std::string("flock: ") + (dbe::FLOCK() ? "yes" : "no"));
+                            c.log("other rlock 5 under flock: " + other([] {
+                                      dbe::DBGOTO(5);
+                                      return std::string(dbe::RLOCK() ? "yes" : "no");
+                                  }));
+                            c.log("other exclusive open: " + other([] { return std::string("opened"); }));
+                            dbe::DBCLOSEAREA();
+                            dbe::DBUSEAREA(true, "", c.table("CL"), "T", false, false);
+                            std::string ex;
+                            std::thread t([&] {
+                                std::shared_ptr<pyx::dbe::pg::Server> s;
+                                if (c.server) s = servertest::attach();
+                                dbe::Workspace ws;
+                                dbe::WorkspaceSwitch sw(ws);
+                                dbe::DBUSEAREA(true, "", c.table("CL"), "T", true, false);
+                                ex = dbe::NETERR() ? "neterr" : "open";
+                                dbe::DBCLOSEALL();
+                                servertest::detach(s);
+                            });
+                            t.join();
+                            c.log("shared open against exclusive: " + ex);
+                        }};
+
+std::string runOn(bool server, const Case& k) {
+    dbe::Workspace ws;
+    dbe::WorkspaceSwitch sw(ws);
+    Ctx c;
+    c.server = server;
+    std::shared_ptr<pyx::dbe::pg::Server> s;
+    std::string dir;
+    if (server) {
+        std::string why;
+        s = servertest::attach(&why);
+        if (!s) return "no connection: " + why;
+        c.base = servertest::clusterLocation() + "/";
+    } else {
+        char tmpl[] = "/tmp/pyx-conf-XXXXXX";
+        if (!::mkdtemp(tmpl)) return "no directory";
+        dir = tmpl;
+        c.base = dir + "/";
+    }
+    try {
+        k.run(c);
+    } catch (const xb::XbError& e) {
+        c.log(std::string("error ") + std::to_string(e.genCode) + "/" + std::to_string(e.osCode) + " " + e.what());
+    }
+    dbe::DBCLOSEALL();
+    dbe::SETDELETED(false);
+    servertest::detach(s);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+    return c.trace;
+}
+
+class Conformance : public ::testing::TestWithParam<int> {};
+
+void check(const Case& k) {
+    ASSERT_FALSE(servertest::clusterLocation().empty()) << "no test cluster (run through ctest)";
+    const std::string files = runOn(false, k);
+    const std::string server = runOn(true, k);
+    EXPECT_NE(files.find(k.mustShow), std::string::npos) << k.name << "\n" << files;
+    EXPECT_EQ(files.find("error "), std::string::npos) << files;
+    EXPECT_EQ(server, files) << k.name;
+}
+
+TEST_P(Conformance, SameResultsOnFilesAndServer) { check(kCases[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Conformance, ::testing::Range(0, int(std::size(kCases))));
+
+TEST(ConformanceLocks, SameLockResultsOnFilesAndServer) { check(kLockCase); }
+
+TEST(ConformanceChanges, ChangesOfAnotherSessionShowAlike) { check(kChangeCase); }
+
+}  // namespace

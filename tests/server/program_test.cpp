@@ -1,0 +1,269 @@
+// The whole program on a server session: the start-up finds the server
+// driver beside this test executable (its marker is made by the build),
+// DbConnect names a database of the test cluster made by pyxsetup --server,
+// and a driver works the windows in a child process.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/appsys.h"
+#include "app/mainproc.h"
+#include "app/mainvars.h"
+#include "app/mainwin.h"
+#include "bookings/subjectsle.h"
+#include "clock/arrival.h"
+#include "clock/clockout.h"
+#include "records/pack.h"
+#include "records/rights.h"
+#include "records/zebook.h"
+#include "support/still_clock.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "platform/gui/app.h"
+#include "app/pgsession.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/window.h"
+#include "platform/win/registry.h"
+#include "platform/xbase/rtl.h"
+#include "server/server_env.h"
+#include "startup_env.h"
+#include "tables/globals.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+std::string identity() {
+    return "'" + c_UsrID + "' logged " + std::to_string(c_Logged) + " nr " + std::to_string(c_UsrNr) +
+           " supervisor " + std::to_string(Supervisor);
+}
+
+class ServerProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(servertest::clusterLocation().empty()) << "no test cluster (run through ctest)";
+        base = fs::temp_directory_path() / ("pyx_srvprog_" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        fs::create_directories(base / "machine");
+        fs::create_directories(base / "work");
+        std::string err;
+        auto s = dbe::pg::Server::connect(servertest::clusterLocation(), {"pyx", ""}, err);
+        ASSERT_TRUE(s) << err;
+        s->exec("DROP DATABASE IF EXISTS pyxprogram");
+        s->exec("CREATE DATABASE pyxprogram");
+        s->disconnect();
+        location = servertest::clusterDir() + "/pyxprogram";
+        const std::string cmd = "PYX_SUPV_PASSWORD='" + std::string(test::kSupvPassword) + "' " + PYX_BINARY_DIR +
+                                "/tools/pyxsetup --server " + location + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ::setenv("PYX_REGISTRY_MACHINE_DIR", (base / "machine").c_str(), 1);
+        win::regSetValue(win::HKEY_LOCAL_MACHINE, "Software\\VYK software\\PYX\\Settings", "DbConnect", location);
+        win::regSetValue(win::HKEY_LOCAL_MACHINE, app::kServerKey, "User", "pyx");
+    }
+    void TearDown() override {
+        ::unsetenv("PYX_REGISTRY_MACHINE_DIR");
+        fs::remove_all(base);
+    }
+    fs::path base;
+    std::string location;
+};
+
+TEST_F(ServerProgram, TheSupervisorLogsInOnTheServerAndTheEndIsRecordedThere) {
+    const test::ChildResult r = test::runProgramWith((base / "work").string() + "/", [](WindowDriver& d) {
+        d.add("login dialog", [&d] {
+            QWidget* dlg = WindowDriver::loginDialog();
+            if (!dlg) return false;
+            d.report("session " + std::string(c_oSession ? "yes" : "no") + " datp " + c_DatP);
+            return true;
+        });
+        d.addLogin("SUPV", test::kSupvPassword);
+        d.add("main window", [&d, n = 0]() mutable {
+            if (++n % 250 == 0) {
+                QWidget* dlg = WindowDriver::loginDialog();
+                d.report("waiting: login " + std::string(dlg ? WindowDriver::labels(dlg) : "gone") + " " + identity());
+                if (QMessageBox* m = WindowDriver::messageBox()) d.report("box: " + m->text().toStdString());
+            }
+            if (!c_Logged || WindowDriver::loginDialog()) return false;
+            gui::XbpWindow* main = gui::SetAppWindow();
+            if (!main || !main->isVisible()) return false;
+            d.report("logged in: " + identity());
+            main->widget()->window()->close();
+            return true;
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("session yes datp " + location + "/"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("logged in: 'SUPV' logged 1 nr 1 supervisor 1"), std::string::npos) << r.output;
+    // The workstation record on the server names the user and the clean end.
+    auto s = servertest::attach(nullptr, location);
+    ASSERT_TRUE(s);
+    dbe::Workspace ws;
+    dbe::WorkspaceSwitch sw(ws);
+    dbe::DBUSEAREA(true, "", location + "/PYX.DBF", "PCT", true, true);
+    std::string user;
+    bool clean = false;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+        if (xb::alltrim(dbe::fieldGet("AppID").str()) == "P:Y:X") {
+            user = dbe::fieldGet("USER").str();
+            clean = dbe::fieldGet("Korrende").logical();
+        }
+    dbe::DBCLOSEALL();
+    servertest::detach(s);
+    EXPECT_EQ(user, "SUPV");
+    EXPECT_TRUE(clean);
+}
+
+// The clock tests' set-up, on the server: the supervisor clocks (right 5 at
+// level 2, default subject 4711), with two subjects of the year.
+double prepareClocking(const std::string& location, const std::string& year) {
+    auto s = servertest::attach(nullptr, location);
+    if (!s) return 0;
+    double userNr = 0;
+    {
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        c_DatP = location + "/";
+        exclusiv = false;
+        records::registerPackFunctions();
+        if (UD_USE(true) > 0) {
+            dbe::ordSetFocus(1);
+            if (dbe::DBSEEK(xb::Value("SUPV"), false) && dbe::RLOCK()) {
+                std::string rights;
+                const std::string coded = dbe::fieldGet("D").str();
+                for (size_t i = 0; i < coded.size(); i += 10)
+                    rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+                rights[4] = '2';
+                std::string recoded;
+                for (size_t i = 0; i < rights.size(); i += 10)
+                    recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+                dbe::fieldPut("D", xb::Value(recoded));
+                dbe::fieldPut("NR", xb::Value(4711));
+                dbe::fieldPut("DNNR", xb::Value(17));
+                userNr = dbe::fieldGet("B").num();
+                DBCU();
+            }
+        }
+        int area = 0;
+        if (BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) > 0)
+            for (auto [nr, name] : {std::pair{4711.0, "Assembly"}, std::pair{4712.0, "Wartung"}}) {
+                if (!ADD_REC(1)) break;
+                dbe::fieldPut("NR", xb::Value(nr));
+                dbe::fieldPut("BEZ", xb::Value(name));
+                dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
+                dbe::fieldPut("BZA", xb::Value(1.0));
+                DBCU();
+            }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    servertest::detach(s);
+    return userNr;
+}
+
+TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
+    const xb::Date today = xb::today();
+    const std::string year = std::to_string(xb::civil(today).year);
+    const double userNr = prepareClocking(location, year);
+    ASSERT_GT(userNr, 0);
+    const test::ChildResult r = test::runChild([&](int fd) {
+        static test::StillClock clk(7 * 3600);
+        clk.day = today;
+        clk.at(7, 0);
+        xb::setClock(&clk);
+        test::startApplicationIn((base / "work").string() + "/");
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        auto key = [](Qt::Key k) {
+            return [k] {
+                if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || openClockOutWindow() ||
+                    WindowDriver::messageBox())
+                    return false;
+                gui::XbpWindow* main = gui::SetAppWindow();
+                if (!main || !main->isVisible()) return false;
+                QWidget* win = main->widget()->window();
+                win->activateWindow();
+                if (!win->isActiveWindow()) return false;
+                gui::SetAppFocus(main);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k,
+                                Qt::ControlModifier);
+                return true;
+            };
+        };
+        auto subjectEdit = [] {
+            Buchen* b = openArrivalDialog();
+            return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;
+        };
+        d->add("07:58", [] {
+            clk.at(7, 58);
+            return true;
+        });
+        d->add("ctrl+n", key(Qt::Key_N));
+        d->add("arrival", [d, subjectEdit] {
+            if (!subjectEdit()) return false;
+            d->report("arrival '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            return true;
+        });
+        d->add("booked", [d] {
+            if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+            d->report("booked");
+            return true;
+        });
+        d->add("16:30", [] {
+            clk.at(16, 30);
+            return true;
+        });
+        d->add("ctrl+s", key(Qt::Key_S));
+        d->add("clock-out", [d] {
+            GehtInfo* g = openClockOutWindow();
+            if (!g) return false;
+            d->report("clock-out '" + g->BuZeit->caption.str() + "' '" + g->BuDauer->caption.str() + "'");
+            clk.seconds += 3;
+            return true;
+        });
+        d->add("end", [] {
+            if (openClockOutWindow()) return false;
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        test::driveProgram(*d);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("arrival 'Assembly'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("clock-out '07:58 - 16:30' ' 8:32'"), std::string::npos) << r.output;
+    // The booking as the same steps leave it in a DBF file (see the clock tests).
+    auto s = servertest::attach(nullptr, location);
+    ASSERT_TRUE(s);
+    std::vector<std::string> rows;
+    {
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        c_DatP = location + "/";
+        int area = 0;
+        if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+            for (int64_t n = 1; n <= dbe::LASTREC(); ++n) {
+                dbe::DBGOTO(n);
+                rows.push_back(dbe::fieldGet("A").str() + "|" + dbe::fieldGet("B").str());
+            }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    servertest::detach(s);
+    const std::string want = UCod(userNr) + DCOD(today) + *ZCOD("07:58") + "|" + CODBEZNR(4711) + *ZCOD("16:30") + "   ";
+    EXPECT_EQ(rows, std::vector<std::string>{want});
+}
+
+}  // namespace
+}  // namespace pyx
