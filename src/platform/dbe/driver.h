@@ -139,6 +139,11 @@ public:
         if (!remote_) file_.flush();
     }
     void sync() { remote_ ? remote_->sync() : file_.sync(); }
+    // Files go into the batch to be synced side by side; a remote table commits at once.
+    void syncInto(os::SyncBatch& b) { remote_ ? remote_->sync() : file_.syncInto(b); }
+    void prefetch(int64_t r) const {
+        if (!remote_) file_.prefetch(r);
+    }
     xb::Date lastUpdate() { return remote_ ? remote_->lastUpdate() : file_.lastUpdate(); }
     void truncate(int64_t n) { remote_ ? remote_->truncate(n) : file_.truncate(n); }
     int64_t packToNewFile() { return remote_ ? remote_->pack() : file_.packToNewFile(); }
@@ -235,6 +240,9 @@ public:
         return remote_ ? remote_->walk(fn) : ntx_.walk(fn);
     }
     void sync() { remote_ ? remote_->sync() : ntx_.sync(); }
+    void syncInto(os::SyncBatch& b) { remote_ ? remote_->sync() : ntx_.syncInto(b); }
+    // The record a few keys ahead, to prefetch; 0 when not known.
+    uint32_t recnoAhead(const NtxIndex::Cursor& c, int ahead) { return remote_ ? 0 : ntx_.recnoAhead(c, ahead); }
 
 private:
     TableFile& table_;
