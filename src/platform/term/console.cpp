@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "platform/term/term.h"
 #include "platform/xbase/expr.h"
@@ -114,10 +113,12 @@ std::string colourPair(std::string_view colour, int n) {
 MemoryScreen::MemoryScreen(int rows, int cols, bool colours) : rows_(rows), cols_(cols), colours_(colours) {}
 
 std::optional<int> MemoryScreen::readKey(int waitMs) {
-    if (script.empty()) {
-        if (waitMs < 0) throw ScriptEnded();
-        return std::nullopt;
+    if (waitMs >= 0) {
+        if (script.size() < 2 || script.front() != kEarly) return std::nullopt;
+        script.pop_front();
     }
+    while (!script.empty() && script.front() == kEarly) script.pop_front();
+    if (script.empty()) throw ScriptEnded();
     int k = script.front();
     if (beforeKey) beforeKey(k);
     script.pop_front();
@@ -276,20 +277,16 @@ void pushKeys(const std::vector<int>& keys) {
     for (int key : keys) con().ahead.push_back(key);
 }
 
-void clearTypeahead(double seconds) {
+void clearTypeahead(double) {
     Console& k = con();
-    k.ahead.clear();
-    // What the keyboard still holds within the time given goes too.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-    while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (!k.be->readKey(0)) {
-            if (left.count() <= 0) break;
-            // The in-memory screen's script is what the user types later, not
-            // type-ahead: only a real keyboard is given the time.
-            if (dynamic_cast<MemoryScreen*>(k.be.get())) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(10, left.count())));
-        }
+    // A bound hot key put into the type-ahead is a command for the next wait,
+    // not a key typed too early: it stays.
+    std::deque<int> keep;
+    for (int key : k.ahead)
+        if (k.hot.count(key)) keep.push_back(key);
+    k.ahead = std::move(keep);
+    // And what the keyboard holds already.
+    while (k.be->readKey(0)) {
     }
 }
 

@@ -86,7 +86,11 @@ public:
     std::optional<int> readKey(int waitMs) override;
     void tone(double hertz, double duration) override { tones.push_back({hertz, duration}); }
 
-    std::deque<int> script;                          // keys the "user" presses, in order
+    // Keys the "user" presses, in order. A key is pressed when the console
+    // waits without a limit; one marked by kEarly before it was already
+    // pressed, so a timed wait or a poll finds it too.
+    static constexpr int kEarly = -100000;
+    std::deque<int> script;
     std::vector<std::pair<double, double>> tones;    // every tone played
     int shows = 0;
     // Runs before each key is handed out (tests look at the screen there);
@@ -165,7 +169,8 @@ int nextKey();  // the next key of the type-ahead without taking it, 0 none
 // Replaces the type-ahead with keys (function keys too); lastKey stays.
 void keyboard(const std::vector<int>& keys);
 void pushKeys(const std::vector<int>& keys);  // appends
-// Drops every pending key, the keyboard given at most seconds for more; lastKey stays.
+// Drops every pending key but bound hot keys (commands put there for the next
+// wait); lastKey stays.
 void clearTypeahead(double seconds = 0.1);
 std::vector<int> typeahead();
 
