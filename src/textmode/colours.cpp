@@ -98,6 +98,10 @@ void setEntryShape() { term::setCursor(term::readInsert() ? term::SC_INSERT : te
 
 }  // namespace
 
+void setBuiltInScheme(bool colour) {
+    for (const auto& s : kScheme) xb::setPublic(s.name, xb::Value(std::string(colour ? s.colour : s.mono)));
+}
+
 const std::vector<std::string>& colourVariableNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
