@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/dbe/dbe.h"
@@ -64,7 +65,7 @@ protected:
         EXPECT_EQ(xb::cp850ToUtf8(at(r, c, want.size())), utf8) << "at " << r << "," << c;
     }
     static void expectColour(int r, int c, size_t n, const std::string& pair) {
-        term::Attr want = term::parsePair(pair);
+        term::Attr want = term::parsePair(term::colourPair(pair, 0));
         for (size_t i = 0; i < n; ++i) {
             term::Attr got = term::cellAt(r, c + int(i)).attr;
             EXPECT_EQ(term::pairText(got), term::pairText(want)) << "colour at " << r << "," << c + int(i);
