@@ -306,7 +306,7 @@ TEST_F(FilePickerTest, NoFileShowsTheEmptyBox) {
     auto before = all();
     screen_->beforeKey = [&](int) {
         EXPECT_EQ(xb::cp850ToUtf8(at(10, 40, 27)), "┌═════════════════════════┐");
-        EXPECT_EQ(at(11, 40, 27), std::string(1, char(179)) + " Keine Dateien vorhanden " + char(179));
+        EXPECT_EQ(xb::cp850ToUtf8(at(11, 40, 27)), "│ Keine Dateien vorhanden │");
         EXPECT_EQ(xb::cp850ToUtf8(at(12, 40, 27)), "└════ Weiter mit Taste.. ═┘");
     };
     keys({'q'});
