@@ -126,7 +126,7 @@ bool loadColourFile(const std::string& file) {
     return true;
 }
 
-void makeColourVariables(bool tellMissing) {
+bool makeColourVariables(bool tellMissing) {
     gColour = term::running() ? term::colourScreen() : true;
     if (!gMade) {
         gMade = true;
@@ -147,7 +147,9 @@ void makeColourVariables(bool tellMissing) {
     std::string std = gColour ? "VYKcolor.XPF" : "VYKmono.XPF";
     if (!term::fileExists(dbe::resolveFile(std)) || !loadColourFile(std)) {
         if (tellMissing) MELDE({}, {}, std + T(" Farbdatei NICHT GEFUNDEN!"), T("Die eingebauten Farben bleiben."));
+        return false;
     }
+    return true;
 }
 
 void installConsoleBoxes() {

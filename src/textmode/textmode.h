@@ -20,7 +20,8 @@ const std::vector<std::string>& colourVariableNames();
 // the standard file of the kind of screen ("VYKcolor.XPF" / "VYKmono.XPF" in
 // the current directory) when it exists; a missing one leaves the colours as
 // they are and says so through MELDE when tellMissing is set.
-void makeColourVariables(bool tellMissing = true);
+// Returns false when the standard file was missing or unreadable.
+bool makeColourVariables(bool tellMissing = true);
 // Gives every colour variable its built-in value (colour or monochrome).
 void setBuiltInScheme(bool colour);
 // The value of a colour variable ("" when it does not exist).

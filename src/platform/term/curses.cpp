@@ -23,14 +23,21 @@ const short kCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
 
 class CursesBackend : public Backend {
 public:
-    CursesBackend() {
+    explicit CursesBackend(bool mono) {
         std::setlocale(LC_ALL, "");
         if (!std::getenv("ESCDELAY")) set_escdelay(40);
-        if (!initscr()) throw TermError("the terminal cannot be used for the text-mode console");
+        // The terminal itself, so that standard output stays free for results.
+        tty_ = std::fopen("/dev/tty", "r+");
+        screen_ = newterm(nullptr, tty_ ? tty_ : stdout, tty_ ? tty_ : stdin);
+        if (!screen_) {
+            if (tty_) std::fclose(tty_);
+            throw TermError("the terminal cannot be used for the text-mode console");
+        }
+        set_term(screen_);
         rows_ = LINES;
         cols_ = COLS;
         if (rows_ < 25 || cols_ < 80) {
-            endwin();
+            close();
             throw TermError("the text-mode console needs a terminal of at least 80x25; this one has " +
                             std::to_string(cols_) + "x" + std::to_string(rows_));
         }
@@ -39,7 +46,7 @@ public:
         nonl();
         keypad(stdscr, TRUE);
         meta(stdscr, TRUE);
-        colours_ = has_colors();
+        colours_ = !mono && has_colors();
         if (colours_) {
             start_color();
             sixteen_ = COLORS >= 16;
@@ -47,7 +54,13 @@ public:
         defineKeys();
         shown_.assign(size_t(rows_) * cols_, Cell{});
     }
-    ~CursesBackend() override { endwin(); }
+    ~CursesBackend() override { close(); }
+    void close() {
+        endwin();
+        delscreen(screen_);
+        if (tty_) std::fclose(tty_);
+        tty_ = nullptr;
+    }
 
     int rows() const override { return rows_; }
     int cols() const override { return cols_; }
@@ -207,6 +220,8 @@ private:
         return codes[c - 'A'];
     }
 
+    std::FILE* tty_ = nullptr;
+    SCREEN* screen_ = nullptr;
     int rows_ = 25, cols_ = 80;
     bool colours_ = false, sixteen_ = false, first_ = true;
     std::vector<Cell> shown_;
@@ -217,6 +232,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeCursesBackend() { return std::make_unique<CursesBackend>(); }
+std::unique_ptr<Backend> makeCursesBackend(bool mono) { return std::make_unique<CursesBackend>(mono); }
 
 }  // namespace pyx::term

@@ -103,8 +103,8 @@ private:
 };
 
 // ncursesw on the terminal the program was started in; throws TermError when
-// the terminal is smaller than 80x25.
-std::unique_ptr<Backend> makeCursesBackend();
+// the terminal is smaller than 80x25. mono: shown without colours.
+std::unique_ptr<Backend> makeCursesBackend(bool mono = false);
 
 // ---- The console ----------------------------------------------------------------
 enum CursorShape : int { SC_NONE = 0, SC_NORMAL = 1, SC_INSERT = 2 };
