@@ -198,6 +198,9 @@ private:
             if (rc == OK && next < 128 && std::isalpha(int(next))) return altLetter(char(std::toupper(int(next))));
             if (rc == KEY_CODE_YES && int(next) == KEY_DOWN) return K_ALT_DOWN;
             if (rc == KEY_CODE_YES && int(next) == KEY_UP) return K_ALT_UP;
+            // Not an Alt form: the key after Esc is a key of its own.
+            if (rc == KEY_CODE_YES) ungetch(int(next));
+            else unget_wch(wchar_t(next));
             return K_ESC;
         }
         if (ch == 127) return K_BS;
