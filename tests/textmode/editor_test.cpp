@@ -369,3 +369,30 @@ TEST_F(ColourFileTest, ShippedFilesHoldEveryColourVariable) {
 }
 
 }  // namespace
+
+namespace {
+
+class EditorFileKeysTest : public EditorTest {};
+
+TEST_F(EditorFileKeysTest, F5LoadsTheUsersFileAndF6TheStandardFromTheMenuLine) {
+    xb::setPublic("vUserID", xb::Value("HANS"));
+    const std::string keep = colourVar("f_STAT");
+    setVar("f_STAT", "RB/W,,,,");
+    ASSERT_TRUE(pyx::records::saveNamedVariables("HANS_COL.XPF", "f_*"));
+    setVar("f_STAT", "G/B,,,,");
+    ASSERT_TRUE(pyx::records::saveNamedVariables("VYKcolor.XPF", "f_*"));
+    setVar("f_STAT", keep);
+    record();
+    // F5 on the menu line, then F6; Right and Left move the bar out and back.
+    keys({term::K_F5, 'x', term::K_F6, 'y', term::K_ESC});
+    tm::VYKCSYS();
+    ASSERT_EQ(shots.size(), 5u);
+    EXPECT_EQ(cell(shots[1], 4, 15).attr, term::parsePair("RB/W"));  // the sample drawn again
+    EXPECT_EQ(cell(shots[3], 4, 15).attr, term::parsePair("G/B"));
+    EXPECT_EQ(colourVar("f_STAT"), "G/B,,,,");
+    // The bar is back on "Layout", as at the start.
+    EXPECT_EQ(cell(shots[4], 0, 1).attr, cell(shots[0], 0, 1).attr);
+    EXPECT_EQ(cell(shots[4], 0, 9).attr, cell(shots[0], 0, 9).attr);
+}
+
+}  // namespace

@@ -548,8 +548,8 @@ void Browse::end() {
     refreshAll();
 }
 void Browse::panLeft() {
+    if (widths_.size() != columns.size()) layout();
     if (leftVisible > 1) --leftVisible;
-    layout();
     if (colPos > rightVisible()) colPos = rightVisible();
     refreshAll();
 }

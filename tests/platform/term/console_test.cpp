@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "platform/term/term.h"
@@ -213,6 +214,87 @@ TEST(TermFiles, DirectoryListsOrdinaryFilesByMaskSortedAsText) {
     EXPECT_FALSE(fileExists(d + "/DIR.XPF"));
     EXPECT_FALSE(fileExists(""));
     std::filesystem::remove_all(d);
+}
+
+}  // namespace
+
+namespace {
+
+// A browse over numbers 1..n held in a counter, five columns of 10 characters.
+class BrowseTest : public TermTest {
+protected:
+    int64_t cur = 1, n = 20;
+    Browse make() {
+        Browse b(2, 0, 6, 39);
+        b.skipBlock = [this](int64_t d) {
+            int64_t to = std::clamp<int64_t>(cur + d, 1, n);
+            int64_t moved = to - cur;
+            cur = to;
+            return moved;
+        };
+        b.goTopBlock = [this] { cur = 1; };
+        b.goBottomBlock = [this] { cur = n; };
+        for (int c = 1; c <= 5; ++c)
+            b.addColumn({"", [this, c] { return xb::Value("r" + std::to_string(cur) + "c" + std::to_string(c)); }, 10});
+        return b;
+    }
+};
+
+TEST_F(BrowseTest, MovesHitsTheEndsAndPans) {
+    setColor("W/B,N/W");
+    Browse b = make();
+    b.forceStable();
+    EXPECT_EQ(rowText(2, 0, 21), "r1c1       r1c2       ");
+    EXPECT_EQ(cellAt(2, 0).attr, parsePair("N/W"));   // current cell
+    EXPECT_EQ(cellAt(2, 11).attr, parsePair("W/B"));
+    EXPECT_EQ(rowText(6, 0, 3), "r5c1");
+    b.up();
+    b.forceStable();
+    EXPECT_TRUE(b.hitTop());
+    b.pageDown();
+    b.forceStable();
+    EXPECT_EQ(cur, 6);
+    b.goBottom();
+    b.forceStable();
+    EXPECT_EQ(rowText(6, 0, 4), "r20c1");
+    EXPECT_EQ(rowText(2, 0, 4), "r16c1");
+    b.down();
+    b.forceStable();
+    EXPECT_TRUE(b.hitBottom());
+    // Three columns of 10 with a blank between fit into 40; the fourth pans in.
+    EXPECT_EQ(b.rightVisible(), 3);
+    b.right();
+    b.right();
+    b.right();
+    b.forceStable();
+    EXPECT_EQ(b.colPos, 4);
+    EXPECT_EQ(b.leftVisible, 2);
+    EXPECT_EQ(rowText(6, 0, 4), "r20c2");
+    b.home();
+    b.forceStable();
+    EXPECT_EQ(b.colPos, 2);
+    b.panEnd();
+    b.forceStable();
+    EXPECT_EQ(b.colPos, 5);
+    EXPECT_EQ(b.leftVisible, 3);
+    b.panLeft();
+    b.forceStable();
+    EXPECT_EQ(b.leftVisible, 2);
+    EXPECT_EQ(b.colPos, 4);
+    b.panHome();
+    b.forceStable();
+    EXPECT_EQ(b.leftVisible, 1);
+    EXPECT_EQ(b.colPos, 1);
+    b.end();
+    EXPECT_EQ(b.colPos, 3);
+}
+
+TEST_F(BrowseTest, RedrawsStepByStep) {
+    Browse b = make();
+    int steps = 0;
+    while (!b.stabilize()) ++steps;
+    EXPECT_EQ(steps, 5);  // finding the rows, then a row a step
+    EXPECT_TRUE(b.stable());
 }
 
 }  // namespace
