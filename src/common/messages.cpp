@@ -57,16 +57,7 @@ bool JA(gui::XbpWindow* owner, const std::string& title, const std::string& mess
     return r == gui::XBPMB_RET_YES;
 }
 
-namespace {
-std::function<bool(const std::string&, const std::string&, bool)> gBoxHook;
-}
-
-void setMessageBoxHook(std::function<bool(const std::string&, const std::string&, bool)> hook) {
-    gBoxHook = std::move(hook);
-}
-
 void OK(const std::string& title, const std::string& message, const xb::Value& kind, gui::XbpWindow* owner) {
-    if (gBoxHook && gBoxHook(title, message, isWarningKind(kind))) return;
     gui::XbpWindow* o = owner && gui::isLive(owner) ? owner : gui::SetAppWindow();
     box(o, title, message, gui::XBPMB_OK, isWarningKind(kind) ? gui::XBPMB_WARNING : gui::XBPMB_INFORMATION);
 }

@@ -3,7 +3,6 @@
 // the owner worked out from the window passed, the pressed button turned into
 // a logical, and the keyboard focus given back afterwards. Texts are code page
 // 850 and shown as they stand.
-#include <functional>
 #include <string>
 
 #include "platform/xbase/value.h"
@@ -37,10 +36,6 @@ void OK(const std::string& title = {}, const std::string& message = {}, const xb
 // are not read.
 void MELDE(const xb::Value& unused1 = {}, const xb::Value& unused2 = {}, const std::string& line1 = {},
            const std::string& line2 = {}, const xb::Value& kind = {});
-
-// While a text-mode console runs, OK (and so MELDE) shows its box there:
-// (title, text, warning) -> true when shown. Empty: message windows.
-void setMessageBoxHook(std::function<bool(const std::string& title, const std::string& text, bool warning)> hook);
 
 namespace common {
 // Registers Fehler, INFO, JA, OK and MELDE for calls by name (an owner

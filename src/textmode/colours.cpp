@@ -57,6 +57,25 @@ const Scheme kScheme[] = {
     {"f_LIras", "BG/B", "N/N"},
 };
 
+// MELDE's text on the console while it runs (the message window otherwise).
+void melde(const std::string& line1, const std::string& line2) {
+    if (!term::running()) return melde(line1, line2);
+    auto trim = [](const std::string& t) {
+        auto b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+        return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+    };
+    std::string text = trim(line1);
+    if (!text.empty()) {
+        if (!line2.empty()) text += "\r\n" + trim(line2);
+    } else {
+        text = trim(line2);
+    }
+    xb::Value c;
+    std::string colour = xb::getVariable("f_MELD", c) && c.isText() ? c.str() : std::string("N/W");
+    term::Attr a = term::parsePair(term::colourPair(colour, 0));
+    term::messageBox("", text, {"OK"}, 1, &a);
+}
+
 bool gMade = false;
 bool gColour = true;
 
@@ -70,7 +89,7 @@ std::string textVar(const char* name, const std::string& dflt = "") {
 // removed, the last key telling how the entry ended.
 std::string enterFileName(const std::string& request, const std::string& proposal, bool putColourBack,
                           const std::string& colourBefore) {
-    MELDE({}, {}, request, "");
+    melde(request, "");
     std::string padded = proposal;
     padded.resize(78, ' ');
     int last = term::maxRow();
@@ -146,20 +165,13 @@ bool makeColourVariables(bool tellMissing) {
     }
     std::string std = gColour ? "VYKcolor.XPF" : "VYKmono.XPF";
     if (!term::fileExists(dbe::resolveFile(std)) || !loadColourFile(std)) {
-        if (tellMissing) MELDE({}, {}, std + T(" Farbdatei NICHT GEFUNDEN!"), T("Die eingebauten Farben bleiben."));
+        if (tellMissing) melde(std + T(" Farbdatei NICHT GEFUNDEN!"), T("Die eingebauten Farben bleiben."));
         return false;
     }
     return true;
 }
 
 void installConsoleBoxes() {
-    setMessageBoxHook([](const std::string& title, const std::string& text, bool warning) {
-        if (!term::running()) return false;
-        std::string c = textVar(warning ? "f_WARN" : "f_MELD", warning ? "+W/R" : "N/W");
-        term::Attr a = term::parsePair(term::colourPair(c, 0));
-        term::messageBox(title, text, {"OK"}, 1, &a);
-        return true;
-    });
     setSicherConsole([](const std::string& title, const std::string& text, const std::vector<std::string>& caps,
                         int focused) {
         std::string c = textVar("f_MELD", "N/W");
@@ -179,7 +191,6 @@ void installConsoleBoxes() {
 }
 
 void removeConsoleBoxes() {
-    setMessageBoxHook({});
     setSicherConsole({});
     setTonePlayer({});
 }
@@ -288,14 +299,14 @@ void FARBSICH() {
             file = enterFileName(T("Name der Farbdatei eingeben:"), proposal, true, before);
             term::setCursor(shape);
             if (term::lastKey() == term::K_ESC || isBaseName(file)) break;
-            MELDE({}, {}, T("Nur ein Dateiname im aktuellen Verzeichnis ist erlaubt:"), file);
+            melde(T("Nur ein Dateiname im aktuellen Verzeichnis ist erlaubt:"), file);
             proposal = file;
             term::setColor(textVar("f_ANWZ", "W/N"));
         }
     }
     if (term::lastKey() == term::K_ESC) return;
     if (!records::saveNamedVariables(file, "f_*"))
-        MELDE({}, {}, T("Die Farbdatei konnte nicht geschrieben werden:"), file);
+        melde(T("Die Farbdatei konnte nicht geschrieben werden:"), file);
 }
 
 void FARBLADE() {
@@ -314,9 +325,9 @@ void FARBLADE() {
                 return;
             }
             if (!isBaseName(file)) {
-                MELDE({}, {}, T("Nur ein Dateiname im aktuellen Verzeichnis ist erlaubt:"), file);
+                melde(T("Nur ein Dateiname im aktuellen Verzeichnis ist erlaubt:"), file);
             } else if (!term::fileExists(dbe::resolveFile(file))) {
-                MELDE({}, {}, T("Datei nicht gefunden!"), "");
+                melde(T("Datei nicht gefunden!"), "");
             } else {
                 break;
             }
@@ -324,12 +335,12 @@ void FARBLADE() {
         }
     }
     if (term::fileExists(dbe::resolveFile(file))) {
-        if (!loadColourFile(file)) MELDE({}, {}, T("Die Farbdatei ist beschädigt:"), file);
+        if (!loadColourFile(file)) melde(T("Die Farbdatei ist beschädigt:"), file);
     } else if (faerbig()) {
         if (!term::fileExists(dbe::resolveFile("VYKcolor.XPF")) || !loadColourFile("VYKcolor.XPF"))
-            MELDE({}, {}, T("VYKcolor.XPF Farbdatei NICHT GEFUNDEN!"), "");
+            melde(T("VYKcolor.XPF Farbdatei NICHT GEFUNDEN!"), "");
     } else {
-        MELDE({}, {}, file + T(" Farbdatei NICHT GEFUNDEN!"), "");
+        melde(file + T(" Farbdatei NICHT GEFUNDEN!"), "");
     }
     SREFRESH(xb::Value("Alles"));
     term::setColor(before);
@@ -339,7 +350,7 @@ void FARBLADE() {
 void FARBSTDD() {
     std::string std = faerbig() ? "VYKcolor.XPF" : "VYKmono.XPF";
     if (!term::fileExists(dbe::resolveFile(std)) || !loadColourFile(std))
-        MELDE({}, {}, std + T(" Farbdatei NICHT GEFUNDEN!"), "");
+        melde(std + T(" Farbdatei NICHT GEFUNDEN!"), "");
     SREFRESH(xb::Value("Alles"));
     term::keyboard({term::K_RIGHT, term::K_LEFT});
 }
