@@ -306,17 +306,32 @@ std::vector<Table> tables(const std::string& period, const std::string& year, xb
 
 // The shipped definition files (resources/store: $PYX_RESOURCES/store, else
 // the nearest resources/store above the program) go into the new store.
-std::string storeDefaultsDir() {
+std::string resourcesDir(const char* sub) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) return (fs::path(env) / "store").string();
+    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) return (fs::path(env) / sub).string();
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec)
         for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-            if (fs::is_directory(p / "resources" / "store", ec)) return (p / "resources" / "store").string();
+            if (fs::is_directory(p / "resources" / sub, ec)) return (p / "resources" / sub).string();
             if (p == p.root_path()) break;
         }
     return {};
+}
+std::string storeDefaultsDir() { return resourcesDir("store"); }
+
+// The standard colour files of the text-mode screens (resources/textmode)
+// lie in the data directory, where the colour system looks for them.
+void copyColourFiles() {
+    namespace fs = std::filesystem;
+    const std::string from = resourcesDir("textmode");
+    std::error_code ec;
+    if (from.empty() || !fs::is_directory(from, ec)) return;
+    for (const char* name : {"VYKcolor.XPF", "VYKmono.XPF"}) {
+        const fs::path f = fs::path(from) / name;
+        if (!fs::is_regular_file(f, ec)) continue;
+        if (!fs::copy_file(f, fs::path(c_DatP) / name, ec)) fail("cannot copy " + f.string() + ": " + ec.message());
+    }
 }
 
 void storeDefaultFiles() {
@@ -378,6 +393,7 @@ void buildTables(const std::string& password) {
     }
     dbe::DBCLOSEALL();
     storeDefaultFiles();
+    copyColourFiles();
     dbe::DBCLOSEALL();
 }
 

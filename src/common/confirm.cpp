@@ -82,9 +82,31 @@ void taSicher(int key, gui::XbpPushButton* btn, State& st) {
     gui::SetAppFocus(st.buttons[size_t(place - 1)]);
 }
 
+SicherConsoleFn gConsole;
+
+SicherConsoleFn sicherConsole() {
+    std::lock_guard lock(gMu);
+    return gConsole;
+}
+
 xb::Value sicher(bool modal, const xb::Value& y, const xb::Value& x, const xb::Value& title, const xb::Value& message,
                  const xb::Value& deflt, const xb::Value& captionsArg, const xb::Value& tone, gui::XbpWindow* owner,
                  const xb::Value& timeout) {
+    if (auto console = sicherConsole()) {
+        int def = 1;
+        if (deflt.isLogical()) def = deflt.logical() ? 1 : 2;
+        else if (deflt.isNum()) def = std::max(1, int(deflt.num()));
+        std::vector<std::string> captions;
+        if (captionsArg.isArray())
+            for (const auto& c : *captionsArg.arr()) captions.push_back(c.isText() ? c.str() : std::string());
+        if (captions.empty()) captions = {"Ja", "Nein"};
+        def = std::min(def, int(captions.size()));
+        BEEP(tone.isNum() ? int(tone.num()) : 0);
+        int chosen = console(title.isText() ? title.str() : std::string(),
+                             message.isText() ? message.str() : std::string("Sind Sie sicher?"), captions, def);
+        if (deflt.isNum()) return xb::Value(chosen);
+        return xb::Value(chosen == 1);
+    }
     gui::ensureApplication();
     gui::XbpWindow* focusBefore = gui::SetAppFocus();
     if (!owner) owner = gui::parentDialog(focusBefore);
@@ -294,6 +316,11 @@ void BEEP(int kind) {
             xb::clock().sleepHundredths(ticks * 100 / 18);
         }
     }
+}
+
+void setSicherConsole(SicherConsoleFn fn) {
+    std::lock_guard lock(gMu);
+    gConsole = std::move(fn);
 }
 
 void setSicherHook(std::function<void(const std::vector<gui::XbpPushButton*>&)> hook) {

@@ -52,6 +52,12 @@ SicherGeometry sicherGeometry(const std::string& title, const std::string& messa
 // Wraps at width characters, between words where possible and at each CR LF.
 std::vector<std::string> wrapText(const std::string& text, int width);
 
+// While a text-mode console runs, the window is its box: (title, text,
+// captions, focused button) -> the button chosen, 0 for none. Empty: windows.
+using SicherConsoleFn = std::function<int(const std::string& title, const std::string& text,
+                                          const std::vector<std::string>& captions, int focused)>;
+void setSicherConsole(SicherConsoleFn fn);
+
 // For tests: runs with the buttons once the window stands, before the wait.
 void setSicherHook(std::function<void(const std::vector<gui::XbpPushButton*>& buttons)> hook);
 

@@ -1,0 +1,124 @@
+// pyxterm [--user ID] [--mono] [--table FILE] [--hold] EXPR...
+//
+// Tries the text-mode routines on the terminal: starts the console in the
+// current directory, evaluates each expression in order (the sandbox of
+// stored expressions; assignments to f_* allowed), waits for a key with
+// --hold, ends the console and prints each result on a line of its own.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/messages.h"
+#include "platform/dbe/dbe.h"
+#include "platform/term/term.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "textmode/textmode.h"
+
+using namespace pyx;
+
+namespace {
+
+constexpr const char* kUsage = "usage: pyxterm [--user ID] [--mono] [--table FILE] [--hold] EXPR...\n";
+
+std::string show(const xb::Value& v) {
+    switch (v.type()) {
+        case xb::Type::Nil: return "NIL";
+        case xb::Type::Logical: return v.logical() ? ".T." : ".F.";
+        case xb::Type::Character:
+        case xb::Type::Memo: return xb::cp850ToUtf8(v.str());
+        case xb::Type::Numeric: {
+            double d = v.num();
+            char buf[64];
+            if (d == std::floor(d) && std::fabs(d) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", d);
+            else std::snprintf(buf, sizeof buf, "%.10g", d);
+            return buf;
+        }
+        case xb::Type::Date: return xb::dtos(v.date());
+        case xb::Type::Array: {
+            std::string s = "{";
+            for (size_t i = 0; i < v.arr()->size(); ++i) s += (i ? ", " : "") + show((*v.arr())[i]);
+            return s + "}";
+        }
+        default: return "(block)";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string user = "SUPV", table;
+    bool mono = false, hold = false;
+    std::vector<std::string> exprs;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if ((a == "--user" || a == "--table") && i + 1 < argc) {
+            (a == "--user" ? user : table) = argv[++i];
+        } else if (a == "--mono") {
+            mono = true;
+        } else if (a == "--hold") {
+            hold = true;
+        } else if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "pyxterm: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        } else {
+            exprs.push_back(xb::utf8ToCp850(a));
+        }
+    }
+
+    xb::registerStandardFunctions();
+    common::registerMessageFunctions();
+    textmode::registerTextModeFunctions();
+    xb::declarePublic("vUserID", xb::Value(xb::utf8ToCp850(user)));
+    if (!table.empty()) {
+        std::string failure;
+        xb::guarded([&] { dbe::DBUSEAREA(true, "", table, "", true); },
+                    [&](const xb::XbError& e) -> void { failure = e.description; });
+        if (!failure.empty()) {
+            std::fprintf(stderr, "pyxterm: cannot open %s: %s\n", table.c_str(), failure.c_str());
+            return 1;
+        }
+    }
+
+    try {
+        term::start(term::makeCursesBackend(mono));
+    } catch (const term::TermError& e) {
+        std::fprintf(stderr, "pyxterm: %s\n", e.what());
+        return 1;
+    }
+    textmode::installConsoleBoxes();
+    const bool standard = textmode::makeColourVariables(false);
+
+    xb::Sandbox sandbox;
+    sandbox.assignable = {"f_*"};
+    std::vector<std::string> results;
+    std::string error;
+    for (const std::string& e : exprs) {
+        xb::guarded([&] { results.push_back(show(xb::evalText(e, sandbox))); },
+                    [&](const xb::XbError& err) -> void {
+                        error = xb::cp850ToUtf8(e) + ": " + err.description;
+                    });
+        if (!error.empty()) break;
+    }
+    if (hold && error.empty()) term::inkey(-1);
+    textmode::removeConsoleBoxes();
+    term::end();
+
+    if (!standard)
+        std::fprintf(stderr, "pyxterm: %s not found here; the built-in colours were used\n",
+                     mono ? "VYKmono.XPF" : "VYKcolor.XPF");
+    for (const std::string& r : results) std::printf("%s\n", r.c_str());
+    if (!error.empty()) {
+        std::fprintf(stderr, "pyxterm: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
