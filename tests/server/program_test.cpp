@@ -61,10 +61,12 @@ protected:
         std::string err;
         auto s = dbe::pg::Server::connect(servertest::clusterLocation(), {"pyx", ""}, err);
         ASSERT_TRUE(s) << err;
-        s->exec("DROP DATABASE IF EXISTS pyxprogram");
-        s->exec("CREATE DATABASE pyxprogram");
+        // A database of this process's own: ctest runs the cases side by side.
+        db = "pyxprogram_" + std::to_string(::getpid());
+        s->exec("DROP DATABASE IF EXISTS " + db);
+        s->exec("CREATE DATABASE " + db);
         s->disconnect();
-        location = servertest::clusterDir() + "/pyxprogram";
+        location = servertest::clusterDir() + "/" + db;
         const std::string cmd = "PYX_SUPV_PASSWORD='" + std::string(test::kSupvPassword) + "' " + PYX_BINARY_DIR +
                                 "/tools/pyxsetup --server " + location + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -77,7 +79,7 @@ protected:
         fs::remove_all(base);
     }
     fs::path base;
-    std::string location;
+    std::string db, location;
 };
 
 TEST_F(ServerProgram, TheSupervisorLogsInOnTheServerAndTheEndIsRecordedThere) {

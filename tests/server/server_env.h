@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "platform/dbe/pgdriver.h"
 
@@ -19,14 +20,28 @@ inline std::string clusterDir() {
     return d && *d ? std::string(d) : std::string(PYX_TEST_PG_DIR);
 }
 
+// ctest runs the cases side by side and tables are named after their files'
+// base names, so each test process works in a database of its own.
 inline std::string clusterLocation() {
+    static std::string own;
+    if (!own.empty()) return own;
     const std::string d = clusterDir();
     ::setenv("PGPASSFILE", (d + "/pgpass").c_str(), 0);
     ::setenv("PGUSER", "pyx", 0);
     std::ifstream in(d + "/location");
     std::string loc;
     std::getline(in, loc);
-    return loc;
+    const size_t slash = loc.rfind('/');
+    if (loc.empty() || slash == std::string::npos) return loc;
+    std::string err;
+    auto s = pyx::dbe::pg::Server::connect(loc, {"pyx", ""}, err);
+    if (!s) return loc;
+    const std::string name = "pyxt_" + std::to_string(::getpid());
+    s->exec("DROP DATABASE IF EXISTS " + name);
+    s->exec("CREATE DATABASE " + name);
+    s->disconnect();
+    own = loc.substr(0, slash + 1) + name;
+    return own;
 }
 
 // A connection to the test cluster, registered for the calling thread.

@@ -110,8 +110,9 @@ TEST_F(Session, ATableOfANewPeriodIsMadeOnTheServerAsOnFiles) {
     auto* srv = dynamic_cast<dbe::pg::Server*>(dbe::threadServerFor(table("X")).get());
     ASSERT_NE(srv, nullptr);
     srv->exec("DROP TABLE IF EXISTS qva2031 CASCADE");
-    srv->exec("DELETE FROM pyx_tables WHERE name = 'qva2031'");
-    srv->exec("DELETE FROM pyx_orders WHERE tbl = 'qva2031'");
+    srv->exec("DO $$ BEGIN IF to_regclass('pyx_tables') IS NOT NULL THEN "
+              "DELETE FROM pyx_tables WHERE name = 'qva2031'; DELETE FROM pyx_orders WHERE tbl = 'qva2031'; "
+              "END IF; END $$");
     // Made under a private name, then put in place, with its orders built.
     int area = 0;
     EXPECT_GT(ZE_USE(true, {.cBase = std::string("2031"), .lCreate = true, .nArea = &area}), 0);
