@@ -107,6 +107,7 @@ void set(const char* name, Value v) {
 struct RunCache {
     std::map<std::pair<const dbe::WorkArea*, const char*>, int> pos;
     std::map<double, std::string> writers;
+    int64_t subjectRec = -1;  // the subject record whose values are set; 0: none
 };
 thread_local RunCache* tRun = nullptr;
 
@@ -211,6 +212,10 @@ TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
     dbe::DBSELECTAREA(SE_);
     dbe::WorkArea& bz = dbe::workspace().area(BZ_);
     const bool none = bz.eof();
+    // Many rows share a subject: its values stay set from the row before.
+    const int64_t subjectRec = none ? 0 : bz.recNo();
+    if (tRun && !lNamen && tRun->subjectRec == subjectRec) return {};
+    if (tRun) tRun->subjectRec = subjectRec;
     auto text = [&](const char* f) { return none ? Value(std::string()) : Value(xb::rtrim(field(bz, f).str())); };
     auto num = [&](const char* f) { return none ? Value(0.0) : Value(field(bz, f).num()); };
     auto date = [&](const char* f) { return Value(none ? std::string() : xb::dtoc(field(bz, f).date())); };

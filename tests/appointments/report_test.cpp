@@ -123,6 +123,20 @@ TEST_F(AppointmentReport, TheOverviewPrintsTheVisibleActiveEmployeesOverlappingR
     EXPECT_EQ(v.date(), ymd(2013, 5, 15));
 }
 
+TEST_F(AppointmentReport, EachRowPrintsItsOwnSubjectWhenTheSubjectChangesAndComesBack) {
+    appoint(1, ymd(2013, 5, 26), ymd(2013, 5, 27));
+    dbe::DBCOMMITALL();
+    const auto pdfs = overview(ymd(2013, 5, 1), ymd(2013, 5, 31));
+    ASSERT_EQ(pdfs.size(), 1u) << (boxes.empty() ? "" : boxes[0].text);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    // Meier Eva: two rows of one subject, one of another, then the first again.
+    EXPECT_EQ(count(text, "URLAUB"), 3) << text;
+    EXPECT_EQ(count(text, "SCHULUNG"), 1) << text;
+    const size_t training = text.find("SCHULUNG"), back = text.find("26.05.13");
+    ASSERT_NE(back, std::string::npos) << text;
+    EXPECT_NE(text.find("URLAUB", std::min(training, back)), std::string::npos);
+}
+
 TEST_F(AppointmentReport, TheWindowsListAndFormPrintItsEmployeeEvenWhenInactive) {
     auto pdfs = fromWindow(TBU_LISTE, ymd(2013, 5, 1), ymd(2013, 5, 31), "EMP2");
     ASSERT_EQ(pdfs.size(), 1u);
