@@ -318,6 +318,13 @@ void BEEP(int kind) {
     }
 }
 
+bool consoleNotice(const std::string& text) {
+    auto console = sicherConsole();
+    if (!console) return false;
+    console("", text, {"OK"}, 1);
+    return true;
+}
+
 void setSicherConsole(SicherConsoleFn fn) {
     std::lock_guard lock(gMu);
     gConsole = std::move(fn);

@@ -57,6 +57,8 @@ std::vector<std::string> wrapText(const std::string& text, int width);
 using SicherConsoleFn = std::function<int(const std::string& title, const std::string& text,
                                           const std::vector<std::string>& captions, int focused)>;
 void setSicherConsole(SicherConsoleFn fn);
+// Shows text in the console's box with one OK button; false when no console runs.
+bool consoleNotice(const std::string& text);
 
 // For tests: runs with the buttons once the window stands, before the wait.
 void setSicherHook(std::function<void(const std::vector<gui::XbpPushButton*>& buttons)> hook);

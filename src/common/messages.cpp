@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/msgbox.h"
@@ -70,6 +71,8 @@ void MELDE(const xb::Value&, const xb::Value&, const std::string& line1, const s
     } else {
         text = trimmed(line2);
     }
+    // While a text-mode console runs, its box takes the message, not a window.
+    if (consoleNotice(text)) return;
     OK("", text, kind);
 }
 

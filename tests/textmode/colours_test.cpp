@@ -1,6 +1,7 @@
 // Colour codes and strings, the colour table, the sample blocks and the
 // sample screen, cell by cell.
 #include "textmode_env.h"
+#include "common/messages.h"
 
 using namespace tmtest;
 
@@ -199,3 +200,25 @@ TEST_F(ColourScreenTest, RefusedSectionNamesDrawNothing) {
 }
 
 }  // namespace
+
+// A message of the program while the console runs is the console's box, and
+// the key that closes it is the user's; the screen comes back as it was.
+TEST_F(ConsoleTest, MeldeWhileTheConsoleRunsIsAConsoleBox) {
+    std::string seen;
+    screen_->beforeKey = [&](int) {
+        for (int r = 0; r < 25; ++r) seen += xb::cp850ToUtf8(term::rowText(r, 0, 79)) + "\n";
+    };
+    const std::string before = [] {
+        std::string s;
+        for (int r = 0; r < 25; ++r) s += term::rowText(r, 0, 79);
+        return s;
+    }();
+    keys({13});
+    pyx::MELDE({}, {}, "Die Sicherung", "ist fertig");
+    EXPECT_NE(seen.find("Die Sicherung"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("ist fertig"), std::string::npos) << seen;
+    EXPECT_TRUE(screen_->script.empty()) << "the box took the key";
+    std::string after;
+    for (int r = 0; r < 25; ++r) after += term::rowText(r, 0, 79);
+    EXPECT_EQ(after, before);
+}
