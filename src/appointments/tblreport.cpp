@@ -88,24 +88,13 @@ void ensureVariables(std::optional<xb::PrivateScope>& own) {
         own->declare(n, Value());
 }
 
-// The report values are set once per printed row: their names are looked up
-// once.
-const xb::Symbol* symbolOf(const char* name) {
-    thread_local std::unordered_map<const char*, const xb::Symbol*> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) it = cache.emplace(name, xb::internName(name)).first;
-    return it->second;
-}
-void set(const char* name, Value v) {
-    if (Value* p = xb::findPrivate(symbolOf(name))) *p = std::move(v);
-    else xb::setVariable(name, v);
-}
+void set(const char* name, Value v) { setReportValue(name, std::move(v)); }
 
 // What a print run looks up once: the subject table's field positions and
 // the ids of the appointments' writers. Outside a run every read goes to the
 // tables.
 struct RunCache {
-    std::map<std::pair<const dbe::WorkArea*, const char*>, int> pos;
+    FieldPositions pos;
     std::map<double, std::string> writers;
     int64_t subjectRec = -1;  // the subject record whose values are set; 0: none
 };
@@ -124,10 +113,7 @@ private:
 };
 
 Value field(dbe::WorkArea& a, const char* name) {
-    if (!tRun) return a.get(name);
-    auto [it, fresh] = tRun->pos.try_emplace({&a, name}, 0);
-    if (fresh) it->second = a.fieldPos(name);
-    return it->second ? a.get(it->second) : a.get(name);
+    return tRun ? tRun->pos.get(a, name) : a.get(name);
 }
 
 std::string fromText(Terminliste* d) {

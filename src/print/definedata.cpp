@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "platform/dbe/dbe.h"
 #include "platform/report/ll.h"
@@ -165,6 +166,33 @@ void DEFINEDATA(bool lField, const xb::Value& aNames, const xb::Value& aTypes, c
     if (aTypes.isArray())
         for (const auto& v : *aTypes.arr()) types.push_back(v.isText() ? v.str() : std::string());
     DEFINEDATA(lField, names, types, nCount.isNum() ? int(nCount.num()) : 0);
+}
+
+namespace {
+const xb::Symbol* reportSymbol(const char* name) {
+    thread_local std::unordered_map<const char*, const xb::Symbol*> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) it = cache.emplace(name, xb::internName(name)).first;
+    return it->second;
+}
+}  // namespace
+
+void setReportValue(const char* name, xb::Value v) {
+    if (xb::Value* p = xb::findPrivate(reportSymbol(name))) *p = std::move(v);
+    else xb::setVariable(name, v);
+}
+
+xb::Value reportValue(const char* name) {
+    if (const xb::Value* p = xb::findPrivate(reportSymbol(name))) return *p;
+    xb::Value v;
+    xb::getVariable(name, v);
+    return v;
+}
+
+xb::Value FieldPositions::get(dbe::WorkArea& a, const char* name) {
+    auto [it, fresh] = pos_.try_emplace({&a, name}, 0);
+    if (fresh) it->second = a.fieldPos(name);
+    return it->second ? a.get(it->second) : a.get(name);
 }
 
 }  // namespace pyx

@@ -4,6 +4,7 @@
 // a registered function) and declared under that very name as a report
 // variable or field, with contents and type by its type letter. The job
 // handle is the variable hJob that the caller holds.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "platform/xbase/value.h"
 
 namespace pyx {
+
+namespace dbe {
+class WorkArea;
+}
 
 // lField: fields (else variables); the first nCount rows of aNames / aTypes.
 // Type letters: N number, D date, L logical, C text (trailing blanks cut),
@@ -52,6 +57,21 @@ public:
 
 private:
     std::vector<Item> items_;
+};
+
+// Report values set or read for every printed row: by name, the private
+// declared under it where there is one, else the variable. Names are
+// interned once; they must be literals that live as long as the program.
+void setReportValue(const char* name, xb::Value v);
+xb::Value reportValue(const char* name);
+
+// Field positions of the tables one print run reads, looked up once.
+class FieldPositions {
+public:
+    xb::Value get(dbe::WorkArea& a, const char* name);
+
+private:
+    std::map<std::pair<const dbe::WorkArea*, const char*>, int> pos_;
 };
 
 }  // namespace pyx

@@ -33,29 +33,13 @@ namespace {
 
 using xb::Value;
 
-// The report values are set and read once per printed line: their names are
-// looked up once.
-const xb::Symbol* symbolOf(const char* name) {
-    thread_local std::unordered_map<const char*, const xb::Symbol*> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) it = cache.emplace(name, xb::internName(name)).first;
-    return it->second;
-}
-void set(const char* name, Value v) {
-    if (Value* p = xb::findPrivate(symbolOf(name))) *p = std::move(v);
-    else xb::setVariable(name, v);
-}
-Value var(const char* name) {
-    if (const Value* p = xb::findPrivate(symbolOf(name))) return *p;
-    Value v;
-    xb::getVariable(name, v);
-    return v;
-}
+void set(const char* name, Value v) { setReportValue(name, std::move(v)); }
+Value var(const char* name) { return reportValue(name); }
 
 // Field positions of the areas a print run reads, looked up once per run;
 // outside a run every read goes by name.
 struct RunFields {
-    std::map<std::pair<const dbe::WorkArea*, const char*>, int> pos;
+    FieldPositions pos;
     // The clock as the run started: open bookings of today end there.
     bool timed = false;
     xb::Date today;
@@ -76,10 +60,7 @@ private:
 };
 
 Value field(dbe::WorkArea& a, const char* name) {
-    if (!tRunFields) return a.get(name);
-    auto [it, fresh] = tRunFields->pos.try_emplace({&a, name}, 0);
-    if (fresh) it->second = a.fieldPos(name);
-    return it->second ? a.get(it->second) : a.get(name);
+    return tRunFields ? tRunFields->pos.get(a, name) : a.get(name);
 }
 std::string text(const char* name) {
     const Value v = var(name);
