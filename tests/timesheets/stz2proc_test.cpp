@@ -31,10 +31,26 @@ StzListe week(double user) {
 // A workstation of its own: a child that opens the tables, waits until the
 // start line (the pipe) is closed, saves the employee's week and ends with 0
 // when all 20 lines were written, 1 when not, 2 when a table did not open.
+// The test's day and time of day, with waits that really wait: the retries of
+// a lock or an append must give the other workstation time to finish.
+class WaitingClock : public xb::Clock {
+public:
+    explicit WaitingClock(xb::Clock& of) : seconds_(of.secondsSinceMidnight()), day_(of.today()) {}
+    double secondsSinceMidnight() override { return seconds_; }
+    xb::Date today() override { return day_; }
+    void sleepHundredths(int h) override { ::usleep(useconds_t(h) * 10000); }
+
+private:
+    double seconds_;
+    xb::Date day_;
+};
+
 pid_t workstation(const int startLine[2], double user) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::close(startLine[1]);
+    static WaitingClock waiting(xb::clock());
+    xb::setClock(&waiting);
     int code = 2;
     try {
         int ud = 0, ze = 0;
