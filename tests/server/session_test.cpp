@@ -231,6 +231,10 @@ TEST_F(Session, EachThreadHasASessionOfItsOwn) {
     t.join();
     EXPECT_EQ(seen, "own used released closed");
     EXPECT_TRUE(c_oSession && session->isConnected());
+    // Opened afresh: an open area may still hold rows it read ahead until the
+    // other session's change notice arrives.
+    dbe::DBCLOSEAREA();
+    dbe::DBUSEAREA(true, "", table("SESST"), "", true, false);
     dbe::DBGOTOP();
     EXPECT_EQ(xb::rtrim(dbe::fieldGet("WHO").str()), "thread");
 }
