@@ -21,6 +21,7 @@
 #include "tables/catalogue.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -40,31 +41,13 @@ struct Setup {
 Setup& setup() {
     static Setup s = [] {
         Setup x;
-        char tmpl[] = "/tmp/pyxbenchappts-XXXXXX";
-        x.dir = std::string(mkdtemp(tmpl)) + "/";
-        pyx::c_DatP = x.dir;
-        pyx::c_UsrP = x.dir;
-        pyx::c_TmpP = x.dir;
-        pyx::PeriName = "2024";
-        pyx::PeriADat = xb::makeDate(2024, 1, 1);
-        pyx::PeriEDat = xb::makeDate(2024, 12, 31);
+        x.dir = benchdata::makeScratchDir("appts");
+        benchdata::useDirectory(x.dir);
+        benchdata::openYear(2024);
         pyx::userKZ = pyx::UCod(999);
-        xb::compile("1");
-        pyx::records::registerPackFunctions();
-        pyx::tables::registerVariables();
-        pyx::UD_USE(true, {.lCreate = true});
+        benchdata::registerTables();
+        benchdata::appendEmployees(kEmployees, [](int u) { dbe::fieldPut("RELIGION", xb::Value(kRegions[u % 4])); });
         x.UD = dbe::SELECT();
-        for (int u = 1; u <= kEmployees; ++u) {
-            dbe::DBAPPEND();
-            char id[8];
-            std::snprintf(id, sizeof id, "U%03d", u);
-            dbe::fieldPut("ID", xb::Value(id));
-            dbe::fieldPut("B", xb::Value(double(u)));
-            dbe::fieldPut("NAME", xb::Value("Name" + std::string(id)));
-            dbe::fieldPut("RELIGION", xb::Value(kRegions[u % 4]));
-            dbe::fieldPut("E", xb::Value(true));
-        }
-        dbe::DBCOMMIT();
         pyx::FT_USE(true, {.lCreate = true});
         x.FT = dbe::SELECT();
         // Nine holidays for everybody, three more for each region.

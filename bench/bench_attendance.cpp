@@ -27,6 +27,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ namespace att = pyx::attendance;
 constexpr int kEmployees = 500;
 std::string gDir;
 
-[[noreturn]] void die(const std::string& why) {
-    std::fprintf(stderr, "bench_attendance: %s\n", why.c_str());
-    std::exit(1);
-}
+using benchdata::die;
 
 struct Setup {
     int year = 0;
@@ -54,33 +52,14 @@ double secs(std::chrono::steady_clock::time_point a) {
 Setup& setup() {
     static Setup s = [] {
         Setup x;
-        char tmpl[] = "/tmp/pyxbenchanl-XXXXXX";
-        const std::string dir = std::string(mkdtemp(tmpl)) + "/";
-        gDir = dir;
-        const std::string data = dir + "data";
-        const std::string bin = PYX_BINARY_DIR;
-        const time_t now = ::time(nullptr);
-        tm t{};
-        ::localtime_r(&now, &t);
-        x.year = t.tm_year + 1900 - 1;
+        gDir = benchdata::makeScratchDir("anl");
+        x.year = benchdata::lastYear();
         x.day = xb::makeDate(x.year, 6, 12);
-        std::string cmd = "PYX_SUPV_PASSWORD=bench-pass '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
-        if (std::system(cmd.c_str()) != 0) die("pyxsetup failed");
-        cmd = "'" + bin + "/tools/pyxgen' --employees " + std::to_string(kEmployees) + " --year " +
-              std::to_string(x.year) + " '" + data + "' 2>/dev/null";
-        std::printf("generating the year %d of %d employees with pyxgen ...\n", x.year, kEmployees);
-        std::fflush(stdout);
-        if (std::system(cmd.c_str()) != 0) die("pyxgen failed");
-        pyx::c_DatP = data + "/";
-        pyx::c_TmpP = dir;
+        pyx::c_DatP = benchdata::generateOrganisation(gDir, kEmployees, x.year);
+        pyx::c_TmpP = gDir;
         pyx::c_UsrID = "BNCH";
-        pyx::PeriName = std::to_string(x.year);
-        pyx::PeriADat = xb::makeDate(x.year, 1, 1);
-        pyx::PeriEDat = xb::makeDate(x.year, 12, 31);
-        xb::compile("1");
-        pyx::records::registerPackFunctions();
-        pyx::records::registerBookingFunctions();
-        pyx::tables::registerVariables();
+        benchdata::openYear(x.year);
+        benchdata::registerTablesAndBookings();
         std::string rights = "BNCH" + std::string(96, '3');
         xb::declarePublic("vUserZR", xb::Value(rights));
         xb::declarePublic("vSysZR", xb::Value("////" + std::string(96, '3')));
@@ -200,10 +179,5 @@ BENCHMARK(BM_MOANWNEU)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    dbe::DBCLOSEALL();
-    std::error_code ec;
-    if (!gDir.empty()) std::filesystem::remove_all(gDir, ec);
-    return 0;
+    return benchdata::runAndRemove(argc, argv, gDir);
 }

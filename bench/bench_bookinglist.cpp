@@ -21,6 +21,7 @@
 #include "records/zebook.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -28,38 +29,16 @@ namespace dbe = pyx::dbe;
 namespace xb = pyx::xb;
 
 constexpr int kDays = 250;
-const char* kSpans[][2] = {{"07:00", "09:00"}, {"09:15", "12:00"}, {"12:30", "15:00"}, {"15:10", "16:30"}};
 
 int gYear = 0;
 
 std::string makeDir(int employees) {
-    char tmpl[] = "/tmp/pyxbenchzbu-XXXXXX";
-    const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+    const std::string dir = benchdata::makeScratchDir("zbu");
     pyx::c_DatP = dir;
-    pyx::UD_USE(true, {.lCreate = true});
-    for (int u = 1; u <= employees; ++u) {
-        dbe::DBAPPEND();
-        char id[8];
-        std::snprintf(id, sizeof id, "U%03d", u);
-        dbe::fieldPut("ID", xb::Value(id));
-        dbe::fieldPut("B", xb::Value(double(u)));
-        dbe::fieldPut("NAME", xb::Value("Name" + std::string(id)));
-        dbe::fieldPut("E", xb::Value(true));
-        dbe::fieldPut("MK1", xb::Value(40.0));
-    }
-    dbe::DBCOMMIT();
+    benchdata::appendEmployees(employees, [](int) { dbe::fieldPut("MK1", xb::Value(40.0)); });
     pyx::BZ_USE(true, {.lCreate = true});
     pyx::ZE_USE(true, {.lCreate = true});
-    const xb::Date first = xb::makeDate(gYear, 1, 1);
-    for (int u = 1; u <= employees; ++u)
-        for (int d = 0; d < kDays; ++d)
-            for (auto& sp : kSpans) {
-                pyx::ERZEUGZE(0);
-                pyx::ZE_WRREC(true, {xb::Value(pyx::UCod(u)), xb::Value(xb::Date{first.jd + d * 300 / kDays}),
-                                     xb::Value(sp[0]), xb::Value(sp[1]), xb::Value(1.0)});
-                dbe::DBUNLOCK();
-            }
-    dbe::DBCOMMITALL();
+    benchdata::appendDayBookings(employees, kDays, gYear, [](int, int, int) { return 1.0; }, 300);
     dbe::DBCLOSEALL();
     return dir;
 }
@@ -72,15 +51,10 @@ Dirs& dirs() {
     static Dirs d = [] {
         const xb::Date today = xb::today();
         gYear = xb::civil(today).year;
-        pyx::PeriName = std::to_string(gYear);
-        pyx::PeriADat = xb::makeDate(gYear, 1, 1);
-        pyx::PeriEDat = xb::makeDate(gYear, 12, 31);
+        benchdata::openYear(gYear);
         pyx::AktPeri = true;
         pyx::exclusiv = false;
-        xb::compile("1");
-        pyx::records::registerPackFunctions();
-        pyx::records::registerBookingFunctions();
-        pyx::tables::registerVariables();
+        benchdata::registerTablesAndBookings();
         xb::declarePublic("Supervisor", xb::Value(true));
         xb::declarePublic("vUserZR", xb::Value("BNCH" + std::string(96, '3')));
         xb::declarePublic("vSysZR", xb::Value("////" + std::string(96, '3')));

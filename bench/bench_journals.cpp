@@ -12,29 +12,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
-
-#include <QApplication>
-#include <QPushButton>
-#include <QTimer>
 
 #include "../tests/print/robot.h"
 #include "platform/dbe/dbe.h"
 #include "platform/win/heap.h"
 #include "platform/gui/app.h"
-#include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
-#include "records/pack.h"
 #include "records/zebook.h"
 #include "reports/journals/journal.h"
 #include "reports/journals/transfer.h"
 #include "tables/catalogue.h"
-#include "tables/dirs.h"
 #include "tables/globals.h"
+#include "benchdata.h"
+#include "benchgui.h"
 
 namespace {
 
@@ -44,51 +38,27 @@ namespace rp = pyx::reports;
 
 constexpr int kEmployees = 500;
 constexpr int kDays = 250;
-constexpr int kPerDay = 4;
 
 struct Setup {
     int UD = 0, BZ = 0, ZE = 0;
     double readSeconds = 0, readCpu = 0;
 };
 
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 constexpr int kRounds = 3;
 
 Setup& setup() {
     static Setup s = [] {
         Setup x;
-        char tmpl[] = "/tmp/pyxbenchjournals-XXXXXX";
-        const std::string dir = std::string(mkdtemp(tmpl)) + "/";
-        pyx::c_DatP = dir;
-        pyx::c_UsrP = dir;
-        pyx::c_TmpP = dir;
+        benchdata::useDirectory(benchdata::makeScratchDir("journals"));
         pyx::c_UsrID = "U001";
         pyx::exclusiv = false;
-        pyx::PeriName = "2024";
-        pyx::PeriADat = xb::makeDate(2024, 1, 1);
-        pyx::PeriEDat = xb::makeDate(2024, 12, 31);
-        xb::compile("1");
-        pyx::records::registerPackFunctions();
-        pyx::records::registerBookingFunctions();
-        pyx::tables::registerVariables();
+        benchdata::openYear(2024);
+        benchdata::registerTablesAndBookings();
         xb::declarePublic("Supervisor", xb::Value(true));
-        pyx::UD_USE(true, {.lCreate = true});
-        for (int u = 1; u <= kEmployees; ++u) {
-            dbe::DBAPPEND();
-            char id[8];
-            std::snprintf(id, sizeof id, "U%03d", u);
-            dbe::fieldPut("ID", xb::Value(id));
-            dbe::fieldPut("B", xb::Value(double(u)));
-            dbe::fieldPut("NAME", xb::Value("Name" + std::string(id)));
+        benchdata::appendEmployees(kEmployees, [](int u) {
             dbe::fieldPut("KST", xb::Value(double(10 * (u % 5))));
             dbe::fieldPut("MK1", xb::Value(40.0));
-            dbe::fieldPut("E", xb::Value(true));
-        }
-        dbe::DBCOMMIT();
+        });
         pyx::BZ_USE(true, {.cBase = "2024"});
         for (int n = 1; n <= 4; ++n) {
             dbe::DBAPPEND();
@@ -100,37 +70,12 @@ Setup& setup() {
         }
         dbe::DBCOMMIT();
         pyx::ZE_USE(true, {.cBase = "2024"});
-        const char* spans[kPerDay][2] = {{"07:00", "09:00"}, {"09:15", "12:00"}, {"12:30", "15:00"}, {"15:10", "16:30"}};
-        const xb::Date first = xb::makeDate(2024, 1, 1);
-        for (int u = 1; u <= kEmployees; ++u)
-            for (int d = 0; d < kDays; ++d)
-                for (int k = 0; k < kPerDay; ++k) {
-                    pyx::ERZEUGZE(0);
-                    pyx::ZE_WRREC(true, {xb::Value(pyx::UCod(u)), xb::Value(xb::Date{first.jd + d * 366 / kDays}),
-                                         xb::Value(spans[k][0]), xb::Value(spans[k][1]), xb::Value(double(1 + k))});
-                    dbe::DBUNLOCK();
-                }
-        dbe::DBCOMMITALL();
+        benchdata::appendDayBookings(kEmployees, kDays, 2024, [](int, int, int k) { return double(1 + k); });
         pyx::gui::ensureApplication();
         rp::BuPt_use(true, "", x.UD, x.BZ, x.ZE);
         return x;
     }();
     return s;
-}
-
-void closePreviews() {
-    static QTimer* t = [] {
-        auto* timer = new QTimer;
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && w->objectName() == "llPreview")
-                if (auto* b = w->findChild<QPushButton*>("llClose")) b->click();
-        });
-        timer->start();
-        return timer;
-    }();
-    (void)t;
 }
 
 void BM_SequentialRead(benchmark::State& state) {
@@ -140,13 +85,9 @@ void BM_SequentialRead(benchmark::State& state) {
         s.readSeconds = s.readCpu = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             const auto t0 = std::chrono::steady_clock::now();
-            const double c0 = cpuSeconds();
-            const int order = ze.ordSetFocus(0);
-            int64_t n = 0;
-            for (ze.goTop(); !ze.eof(); ze.skip(1)) n += int64_t(ze.get("A").str().size());
-            ze.ordSetFocus(order);
-            benchmark::DoNotOptimize(n);
-            s.readCpu = std::min(s.readCpu, cpuSeconds() - c0);
+            const double c0 = benchdata::cpuSeconds();
+            benchdata::readInRecordOrder(ze);
+            s.readCpu = std::min(s.readCpu, benchdata::cpuSeconds() - c0);
             s.readSeconds =
                 std::min(s.readSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
@@ -192,19 +133,19 @@ void BM_JournalOfAMonth(benchmark::State& state) {
     if (const char* pdf = std::getenv("PYX_BENCH_PDF"); pdf && *pdf)
         robot = std::make_unique<pyx::test::Robot>(std::string(pdf) + "/");
     else
-        closePreviews();
+        benchdata::closePreviews();
     double seconds = 1e9, cpu = 1e9;
     for (auto _ : state) {
         for (int round = 0; round < (robot ? 1 : kRounds); ++round) {
             const auto t0 = std::chrono::steady_clock::now();
-            const double c0 = cpuSeconds();
+            const double c0 = benchdata::cpuSeconds();
             xb::PrivateScope scope;
             rp::declareJournalValues();
             rp::JournalChoices c;
             c.from = xb::dtoc(xb::makeDate(2024, 5, 1));
             c.to = xb::dtoc(xb::makeDate(2024, 5, 31));
             rp::BuPDrucken(nullptr, c, 1, true, false, s.UD, s.ZE, s.BZ, ".t.", ".t.", "Alle", false);
-            cpu = std::min(cpu, cpuSeconds() - c0);
+            cpu = std::min(cpu, benchdata::cpuSeconds() - c0);
             seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
     }

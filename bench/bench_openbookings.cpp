@@ -21,6 +21,7 @@
 #include "records/zebook.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -39,17 +40,7 @@ struct Setup {
     int64_t bookings = 0, faulty = 0;
 };
 
-[[noreturn]] void die(const std::string& why) {
-    std::fprintf(stderr, "bench_openbookings: %s\n", why.c_str());
-    std::exit(1);
-}
-
-int lastYear() {
-    const time_t now = ::time(nullptr);
-    tm t{};
-    ::localtime_r(&now, &t);
-    return t.tm_year + 1900 - 1;
-}
+using benchdata::die;
 
 // Blanks the end of every kFaultEvery-th booking (open) and, of every
 // second of those, the start too (no start).
@@ -80,31 +71,14 @@ void makeFaults(Setup& s) {
 Setup& setup() {
     static Setup s = [] {
         Setup x;
-        char tmpl[] = "/tmp/pyxbenchobu-XXXXXX";
-        x.dir = std::string(mkdtemp(tmpl)) + "/";
-        const std::string& dir = x.dir;
-        gDir = dir;
-        const std::string data = dir + "data";
-        const std::string bin = PYX_BINARY_DIR;
-        x.year = lastYear();
-        std::string cmd = "PYX_SUPV_PASSWORD=bench-pass '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
-        if (std::system(cmd.c_str()) != 0) die("pyxsetup failed");
-        cmd = "'" + bin + "/tools/pyxgen' --employees " + std::to_string(kEmployees) + " --year " +
-              std::to_string(x.year) + " '" + data + "' 2>/dev/null";
-        std::printf("generating the year %d of %d employees with pyxgen ...\n", x.year, kEmployees);
-        std::fflush(stdout);
-        if (std::system(cmd.c_str()) != 0) die("pyxgen failed");
-
-        pyx::c_DatP = data + "/";
-        pyx::c_TmpP = dir;
+        x.dir = benchdata::makeScratchDir("obu");
+        gDir = x.dir;
+        x.year = benchdata::lastYear();
+        pyx::c_DatP = benchdata::generateOrganisation(x.dir, kEmployees, x.year);
+        pyx::c_TmpP = x.dir;
         pyx::c_UsrID = "BNCH";
-        pyx::PeriName = std::to_string(x.year);
-        pyx::PeriADat = xb::makeDate(x.year, 1, 1);
-        pyx::PeriEDat = xb::makeDate(x.year, 12, 31);
-        xb::compile("1");
-        pyx::records::registerPackFunctions();
-        pyx::records::registerBookingFunctions();
-        pyx::tables::registerVariables();
+        benchdata::openYear(x.year);
+        benchdata::registerTablesAndBookings();
         makeFaults(x);
         int area = 0;
         if (pyx::UD_USE(true, {.nArea = &area, .cAlias = std::string("OBU_UD")}) <= 0) die("no user table");
@@ -167,10 +141,5 @@ BENCHMARK(BM_CheckOneWeek)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    dbe::DBCLOSEALL();
-    std::error_code ec;
-    if (!gDir.empty()) std::filesystem::remove_all(gDir, ec);
-    return 0;
+    return benchdata::runAndRemove(argc, argv, gDir);
 }

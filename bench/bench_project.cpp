@@ -4,24 +4,21 @@
 // subject), each against one sequential read of the booking file. Prints the
 // times and their ratios; the goal is a ratio within 10.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "platform/dbe/dbe.h"
-#include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
-#include "records/pack.h"
 #include "records/zebook.h"
 #include "common/timecalc.h"
 #include "reports/project/evaluation.h"
 #include "reports/project/texts.h"
 #include "tables/catalogue.h"
-#include "tables/dirs.h"
 #include "tables/globals.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -31,7 +28,6 @@ namespace pr = pyx::reports::project;
 
 constexpr int kEmployees = 500;
 constexpr int kDays = 250;
-constexpr int kPerDay = 4;
 constexpr int kSubjects = 20;
 
 struct Setup {
@@ -43,32 +39,14 @@ struct Setup {
 Setup& setup() {
     static Setup s = [] {
         Setup x;
-        char tmpl[] = "/tmp/pyxbenchproject-XXXXXX";
-        x.dir = std::string(mkdtemp(tmpl)) + "/";
-        pyx::c_DatP = x.dir;
-        pyx::c_UsrP = x.dir;
-        pyx::c_TmpP = x.dir;
+        x.dir = benchdata::makeScratchDir("project");
+        benchdata::useDirectory(x.dir);
         pyx::c_UsrID = "U001";
-        pyx::PeriName = "2024";
-        pyx::PeriADat = xb::makeDate(2024, 1, 1);
-        pyx::PeriEDat = xb::makeDate(2024, 12, 31);
-        xb::compile("1");
-        pyx::records::registerPackFunctions();
-        pyx::records::registerBookingFunctions();
-        pyx::tables::registerVariables();
+        benchdata::openYear(2024);
+        benchdata::registerTablesAndBookings();
         xb::declarePublic("Supervisor", xb::Value(true));
         xb::declarePublic("c_UsrNr", xb::Value(1));
-        pyx::UD_USE(true, {.lCreate = true});
-        for (int u = 1; u <= kEmployees; ++u) {
-            dbe::DBAPPEND();
-            char id[8];
-            std::snprintf(id, sizeof id, "U%03d", u);
-            dbe::fieldPut("ID", xb::Value(id));
-            dbe::fieldPut("B", xb::Value(double(u)));
-            dbe::fieldPut("NAME", xb::Value("Name" + std::string(id)));
-            dbe::fieldPut("E", xb::Value(true));
-        }
-        dbe::DBCOMMIT();
+        benchdata::appendEmployees(kEmployees);
         pyx::BZ_USE(true, {.cBase = "2024"});
         for (int n = 1; n <= kSubjects; ++n) {
             dbe::DBAPPEND();
@@ -82,18 +60,8 @@ Setup& setup() {
         }
         dbe::DBCOMMIT();
         pyx::ZE_USE(true, {.cBase = "2024"});
-        const char* spans[kPerDay][2] = {{"07:00", "09:00"}, {"09:15", "12:00"}, {"12:30", "15:00"}, {"15:10", "16:30"}};
-        const xb::Date first = xb::makeDate(2024, 1, 1);
-        for (int u = 1; u <= kEmployees; ++u)
-            for (int d = 0; d < kDays; ++d)
-                for (int k = 0; k < kPerDay; ++k) {
-                    pyx::ERZEUGZE(0);
-                    const double subject = 1 + (u + d + k) % kSubjects;
-                    pyx::ZE_WRREC(true, {xb::Value(pyx::UCod(u)), xb::Value(xb::Date{first.jd + d * 366 / kDays}),
-                                         xb::Value(spans[k][0]), xb::Value(spans[k][1]), xb::Value(subject)});
-                    dbe::DBUNLOCK();
-                }
-        dbe::DBCOMMITALL();
+        benchdata::appendDayBookings(kEmployees, kDays, 2024,
+                                     [](int u, int d, int k) { return double(1 + (u + d + k) % kSubjects); });
         dbe::DBSELECTAREA("UD");
         dbe::DBGOTOP();
         pr::initState(x.state);
@@ -107,11 +75,7 @@ void BM_SequentialRead(benchmark::State& state) {
     dbe::WorkArea& ze = dbe::workspace().area(s.state.ZE);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const int order = ze.ordSetFocus(0);
-        int64_t n = 0;
-        for (ze.goTop(); !ze.eof(); ze.skip(1)) n += int64_t(ze.get("A").str().size());
-        ze.ordSetFocus(order);
-        benchmark::DoNotOptimize(n);
+        benchdata::readInRecordOrder(ze);
         s.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 }

@@ -21,6 +21,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ using pyx::OpenArgs;
 
 constexpr int kPrefixed = 20;
 
-std::string root() {
-    const char* shm = "/dev/shm";
-    return std::filesystem::is_directory(shm) ? shm : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-}
-
 struct Data {
     std::string dir;
     int bz = 0, ud = 0;
@@ -42,10 +38,8 @@ struct Data {
 
 // A data directory with n subjects, 20 of them named "PX.." among the rest.
 Data makeData(int n) {
-    std::string t = root() + "/pyxbenchbzXXXXXX";
-    if (!mkdtemp(t.data())) abort();
     Data d;
-    d.dir = t + "/";
+    d.dir = benchdata::makeScratchDir("bz", benchdata::memoryRoot());
     pyx::c_DatP = d.dir;
     pyx::c_TmpP = d.dir;
     pyx::exclusiv = false;

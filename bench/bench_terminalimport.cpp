@@ -27,6 +27,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "summary.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ using pyx::OpenArgs;
 constexpr int kUsers = 500;
 constexpr int kDays = 100;
 
-std::string root() {
-    const char* shm = "/dev/shm";
-    return std::filesystem::is_directory(shm) ? shm : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-}
-
 std::string card(int u) {
     char c[16];
     std::snprintf(c, sizeof c, "K%07d", u);
@@ -50,9 +46,7 @@ std::string card(int u) {
 
 // A fresh data directory: the users, an empty booking year, the definition.
 std::string makeData(int satzArt) {
-    std::string t = root() + "/pyxbenchizXXXXXX";
-    if (!mkdtemp(t.data())) abort();
-    const std::string dir = t + "/";
+    const std::string dir = benchdata::makeScratchDir("iz", benchdata::memoryRoot());
     pyx::c_DatP = dir;
     pyx::c_TmpP = dir;
     pyx::exclusiv = false;

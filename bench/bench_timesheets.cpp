@@ -29,6 +29,7 @@
 #include "timesheets/stzgen.h"
 #include "timesheets/stzsave.h"
 #include "app/permissions.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -44,10 +45,7 @@ int gYear = 0;
 int gUD = 0, gBZ = 0, gZE = 0;
 double gAppend = 0, gSave = 0, gSeek = 0, gGenerate = 0;
 
-[[noreturn]] void die(const std::string& why) {
-    std::fprintf(stderr, "bench_timesheets: %s\n", why.c_str());
-    std::exit(1);
-}
+using benchdata::die;
 double secs(clk::time_point a, clk::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 void add(int area, std::initializer_list<std::pair<const char*, xb::Value>> fields) {
@@ -67,31 +65,13 @@ void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    char tmpl[] = "/tmp/pyxbenchstz-XXXXXX";
-    gDir = std::string(mkdtemp(tmpl)) + "/";
-    const std::string data = gDir + "data";
-    const std::string bin = PYX_BINARY_DIR;
-    const time_t now = ::time(nullptr);
-    tm t{};
-    ::localtime_r(&now, &t);
-    gYear = t.tm_year + 1900 - 1;
-    std::string cmd = "PYX_SUPV_PASSWORD=bench-pass '" + bin + "/tools/pyxsetup' '" + data + "' >/dev/null";
-    if (std::system(cmd.c_str()) != 0) die("pyxsetup failed");
-    cmd = "'" + bin + "/tools/pyxgen' --employees " + std::to_string(kEmployees) + " --year " + std::to_string(gYear) +
-          " '" + data + "' 2>/dev/null";
-    std::printf("generating the year %d of %d employees with pyxgen ...\n", gYear, kEmployees);
-    std::fflush(stdout);
-    if (std::system(cmd.c_str()) != 0) die("pyxgen failed");
-    pyx::c_DatP = data + "/";
+    gDir = benchdata::makeScratchDir("stz");
+    gYear = benchdata::lastYear();
+    pyx::c_DatP = benchdata::generateOrganisation(gDir, kEmployees, gYear);
     pyx::c_TmpP = gDir;
-    pyx::PeriName = std::to_string(gYear);
-    pyx::PeriADat = xb::makeDate(gYear, 1, 1);
-    pyx::PeriEDat = xb::makeDate(gYear, 12, 31);
+    benchdata::openYear(gYear);
     pyx::AktPeri = false;
-    xb::compile("1");
-    pyx::records::registerPackFunctions();
-    pyx::records::registerBookingFunctions();
-    pyx::tables::registerVariables();
+    benchdata::registerTablesAndBookings();
     pyx::app::registerRightsFunctions();
     pyx::Supervisor = true;
     if (!xb::setPublic("Supervisor", xb::Value(true))) xb::declarePublic("Supervisor", xb::Value(true));
@@ -230,10 +210,5 @@ BENCHMARK(BM_GenerateAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    dbe::DBCLOSEALL();
-    std::error_code ec;
-    if (!gDir.empty()) std::filesystem::remove_all(gDir, ec);
-    return 0;
+    return benchdata::runAndRemove(argc, argv, gDir);
 }

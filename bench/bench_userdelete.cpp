@@ -32,6 +32,7 @@
 #include "users/selection.h"
 #include "users/userdelete.h"
 #include "users/userimport.h"
+#include "benchdata.h"
 
 namespace {
 
@@ -42,19 +43,12 @@ using pyx::OpenArgs;
 constexpr int kUsers = 500;
 constexpr int kDays = 220;
 
-std::string root() {
-    const char* shm = "/dev/shm";
-    return std::filesystem::is_directory(shm) ? shm : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-}
-
 std::string id(int u) { return "U" + std::to_string(1000 + u).substr(1); }
 
 int year() { return xb::dateYear(xb::today()); }
 
 std::string freshDir(const char* stem) {
-    std::string t = root() + "/" + stem + "XXXXXX";
-    if (!mkdtemp(t.data())) abort();
-    const std::string dir = t + "/";
+    const std::string dir = benchdata::makeScratchDir(stem, benchdata::memoryRoot());
     pyx::c_DatP = dir;
     pyx::c_TmpP = dir;
     pyx::c_UsrP = dir;
@@ -65,7 +59,7 @@ std::string freshDir(const char* stem) {
 
 // 500 users with a year of bookings, two appointments and a message each.
 std::string makeData() {
-    const std::string dir = freshDir("pyxbenchudel");
+    const std::string dir = freshDir("udel");
     OpenArgs u;
     u.lCreate = true;
     pyx::UD_USE(true, u);
@@ -161,7 +155,7 @@ void answerBoxes() {
 }
 
 std::string makeImport() {
-    const std::string dir = freshDir("pyxbenchuimp");
+    const std::string dir = freshDir("uimp");
     OpenArgs u;
     u.lCreate = true;
     pyx::UD_USE(true, u);
