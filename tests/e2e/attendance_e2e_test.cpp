@@ -43,6 +43,7 @@
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
 #include "support/still_clock.h"
+#include "support/seed.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -68,10 +69,7 @@ protected:
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         day = xb::today();
         const std::string year = std::to_string(xb::civil(day).year);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
+        test::Seed seed(data);
         ASSERT_GT(UD_USE(true), 0);
         dbe::ordSetFocus(1);
         ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
@@ -99,46 +97,26 @@ protected:
         };
         for (const Person& p : {Person{"ADA", 31, "Ada", "Albers"}, Person{"BEA", 32, "Bea", "Busch"},
                                 Person{"CEM", 33, "Cem", "Celik"}, Person{"DAN", 34, "Dan", "Dorn"},
-                                Person{"EVA", 35, "Eva", "Engel"}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("ID", xb::Value(p.id));
-            dbe::fieldPut("B", xb::Value(p.nr));
-            dbe::fieldPut("VORNAME", xb::Value(p.first));
-            dbe::fieldPut("NAME", xb::Value(p.last));
-            dbe::fieldPut("E", xb::Value(true));
-            DBCU();
-        }
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [nr, name, productive] : {std::tuple{4711.0, "Assembly", true}, std::tuple{4712.0, "Urlaub", false}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            dbe::fieldPut("BZA", xb::Value(1.0));
-            dbe::fieldPut("WERT", xb::Value(productive));
-            dbe::fieldPut("LASB", xb::Value(productive ? 0.0 : 5.0));
-            dbe::fieldPut("FZS", xb::Value(productive ? "" : "U"));
-            DBCU();
-        }
-        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+                                Person{"EVA", 35, "Eva", "Engel"}})
+            ASSERT_TRUE(test::Seed::append({{"ID", xb::Value(p.id)},
+                                            {"B", xb::Value(p.nr)},
+                                            {"VORNAME", xb::Value(p.first)},
+                                            {"NAME", xb::Value(p.last)},
+                                            {"E", xb::Value(true)}}));
+        std::vector<test::SeedFields> subjects;
+        for (auto [nr, name, productive] : {std::tuple{4711.0, "Assembly", true}, std::tuple{4712.0, "Urlaub", false}})
+            subjects.push_back({{"NR", xb::Value(nr)},
+                                {"BEZ", xb::Value(name)},
+                                {"BZA", xb::Value(1.0)},
+                                {"WERT", xb::Value(productive)},
+                                {"LASB", xb::Value(productive ? 0.0 : 5.0)},
+                                {"FZS", xb::Value(productive ? "" : "U")}});
+        ASSERT_TRUE(seed.subjects(year, subjects));
         // ADA present, BEA left, CEM on leave; DAN and EVA nothing.
-        struct Row {
-            double user;
-            const char *start, *end;
-            double subject;
-        };
-        for (const Row& b : {Row{31, "08:00", "  ", 4711}, Row{32, "07:00", "09:00", 4711},
-                             Row{33, "08:00", "  ", 4712}}) {
-            ASSERT_TRUE(ERZEUGZE(0));
-            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(b.user)), xb::Value(day), xb::Value(b.start),
-                                        xb::Value(b.end), xb::Value(b.subject)}));
-            dbe::DBCOMMIT();
-            dbe::DBUNLOCK();
-        }
-        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        ASSERT_TRUE(seed.bookings(year, {{31, day, "08:00", "  ", 4711},
+                                         {32, day, "07:00", "09:00", 4711},
+                                         {33, day, "08:00", "  ", 4712}}));
+        ASSERT_TRUE(seed.appointments(year));
         ::unsetenv("PYX_NO_PDF_PRINTER");
     }
     void TearDown() override {

@@ -34,6 +34,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "support/still_clock.h"
+#include "support/seed.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -59,34 +60,11 @@ protected:
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         day = xb::today();
         const std::string year = std::to_string(xb::civil(day).year);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        dbe::fieldPut("VORNAME", xb::Value("Anna"));
-        dbe::fieldPut("NAME", xb::Value("Berg"));
-        DBCU();
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        ASSERT_TRUE(ADD_REC(1));
-        dbe::fieldPut("NR", xb::Value(1));
-        dbe::fieldPut("BEZ", xb::Value("Projektarbeit"));
-        dbe::fieldPut("BZI", xb::Value(CODBEZNR(1)));
-        DBCU();
-        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [s, e] : {std::pair{"08:00", "12:00"}, std::pair{"12:30", "17:00"}}) {
-            ASSERT_TRUE(ERZEUGZE(0));
-            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value(s), xb::Value(e), xb::Value(1)}));
-            dbe::DBCOMMIT();
-            dbe::DBUNLOCK();
-        }
-        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        test::Seed seed(data);
+        ASSERT_TRUE(seed.supervisor({{"VORNAME", xb::Value("Anna")}, {"NAME", xb::Value("Berg")}}));
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(1)}, {"BEZ", xb::Value("Projektarbeit")}}}));
+        ASSERT_TRUE(seed.bookings(year, {{1, day, "08:00", "12:00", 1}, {1, day, "12:30", "17:00", 1}}));
+        ASSERT_TRUE(seed.appointments(year));
         ::unsetenv("PYX_NO_PDF_PRINTER");
     }
     void TearDown() override {

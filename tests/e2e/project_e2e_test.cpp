@@ -40,6 +40,7 @@
 #include "tables/globals.h"
 #include "support/report_day.h"
 #include "support/still_clock.h"
+#include "support/seed.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -62,45 +63,24 @@ protected:
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         day = reportDay();
         const std::string year = std::to_string(xb::civil(day).year);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        dbe::fieldPut("VORNAME", xb::Value("Anna"));
-        dbe::fieldPut("NAME", xb::Value("Adler"));
-        dbe::fieldPut("DNNR", xb::Value(11));
-        DBCU();
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        test::Seed seed(data);
+        ASSERT_TRUE(seed.supervisor(
+            {{"VORNAME", xb::Value("Anna")}, {"NAME", xb::Value("Adler")}, {"DNNR", xb::Value(11)}}));
+        std::vector<test::SeedFields> subjects;
         for (auto [nr, name, zs, pw] : {std::tuple{100.0, "ALPHA BAU", "10:00", 100.0},
-                                        std::tuple{101.0, "ALPHA PLAN", "20:00", 50.0}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            dbe::fieldPut("ZS", xb::Value(zs));
-            dbe::fieldPut("PW1", xb::Value(pw));
-            dbe::fieldPut("UGNR", xb::Value(10));
-            dbe::fieldPut("REIHUNG", xb::Value(2));
-            DBCU();
-        }
-        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+                                        std::tuple{101.0, "ALPHA PLAN", "20:00", 50.0}})
+            subjects.push_back({{"NR", xb::Value(nr)},
+                                {"BEZ", xb::Value(name)},
+                                {"ZS", xb::Value(zs)},
+                                {"PW1", xb::Value(pw)},
+                                {"UGNR", xb::Value(10)},
+                                {"REIHUNG", xb::Value(2)}});
+        ASSERT_TRUE(seed.subjects(year, subjects));
         const xb::Date monday = xb::addDays(day, -2);
-        for (auto [start, end, subject] : {std::tuple{"08:00", "10:30", 100.0}, std::tuple{"11:00", "14:00", 100.0},
-                                           std::tuple{"14:00", "15:00", 101.0}}) {
-            ASSERT_TRUE(ERZEUGZE(0));
-            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(monday), xb::Value(start), xb::Value(end),
-                                        xb::Value(subject)}));
-            dbe::DBCOMMIT();
-            dbe::DBUNLOCK();
-        }
-        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        ASSERT_TRUE(seed.bookings(year, {{1, monday, "08:00", "10:30", 100.0},
+                                         {1, monday, "11:00", "14:00", 100.0},
+                                         {1, monday, "14:00", "15:00", 101.0}}));
+        ASSERT_TRUE(seed.appointments(year));
         ::unsetenv("PYX_NO_PDF_PRINTER");
     }
     void TearDown() override {

@@ -40,6 +40,7 @@
 #include "tables/globals.h"
 #include "support/report_day.h"
 #include "support/still_clock.h"
+#include "support/seed.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -72,47 +73,18 @@ protected:
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         day = reportDay();
         const std::string year = std::to_string(xb::civil(day).year);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        dbe::fieldPut("VORNAME", xb::Value("Anna"));
-        dbe::fieldPut("NAME", xb::Value("Berg"));
-        dbe::fieldPut("STDPWOCHE", xb::Value("40:00"));
-        DBCU();
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [nr, name, productive] : {std::tuple{1.0, "Projektarbeit", true}, std::tuple{2.0, "Verwaltung", false}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            dbe::fieldPut("WERT", xb::Value(productive));
-            DBCU();
-        }
-        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        test::Seed seed(data);
+        ASSERT_TRUE(seed.supervisor(
+            {{"VORNAME", xb::Value("Anna")}, {"NAME", xb::Value("Berg")}, {"STDPWOCHE", xb::Value("40:00")}}));
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(1.0)}, {"BEZ", xb::Value("Projektarbeit")}, {"WERT", xb::Value(true)}},
+                                         {{"NR", xb::Value(2.0)}, {"BEZ", xb::Value("Verwaltung")}, {"WERT", xb::Value(false)}}}));
         const xb::Date monday = xb::addDays(day, -2), tuesday = xb::addDays(day, -1);
-        struct Row {
-            xb::Date day;
-            const char *start, *end;
-            double subject;
-        };
-        for (const Row& b : {Row{monday, "08:00", "12:00", 1}, Row{monday, "12:30", "17:00", 1},
-                             Row{tuesday, "07:30", "09:00", 1}, Row{tuesday, "09:00", "12:00", 2},
-                             Row{tuesday, "13:00", "16:15", 1}}) {
-            ASSERT_TRUE(ERZEUGZE(0));
-            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(b.day), xb::Value(b.start), xb::Value(b.end),
-                                        xb::Value(b.subject)}));
-            dbe::DBCOMMIT();
-            dbe::DBUNLOCK();
-        }
-        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        ASSERT_TRUE(seed.bookings(year, {{1, monday, "08:00", "12:00", 1},
+                                         {1, monday, "12:30", "17:00", 1},
+                                         {1, tuesday, "07:30", "09:00", 1},
+                                         {1, tuesday, "09:00", "12:00", 2},
+                                         {1, tuesday, "13:00", "16:15", 1}}));
+        ASSERT_TRUE(seed.appointments(year));
         ::unsetenv("PYX_NO_PDF_PRINTER");
     }
     void TearDown() override {

@@ -1,0 +1,106 @@
+#pragma once
+// Fills a data directory made by pyxsetup before a test starts the program
+// on it: the supervisor's record, subjects and closed bookings of a year, the
+// year's appointment table. Each call returns false when a table does not
+// open or a record does not lock, so a test can ASSERT on it.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+
+namespace pyx::test {
+
+using SeedFields = std::vector<std::pair<const char*, xb::Value>>;
+
+struct SeedBooking {
+    double user;
+    xb::Date day;
+    const char *start, *end;
+    double subject;
+};
+
+class Seed {
+public:
+    // Opens the directory shared, as the program will.
+    explicit Seed(const std::string& data) {
+        c_DatP = data;
+        exclusiv = false;
+        xb::compile("1");
+        records::registerPackFunctions();
+    }
+    // Closes every table, so the program finds nothing held.
+    ~Seed() {
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    Seed(const Seed&) = delete;
+    Seed& operator=(const Seed&) = delete;
+
+    // Writes fields of the supervisor's user record; leaves the user table
+    // selected on it.
+    bool supervisor(const SeedFields& fields) {
+        if (UD_USE(true) <= 0) return false;
+        dbe::ordSetFocus(1);
+        if (!dbe::DBSEEK(xb::Value("SUPV"), false) || !dbe::RLOCK()) return false;
+        put(fields);
+        DBCU();
+        return true;
+    }
+
+    // Appends one record to the selected table.
+    static bool append(const SeedFields& fields) {
+        if (!ADD_REC(1)) return false;
+        put(fields);
+        DBCU();
+        return true;
+    }
+
+    // Subjects of the year; each row needs "NR", its packed "BZI" is added.
+    bool subjects(const std::string& year, const std::vector<SeedFields>& rows) {
+        int area = 0;
+        if (BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) <= 0) return false;
+        for (const SeedFields& row : rows) {
+            SeedFields all = row;
+            for (const auto& [name, value] : row)
+                if (std::string(name) == "NR") all.emplace_back("BZI", xb::Value(CODBEZNR(value.num())));
+            if (!append(all)) return false;
+        }
+        return true;
+    }
+
+    // Bookings of the year through the booking writer, each committed.
+    bool bookings(const std::string& year, const std::vector<SeedBooking>& rows) {
+        int area = 0;
+        if (ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) <= 0) return false;
+        for (const SeedBooking& b : rows) {
+            if (!ERZEUGZE(0)) return false;
+            if (!ZE_WRREC(true, {xb::Value(UCod(b.user)), xb::Value(b.day), xb::Value(b.start), xb::Value(b.end),
+                                 xb::Value(b.subject)}))
+                return false;
+            dbe::DBCOMMIT();
+            dbe::DBUNLOCK();
+        }
+        return true;
+    }
+
+    // The year's appointment table, made when missing.
+    bool appointments(const std::string& year) {
+        int area = 0;
+        return SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) > 0;
+    }
+
+private:
+    static void put(const SeedFields& fields) {
+        for (const auto& [name, value] : fields) dbe::fieldPut(name, value);
+    }
+};
+
+}  // namespace pyx::test
