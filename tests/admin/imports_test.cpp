@@ -13,6 +13,7 @@
 #include "platform/xbase/codepage.h"
 #include "records/pack.h"
 #include "records/tebook.h"
+#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {
@@ -148,27 +149,16 @@ TEST_F(AppointmentImport, AnOverlapLockedElsewhereMakesTheLineFaultyAndChangesNo
     plan(1, "20240308", "20240311", 7);
     plan(1, "20240313", "20240320", 9);
     const auto before = appointments();
-    int hold[2], go[2];
-    ASSERT_EQ(pipe(hold), 0);
-    ASSERT_EQ(pipe(go), 0);
     const std::string file = dir + "QVB2024.DBF";
-    Child other([&] {
+    test::ChildHolder other([&] {
         dbe::DBUSEAREA(true, "", file, "", true, false);
         dbe::DBGOTO(2);
-        char c = dbe::RLOCK() ? 'H' : 'F';
-        (void)!::write(hold[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("done");
+        return dbe::RLOCK();
     });
-    char c = 0;
-    ASSERT_EQ(::read(hold[0], &c, 1), 1);
-    ASSERT_EQ(c, 'H');
+    ASSERT_TRUE(other.ok());
     write("TBU.TXT", "1;20240310;20240314;55\r\n2;20240310;20240314;56\r\n");
     admin::TBuImport("TBU.IDD");
-    (void)!::write(go[1], "g", 1);
-    EXPECT_EQ(other.join(), "done");
-    for (int f : {hold[0], hold[1], go[0], go[1]}) ::close(f);
+    other.release();
     std::vector<std::string> expected = before;
     expected.push_back("2:0310-0314:56");  // the other line still goes in
     std::sort(expected.begin(), expected.end());

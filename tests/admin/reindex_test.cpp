@@ -24,6 +24,7 @@
 #include "records/progend.h"
 #include "tables/groups.h"
 #include "tables/store.h"
+#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {
@@ -227,25 +228,14 @@ TEST_F(Reindex, MissingAndUnavailableTablesAreReportedAndTheRunGoesOn) {
     std::filesystem::remove(dir + "QVW.DBF");      // optional: no line
     std::filesystem::remove(dir + "QVB2024.DBF");  // the period's file: a failure
     const std::string ze = dir + "QVA2024.DBF";
-    int hold[2], go[2];
-    ASSERT_EQ(pipe(hold), 0);
-    ASSERT_EQ(pipe(go), 0);
-    Child other([&] {
+    test::ChildHolder other([&] {
         dbe::DBUSEAREA(true, "", ze, "", true, false);
-        char c = dbe::NETERR() ? 'F' : 'H';
-        (void)!::write(hold[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("done");
+        return !dbe::NETERR();
     });
-    char c = 0;
-    ASSERT_EQ(::read(hold[0], &c, 1), 1);
-    ASSERT_EQ(c, 'H');
+    ASSERT_TRUE(other.ok());
     const std::string zeBefore = slurp(ze);
     RunSeen r = run();
-    (void)!::write(go[1], "g", 1);
-    EXPECT_EQ(other.join(), "done");
-    for (int f : {hold[0], hold[1], go[0], go[1]}) ::close(f);
+    other.release();
 
     EXPECT_EQ(r.result, 2);
     EXPECT_EQ(r.protocol,
@@ -290,26 +280,15 @@ TEST_F(Reindex, APackFailingPartWayLeavesItsTableIntact) {
 TEST_F(Reindex, ASecondInstanceKeepsTheQuestionAndGivingUpTouchesNothing) {
     seedAll();
     const std::string pc = dir + "PYX.DBF";
-    int hold[2], go[2];
-    ASSERT_EQ(pipe(hold), 0);
-    ASSERT_EQ(pipe(go), 0);
-    Child other([&] {
+    test::ChildHolder other([&] {
         dbe::DBUSEAREA(true, "", pc, "", true, false);
-        char c = dbe::NETERR() ? 'F' : 'H';
-        (void)!::write(hold[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("done");
+        return !dbe::NETERR();
     });
-    char c = 0;
-    ASSERT_EQ(::read(hold[0], &c, 1), 1);
-    ASSERT_EQ(c, 'H');
+    ASSERT_TRUE(other.ok());
     std::map<std::string, std::string> before;
     for (auto& e : std::filesystem::directory_iterator(dir)) before[e.path().string()] = slurp(e.path().string());
     RunSeen r = run([](int n) { return n < 3; });
-    (void)!::write(go[1], "g", 1);
-    EXPECT_EQ(other.join(), "done");
-    for (int f : {hold[0], hold[1], go[0], go[1]}) ::close(f);
+    other.release();
     EXPECT_EQ(r.result, admin::kReindexGivenUp);
     EXPECT_EQ(r.questions, 3);
     EXPECT_TRUE(r.protocol.empty());

@@ -28,6 +28,7 @@
 #include "records/zebook.h"
 #include "common/filenames.h"
 #include "users/selection.h"
+#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {
@@ -375,28 +376,17 @@ TEST_F(TerminalImport, BackupsNeverReplaceAFileAndAFailedMoveIsAFault) {
 // question waits, and the run goes on.
 TEST_F(TerminalImport, ALockHeldElsewhereIsAWriteFaultAndNobodyIsAsked) {
     booking(1, xb::makeDate(2024, 3, 12), "08:00", nullptr, 10);
-    int hold[2], go[2];
-    ASSERT_EQ(pipe(hold), 0);
-    ASSERT_EQ(pipe(go), 0);
     const std::string ze = dir + "QVA2024.DBF";
-    Child other([&] {
+    test::ChildHolder other([&] {
         dbe::DBUSEAREA(true, "", ze, "", true, false);
         dbe::DBGOTO(1);
-        char c = dbe::RLOCK() ? 'H' : 'F';
-        (void)!::write(hold[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("done");
+        return dbe::RLOCK();
     });
-    char c = 0;
-    ASSERT_EQ(::read(hold[0], &c, 1), 1);
-    ASSERT_EQ(c, 'H');
+    ASSERT_TRUE(other.ok());
     file(rec("120324", "1200", 'A', "C0000001") + rec("120324", "0800", 'B', "C0000002"));
     TerminalImportCounts n;
     EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 1);
-    (void)!::write(go[1], "g", 1);
-    EXPECT_EQ(other.join(), "done");
-    for (int f : {hold[0], hold[1], go[0], go[1]}) ::close(f);
+    other.release();
     EXPECT_TRUE(screen.boxes.empty());
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10", "2 12.03 08:00-  :   55"}));
 }
