@@ -9,6 +9,7 @@
 #include "tables/access.h"
 #include "tables/store.h"
 #include "ui/anchored.h"
+#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {
@@ -117,25 +118,16 @@ TEST_F(OptionsDialogTest, ClosingUnchangedOrAnsweringNoStoresNothing) {
 TEST_F(OptionsDialogTest, ATextOpenInAnotherEditorWaitsFiveSecondsThenAsks) {
     std::string def = "[STEUERUNG]\r\n";
     ASSERT_TRUE(IN_SAVE("ZBU.IDD", def));
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    sttest::Child holder([&] {
+    test::ChildHolder holder([&] {
         int area = 0;
         OpenArgs o;
         o.nArea = &area;
         std::string t;
-        if (IN_USE(true, o) <= 0 || IN_READ("ZBU.IDD", t, area) != 1) return std::string("no");
+        if (IN_USE(true, o) <= 0 || IN_READ("ZBU.IDD", t, area) != 1) return false;
         dbe::DBSELECTAREA(area);
-        char c = dbe::RLOCK() ? 'L' : 'F';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("ok");
+        return dbe::RLOCK();
     });
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+    ASSERT_TRUE(holder.ok());
     const int sleepsBefore = clock.sleeps();
     int sleepsAtQuestion = -1;
     screen.onBox = [&] { sleepsAtQuestion = clock.sleeps(); };
@@ -148,31 +140,19 @@ TEST_F(OptionsDialogTest, ATextOpenInAnotherEditorWaitsFiveSecondsThenAsks) {
     // Half-second retries for five seconds before the question.
     EXPECT_GE(sleepsAtQuestion - sleepsBefore, 10);
     EXPECT_EQ(actor.opened(), 0u);
-    char g = 'g';
-    (void)!::write(go[1], &g, 1);
-    EXPECT_EQ(holder.join(), "ok");
-    for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
+    holder.release();
 }
 
 // The store fails (another workstation holds the whole store locked while
 // the text is new): Cancel in the failure box opens the editor again with
 // the edited text, so nothing typed is lost.
 TEST_F(OptionsDialogTest, AFailedStoreKeepsTheEditedText) {
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
     const std::string file = dir + "QVI.DBF";
-    sttest::Child holder([&] {
+    test::ChildHolder holder([&] {
         dbe::DBUSEAREA(true, "", file, "", true, false);
-        char c = dbe::FLOCK() ? 'L' : 'F';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("ok");
+        return dbe::FLOCK();
     });
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+    ASSERT_TRUE(holder.ok());
     EditorActor actor({[](Editor e, const std::string&) {
                            typeInto(e, "neu");
                            closeEditor(e);
@@ -186,11 +166,8 @@ TEST_F(OptionsDialogTest, AFailedStoreKeepsTheEditedText) {
     EXPECT_EQ(actor.texts[1], "neu");
     ASSERT_EQ(boxes.seen.size(), 3u);
     EXPECT_NE(boxes.seen[1].text.find(llr("IC_DATNIGESP")), std::string::npos);
-    char g = 'g';
-    (void)!::write(go[1], &g, 1);
-    EXPECT_EQ(holder.join(), "ok");
+    holder.release();
     EXPECT_EQ(storedText("ZBU.IDD"), "<none>");
-    for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "options_env.h"
 #include "tables/store.h"
 #include "ui/tabpgctrl.h"
+#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {
@@ -263,21 +264,12 @@ TEST_F(OptionsDialogTest, ARefusedDateFormatKeepsTheDialogOpenTheCorrectedOneIsS
 // Another workstation holds the record: the retry question, No; the dialog
 // stays open with its box and nothing is written.
 TEST_F(OptionsDialogTest, ALockedRecordKeepsTheDialogOpenAndWritesNothing) {
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
     const std::string file = dir + "QVX.DBF";
-    sttest::Child holder([&] {
+    test::ChildHolder holder([&] {
         dbe::DBUSEAREA(true, "", file, "", true, false);
-        char c = dbe::RLOCK() ? 'L' : 'F';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("ok");
+        return dbe::RLOCK();
     });
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+    ASSERT_TRUE(holder.ok());
     const std::string before = fileBytes("QVX.DBF");
     Optionen* d = open();
     ASSERT_NE(d, nullptr);
@@ -291,13 +283,10 @@ TEST_F(OptionsDialogTest, ALockedRecordKeepsTheDialogOpenAndWritesNothing) {
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_NE(boxes.seen[0].text.find(llr("OPNVGESP_I")), std::string::npos);
     EXPECT_NE(admin::openOptionsDialog(), nullptr);
-    char g = 'g';
-    (void)!::write(go[1], &g, 1);
-    EXPECT_EQ(holder.join(), "ok");
+    holder.release();
     EXPECT_EQ(fileBytes("QVX.DBF"), before);
     cancel(d);
     EXPECT_EQ(xz_TimeServ, "");
-    for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/store.h"
+#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {
@@ -203,22 +204,13 @@ TEST_F(OptionSaveTest, AFailedFieldLeavesTheRecordAndTheSettingsTextAsTheyWere) 
 
 // Another workstation holds PYX.INI's record: nothing is written, NV neither.
 TEST_F(OptionSaveTest, ALockedSettingsTextStopsTheSaveBeforeNVIsWritten) {
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
     const std::string file = dir + "QVI.DBF";
-    sttest::Child holder([&] {
+    test::ChildHolder holder([&] {
         dbe::DBUSEAREA(true, "", file, "", true, false);
         const bool ok = dbe::RLOCK();
-        char c = ok ? 'L' : 'F';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("ok");
+        return ok;
     });
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+    ASSERT_TRUE(holder.ok());
     const std::string before = fileBytes("QVX.DBF");
     const xb::NamedValues snap = optionSnapshot();
     xz_WfSvTge = 5;
@@ -232,30 +224,18 @@ TEST_F(OptionSaveTest, ALockedSettingsTextStopsTheSaveBeforeNVIsWritten) {
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_NE(screen.boxes[0].title.find("(R)"), std::string::npos);
     EXPECT_EQ(fileBytes("QVX.DBF"), before);
-    char g = 'g';
-    (void)!::write(go[1], &g, 1);
-    EXPECT_EQ(holder.join(), "ok");
+    holder.release();
     EXPECT_EQ(ini(), kIni);
-    for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
 }
 
 // The record held by another workstation: the retry question; No writes nothing.
 TEST_F(OptionSaveTest, ALockedRecordAsksAndNoWritesNothing) {
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
     const std::string file = dir + "QVX.DBF";
-    sttest::Child holder([&] {
+    test::ChildHolder holder([&] {
         dbe::DBUSEAREA(true, "", file, "", true, false);
         const bool ok = dbe::RLOCK();
-        char c = ok ? 'L' : 'F';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        dbe::DBCLOSEALL();
-        return std::string("ok");
+        return ok;
     });
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
     const std::string before = fileBytes("QVX.DBF");
     const xb::NamedValues snap = optionSnapshot();
     xDtFormat = "yy/mm/dd";
@@ -266,12 +246,9 @@ TEST_F(OptionSaveTest, ALockedRecordAsksAndNoWritesNothing) {
     const auto r = saveOptions(s);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, llr("OPNVGESP_I"));
-    char g = 'g';
-    (void)!::write(go[1], &g, 1);
-    EXPECT_EQ(holder.join(), "ok");
+    holder.release();
     EXPECT_EQ(fileBytes("QVX.DBF"), before);
     EXPECT_EQ(ini(), kIni);
-    for (int f : {ready[0], ready[1], go[0], go[1]}) ::close(f);
 }
 
 // Two administrators, each with the record as it was when their dialog
