@@ -45,6 +45,7 @@
 #include "tables/globals.h"
 #include "tables/state_env.h"
 #include "uitest.h"
+#include "support/program_events.h"
 
 namespace pyx::admintest {
 
@@ -165,17 +166,7 @@ protected:
 
     // Serves the windows as the main window's event loop does, for ms or
     // until done() holds.
-    bool serve(int ms, const std::function<bool()>& done = {}) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done && done()) return true;
-            xb::Value mp1, mp2;
-            gui::XbpWindow* obj = nullptr;
-            const int n = gui::AppEvent(mp1, mp2, obj, 1);
-            if (n != gui::xbe_None) app::dispatchEvent(n, mp1, mp2, obj);
-        }
-        return done ? done() : true;
-    }
+    bool serve(int ms, const std::function<bool()>& done = {}) { return test::serveProgramEvents(ms, done); }
 
     // The dialog as the menu entry opens it.
     admin::Optionen* open() {

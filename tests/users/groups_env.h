@@ -47,6 +47,7 @@
 #include "tables/prompt.h"
 #include "app/mainvars.h"
 #include "uitest.h"
+#include "support/program_events.h"
 
 namespace pyx::test {
 
@@ -144,17 +145,7 @@ protected:
 
     // Serves the windows as the main window's event loop does, for ms or
     // until done() holds.
-    bool serve(int ms, const std::function<bool()>& done = {}) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done && done()) return true;
-            xb::Value mp1, mp2;
-            gui::XbpWindow* obj = nullptr;
-            const int n = gui::AppEvent(mp1, mp2, obj, 1);
-            if (n != gui::xbe_None) app::dispatchEvent(n, mp1, mp2, obj);
-        }
-        return done ? done() : true;
-    }
+    bool serve(int ms, const std::function<bool()>& done = {}) { return test::serveProgramEvents(ms, done); }
     // A key typed into the widget of a window, then served.
     void key(gui::XbpWindow* w, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, int ms = 60) {
         QTest::keyClick(w->widget(), k, mods);
