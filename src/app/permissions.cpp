@@ -34,10 +34,7 @@ dbe::WorkArea* areaOrSelected(int nArea) {
 }
 
 // ---- Arguments of the calls by name ----------------------------------------------
-const Value& arg(const std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const Value& arg(const std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 int intArg(const std::vector<Value>& a, size_t i) {
     const Value& v = arg(a, i);
     return v.isNum() ? int(v.num()) : 0;

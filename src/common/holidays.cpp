@@ -79,10 +79,7 @@ int yearArg(const Value& v) {
     return (y >= 1583 && y <= 9999) ? int(y) : 0;
 }
 
-const Value& arg(std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const Value& arg(std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 
 Value fnOSTERSONNTAG(std::vector<Value>& a) { return OSTERSONNTAG(yearArg(arg(a, 0))); }
 Value fnBUSSTAG(std::vector<Value>& a) { return BUSSTAG(yearArg(arg(a, 0))); }

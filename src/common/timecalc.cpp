@@ -6,6 +6,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/runtime.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx {
 
@@ -295,10 +296,7 @@ std::pair<Date, std::string> zpr(Date& date, std::string_view time, double days,
 
 // ---- calls by name ---------------------------------------------------------------
 
-const Value& arg(std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const Value& arg(std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 std::string_view text(std::vector<Value>& a, size_t i) { return arg(a, i).str(); }
 
 Value fnMV(std::vector<Value>& a) { return mv(arg(a, 0).date(), arg(a, 1), arg(a, 2).date()); }

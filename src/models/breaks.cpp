@@ -8,6 +8,7 @@
 #include "common/timecalc.h"
 #include "models/areas.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx {
 
@@ -133,10 +134,7 @@ std::string PASOLLDVM(bool clip, int n) {
 namespace models {
 namespace {
 using Args = std::vector<xb::Value>;
-const xb::Value& arg(const Args& a, size_t i) {
-    static const xb::Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const xb::Value& arg(const Args& a, size_t i) { return xb::argOrNil(a, i); }
 std::string textOf(const Args& a, size_t i) { return arg(a, i).isText() ? arg(a, i).str() : std::string(); }
 bool flagOf(const Args& a, size_t i) { return arg(a, i).logical(); }
 

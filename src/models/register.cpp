@@ -5,6 +5,7 @@
 #include "models/breaks.h"
 #include "models/models.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx::models {
 
@@ -12,10 +13,7 @@ namespace {
 
 using Args = std::vector<xb::Value>;
 
-const xb::Value& arg(const Args& a, size_t i) {
-    static const xb::Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const xb::Value& arg(const Args& a, size_t i) { return xb::argOrNil(a, i); }
 int areaArg(const Args& a, size_t i) { return int(arg(a, i).num()); }
 
 // MPPWAHL(date, rule key, @new-cycle flag, model area, rule area)

@@ -264,10 +264,7 @@ double hundredths(double rate) {
 
 // ---- calls by name -------------------------------------------------------------
 
-const Value& arg(std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const Value& arg(std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 
 Value fnZCOD(std::vector<Value>& a) { return zcod(arg(a, 0)); }
 Value fnZDEC(std::vector<Value>& a) { return zdec(arg(a, 0)); }

@@ -93,10 +93,7 @@ bool pbkdf2(std::string_view password, const unsigned char* salt, unsigned char*
                              EVP_sha256(), int(kHash), out) == 1;
 }
 
-const Value& arg(std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const Value& arg(std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 
 int keyArg(const Value& v) { return int(std::trunc(v.num())); }
 

@@ -163,23 +163,7 @@ namespace records {
 
 namespace {
 
-const Value& arg(std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
-
-template <std::string (*F)()>
-Value text0(std::vector<Value>&) {
-    return Value(F());
-}
-template <xb::Date (*F)()>
-Value date0(std::vector<Value>&) {
-    return Value(F());
-}
-template <double (*F)()>
-Value number0(std::vector<Value>&) {
-    return Value(F());
-}
+const Value& arg(std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 
 Value fnTBuUsrCod(std::vector<Value>& a) { return Value(TBuUsrCod(arg(a, 0))); }
 Value fnTBuAnfDtSel(std::vector<Value>& a) { return Value(TBuAnfDtSel(arg(a, 0))); }
@@ -192,22 +176,22 @@ void registerAppointmentFunctions() {
         xb::NativeFn fn;
     } fns[] = {
         {"TBuUsrCod", fnTBuUsrCod},
-        {"TBUEDCOD", text0<TBUEDCOD>},
-        {"TBUBEZCOD", text0<TBUBEZCOD>},
-        {"TBUADCOD", text0<TBUADCOD>},
-        {"TBUPUCOD", text0<TBUPUCOD>},
-        {"TBUPDCOD", text0<TBUPDCOD>},
-        {"TBUPZCOD", text0<TBUPZCOD>},
-        {"TBuAnfDt", date0<TBuAnfDt>},
+        {"TBUEDCOD", xb::withoutArguments<TBUEDCOD>},
+        {"TBUBEZCOD", xb::withoutArguments<TBUBEZCOD>},
+        {"TBUADCOD", xb::withoutArguments<TBUADCOD>},
+        {"TBUPUCOD", xb::withoutArguments<TBUPUCOD>},
+        {"TBUPDCOD", xb::withoutArguments<TBUPDCOD>},
+        {"TBUPZCOD", xb::withoutArguments<TBUPZCOD>},
+        {"TBuAnfDt", xb::withoutArguments<TBuAnfDt>},
         {"TBuAnfDtSel", fnTBuAnfDtSel},
-        {"TBuADStr", text0<TBuADStr>},
-        {"TBuEndDt", date0<TBuEndDt>},
-        {"TBuEDStr", text0<TBuEDStr>},
-        {"TBUBEZNR", number0<TBUBEZNR>},
-        {"TBUPUSR", number0<TBUPUSR>},
-        {"TBUPDAT", date0<TBUPDAT>},
-        {"TBUPDTSTR", text0<TBUPDTSTR>},
-        {"TBUPZEIT", text0<TBUPZEIT>},
+        {"TBuADStr", xb::withoutArguments<TBuADStr>},
+        {"TBuEndDt", xb::withoutArguments<TBuEndDt>},
+        {"TBuEDStr", xb::withoutArguments<TBuEDStr>},
+        {"TBUBEZNR", xb::withoutArguments<TBUBEZNR>},
+        {"TBUPUSR", xb::withoutArguments<TBUPUSR>},
+        {"TBUPDAT", xb::withoutArguments<TBUPDAT>},
+        {"TBUPDTSTR", xb::withoutArguments<TBUPDTSTR>},
+        {"TBUPZEIT", xb::withoutArguments<TBUPZEIT>},
     };
     for (const auto& f : fns) xb::registerFunction(f.name, f.fn);
 }

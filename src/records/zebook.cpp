@@ -293,27 +293,7 @@ dbe::WorkArea& workAreaOf(const Value& area) {
 
 namespace {
 
-const Value& arg(std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
-
-template <std::string (*F)()>
-Value text0(std::vector<Value>&) {
-    return Value(F());
-}
-template <bool (*F)()>
-Value logical0(std::vector<Value>&) {
-    return Value(F());
-}
-template <xb::Date (*F)()>
-Value date0(std::vector<Value>&) {
-    return Value(F());
-}
-template <double (*F)()>
-Value number0(std::vector<Value>&) {
-    return Value(F());
-}
+const Value& arg(std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 
 Value fnZBUBICOD(std::vector<Value>& a) { return Value(ZBUBICOD(arg(a, 0))); }
 Value fnZBUMITBI(std::vector<Value>& a) { return Value(ZBUMITBI(arg(a, 0))); }
@@ -331,35 +311,35 @@ void registerTimeBookingFunctions() {
         const char* name;
         xb::NativeFn fn;
     } fns[] = {
-        {"ZBUUSRCOD", text0<ZBUUSRCOD>},
-        {"ZBUDTCOD", text0<ZBUDTCOD>},
-        {"ZBUAZCOD", text0<ZBUAZCOD>},
-        {"ZBUBEZCOD", text0<ZBUBEZCOD>},
-        {"ZBUEZCOD", text0<ZBUEZCOD>},
-        {"ZBUMITBDE", logical0<ZBUMITBDE>},
-        {"ZBUDATUM", date0<ZBUDATUM>},
-        {"ZBUDTSTR", text0<ZBUDTSTR>},
-        {"ZBUANFZ", text0<ZBUANFZ>},
-        {"EXZBUANFZ", logical0<EXZBUANFZ>},
-        {"ZBUENDZ", text0<ZBUENDZ>},
-        {"EXZBUENDZ", logical0<EXZBUENDZ>},
-        {"ZBuUsrCodAn", text0<ZBuUsrCodAn>},
-        {"ZBUUDTCODAN", text0<ZBUUDTCODAN>},
-        {"ZBuDtCodAn", text0<ZBuDtCodAn>},
-        {"ZBUAZCODAN", text0<ZBUAZCODAN>},
-        {"ZBUBEZCODAN", text0<ZBUBEZCODAN>},
-        {"ZBuEZCodAn", text0<ZBuEZCodAn>},
-        {"ZBUSSCOD", text0<ZBUSSCOD>},
-        {"ZBuDatumAn", date0<ZBuDatumAn>},
-        {"ZBuDtStrAn", text0<ZBuDtStrAn>},
-        {"ZBuAnfZAn", text0<ZBuAnfZAn>},
-        {"EXZBUANFZAN", logical0<EXZBUANFZAN>},
-        {"ZBuEndZAn", text0<ZBuEndZAn>},
-        {"EXZBUENDZAN", logical0<EXZBUENDZAN>},
-        {"ZBUBEZNR", number0<ZBUBEZNR>},
-        {"ZBuSSatz", number0<ZBuSSatz>},
-        {"NULLZBU", logical0<NULLZBU>},
-        {"UWUSRCOD", text0<UWUSRCOD>},
+        {"ZBUUSRCOD", xb::withoutArguments<ZBUUSRCOD>},
+        {"ZBUDTCOD", xb::withoutArguments<ZBUDTCOD>},
+        {"ZBUAZCOD", xb::withoutArguments<ZBUAZCOD>},
+        {"ZBUBEZCOD", xb::withoutArguments<ZBUBEZCOD>},
+        {"ZBUEZCOD", xb::withoutArguments<ZBUEZCOD>},
+        {"ZBUMITBDE", xb::withoutArguments<ZBUMITBDE>},
+        {"ZBUDATUM", xb::withoutArguments<ZBUDATUM>},
+        {"ZBUDTSTR", xb::withoutArguments<ZBUDTSTR>},
+        {"ZBUANFZ", xb::withoutArguments<ZBUANFZ>},
+        {"EXZBUANFZ", xb::withoutArguments<EXZBUANFZ>},
+        {"ZBUENDZ", xb::withoutArguments<ZBUENDZ>},
+        {"EXZBUENDZ", xb::withoutArguments<EXZBUENDZ>},
+        {"ZBuUsrCodAn", xb::withoutArguments<ZBuUsrCodAn>},
+        {"ZBUUDTCODAN", xb::withoutArguments<ZBUUDTCODAN>},
+        {"ZBuDtCodAn", xb::withoutArguments<ZBuDtCodAn>},
+        {"ZBUAZCODAN", xb::withoutArguments<ZBUAZCODAN>},
+        {"ZBUBEZCODAN", xb::withoutArguments<ZBUBEZCODAN>},
+        {"ZBuEZCodAn", xb::withoutArguments<ZBuEZCodAn>},
+        {"ZBUSSCOD", xb::withoutArguments<ZBUSSCOD>},
+        {"ZBuDatumAn", xb::withoutArguments<ZBuDatumAn>},
+        {"ZBuDtStrAn", xb::withoutArguments<ZBuDtStrAn>},
+        {"ZBuAnfZAn", xb::withoutArguments<ZBuAnfZAn>},
+        {"EXZBUANFZAN", xb::withoutArguments<EXZBUANFZAN>},
+        {"ZBuEndZAn", xb::withoutArguments<ZBuEndZAn>},
+        {"EXZBUENDZAN", xb::withoutArguments<EXZBUENDZAN>},
+        {"ZBUBEZNR", xb::withoutArguments<ZBUBEZNR>},
+        {"ZBuSSatz", xb::withoutArguments<ZBuSSatz>},
+        {"NULLZBU", xb::withoutArguments<NULLZBU>},
+        {"UWUSRCOD", xb::withoutArguments<UWUSRCOD>},
         {"ZBUBICOD", fnZBUBICOD},
         {"ZBUMITBI", fnZBUMITBI},
         {"ZBuDatumSel", fnZBuDatumSel},

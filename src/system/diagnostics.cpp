@@ -10,6 +10,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/runtime.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx {
 
@@ -100,10 +101,7 @@ std::string codes(std::string_view text, bool zeroAsDot, bool hex) {
     return out;
 }
 
-const xb::Value& arg(const std::vector<xb::Value>& a, size_t i) {
-    static const xb::Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const xb::Value& arg(const std::vector<xb::Value>& a, size_t i) { return xb::argOrNil(a, i); }
 
 }  // namespace
 

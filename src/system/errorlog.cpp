@@ -275,10 +275,7 @@ void LOG2TXT(const std::string& cText, const std::string& cFile) {
 
 namespace {
 
-const Value& arg(const std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const Value& arg(const std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 
 Value fnLOG2DBF(std::vector<Value>& a) { return Value(LOG2DBF(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3))); }
 

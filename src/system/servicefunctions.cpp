@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
 #include "system/ctrlseq.h"
 #include "system/serial.h"
 
@@ -13,10 +14,7 @@ namespace {
 using xb::Value;
 
 // Optional arguments are tested by type: one of another type counts as omitted.
-const Value& arg(const std::vector<Value>& a, size_t i) {
-    static const Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const Value& arg(const std::vector<Value>& a, size_t i) { return xb::argOrNil(a, i); }
 long num(const std::vector<Value>& a, size_t i, long def) {
     const Value& v = arg(a, i);
     return v.isNum() ? long(v.num()) : def;

@@ -4,6 +4,7 @@
 #include "app/mainvars.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/rtl.h"
 #include "platform/gui/handles.h"
 #include "users/lookups.h"
 #include "users/paramdlg.h"
@@ -16,10 +17,7 @@ namespace {
 
 using Args = std::vector<xb::Value>;
 
-const xb::Value& arg(const Args& a, size_t i) {
-    static const xb::Value nil;
-    return i < a.size() ? a[i] : nil;
-}
+const xb::Value& arg(const Args& a, size_t i) { return xb::argOrNil(a, i); }
 double num(const Args& a, size_t i, double def = 0) { return arg(a, i).isNum() ? arg(a, i).num() : def; }
 bool logical(const Args& a, size_t i, bool def) { return arg(a, i).isLogical() ? arg(a, i).logical() : def; }
 std::string text(const Args& a, size_t i) { return arg(a, i).isText() ? arg(a, i).str() : std::string(); }

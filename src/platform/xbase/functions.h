@@ -20,6 +20,13 @@ struct FunctionInfo {
 };
 
 void registerFunction(std::string_view name, NativeFn fn);
+
+// The native form of a function without arguments: registerFunction("X",
+// withoutArguments<X>) for a function whose result makes a Value.
+template <auto F>
+Value withoutArguments(std::vector<Value>&) {
+    return Value(F());
+}
 // nullptr when no function of that name is registered.
 const FunctionInfo* findFunction(std::string_view name);
 // Calls a registered function; throws XbError(EG_NOFUNC) when unknown.
