@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -49,6 +50,7 @@ std::string readFile(const std::string& f) {
 struct Cell {
     std::string ch = " ";  // UTF-8
     bool bold = false, reverse = false, blink = false, fg = false, bg = false;
+    int fgColour = -1, bgColour = -1;  // 0-15 (256-colour numbers as they are), -1 the default
 };
 using Grid = std::vector<std::vector<Cell>>;
 
@@ -66,12 +68,15 @@ void applySgr(Cell& st, const std::string& params) {
         else if (v == 25) st.blink = false;
         else if (v == 7) st.reverse = true;
         else if (v == 27) st.reverse = false;
-        else if (v == 39) st.fg = false;
-        else if (v == 49) st.bg = false;
-        else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) st.fg = true;
-        else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) st.bg = true;
+        else if (v == 39) st.fg = false, st.fgColour = -1;
+        else if (v == 49) st.bg = false, st.bgColour = -1;
+        else if (v >= 30 && v <= 37) st.fg = true, st.fgColour = v - 30;
+        else if (v >= 90 && v <= 97) st.fg = true, st.fgColour = v - 90 + 8;
+        else if (v >= 40 && v <= 47) st.bg = true, st.bgColour = v - 40;
+        else if (v >= 100 && v <= 107) st.bg = true, st.bgColour = v - 100 + 8;
         else if (v == 38 || v == 48) {
             (v == 38 ? st.fg : st.bg) = true;
+            if (i + 2 < p.size() && p[i + 1] == 5) (v == 38 ? st.fgColour : st.bgColour) = p[i + 2];
             i += i + 1 < p.size() && p[i + 1] == 2 ? 4 : 2;  // 38;5;n or 38;2;r;g;b
         }
     }
@@ -248,6 +253,18 @@ protected:
                                              << got << "\nexpected:\n" << readFile(golden);
     }
     Grid cells() { return parsePane(tmux("capture-pane -p -e -t t")); }
+    // Keeps the pane in the build tree to be looked at.
+    void save(const std::string& name) {
+        fs::create_directories(std::string(PYX_BINARY_DIR) + "/screenshots/textmode");
+        std::ofstream(std::string(PYX_BINARY_DIR) + "/screenshots/textmode/" + name + "-" + GetParam() + ".txt")
+            << pane();
+    }
+    // Fills the data directory with a generated organisation.
+    void generate() {
+        int st = 0;
+        std::string out = run(std::string(PYXGEN_PATH) + " --employees 8 --weeks 1 " + data_ + " 2>&1", &st);
+        ASSERT_EQ(st, 0) << out;
+    }
     std::string root_, data_, socket_;
 };
 
@@ -401,6 +418,62 @@ TEST_P(TmuxTest, MenuAndFilePicker) {
     std::string out = readFile(data_ + "/out.txt");
     EXPECT_EQ(out.substr(0, 2), "4\n") << out;
     EXPECT_EQ(out.size(), 2u + 13u) << out;  // a name of 12 characters
+}
+
+// The pick list over the employee table of a generated organisation, opened
+// with its index by ID: a letter seeks in the index, and the list shows the
+// records from the one found on in key order. Without the index the letter
+// searches from the next record in record order.
+TEST_P(TmuxTest, PickListSeeksInTheIndexOfARealTable) {
+    generate();
+    auto list = [](const char* search) {
+        return "'DBchoice(3, 5, 12, 50, {\"ID\", \"NAME\", \"VORNAME\"}, , " + std::string(search) + ")'";
+    };
+    start("--table QVC.DBF --index QVC.NTX " + list(".T."));
+    ASSERT_TRUE(waitFor("Supervisor")) << pane();
+    Grid g = cells();
+    auto idAt = [&](int r) {
+        std::string id;
+        for (int c = 5; c < 9; ++c) id += g[size_t(r)][size_t(c)].ch;
+        return id;
+    };
+    std::vector<std::string> ids;
+    for (int r = 3; r <= 12 && idAt(r) != "    "; ++r) ids.push_back(idAt(r));
+    ASSERT_EQ(ids.size(), 10u) << pane();  // the placeholder, SUPV and the 8 employees
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << pane();
+    const auto firstS = std::find_if(ids.begin(), ids.end(), [](const std::string& id) { return id[0] == 'S'; });
+    ASSERT_NE(firstS, ids.end());
+    keys("s");
+    // The record found stands in the first row, highlighted; the rows past
+    // the last record are blank.
+    for (int i = 0; i < 100; ++i) {
+        g = cells();
+        if (idAt(3) == *firstS) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    save("picklist-index");
+    ASSERT_EQ(idAt(3), *firstS) << pane();
+    EXPECT_EQ(g[3][5].fgColour, 0) << "the found record is highlighted in N/W";
+    EXPECT_EQ(g[3][5].bgColour, 7) << "the found record is highlighted in N/W";
+    const size_t from = size_t(firstS - ids.begin());
+    for (int r = 3; r <= 12; ++r) {
+        const size_t k = from + size_t(r - 3);
+        EXPECT_EQ(idAt(r), k < ids.size() ? ids[k] : std::string("    ")) << "row " << r << ":\n" << pane();
+    }
+    keys("Enter");
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(readFile(data_ + "/out.txt"), *firstS + "\n") << readFile(data_ + "/err.txt");
+
+    // The same letter without the index: the next record in record order
+    // whose ID begins with it (record 2, the supervisor).
+    fs::remove(data_ + "/rc.txt");
+    start("--table QVC.DBF " + list(".F."));
+    ASSERT_TRUE(waitFor("Supervisor")) << pane();
+    keys("s");
+    keys("Enter");
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(readFile(data_ + "/out.txt"), "SUPV\n") << readFile(data_ + "/err.txt");
+    EXPECT_NE(*firstS, "SUPV");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTest, ::testing::Values("tmux-256color", "screen"),
