@@ -1,9 +1,11 @@
-// pyxterm [--user ID] [--mono] [--table FILE] [--hold] EXPR...
+// pyxterm [--user ID] [--mono] [--table FILE [--index FILE]...] [--hold] EXPR...
 //
 // Tries the text-mode routines on the terminal: starts the console in the
 // current directory, evaluates each expression in order (the sandbox of
 // stored expressions; assignments to f_* allowed), waits for a key with
 // --hold, ends the console and prints each result on a line of its own.
+// --table opens a table shared in the current work area; each --index adds
+// an index file to it in the order given, and the first one controls.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -24,7 +26,15 @@ using namespace pyx;
 
 namespace {
 
-constexpr const char* kUsage = "usage: pyxterm [--user ID] [--mono] [--table FILE] [--hold] EXPR...\n";
+constexpr const char* kUsage =
+    "usage: pyxterm [--user ID] [--mono] [--table FILE [--index FILE]...] [--hold] EXPR...\n"
+    "  --user ID     the user the colour files are saved for (default SUPV)\n"
+    "  --mono        a monochrome console with the monochrome colour scheme\n"
+    "  --table FILE  opens the table shared in the current work area\n"
+    "  --index FILE  opens an index file of that table (repeatable; orders 1, 2, ...\n"
+    "                in the order given, the first one controls)\n"
+    "  --hold        waits for a key before the console ends\n"
+    "Each EXPR is evaluated in order; the results are printed one per line.\n";
 
 std::string show(const xb::Value& v) {
     switch (v.type()) {
@@ -54,11 +64,13 @@ std::string show(const xb::Value& v) {
 int main(int argc, char** argv) {
     std::string user = "SUPV", table;
     bool mono = false, hold = false;
-    std::vector<std::string> exprs;
+    std::vector<std::string> exprs, indexes;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--user" || a == "--table") && i + 1 < argc) {
             (a == "--user" ? user : table) = argv[++i];
+        } else if (a == "--index" && i + 1 < argc) {
+            indexes.push_back(argv[++i]);
         } else if (a == "--mono") {
             mono = true;
         } else if (a == "--hold") {
@@ -78,12 +90,27 @@ int main(int argc, char** argv) {
     common::registerMessageFunctions();
     textmode::registerTextModeFunctions();
     xb::declarePublic("vUserID", xb::Value(xb::utf8ToCp850(user)));
+    if (!indexes.empty() && table.empty()) {
+        std::fprintf(stderr, "pyxterm: --index needs --table\n%s", kUsage);
+        return 2;
+    }
     if (!table.empty()) {
-        std::string failure;
-        xb::guarded([&] { dbe::DBUSEAREA(true, "", table, "", true); },
-                    [&](const xb::XbError& e) -> void { failure = e.description; });
+        std::string failure, file = table;
+        xb::guarded(
+            [&] {
+                dbe::DBUSEAREA(true, "", table, "", true);
+                for (const std::string& f : indexes) {
+                    file = f;
+                    dbe::ORDLISTADD(f);
+                }
+                if (!indexes.empty()) {
+                    dbe::ordSetFocus(1);
+                    dbe::DBGOTOP();
+                }
+            },
+            [&](const xb::XbError& e) -> void { failure = e.description; });
         if (!failure.empty()) {
-            std::fprintf(stderr, "pyxterm: cannot open %s: %s\n", table.c_str(), failure.c_str());
+            std::fprintf(stderr, "pyxterm: cannot open %s: %s\n", file.c_str(), failure.c_str());
             return 1;
         }
     }

@@ -1,5 +1,7 @@
 // The pick list, its skip function and realignment, the option lists and the
 // index search of an entry field, on a real DBF with NTX orders.
+#include <sys/wait.h>
+
 #include "textmode_env.h"
 
 using namespace tmtest;
@@ -163,6 +165,67 @@ TEST_F(PickTest, RealignmentAfterASeek) {
     dbe::ordSetFocus(0);
     dbe::DBGOTO(3);
     tm::TBPOSKOR(b, true);  // no order: only redraws
+    EXPECT_EQ(dbe::RECNO(), 3);
+}
+
+// Another workstation renames a record between the rows the list shows above
+// the record found and that record while the list redraws itself: the redraw
+// then ends on the record after the one found, and the realignment moves the
+// highlight back up to it.
+TEST_F(PickTest, RealignmentMovesUpWhenAnotherProcessChangedTheKeys) {
+    dbe::ordSetFocus(1);  // upper(NAME): Anna, Berta, Bruno, Carl, Dora
+    dbe::DBGOTOP();
+    bool armed = false, renamed = false, looked = false;
+    auto renameBruno = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int rc = 1;
+            try {
+                dbe::setWorkspace(new dbe::Workspace);  // the parent's areas stay untouched
+                dbe::DBUSEAREA(true, "", "NAMEN.DBF", "X", true);
+                dbe::ORDLISTADD("NMNAME");
+                dbe::ORDLISTADD("NMORT");
+                dbe::DBGOTO(4);
+                if (dbe::fieldGet("NAME").str() == "Bruno     " && dbe::RLOCK()) {
+                    dbe::fieldPut("NAME", xb::Value("Zora"));
+                    dbe::DBCOMMIT();
+                    dbe::DBUNLOCK();
+                    rc = 0;
+                }
+                dbe::DBCLOSEALL();
+            } catch (...) {
+            }
+            ::_exit(rc);
+        }
+        int st = 1;
+        return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    };
+    // The second column: the place, read while each row is drawn. The
+    // rename happens while the top row (Berta) is drawn after the seek.
+    xb::Value place = xb::Value::block([&](std::vector<xb::Value>&) {
+        if (armed && name() == "Berta     ") {
+            armed = false;
+            renamed = renameBruno();
+        }
+        return dbe::fieldGet("ORT");
+    });
+    screen_->beforeKey = [&](int k) {
+        if (k == 'c') armed = true;
+        if (k == term::K_ENTER) {
+            // The rows of the list as it stands when the user confirms.
+            looked = true;
+            expectText(5, 10, "Berta      Essen");
+            expectCells(6, 10, "Carl      ", "N/W");
+            expectText(7, 10, "Dora       Celle");
+            expectText(8, 10, "Zora       Aachen");
+        }
+    };
+    term::setColor("W/N,N/W");
+    // Down twice puts Bruno in the third row; "c" seeks Carl there.
+    keys({term::K_DOWN, term::K_DOWN, 'c', term::K_ENTER});
+    EXPECT_EQ(choice({}, xb::Value(true), {}, xb::Value::array({xb::Value("NAME"), place})).str(), "Carl      ");
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(looked);
     EXPECT_EQ(dbe::RECNO(), 3);
 }
 

@@ -1,15 +1,20 @@
 // pyxterm on a real terminal: a tmux pane of 80x25 under TERM=tmux-256color
 // and TERM=screen, keys sent with send-keys, the pane captured and compared
-// with the pictures in captures/. Skipped when tmux is not installed.
+// with the pictures in captures/: the text, and for the monochrome console
+// the attributes of every cell as tmux holds them. Skipped when tmux is not
+// installed.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,119 @@ std::string readFile(const std::string& f) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// One cell of the pane as tmux holds it.
+struct Cell {
+    std::string ch = " ";  // UTF-8
+    bool bold = false, reverse = false, blink = false, fg = false, bg = false;
+    int fgColour = -1, bgColour = -1;  // 0-15 (256-colour numbers as they are), -1 the default
+};
+using Grid = std::vector<std::vector<Cell>>;
+
+void applySgr(Cell& st, const std::string& params) {
+    std::vector<int> p;
+    std::stringstream in(params);
+    for (std::string n; std::getline(in, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+    if (p.empty()) p.push_back(0);
+    for (size_t i = 0; i < p.size(); ++i) {
+        const int v = p[i];
+        if (v == 0) st = Cell{};
+        else if (v == 1) st.bold = true;
+        else if (v == 22) st.bold = false;
+        else if (v == 5) st.blink = true;
+        else if (v == 25) st.blink = false;
+        else if (v == 7) st.reverse = true;
+        else if (v == 27) st.reverse = false;
+        else if (v == 39) st.fg = false, st.fgColour = -1;
+        else if (v == 49) st.bg = false, st.bgColour = -1;
+        else if (v >= 30 && v <= 37) st.fg = true, st.fgColour = v - 30;
+        else if (v >= 90 && v <= 97) st.fg = true, st.fgColour = v - 90 + 8;
+        else if (v >= 40 && v <= 47) st.bg = true, st.bgColour = v - 40;
+        else if (v >= 100 && v <= 107) st.bg = true, st.bgColour = v - 100 + 8;
+        else if (v == 38 || v == 48) {
+            (v == 38 ? st.fg : st.bg) = true;
+            if (i + 2 < p.size() && p[i + 1] == 5) (v == 38 ? st.fgColour : st.bgColour) = p[i + 2];
+            i += i + 1 < p.size() && p[i + 1] == 2 ? 4 : 2;  // 38;5;n or 38;2;r;g;b
+        }
+    }
+}
+
+// The cells of a pane captured with escape sequences (capture-pane -e):
+// tmux carries the attributes on from cell to cell and over line ends, and
+// leaves out the blank cells at the end of a line.
+Grid parsePane(const std::string& s, int rows = 25, int cols = 80) {
+    Grid g(size_t(rows), std::vector<Cell>(static_cast<size_t>(cols)));
+    Cell st;
+    int r = 0, c = 0;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char ch = static_cast<unsigned char>(s[i]);
+        if (ch == '\n') {
+            ++r;
+            c = 0;
+            ++i;
+            continue;
+        }
+        if (ch == 0x1b && i + 1 < s.size() && s[i + 1] == '[') {
+            size_t j = i + 2;
+            while (j < s.size() && !std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+            if (j < s.size() && s[j] == 'm') applySgr(st, s.substr(i + 2, j - i - 2));
+            i = j + 1;
+            continue;
+        }
+        const size_t len = ch < 0x80 ? 1 : ch < 0xe0 ? 2 : ch < 0xf0 ? 3 : 4;
+        if (r < rows && c < cols) {
+            Cell& cell = g[size_t(r)][size_t(c)];
+            cell = st;
+            cell.ch = s.substr(i, len);
+        }
+        ++c;
+        i += len;
+    }
+    return g;
+}
+
+// One letter a cell: . plain, b bold, r reverse, R both, k blinking, c
+// coloured. A blank shows neither bold nor blinking, and curses is free to
+// leave them off it.
+char attrLetter(const Cell& c) {
+    if (c.fg || c.bg) return 'c';
+    if (c.ch == " " && !c.reverse) return '.';
+    if (c.blink) return 'k';
+    return c.bold ? (c.reverse ? 'R' : 'b') : (c.reverse ? 'r' : '.');
+}
+
+std::string attrPicture(const Grid& g) {
+    std::string out;
+    for (const auto& row : g) {
+        for (const Cell& c : row) out += attrLetter(c);
+        out += '\n';
+    }
+    return out;
+}
+
+size_t utf8Length(const std::string& s) {
+    size_t n = 0;
+    for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
+    return n;
+}
+
+// Row and column of the first cells that spell text (UTF-8), or {-1, -1}.
+std::pair<int, int> locate(const Grid& g, const std::string& text) {
+    std::vector<std::string> want;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        const size_t len = ch < 0x80 ? 1 : ch < 0xe0 ? 2 : ch < 0xf0 ? 3 : 4;
+        want.push_back(text.substr(i, len));
+        i += len;
+    }
+    for (size_t r = 0; r < g.size(); ++r)
+        for (size_t c = 0; c + want.size() <= g[r].size(); ++c) {
+            size_t k = 0;
+            while (k < want.size() && g[r][c + k].ch == want[k]) ++k;
+            if (k == want.size()) return {int(r), int(c)};
+        }
+    return {-1, -1};
 }
 
 bool haveTmux() {
@@ -119,8 +237,69 @@ protected:
         EXPECT_TRUE(got == want) << "pane of " << name << " under " << GetParam() << ":\n" << got << "\nexpected:\n"
                                  << want;
     }
+    // The attributes of the pane against captures/<name>.attr (one letter a
+    // cell, see attrLetter).
+    void compareAttrs(const std::string& name, const Grid& g) {
+        const std::string got = attrPicture(g);
+        fs::create_directories(std::string(PYX_BINARY_DIR) + "/screenshots/textmode");
+        std::ofstream(std::string(PYX_BINARY_DIR) + "/screenshots/textmode/" + name + "-" + GetParam() + ".attr") << got;
+        const std::string golden = std::string(PYX_SOURCE_DIR) + "/tests/textmode/captures/" + name + ".attr";
+        if (!fs::exists(golden)) {
+            std::ofstream(golden) << got;
+            ADD_FAILURE() << golden << " was missing and is written now: look at it";
+            return;
+        }
+        EXPECT_TRUE(got == readFile(golden)) << "attributes of " << name << " under " << GetParam() << ":\n"
+                                             << got << "\nexpected:\n" << readFile(golden);
+    }
+    Grid cells() { return parsePane(tmux("capture-pane -p -e -t t")); }
+    // Keeps the pane in the build tree to be looked at.
+    void save(const std::string& name) {
+        fs::create_directories(std::string(PYX_BINARY_DIR) + "/screenshots/textmode");
+        std::ofstream(std::string(PYX_BINARY_DIR) + "/screenshots/textmode/" + name + "-" + GetParam() + ".txt")
+            << pane();
+    }
+    // Fills the data directory with a generated organisation.
+    void generate() {
+        int st = 0;
+        std::string out = run(std::string(PYXGEN_PATH) + " --employees 8 --weeks 1 " + data_ + " 2>&1", &st);
+        ASSERT_EQ(st, 0) << out;
+    }
     std::string root_, data_, socket_;
 };
+
+// What a text on the pane must look like: every cell of it bold and/or
+// reversed as given, and no colour.
+struct Look {
+    const char* before;  // what stands just before it, to tell it from others
+    const char* text;
+    bool bold, reverse;
+    const char* why;
+};
+
+void expectLooks(const Grid& g, std::initializer_list<Look> looks) {
+    for (const Look& l : looks) {
+        auto [r, c] = locate(g, std::string(l.before) + l.text);
+        if (r < 0) {
+            ADD_FAILURE() << "\"" << l.before << l.text << "\" is not on the pane";
+            continue;
+        }
+        c += int(utf8Length(l.before));
+        for (size_t k = 0; k < utf8Length(l.text); ++k) {
+            const Cell& cell = g[size_t(r)][size_t(c) + k];
+            EXPECT_EQ(cell.bold, l.bold) << l.text << " (" << l.why << ") at " << r << "," << c + int(k);
+            EXPECT_EQ(cell.reverse, l.reverse) << l.text << " (" << l.why << ") at " << r << "," << c + int(k);
+            EXPECT_FALSE(cell.fg || cell.bg) << l.text << " is coloured at " << r << "," << c + int(k);
+        }
+    }
+}
+
+bool anyColour(const Grid& g) {
+    for (const auto& row : g)
+        for (const Cell& c : row)
+            if (c.fg || c.bg) return true;
+    return false;
+}
 
 TEST_P(TmuxTest, KeysArriveAsTheConsoleCodes) {
     start("'SREFRESH(\"Alles\")' 'INKEY(0)' 'INKEY(0)' 'INKEY(0)' 'INKEY(0)' 'INKEY(0)' 'INKEY(0)'");
@@ -163,6 +342,68 @@ TEST_P(TmuxTest, EditorChooserAndColourTable) {
     EXPECT_EQ(readFile(data_ + "/err.txt"), "");
 }
 
+// The monochrome console shows the monochrome scheme (VYKmono.XPF) with
+// reverse and bold only: a pair on a light background with black letters is
+// reversed, a "+" is bold, and no cell gets a colour.
+TEST_P(TmuxTest, MonochromeEditorChooserAndColourTable) {
+    start("--mono 'VYKCSYS()'");
+    ASSERT_TRUE(waitFor("F3=Farbtabelle")) << pane();
+    compare("editor");  // the same picture as on a colour screen
+    Grid g = cells();
+    compareAttrs("editor-mono", g);
+    EXPECT_FALSE(anyColour(g));
+    expectLooks(g, {
+                       {"", " Layout ", true, false, "f_STAT enhanced +W/N: the current menu item"},
+                       {"", " Tasten ", false, true, "f_STAT standard N/W"},
+                       {"", "VYK-FARBSYSTEM", false, true, "f_STAT standard N/W"},
+                       {"", " Statuszeile ", false, true, "f_STAT in the sample"},
+                       {"", "TISCH_text", false, false, "f_TISCH standard W/N"},
+                       {"", "TISCH_AktEingabe", false, true, "f_TISCH enhanced N/W"},
+                       {"", " MELDUNG ", false, true, "f_MELD standard N/W"},
+                       {"║ ", "AktEingab", true, false, "f_MELD enhanced +W/N"},
+                       {"", " WARNUNG ", true, false, "f_WARN standard +W/N"},
+                       {"", "Vorsicht!", true, false, "f_WARN standard +W/N"},
+                       {"", "F3=Farbtabelle", false, false, "f_SW W/N"},
+                   });
+    keys("Enter");  // Layout
+    ASSERT_TRUE(waitFor("│ Anweisung │"));
+    g = cells();
+    expectLooks(g, {
+                       {"│ ", "Status   ", false, true, "f_MEakt N/W: the current item of the drop-down menu"},
+                       {"│ ", "Tisch    ", false, false, "f_ME_wb W/N: a selectable item"},
+                   });
+    keys("Enter");  // Status: the chooser
+    ASSERT_TRUE(waitFor("RET=OK"));
+    g = cells();
+    compareAttrs("chooser-mono", g);
+    EXPECT_FALSE(anyColour(g));
+    // The three samples of the role's pairs: N/W, +W/N and N/W.
+    expectLooks(g, {
+                       {"", " ABC ", false, true, "normal N/W"},
+                       {"", "Hervorge-", false, false, "the label in f_SW"},
+                   });
+    keys("F3");
+    ASSERT_TRUE(waitFor("auf blau"));
+    g = cells();
+    compareAttrs("colour-table-mono", g);
+    EXPECT_FALSE(anyColour(g));
+    expectLooks(g, {
+                       {"    ", "auf weiß", false, true, "N/W"},
+                       {"auf rot ", " schwarz", false, false, "N/N"},
+                   });
+    keys("x");
+    ASSERT_TRUE(waitFor("RET=OK"));
+    keys("Escape");
+    ASSERT_TRUE(waitGone("RET=OK"));
+    keys("Escape");
+    ASSERT_TRUE(waitGone("│ Anweisung │"));
+    keys("Escape");
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(readFile(data_ + "/rc.txt"), "0\n") << readFile(data_ + "/err.txt");
+    // pyxsetup put the monochrome scheme into the data directory too.
+    EXPECT_EQ(readFile(data_ + "/err.txt"), "");
+}
+
 TEST_P(TmuxTest, MenuAndFilePicker) {
     start("'MNUFEN(3, 10, {\"Status\", \"Tisch\", \"Meldung\", \"Warnung\"})' "
           "'MFILESEL(2, 40, 0, \"*.XPF\", \"Farben\", .T.)'");
@@ -177,6 +418,62 @@ TEST_P(TmuxTest, MenuAndFilePicker) {
     std::string out = readFile(data_ + "/out.txt");
     EXPECT_EQ(out.substr(0, 2), "4\n") << out;
     EXPECT_EQ(out.size(), 2u + 13u) << out;  // a name of 12 characters
+}
+
+// The pick list over the employee table of a generated organisation, opened
+// with its index by ID: a letter seeks in the index, and the list shows the
+// records from the one found on in key order. Without the index the letter
+// searches from the next record in record order.
+TEST_P(TmuxTest, PickListSeeksInTheIndexOfARealTable) {
+    generate();
+    auto list = [](const char* search) {
+        return "'DBchoice(3, 5, 12, 50, {\"ID\", \"NAME\", \"VORNAME\"}, , " + std::string(search) + ")'";
+    };
+    start("--table QVC.DBF --index QVC.NTX " + list(".T."));
+    ASSERT_TRUE(waitFor("Supervisor")) << pane();
+    Grid g = cells();
+    auto idAt = [&](int r) {
+        std::string id;
+        for (int c = 5; c < 9; ++c) id += g[size_t(r)][size_t(c)].ch;
+        return id;
+    };
+    std::vector<std::string> ids;
+    for (int r = 3; r <= 12 && idAt(r) != "    "; ++r) ids.push_back(idAt(r));
+    ASSERT_EQ(ids.size(), 10u) << pane();  // the placeholder, SUPV and the 8 employees
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << pane();
+    const auto firstS = std::find_if(ids.begin(), ids.end(), [](const std::string& id) { return id[0] == 'S'; });
+    ASSERT_NE(firstS, ids.end());
+    keys("s");
+    // The record found stands in the first row, highlighted; the rows past
+    // the last record are blank.
+    for (int i = 0; i < 100; ++i) {
+        g = cells();
+        if (idAt(3) == *firstS) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    save("picklist-index");
+    ASSERT_EQ(idAt(3), *firstS) << pane();
+    EXPECT_EQ(g[3][5].fgColour, 0) << "the found record is highlighted in N/W";
+    EXPECT_EQ(g[3][5].bgColour, 7) << "the found record is highlighted in N/W";
+    const size_t from = size_t(firstS - ids.begin());
+    for (int r = 3; r <= 12; ++r) {
+        const size_t k = from + size_t(r - 3);
+        EXPECT_EQ(idAt(r), k < ids.size() ? ids[k] : std::string("    ")) << "row " << r << ":\n" << pane();
+    }
+    keys("Enter");
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(readFile(data_ + "/out.txt"), *firstS + "\n") << readFile(data_ + "/err.txt");
+
+    // The same letter without the index: the next record in record order
+    // whose ID begins with it (record 2, the supervisor).
+    fs::remove(data_ + "/rc.txt");
+    start("--table QVC.DBF " + list(".F."));
+    ASSERT_TRUE(waitFor("Supervisor")) << pane();
+    keys("s");
+    keys("Enter");
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(readFile(data_ + "/out.txt"), "SUPV\n") << readFile(data_ + "/err.txt");
+    EXPECT_NE(*firstS, "SUPV");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTest, ::testing::Values("tmux-256color", "screen"),

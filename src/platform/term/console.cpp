@@ -578,13 +578,13 @@ void Browse::panEnd() {
     refreshAll();
 }
 
-void Browse::drawRow(int r) {
+void Browse::drawRow(int r, bool data) {
     Console& k = con();
     int y = nTop + (headSep.empty() ? 0 : 1) + r - 1;
     int x = nLeft, width = nRight - nLeft + 1;
     std::string blank(size_t(width), ' ');
     sayAttr(y, nLeft, blank, k.std);
-    if (r > nRows_) return;
+    if (!data || r > nRows_) return;
     int lastCol = rightVisible();
     for (int i = leftVisible; i <= lastCol; ++i) {
         if (i > leftVisible) {
@@ -632,8 +632,9 @@ bool Browse::stabilize() {
     // One row a step; the record is moved to that row and back.
     int64_t off = step_ - rowPos, moved = 0;
     if (skipBlock && off != 0) moved = skipBlock(off);
-    if (moved == off) drawRow(step_);
-    else drawRow(rows + 1);  // past the data
+    // A row past the data is blanked where it stands: the table may have
+    // become shorter since the rows were counted.
+    drawRow(step_, moved == off);
     if (skipBlock && moved != 0) skipBlock(-moved);
     if (++step_ > rows) {
         stable_ = true;

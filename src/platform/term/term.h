@@ -250,7 +250,7 @@ public:
 private:
     void move(int64_t n);
     void layout();
-    void drawRow(int r);
+    void drawRow(int r, bool data);
     std::vector<int> widths_;
     int64_t pending_ = 0;
     bool stable_ = false, hitTop_ = false, hitBottom_ = false, positioned_ = false;

@@ -289,6 +289,26 @@ TEST_F(BrowseTest, MovesHitsTheEndsAndPans) {
     EXPECT_EQ(b.colPos, 3);
 }
 
+TEST_F(BrowseTest, RowsPastTheDataAreBlankedInTheWindowOnly) {
+    setColor("W/B,N/W");
+    Browse b = make();
+    b.forceStable();
+    say(7, 0, "below the window");
+    // The program moves to the last but one record: two rows of data, and
+    // the three rows under them lose what the first page showed there.
+    cur = 19;
+    b.refreshAll();
+    b.forceStable();
+    EXPECT_EQ(rowText(2, 0, 4), "r19c1");
+    EXPECT_EQ(rowText(3, 0, 4), "r20c1");
+    for (int r = 4; r <= 6; ++r) {
+        EXPECT_EQ(rowText(r, 0, 39), std::string(40, ' ')) << "row " << r;
+        EXPECT_EQ(cellAt(r, 0).attr, parsePair("W/B")) << "row " << r;
+    }
+    EXPECT_EQ(rowText(7, 0, 15), "below the window");
+    EXPECT_EQ(cur, 19);
+}
+
 TEST_F(BrowseTest, RedrawsStepByStep) {
     Browse b = make();
     int steps = 0;
