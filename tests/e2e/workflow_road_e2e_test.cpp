@@ -353,6 +353,33 @@ protected:
         };
     }
 
+    // ADA's leave request waiting in SUPV's received box, with her sender copy.
+    void waitingRequest() {
+        c_DatP = data;
+        int area = 0;
+        ASSERT_GT(NA_USE(true, {.lCreate = false, .nArea = &area}), 0);
+        for (auto [owner, box, status, partner] :
+             {std::tuple{kAda, "S", "1", supv}, std::tuple{supv, "R", " ", kAda}}) {
+            ASSERT_TRUE(ADD_REC(1));
+            dbe::fieldPut("MsgO", xb::Value(owner));
+            dbe::fieldPut("MsgD", xb::Value(box));
+            dbe::fieldPut("MsgStatus", xb::Value(status));
+            dbe::fieldPut("MsgDate", xb::Value(xb::dtos(sendDay)));
+            dbe::fieldPut("MsgTime", xb::Value("080000"));
+            dbe::fieldPut("MsgP", xb::Value(partner));
+            dbe::fieldPut("MsgType", xb::Value(1));
+            dbe::fieldPut("MsgTitle", xb::Value("Urlaubsantrag"));
+            dbe::fieldPut("MsgText", xb::Value("Sommer"));
+            dbe::fieldPut("TANr", xb::Value(90));
+            dbe::fieldPut("TAADt", xb::Value(from));
+            dbe::fieldPut("TAEDt", xb::Value(to));
+            dbe::fieldPut("StatusP", xb::Value(supv));
+            DBCU();
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+
     // Every mailbox row as "owner|box|status|type|title", sorted.
     std::vector<std::string> mailboxTable() {
         std::vector<std::string> out;
@@ -609,6 +636,83 @@ TEST_F(WorkflowRoad, RequestApprovalNoticeMessagesAndMailboxesBetweenTwoPrograms
     const std::vector<std::string> rows = linesOf(day1.output, "row ADA  Albers Ada");
     ASSERT_EQ(rows.size(), 1u) << day1.output;
     EXPECT_NE(rows[0].find("--> Urlaub [ " + fromText + " - " + toText + " ]"), std::string::npos) << rows[0];
+}
+
+// Two workstations of SUPV show the same received request, both press
+// "Bewilligen" and both send their reply at the same moment: the request is
+// approved once, with one appointment and one notice, and the workstation
+// that came second is told and writes nothing.
+TEST_F(WorkflowRoad, TwoProgramsApproveTheSameCopyAtOnce) {
+    waitingRequest();
+    const std::string dir = data;
+    auto supvProgram = [&](const std::string& me, const std::string& other) {
+        return program(sendDay, [dir, me, other](WindowDriver& d) {
+            d.addLogin("SUPV", test::kSupvPassword);
+            d.add(me + " request", [me] {
+                workflow::AntragEmpfang* w = workflow::openReceiveDialog();
+                if (!w || !w->isVisible() || !w->BewilligenBtn->isEnabled()) return false;
+                click(w->BewilligenBtn);
+                return true;
+            });
+            d.add(me + " reply", [dir, me] {
+                if (!sendDialog()) return false;
+                mark(dir, me + ".reply");
+                return true;
+            });
+            // Both replies are open: both send now.
+            d.add(me + " send", [dir, me, other] {
+                if (!marked(dir, other + ".reply")) return false;
+                click(sendDialog()->BtnSenden);
+                return true;
+            });
+            // What comes then: boxes reported and confirmed until the
+            // receive dialog is gone; one left open after a box is closed.
+            d.add(me + " outcome", [&d, me] {
+                static bool boxed = false;
+                if (QMessageBox* b = WindowDriver::messageBox()) {
+                    const bool told = b->text() == qt(llr("WFLERLEDIGT_I"));
+                    d.report(me + (told ? " told" : " box " + oneLine(b->text())));
+                    if (told) shot(b, "workflow_road_second_approval_told");
+                    b->buttons().front()->click();
+                    boxed = true;
+                    return false;
+                }
+                workflow::AntragEmpfang* w = workflow::openReceiveDialog();
+                if (!w && !sendDialog()) return true;
+                if (w && boxed && !sendDialog()) {
+                    d.report(me + " closes the receive dialog");
+                    gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
+                    boxed = false;
+                }
+                return false;
+            });
+            d.add(me + " end", endProgram());
+        });
+    };
+    Running first = start(supvProgram("first", "second"));
+    Running second = start(supvProgram("second", "first"));
+    const test::ChildResult r1 = finish(first);
+    const test::ChildResult r2 = finish(second);
+    ASSERT_EQ(r1.status, 0) << r1.output << "\n---\n" << r2.output;
+    ASSERT_EQ(r2.status, 0) << r2.output << "\n---\n" << r1.output;
+    const std::string both = r1.output + r2.output;
+    const std::string sent = "box Es wurden 1 Nachrichten gesendet.//Albers Ada";
+    // One stored its reply and approved; the other was told and nothing more.
+    const bool firstWon = r1.output.find(sent) != std::string::npos;
+    const std::string& winner = firstWon ? r1.output : r2.output;
+    const std::string& loser = firstWon ? r2.output : r1.output;
+    EXPECT_NE(winner.find(sent), std::string::npos) << both;
+    EXPECT_EQ(winner.find(" told"), std::string::npos) << both;
+    EXPECT_NE(loser.find(" told"), std::string::npos) << both;
+    EXPECT_EQ(loser.find(" box "), std::string::npos) << both;
+    const std::string sn = xb::alltrim(xb::str(supv, 4, 0));
+    const std::string d1 = std::to_string(xb::dateDay(from)), d2 = std::to_string(xb::dateDay(to));
+    const std::string notice = "Bewilligt: Urlaubsantrag " + d1 + ". - " + d2 + ".3." + typed(from).substr(6) + " Albers Ada";
+    std::vector<std::string> copies = {"31|S|1|1|Urlaubsantrag", sn + "|R|4|1|Urlaubsantrag", "31|R| |0|" + notice,
+                                       sn + "|S|1|0|" + notice};
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(mailboxTable(), copies) << both;
+    EXPECT_EQ(appointments(), std::vector<std::string>{UCod(kAda) + DCOD(to) + "|" + CODBEZNR(91) + DCOD(from)});
 }
 
 }  // namespace

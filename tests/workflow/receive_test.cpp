@@ -272,6 +272,7 @@ TEST_F(Receive, ALockHeldElsewhereGivesMinusTwoAndWritesNothing) {
     holder.reset();
     EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
     EXPECT_EQ(seCount(), 0);
+    EXPECT_EQ(naCount(), 1);  // no notice went out for the decision not made
 }
 
 TEST_F(Receive, ReadAndAnswerAMessage) {
