@@ -138,8 +138,8 @@ std::string oneLine(QString text) { return text.replace("\r\n", "/").replace('\n
 
 // ---- Steps of the drivers --------------------------------------------------------------------
 
-// Signs between the two programs: files in the data directory, as the
-// drivers are no part of either program.
+// Signs between the drivers of the two programs: files in the data
+// directory, which neither program reads.
 void mark(const std::string& data, const std::string& name) { std::ofstream(data + "road." + name) << "x"; }
 bool marked(const std::string& data, const std::string& name) { return fs::exists(data + "road." + name); }
 
@@ -239,7 +239,7 @@ void readMessageSteps(WindowDriver& d, const std::string& who, const std::string
         click(w->BewilligenBtn);
         return true;
     });
-    d.add(who + " " + what + " read", [](){
+    d.add(who + " " + what + " read", [] {
         workflow::AntragEmpfang* w = workflow::openReceiveDialog();
         if (w && !w->OK) return false;
         if (w) gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
