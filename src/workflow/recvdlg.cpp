@@ -180,12 +180,32 @@ std::string decisionTitle(const char* key, Workflow& w) {
            " " + w.cAbsender;
 }
 
+namespace {
+
+// The reply of a decision is stored only with the row claimed: two
+// workstations deciding the same copy must not both send their notice.
+void claimOnSend(Senden* s, AntragEmpfang* d) {
+    if (!s) return;
+    s->claim = [d] {
+        const int r = claimForDecision(d, *d->wfl, d->nRecno);
+        if (r != 0 && r != kSettledAlready) Fehler(d, c_AppID + "/WorkFlow", llr("IC_ERROR") + xb::str(double(r), 3, 0));
+        return r == 0;
+    };
+    s->unclaim = [d] { releaseClaim(*d->wfl); };
+}
+
+}  // namespace
+
 void WFLBEWILLBEST(AntragEmpfang* d, Workflow& w) {
-    WflSendUI(false, decisionTitle("ZDVT03", w), std::string("4"), dbe::workspace().area(w.NA_).get("MsgP").num(), d);
+    claimOnSend(WflSendUI(false, decisionTitle("ZDVT03", w), std::string("4"),
+                          dbe::workspace().area(w.NA_).get("MsgP").num(), d),
+                d);
 }
 
 void WFLABLEHNBEST(AntragEmpfang* d, Workflow& w) {
-    WflSendUI(false, decisionTitle("ZDVT04", w), std::string("5"), dbe::workspace().area(w.NA_).get("MsgP").num(), d);
+    claimOnSend(WflSendUI(false, decisionTitle("ZDVT04", w), std::string("5"),
+                          dbe::workspace().area(w.NA_).get("MsgP").num(), d),
+                d);
 }
 
 void WFLANTWORTEN(AntragEmpfang* d, Workflow& w) {

@@ -212,7 +212,14 @@ Senden* WflSendUI(bool lAntrag, const std::string& cTitel, std::optional<std::st
     if (!lAntrag) d->BtnEmpfaenger->activate = action([d] { WFLEMPFWAHL(d, *d->wfl); });
     d->BtnSenden->activate = action([d, lAntrag] {
         if (d->ended || !d->wfl) return;
-        if (WFLSENDEN(d, *d->wfl, lAntrag)) endSend(d, true);
+        if (d->claim && !d->claim()) {
+            endSend(d, false);
+            return;
+        }
+        if (WFLSENDEN(d, *d->wfl, lAntrag))
+            endSend(d, true);
+        else if (d->unclaim)
+            d->unclaim();
     });
     d->close = action([d] { endSend(d, false); });
     // Opened from a window with a workspace of its own: its events run there too.

@@ -2,6 +2,7 @@
 // The send dialog: a new request or message, or the reply of a decision on
 // a received row. Modeless; it stores through storeSend and tells its owner
 // by an application event whether it sent (user + 6) or was closed (user + 5).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,11 @@ public:
 
     std::unique_ptr<Workflow> wfl;
     gui::XbpWindow* oOwner = nullptr;
+    // A decision's reply: claim runs before it is stored and gives false when
+    // the decision can no longer be made (the dialog then closes unsent);
+    // unclaim runs when storing failed.
+    std::function<bool()> claim;
+    std::function<void()> unclaim;
     gui::XbpWindow* focusBefore = nullptr;
     int areaBefore = 0;
     bool ended = false;

@@ -120,6 +120,23 @@ bool preCheck(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, bool approval) 
     return true;
 }
 
+int claimForDecision(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
+    if (!wfl.InitOK) return -1;
+    Selected s(wfl.NA_);
+    dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
+    if (!lockRow(a, recno, 5)) return -2;
+    if (!open(a, false)) {
+        a.unlock();
+        tellSettled(dlg);
+        return kSettledAlready;
+    }
+    return 0;
+}
+
+void releaseClaim(Workflow& wfl) {
+    if (wfl.InitOK) dbe::workspace().area(wfl.NA_).unlock();
+}
+
 int WFLBEWILLIGEN(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
     if (!wfl.InitOK) return -1;
     Selected s(wfl.NA_);

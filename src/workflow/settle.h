@@ -29,5 +29,12 @@ bool mayDecide(Workflow& wfl, int64_t recno, bool answer);
 // Before a reply is written: the row is open for a decision and not locked
 // elsewhere; else says why over dlg and gives false.
 bool preCheck(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, bool approval);
+// When a decision's reply is about to be stored: locks the row and reads it
+// again. 0 while it is still open; the row then stays locked until the
+// decision is written (or releaseClaim), so another workstation deciding the
+// same copy meanwhile stores no reply. Else kSettledAlready (told over dlg)
+// or -2 (the lock was not had); the row is not locked then.
+int claimForDecision(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno);
+void releaseClaim(Workflow& wfl);
 
 }  // namespace pyx::workflow

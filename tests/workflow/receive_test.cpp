@@ -216,6 +216,33 @@ TEST_F(Receive, ASecondApprovalOfTheSameCopyIsToldAndWritesNothing) {
     EXPECT_EQ(field(rec, "StatusTime").str(), "140500");
 }
 
+TEST_F(Receive, AReplyToACopyDecidedElsewhereMeanwhileIsNotSent) {
+    c_UsrNr = 8;
+    const int64_t rec = requestTo(8);
+    // Another workstation has the copy open as well (a context of its own).
+    workflow::Workflow elsewhere;
+    gui::test::BoxAnswerer boxes;
+    const bool settled = open(rec, [&](AntragEmpfang* d) {
+        d->AblehnenBtn->activate({}, {}, d->AblehnenBtn);
+        auto v = workflow::openSendDialogs();
+        ASSERT_FALSE(v.empty());
+        // While the rejection is being written, the other one approves.
+        EXPECT_EQ(workflow::WFLBEWILLIGEN(nullptr, elsewhere, rec), 0);
+        v.back()->BtnSenden->activate({}, {}, v.back()->BtnSenden);
+        EXPECT_TRUE(workflow::openSendDialogs().empty());
+        closeIt(d);
+    });
+    gui::test::drain();
+    EXPECT_FALSE(settled);
+    std::vector<std::string> texts;
+    for (const auto& b : boxes.seen) texts.push_back(xb::T(b.text.toStdString()));
+    EXPECT_EQ(texts, std::vector<std::string>{llr("WFLERLEDIGT_I")});
+    // The approval stands; no rejection notice went out.
+    EXPECT_EQ(field(rec, "MsgStatus").str(), "4");
+    EXPECT_EQ(naCount(), 1);
+    EXPECT_EQ(seCount(), 1);
+}
+
 TEST_F(Receive, OnlyTheOwnerOfAReceivedCopySettlesIt) {
     const int64_t rec = requestTo(8);
     c_UsrNr = 9;  // not the owner
@@ -272,6 +299,7 @@ TEST_F(Receive, ALockHeldElsewhereGivesMinusTwoAndWritesNothing) {
     holder.reset();
     EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
     EXPECT_EQ(seCount(), 0);
+    EXPECT_EQ(naCount(), 1);  // no notice went out for the decision not made
 }
 
 TEST_F(Receive, ReadAndAnswerAMessage) {
