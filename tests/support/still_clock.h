@@ -1,5 +1,6 @@
 #pragma once
 // Clocks for a program started by a test.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -9,18 +10,27 @@
 
 namespace pyx::test {
 
-// Today and the time of day stay where the test puts them, and waits return
-// at once.
+// Today and the time of day stay where the test puts them. Waits return at
+// once on the thread that made the clock; another thread's wait (the message
+// check, say, which waits for a time that never comes) takes a little real
+// time, so that it does not spin a core for the whole test.
 class StillClock : public xb::Clock {
 public:
-    explicit StillClock(double secondsSinceMidnight = 0) : seconds(secondsSinceMidnight) {}
+    explicit StillClock(double secondsSinceMidnight = 0)
+        : seconds(secondsSinceMidnight), owner_(std::this_thread::get_id()) {}
     double secondsSinceMidnight() override { return seconds; }
     xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
+    void sleepHundredths(int n) override {
+        if (std::this_thread::get_id() != owner_ && n > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10 * n, 20)));
+    }
     void at(int h, int m) { seconds = h * 3600 + m * 60; }
 
     double seconds;
     xb::Date day;
+
+private:
+    const std::thread::id owner_;
 };
 
 // A clock for a program whose threads wait on it: the day stays where the
