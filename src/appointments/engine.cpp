@@ -263,9 +263,11 @@ bool EXZBUIZR(double nUserNr, Date dFrom, Date dTo) {
 }
 
 bool TBUBETROK(int BZ_, const std::string& cPrjSelKrit) {
+    // No criterion admits every subject; the report asks for every row.
+    if (xb::alltrim(cPrjSelKrit).empty()) return true;
     KeepArea keep;
     dbe::DBSELECTAREA(BZ_);
-    const std::string crit = xb::alltrim(cPrjSelKrit).empty() ? std::string(".t.") : cPrjSelKrit;
+    const std::string& crit = cPrjSelKrit;
     return xb::guarded([&] { return xb::evalText(crit).logical(); }, [](const xb::XbError&) { return false; });
 }
 

@@ -97,6 +97,11 @@ struct RunCache {
     FieldPositions pos;
     std::map<double, std::string> writers;
     int64_t subjectRec = -1;  // the subject record whose values are set; 0: none
+    // What repeats over the rows: a date code's day and text, a writer stamp's
+    // text, a subject record's values (in the order of kSubjectNames).
+    std::unordered_map<std::string, std::pair<xb::Date, std::string>> dates;
+    std::unordered_map<std::string, std::string> stamps;
+    std::unordered_map<int64_t, std::vector<Value>> subjects;
 };
 thread_local RunCache* tRun = nullptr;
 
@@ -185,46 +190,113 @@ TblRows TBLVARSTR(Terminliste* oDlg, int UD_, const std::string& userText, const
     return rows;
 }
 
-TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
-    (void)oDlg;
-    dbe::WorkArea& ud = dbe::workspace().area(UD_);
-    const int64_t udRec = ud.recNo();
-    dbe::DBSELECTAREA(SE_);
-    set("BuVonDatum", Value(TBuADStr()));
-    set("BuBisDatum", Value(TBuEDStr()));
-    set("BuDauer", Value(double(1 + xb::dateDiff(TBuEndDt(), TBuAnfDt()))));
-    set("BuStatus", Value(TBUAEUSR(UD_, SE_, tRun ? &tRun->writers : nullptr)));
-    ud.goTo(udRec);
-    dbe::DBSELECTAREA(SE_);
-    dbe::WorkArea& bz = dbe::workspace().area(BZ_);
-    const bool none = bz.eof();
-    // Many rows share a subject: its values stay set from the row before.
-    const int64_t subjectRec = none ? 0 : bz.recNo();
-    if (tRun && !lNamen && tRun->subjectRec == subjectRec) return {};
-    if (tRun) tRun->subjectRec = subjectRec;
+namespace {
+
+// The report values of a subject, in the order its values are made below.
+constexpr const char* kSubjectNames[] = {
+    "Betreff",    "Info1",    "Info2",       "StdSatz1",     "StdSatz2",      "StdSatz3",      "Status",
+    "StartDatum", "Solldauer", "SolldauerDez", "Istdauer",    "IstdauerDez",   "IstPerDatum",   "Rohertrag",
+    "Kostentraeger", "Kostenstelle", "Maschine", "Produktiv", "Sonderlohnart", "Zulagenlohnart"};
+
+// The subject's values from the positioned record of BZ (none: blank ones).
+std::vector<Value> subjectValues(dbe::WorkArea& bz, bool none) {
     auto text = [&](const char* f) { return none ? Value(std::string()) : Value(xb::rtrim(field(bz, f).str())); };
     auto num = [&](const char* f) { return none ? Value(0.0) : Value(field(bz, f).num()); };
     auto date = [&](const char* f) { return Value(none ? std::string() : xb::dtoc(field(bz, f).date())); };
-    set("Betreff", text("BEZ"));
-    set("Info1", text("INFO1"));
-    set("Info2", text("INFO2"));
-    set("StdSatz1", num("PW1"));
-    set("StdSatz2", num("PW2"));
-    set("StdSatz3", num("PW3"));
-    set("Status", Value(statusText(none ? 1 : field(bz, "REIHUNG").num())));
-    set("StartDatum", date("PSTART"));
-    set("Solldauer", text("ZS"));
-    set("SolldauerDez", Value(none ? 0.0 : ZEITnDEZ(field(bz, "ZS").str())));
-    set("Istdauer", text("ZI"));
-    set("IstdauerDez", Value(none ? 0.0 : ZEITnDEZ(field(bz, "ZI").str())));
-    set("IstPerDatum", date("ZID"));
-    set("Rohertrag", num("ROHERTRAG"));
-    set("Kostentraeger", num("UGNR"));
-    set("Kostenstelle", num("KST"));
-    set("Maschine", text("MASCHINE"));
-    set("Produktiv", Value(!none && field(bz, "WERT").logical()));
-    set("Sonderlohnart", num("LASB"));
-    set("Zulagenlohnart", num("ZULA"));
+    return {text("BEZ"),
+            text("INFO1"),
+            text("INFO2"),
+            num("PW1"),
+            num("PW2"),
+            num("PW3"),
+            Value(statusText(none ? 1 : field(bz, "REIHUNG").num())),
+            date("PSTART"),
+            text("ZS"),
+            Value(none ? 0.0 : ZEITnDEZ(field(bz, "ZS").str())),
+            text("ZI"),
+            Value(none ? 0.0 : ZEITnDEZ(field(bz, "ZI").str())),
+            date("ZID"),
+            num("ROHERTRAG"),
+            num("UGNR"),
+            num("KST"),
+            text("MASCHINE"),
+            Value(!none && field(bz, "WERT").logical()),
+            num("LASB"),
+            num("ZULA")};
+}
+
+// A part of a packed field, blank-filled to its length.
+std::string codePart(const std::string& s, size_t pos, size_t n) {
+    std::string out = pos < s.size() ? s.substr(pos, n) : std::string();
+    out.resize(n, ' ');
+    return out;
+}
+
+// A date code's day and its text, made once a run.
+const std::pair<xb::Date, std::string>& runDate(RunCache& run, const std::string& code) {
+    auto it = run.dates.find(code);
+    if (it == run.dates.end()) {
+        const xb::Date d = DDEC(code);
+        it = run.dates.emplace(code, std::pair{d, xb::dtoc(d)}).first;
+    }
+    return it->second;
+}
+
+// The appointment's dates, length and last writer (the current area is SE).
+void setAppointmentValues(int UD_, int SE_) {
+    dbe::WorkArea& se = dbe::workspace().area(SE_);
+    if (!tRun || se.eof()) {
+        dbe::WorkArea& ud = dbe::workspace().area(UD_);
+        const int64_t udRec = ud.recNo();
+        set("BuVonDatum", Value(TBuADStr()));
+        set("BuBisDatum", Value(TBuEDStr()));
+        set("BuDauer", Value(double(1 + xb::dateDiff(TBuEndDt(), TBuAnfDt()))));
+        set("BuStatus", Value(TBUAEUSR(UD_, SE_, tRun ? &tRun->writers : nullptr)));
+        ud.goTo(udRec);
+        dbe::DBSELECTAREA(SE_);
+        return;
+    }
+    // Within a run the codes are decoded once: many rows share their days and writer stamp.
+    const auto& [from, fromText] = runDate(*tRun, codePart(field(se, "B").str(), 4, 4));
+    const auto& [to, toText] = runDate(*tRun, codePart(field(se, "A").str(), 3, 4));
+    set("BuVonDatum", Value(fromText));
+    set("BuBisDatum", Value(toText));
+    set("BuDauer", Value(double(1 + xb::dateDiff(to, from))));
+    const std::string stamp = field(se, "D").str();
+    auto it = tRun->stamps.find(stamp);
+    if (it == tRun->stamps.end()) {
+        dbe::WorkArea& ud = dbe::workspace().area(UD_);
+        const int64_t udRec = ud.recNo();
+        it = tRun->stamps.emplace(stamp, TBUAEUSR(UD_, SE_, &tRun->writers)).first;
+        ud.goTo(udRec);
+        dbe::DBSELECTAREA(SE_);
+    }
+    set("BuStatus", Value(it->second));
+}
+
+}  // namespace
+
+TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
+    (void)oDlg;
+    dbe::DBSELECTAREA(SE_);
+    setAppointmentValues(UD_, SE_);
+    dbe::WorkArea& bz = dbe::workspace().area(BZ_);
+    const bool none = bz.eof();
+    // Many rows share a subject: its values stay set from the row before,
+    // and within a run each subject's values are read once.
+    const int64_t subjectRec = none ? 0 : bz.recNo();
+    if (tRun && !lNamen && tRun->subjectRec == subjectRec) return {};
+    std::vector<Value> own;
+    const std::vector<Value>* values = &own;
+    if (tRun) {
+        tRun->subjectRec = subjectRec;
+        auto it = tRun->subjects.find(subjectRec);
+        if (it == tRun->subjects.end()) it = tRun->subjects.emplace(subjectRec, subjectValues(bz, none)).first;
+        values = &it->second;
+    } else {
+        own = subjectValues(bz, none);
+    }
+    for (size_t i = 0; i < std::size(kSubjectNames); ++i) set(kSubjectNames[i], (*values)[i]);
     if (!lNamen) return {};
     return {{"BuVonDatum", "C"},  {"BuBisDatum", "C"},   {"BuDauer", "N"},       {"BuStatus", "C"},
             {"Kennung", "C"},     {"Mitarbeitername", "C"}, {"Mitarbeiternr", "N"}, {"KostSatz1", "N"},

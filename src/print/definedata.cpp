@@ -67,11 +67,11 @@ bool isPlainName(const std::string& s) {
 
 // What the evaluator gives for the item: for a bare name the current area's
 // field of that name, else the private, else the evaluator's own answer
-// (publics and the error of an unknown name).
-xb::Value valueOf(const PreparedData::Item& item) {
-    if (!item.plainName) return xb::eval(item.expr);
+// (publics and the error of an unknown name). A private is read in place.
+const xb::Value& valueOf(const PreparedData::Item& item, xb::Value& tmp) {
+    if (!item.plainName) return tmp = xb::eval(item.expr);
     dbe::Workspace& ws = dbe::workspace();
-    if (xb::fieldProvider() != &ws) return xb::eval(item.expr);
+    if (xb::fieldProvider() != &ws) return tmp = xb::eval(item.expr);
     dbe::WorkArea* a = ws.findArea(ws.current());
     if (a && a->used()) {
         if (item.area != a || item.table != a->fileName()) {
@@ -79,57 +79,78 @@ xb::Value valueOf(const PreparedData::Item& item) {
             item.table = a->fileName();
             item.field = a->fieldPos(item.plainName->name);
         }
-        if (item.field) return a->get(item.field);
+        if (item.field) return tmp = a->get(item.field);
     }
     if (const xb::Value* p = xb::findPrivate(item.plainName)) return *p;
-    return xb::eval(item.expr);
+    return tmp = xb::eval(item.expr);
 }
 
-void defineOne(int job, bool lField, const PreparedData::Item& item) {
-    const xb::Value v = valueOf(item);
-    std::string contents;
-    int llType = ll::LL_TEXT;
+// The text the layer gets for a text or memo value: trailing blanks cut for
+// a text, in code page 1252.
+std::string textContents(const xb::Value& v, bool memo) {
+    std::string s = v.isText() ? v.str() : xb::toText(v);
+    return to1252(memo ? std::move(s) : rtrimmed(std::move(s)));
+}
+
+// The declaration's contents and the layer's type for the value; the item
+// keeps what it gave last and gives it again while the value is the same.
+const std::string& contentsOf(int job, const PreparedData::Item& item, const xb::Value& v, int& llType) {
     switch (item.type) {
         case 'N': case 'n':
+            llType = ll::LL_NUMERIC;
             if (v.isNum()) {
-                // A number printed last time for this item is not formatted again.
                 int w = 0, d = 0;
                 xb::defaultWidth(v.numInfo(), w, d);
                 const double n = v.num();
-                if (!item.numText.empty() && item.num == n && item.numWidth == w && item.numDec == d &&
-                    std::signbit(item.num) == std::signbit(n)) {
-                    contents = item.numText;
-                } else {
-                    contents = xb::str(n, w, d);
-                    item.numText = contents;
+                if (item.numText.empty() || item.num != n || item.numWidth != w || item.numDec != d ||
+                    std::signbit(item.num) != std::signbit(n)) {
+                    item.numText = xb::str(n, w, d);
                     item.num = n;
                     item.numWidth = w;
                     item.numDec = d;
                 }
-            } else {
-                contents = xb::str(0.0, 10, 0);
+                return item.numText;
             }
-            llType = ll::LL_NUMERIC;
-            break;
-        case 'D': case 'd':
-            contents = dayNumber(job, v.isDate() ? v.date() : xb::Date{});
+            item.contents = xb::str(0.0, 10, 0);
+            return item.contents;
+        case 'D': case 'd': {
             llType = ll::LL_DATE;
-            break;
+            const xb::Date d = v.isDate() ? v.date() : xb::Date{};
+            if (!item.converted || item.day != d.jd) {
+                item.contents = dayNumber(job, d);
+                item.day = d.jd;
+                item.converted = true;
+            }
+            return item.contents;
+        }
         case 'L': case 'l':
-            contents = v.isLogical() && v.logical() ? "TRUE" : "FALSE";
             llType = ll::LL_BOOLEAN;
-            break;
-        case 'M': case 'm':
-            contents = to1252(v.isText() ? v.str() : xb::toText(v));
-            break;
-        default:
-            contents = to1252(rtrimmed(v.isText() ? v.str() : xb::toText(v)));
-            break;
+            item.contents = v.isLogical() && v.logical() ? "TRUE" : "FALSE";
+            return item.contents;
+        default: {
+            llType = ll::LL_TEXT;
+            const bool memo = item.type == 'M' || item.type == 'm';
+            if (v.isText()) {
+                if (!item.converted || item.source != v.str()) {
+                    item.source = v.str();
+                    item.contents = textContents(v, memo);
+                    item.converted = true;
+                }
+            } else {
+                item.converted = false;
+                item.contents = textContents(v, memo);
+            }
+            return item.contents;
+        }
     }
-    if (lField)
-        ll::LLDEFINEFIELDEXT(job, item.llName, contents, llType, 0);
-    else
-        ll::LLDEFINEVARIABLEEXT(job, item.llName, contents, llType, 0);
+}
+
+void defineOne(int job, bool lField, const PreparedData::Item& item) {
+    xb::Value tmp;
+    const xb::Value& v = valueOf(item, tmp);
+    int llType = ll::LL_TEXT;
+    const std::string& contents = contentsOf(job, item, v, llType);
+    ll::llDefineKept(job, lField, item.kept, item.llName, contents, llType);
 }
 
 char typeLetter(const std::string& t) { return t.empty() ? 'C' : t[0]; }
@@ -142,15 +163,22 @@ void DEFINEDATA(bool lField, const std::vector<std::string>& aNames, const std::
     for (int i = 0; i < nCount && size_t(i) < aNames.size(); ++i) {
         const std::string& name = aNames[size_t(i)];
         const char type = size_t(i) < aTypes.size() ? typeLetter(aTypes[size_t(i)]) : 'C';
-        defineOne(job, lField, {compiled(name), xb::cp850ToCp1252(name), type, nullptr, nullptr, {}, 0, {}, 0, 0, 0});
+        PreparedData::Item item;
+        item.expr = compiled(name);
+        item.llName = xb::cp850ToCp1252(name);
+        item.type = type;
+        defineOne(job, lField, item);
     }
 }
 
 PreparedData::PreparedData(const std::vector<std::pair<std::string, std::string>>& rows) {
     items_.reserve(rows.size());
     for (const auto& [name, type] : rows) {
-        items_.push_back({compiled(name), xb::cp850ToCp1252(name), typeLetter(type), nullptr, nullptr, {}, 0, {}, 0, 0, 0});
-        if (isPlainName(name)) items_.back().plainName = xb::internName(name);
+        Item& item = items_.emplace_back();
+        item.expr = compiled(name);
+        item.llName = xb::cp850ToCp1252(name);
+        item.type = typeLetter(type);
+        if (isPlainName(name)) item.plainName = xb::internName(name);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/report/ll.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/value.h"
@@ -53,6 +54,13 @@ public:
         mutable std::string numText;
         mutable double num = 0;
         mutable int numWidth = 0, numDec = 0;
+        // The text or date declared last, as it was read and as it went to
+        // the layer; texts repeat from record to record.
+        mutable bool converted = false;
+        mutable std::string source, contents;
+        mutable int32_t day = 0;
+        // Where the layer keeps the declaration.
+        mutable ll::KeptDeclaration kept;
     };
 
 private:

@@ -137,6 +137,30 @@ TEST_F(AppointmentReport, EachRowPrintsItsOwnSubjectWhenTheSubjectChangesAndCome
     EXPECT_NE(text.find("URLAUB", std::min(training, back)), std::string::npos);
 }
 
+// Rows that share their days or their writer with earlier rows, and rows
+// that do not: each row prints its own days, length and last writer.
+TEST_F(AppointmentReport, EachRowPrintsItsOwnDaysLengthAndWriter) {
+    clock.at(8, 15);
+    appoint(1, ymd(2013, 5, 1), ymd(2013, 5, 3), 1, 2);    // the start of a row before, written by EMP2
+    clock.at(9, 40);
+    appoint(1, ymd(2013, 5, 20), ymd(2013, 5, 21), 2, 99);  // nobody has number 99
+    appoint(1, ymd(2013, 5, 21), ymd(2013, 5, 25), 1, 2);   // an end of a row before
+    dbe::DBCOMMITALL();
+    const auto pdfs = overview(ymd(2013, 5, 1), ymd(2013, 5, 31));
+    ASSERT_EQ(pdfs.size(), 1u) << (boxes.empty() ? "" : boxes[0].text);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    // Meier Eva's rows: from, to, length, subject, writer and the stamp's day and time.
+    const std::string rows[] = {
+        "01.05.13 10.05.13 10 URLAUB .* ANNA 20.06.13 10:00", "01.05.13 03.05.13 3 URLAUB .* EMP2 20.06.13 08:15",
+        "01.05.13 31.05.13 31 URLAUB .* ANNA 20.06.13 10:00", "20.05.13 25.05.13 6 SCHULUNG .* ANNA 20.06.13 10:00",
+        "20.05.13 21.05.13 2 SCHULUNG .* 20.06.13 09:40",     "21.05.13 25.05.13 5 URLAUB .* EMP2 20.06.13 09:40"};
+    std::string flat = std::regex_replace(text, std::regex("[ \t]+"), " ");
+    for (const std::string& r : rows)
+        EXPECT_TRUE(std::regex_search(flat, std::regex(r))) << r << "\n" << text;
+    EXPECT_FALSE(std::regex_search(flat, std::regex("SCHULUNG .* (ANNA|EMP2) 20.06.13 09:40"))) << text;
+    EXPECT_EQ(count(text, "20.06.13"), 6) << text;
+}
+
 TEST_F(AppointmentReport, TheWindowsListAndFormPrintItsEmployeeEvenWhenInactive) {
     auto pdfs = fromWindow(TBU_LISTE, ymd(2013, 5, 1), ymd(2013, 5, 31), "EMP2");
     ASSERT_EQ(pdfs.size(), 1u);

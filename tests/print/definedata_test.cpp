@@ -129,6 +129,71 @@ TEST_F(DefineDataTest, NamesAreEvaluatedInTheCallersScope) {
     xb::releasePublic("pubTitel");
 }
 
+// A print loop declares one prepared list for every record: after each
+// record the layer holds what DEFINEDATA declares for it, while values
+// repeat, change type, come back, and after the list was started again.
+TEST_F(DefineDataTest, APreparedListDeclaresForEachRecordWhatDefinedataDeclares) {
+    const int plain = LLDUMMYJOB();
+    ASSERT_GT(plain, 0);
+    ll::LLDEFINEFIELDSTART(plain);
+    xb::PrivateScope scope;
+    scope.declare("hJob", xb::Value(job));
+    scope.declare("Titel", xb::Value());
+    struct Record {
+        double num;
+        xb::Date day;
+        bool flag;
+        std::string text, memo;
+        xb::Value title;
+        bool restart = false;  // the lists start again before this record
+    };
+    const Record records[] = {
+        {1234.5, xb::makeDate(2015, 3, 7), true, "abc", "m1", xb::Value("Liste")},
+        {1234.5, xb::makeDate(2015, 3, 7), true, "abc", "m1", xb::Value("Liste")},
+        {-0.5, xb::Date{}, false, "\x8e", "two  ", xb::Value(42.0)},
+        {1234.5, xb::makeDate(2015, 3, 7), true, "abc", "m1", xb::Value("Liste")},
+        {1234.5, xb::makeDate(2015, 3, 8), true, "abd", "m1", xb::Value("42"), true},
+        {7, xb::makeDate(2015, 3, 8), false, "abd", "", xb::Value("42")},
+    };
+    for (const Record& r : records) row(r.num, r.day, r.flag, r.text, r.memo);
+    const std::vector<std::string> names{"NUM", "DAT", "FLAG", "TXT", "MEMO", "Titel", "Upper(TXT)"};
+    const std::vector<std::string> types{"N", "D", "L", "C", "M", "C", "C"};
+    std::vector<std::pair<std::string, std::string>> list;
+    for (size_t i = 0; i < names.size(); ++i) list.emplace_back(names[i], types[i]);
+    const PreparedData prepared(list);
+
+    int64_t rec = 0;
+    for (const Record& r : records) {
+        SCOPED_TRACE(++rec);
+        dbe::DBSELECTAREA("T");
+        dbe::DBGOTO(rec);
+        xb::setVariable("Titel", r.title);
+        if (r.restart) {
+            ll::LLDEFINEFIELDSTART(job);
+            ll::LLDEFINEFIELDSTART(plain);
+        }
+        xb::setVariable("hJob", xb::Value(job));
+        prepared.define(true);
+        xb::setVariable("hJob", xb::Value(plain));
+        DEFINEDATA(true, names, types, int(names.size()));
+        const auto got = ll::llDeclarations(job, true), want = ll::llDeclarations(plain, true);
+        ASSERT_EQ(got.size(), names.size());
+        ASSERT_EQ(want.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(got[i].name, want[i].name);
+            EXPECT_EQ(got[i].contents, want[i].contents) << names[i];
+            EXPECT_EQ(got[i].type, want[i].type) << names[i];
+        }
+    }
+    // The values of the last record, as the report reads them.
+    EXPECT_EQ(field("TXT").contents, "abd");
+    EXPECT_EQ(field("Upper(TXT)").contents, "ABD");
+    EXPECT_EQ(field("Titel").contents, "42");
+    EXPECT_EQ(field("MEMO").contents, "");
+    EXPECT_EQ(xb::val(field("NUM").contents), 7);
+    ll::LLJOBCLOSE(plain);
+}
+
 TEST_F(DefineDataTest, TextsReachTheGeneratorInCodePage1252UnderEveryLanguage) {
     xb::PrivateScope scope;
     scope.declare("hJob", xb::Value(job));

@@ -98,22 +98,33 @@ std::string messageOf(const std::exception& e) { return xb::cp850ToUtf8(e.what()
 
 }  // namespace
 
-void Decls::set(bool field, Declaration d) {
+size_t Decls::set(bool field, Declaration d) {
     auto& list = field ? fields : vars;
     auto& keys = field ? fieldKeys_ : varKeys_;
     std::string key = upper(d.name);
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) {
             list[i] = std::move(d);
-            return;
+            return i;
         }
     keys.push_back(std::move(key));
     list.push_back(std::move(d));
+    return list.size() - 1;
 }
 
 void Decls::clear(bool field) {
     (field ? fields : vars).clear();
     (field ? fieldKeys_ : varKeys_).clear();
+    ++(field ? fieldGeneration_ : varGeneration_);
+}
+
+bool Decls::replaceAt(bool field, size_t index, unsigned gen, std::string_view name, std::string_view contents,
+                      int type) {
+    auto& list = field ? fields : vars;
+    if (gen != generation(field) || index >= list.size() || list[index].name != name) return false;
+    list[index].contents.assign(contents);
+    list[index].type = type;
+    return true;
 }
 
 const Declaration* Decls::find(const std::string& key) const {

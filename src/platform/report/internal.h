@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/ll.h"
@@ -86,14 +87,24 @@ double lineHeight(const Font& f);
 class Decls {
 public:
     std::vector<Declaration> vars, fields;
-    // Declares; a name declared before (without case) gets the new value in place.
-    void set(bool field, Declaration d);
+    // Declares; a name declared before (without case) gets the new value in
+    // place. Gives the declaration's position in its list.
+    size_t set(bool field, Declaration d);
     void clear(bool field);
     // Fields first, then variables; key is the upper-case name.
     const Declaration* find(const std::string& key) const;
+    // Counts the clears of a list: a position taken from set() holds the
+    // same declaration while this count stays.
+    unsigned generation(bool field) const { return field ? fieldGeneration_ : varGeneration_; }
+    // New contents for the declaration at a position set() gave, without a
+    // name lookup; false (and nothing changed) when the list was cleared
+    // since, or the name there is not exactly this one.
+    bool replaceAt(bool field, size_t index, unsigned generation, std::string_view name, std::string_view contents,
+                   int type);
 
 private:
     std::vector<std::string> varKeys_, fieldKeys_;
+    unsigned varGeneration_ = 0, fieldGeneration_ = 0;
 };
 // The value a declaration stands for (code page 850 texts).
 xb::Value declValue(const Declaration& d);

@@ -35,6 +35,10 @@ std::string cut(const std::string& s) {
     return z == std::string::npos ? s : s.substr(0, z);
 }
 
+std::string_view cutView(const std::string& s) {
+    return std::string_view(s.data(), std::min(s.find('\0'), s.size()));
+}
+
 void fillBuffer(std::string& buffer, const std::string& value, int len) {
     size_t n = len > 0 ? size_t(len) : 0;
     buffer.assign(n, '\0');
@@ -513,6 +517,19 @@ int define(int h, bool field, const std::string& name, const std::string& conten
     return LL_OK;
 }
 }  // namespace
+
+int llDefineKept(int h, bool field, KeptDeclaration& kept, const std::string& name, const std::string& contents,
+                 int type) {
+    Job* j = job(h);
+    if (!j) return LL_ERR_BAD_JOB;
+    const std::string_view n = cutView(name), c = cutView(contents);
+    if (kept.job == h && j->decls.replaceAt(field, kept.index, kept.generation, n, c, type)) return LL_OK;
+    if (n.empty()) return fail(*j, LL_ERR_PARAMETER, "empty name");
+    kept.index = j->decls.set(field, Declaration{std::string(n), std::string(c), type});
+    kept.job = h;
+    kept.generation = j->decls.generation(field);
+    return LL_OK;
+}
 
 int LLDEFINEVARIABLEEXT(int h, const std::string& name, const std::string& contents, int type, int) {
     return define(h, false, name, contents, type);

@@ -166,6 +166,21 @@ struct Declaration {
     int type = 0;
 };
 std::vector<Declaration> llDeclarations(int job, bool fields);
+
+// A declaration that a print loop sets again for every record. The first call
+// declares by name as LLDEFINEVARIABLEEXT / LLDEFINEFIELDEXT do and keeps in
+// the handle where the declaration is; later calls with the same job, list
+// and name replace its contents there, without looking the name up. Once the
+// list was started again (or for another job or name) the call declares by
+// name again. Texts as for the other declarations: code page 1252, cut at
+// the first NUL.
+struct KeptDeclaration {
+    int job = 0;
+    size_t index = 0;
+    unsigned generation = 0;
+};
+int llDefineKept(int job, bool field, KeptDeclaration& kept, const std::string& name, const std::string& contents,
+                 int type);
 std::optional<Declaration> llDeclaration(int job, bool field, const std::string& name);
 
 // Default projects shipped in resources/reports/ ($PYX_RESOURCES/reports, else

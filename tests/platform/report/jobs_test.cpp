@@ -69,6 +69,61 @@ TEST_F(ReportTest, LaterDeclarationReplacesEarlierAndStartEmptiesOnlyItsList) {
     ASSERT_TRUE(llDeclaration(h, true, "ebz->bez"));
 }
 
+// A print loop keeps where its declarations are and sets them for every
+// record: the layer must never write through a stale place into another
+// declaration, and must still see the newest value under every name.
+TEST_F(ReportTest, AKeptDeclarationIsSetInPlaceAndDeclaredAnewOnceItsPlaceIsGone) {
+    int h = open();
+    LLDEFINEVARIABLESTART(h);
+    LLDEFINEFIELDSTART(h);
+    KeptDeclaration nr, name;
+    ASSERT_EQ(llDefineKept(h, true, nr, "Nr", "1", LL_NUMERIC), LL_OK);
+    ASSERT_EQ(llDefineKept(h, true, name, "Name", "Anna", LL_TEXT), LL_OK);
+    for (const char* n : {"2", "30", "4"}) ASSERT_EQ(llDefineKept(h, true, nr, "Nr", n, LL_NUMERIC), LL_OK);
+    auto fields = llDeclarations(h, true);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].contents, "4");
+    EXPECT_EQ(evaluate(h, "Nr * 2"), "8");
+    EXPECT_EQ(llDefineKept(h, true, name, "Name", std::string("Berg\0rest", 9), LL_TEXT), LL_OK);
+    EXPECT_EQ(evaluate(h, "Name"), "Berg");  // cut at the NUL
+
+    // Declared by name in between (another case): one declaration, the newest value.
+    LLDEFINEFIELDEXT(h, "NAME", "Carl", LL_TEXT, 0);
+    EXPECT_EQ(evaluate(h, "Name"), "Carl");
+    llDefineKept(h, true, name, "Name", "Dora", LL_TEXT);
+    EXPECT_EQ(evaluate(h, "Name"), "Dora");
+    EXPECT_EQ(llDeclarations(h, true).size(), 2u);
+
+    // The list started again and refilled in another order: each keeps its own value.
+    LLDEFINEFIELDSTART(h);
+    LLDEFINEFIELDEXT(h, "Betrag", "7", LL_NUMERIC, 0);
+    llDefineKept(h, true, nr, "Nr", "5", LL_NUMERIC);
+    fields = llDeclarations(h, true);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].name, "Betrag");
+    EXPECT_EQ(fields[0].contents, "7");
+    EXPECT_EQ(fields[1].name, "Nr");
+    EXPECT_EQ(evaluate(h, "Nr + Betrag"), "12");
+    // Starting the variables leaves the fields' places as they are.
+    LLDEFINEVARIABLESTART(h);
+    llDefineKept(h, true, nr, "Nr", "6", LL_NUMERIC);
+    EXPECT_EQ(evaluate(h, "Nr + Betrag"), "13");
+    EXPECT_EQ(llDeclarations(h, true).size(), 2u);
+
+    // A place of one job does not write into another job.
+    int other = open();
+    LLDEFINEFIELDSTART(other);
+    LLDEFINEFIELDEXT(other, "Erst", "x", LL_TEXT, 0);
+    EXPECT_EQ(llDefineKept(other, true, nr, "Nr", "9", LL_NUMERIC), LL_OK);
+    EXPECT_EQ(llDeclaration(other, true, "Erst")->contents, "x");
+    EXPECT_EQ(llDeclaration(other, true, "Nr")->contents, "9");
+    EXPECT_EQ(llDeclaration(h, true, "Nr")->contents, "6");
+
+    KeptDeclaration none;
+    EXPECT_EQ(llDefineKept(h, true, none, "", "x", LL_TEXT), LL_ERR_PARAMETER);
+    EXPECT_EQ(llDefineKept(h + 1000, true, none, "Nr", "1", LL_NUMERIC), LL_ERR_BAD_JOB);
+}
+
 TEST_F(ReportTest, DayNumberOfADateTextAndTypedValues) {
     int h = open();
     EXPECT_EQ(evaluate(h, "DateToJulian(DATE(\"01.01.01\"))"), "2451911");
