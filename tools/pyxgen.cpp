@@ -106,6 +106,9 @@ const SubjectDef kSubjects[] = {
     {"Kundenbesuche", 500, 4, true},           {"Angebote", 500, 4, false},
     {"Besprechung", 100, 0, false},            {"Schulung", 100, 0, false},
     {"Urlaub", 900, 0, false},
+    // The general subject: the arrival of a user without a default subject
+    // or a booking offers it by this name.
+    {"Allgemein", 100, 0, false},
 };
 constexpr int kMeeting = 12, kTraining = 13, kHoliday = 14;
 

@@ -213,6 +213,13 @@ TEST_F(PyxGen, TheDemoOrganisationReadsBackWithItsPasswordsAndTheBookingsOfTheLa
     // The default subject of everyone is a subject of the year.
     const int year = xb::dateYear(to);
     for (const Employee& e : staff) EXPECT_TRUE(subjects[year].count(CODBEZNR(e.subject))) << e.id;
+    // Every year holds the general subject the arrival of a user without a
+    // default subject offers by name.
+    for (const auto& [y, byCodeName] : subjects) {
+        bool general = false;
+        for (const auto& [code, subjectName] : byCodeName) general = general || subjectName == "Allgemein";
+        EXPECT_TRUE(general) << y;
+    }
 
     // Working days of the last three weeks: a lunch break, nothing overlapping.
     ASSERT_GT(bookings.size(), 12u * 10);
