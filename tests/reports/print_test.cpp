@@ -249,12 +249,15 @@ TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothin
         std::string title;
         std::function<gui::XbpDialog*()> open;
         std::function<void(gui::XbpDialog*)> ctrlP;
+        std::string who, when;
     };
     const std::vector<Case> cases = {
         {"print_choice_week", "Wochenbericht", [] { return reports::WochenBer("ANNA"); },
-         [](gui::XbpDialog* w) { reports::WoB_TA(static_cast<reports::WOCHENBERICHT*>(w), gui::xbeK_CTRL_P); }},
+         [](gui::XbpDialog* w) { reports::WoB_TA(static_cast<reports::WOCHENBERICHT*>(w), gui::xbeK_CTRL_P); },
+         "Anna Berg", "13.05.24 - 19.05.24"},
         {"print_choice_month", "Monatsbericht", [] { return reports::MonatsBer("ANNA"); },
-         [](gui::XbpDialog* w) { reports::MoB_TA(static_cast<reports::MONATSBERICHT*>(w), gui::xbeK_CTRL_P); }},
+         [](gui::XbpDialog* w) { reports::MoB_TA(static_cast<reports::MONATSBERICHT*>(w), gui::xbeK_CTRL_P); },
+         "Anna Berg", "Mai 2024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
@@ -262,12 +265,16 @@ TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothin
         ASSERT_NE(win, nullptr);
         test::Robot robot(pdfDir);
         std::vector<std::string> captions;
-        std::string title;
+        std::string title, text;
         setSicherHook([&](const std::vector<gui::XbpPushButton*>& bs) {
             if (bs.empty()) return;
             gui::test::pump();
             QWidget* box = bs[0]->widget()->window();
             title = box->windowTitle().toStdString();
+            for (QWidget* part : box->findChildren<QWidget*>())
+                if (auto* st = dynamic_cast<gui::XbpStatic*>(gui::XbpWindow::fromWidget(part));
+                    st && part->isVisible() && st->caption.isText())
+                    text += xb::cp850ToUtf8(st->caption.str()) + "|";
             for (QWidget* part : box->findChildren<QWidget*>()) {
                 if (!part->isVisible()) continue;
                 const QRect r(part->mapTo(box, QPoint(0, 0)), part->size());
@@ -286,6 +293,9 @@ TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothin
         });
         c.ctrlP(win);
         EXPECT_EQ(title, c.title);
+        // The box says whose report of which week or month it prints.
+        EXPECT_NE(text.find(c.when), std::string::npos) << text;
+        EXPECT_NE(text.find(c.who), std::string::npos) << text;
         EXPECT_EQ(captions, (std::vector<std::string>{"Drucken", "Abbruch", "Gestalten"}));
         EXPECT_TRUE(robot.pdfs.empty());
         EXPECT_EQ(std::find(robot.windows.begin(), robot.windows.end(), "llPreview"), robot.windows.end());
