@@ -182,6 +182,16 @@ TEST_F(ZBuList, ViewOnlyRightLeavesTheChangingButtonsOff) {
     EXPECT_EQ(dbe::workspace().area(w->ZE_).lastRec(), before);
 }
 
+// The line over the list names the employee with what his record has: no
+// stray blank or ", 0" without a first name or personnel number.
+TEST_F(ZBuList, TheEmployeeLineShowsOnlyWhatTheRecordHas) {
+    setField("UD", emp1, "VORNAME", xb::Value(std::string()));
+    setField("UD", emp1, "DNNR", xb::Value(0));
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->oUsr->caption.str(), "Meier");
+}
+
 TEST_F(ZBuList, WithoutRight41TheOwnBookingsAreListed) {
     setRights({{6, '3'}, {11, '3'}});
     book(7, ymd(2025, 3, 18), "08:00", "09:00");
