@@ -267,6 +267,29 @@ TEST_F(ZBuDialog, ARefusedSaveKeepsTheDialogAndItsLock) {
     EXPECT_FALSE(dbe::workspace().area(w->ZE_).isLocked(late));
 }
 
+// Tab after a name's beginning completes the name and keeps the focus in
+// the subject field for a second look; the start field the Tab aimed at
+// must not look active then, whichever order its focus events come in.
+TEST_F(ZBuDialog, ACompletedSubjectKeepsTheFocusAndTheStartFieldLooksIdle) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 1, late);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    type(d->Betreff, "projekt");
+    // The user's Tab: the toolkit moves the focus to the start field at once;
+    // the program's handlers run from its queue afterwards.
+    QTest::keyClick(edit(d->Betreff), Qt::Key_Tab);
+    dispatchAll();
+    EXPECT_EQ(gui::SetAppFocus(), d->Betreff) << "the completed name waits in its field";
+    EXPECT_EQ(xb::rtrim(d->Betreff->editBuffer()), "PROJEKT A");
+    EXPECT_FALSE(edit(d->vonZ)->hasSelectedText()) << "the start field looks as if it had the focus";
+    // A second Tab takes the name and moves on; the time lands in the start field.
+    QTest::keyClick(edit(d->Betreff), Qt::Key_Tab);
+    dispatchAll();
+    EXPECT_EQ(gui::SetAppFocus(), d->vonZ);
+}
+
 // New from the list's toolbar: the row of the new booking names its subject
 // at once, not only after the list is read again.
 TEST_F(ZBuDialog, ABookingAddedFromTheListShowsItsSubjectAtOnce) {
