@@ -146,6 +146,8 @@ TEST_F(MonthWindow, WithoutBookingsTheChosenMonthAndWeekAreShownAndNamed) {
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].text.toStdString(), "Keine Buchungen im Monat ab 01.05.24");
     }
+    if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
+        win->widget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/month_window_empty.png"));
     EXPECT_EQ(behindTheBox, std::vector<std::string>{"Mai 2024"});
     EXPECT_EQ(text("Monat"), "Mai 2024");
     EXPECT_EQ(win->Datum, ymd(2024, 5, 1));

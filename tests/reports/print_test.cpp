@@ -529,6 +529,9 @@ TEST_F(ReportPrint, NightShiftDaysShowTheShiftsSpanAndNoPauseBetweenShifts) {
         EXPECT_NE(wed.find("00:00 - 05:54"), std::string::npos) << wed;
         EXPECT_TRUE(endsWith(wed, "5.90")) << wed;
         EXPECT_EQ(text.find("00:00 - 24:00"), std::string::npos) << text;
+        if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
+            std::filesystem::copy_file(robot.pdfs[0], std::string(dir) + "/night_" + c.entry + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
         win->close(xb::Value(), xb::Value(), win);
         gui::test::discard();
     }
