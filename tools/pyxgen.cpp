@@ -78,8 +78,12 @@ struct Options {
 
 // ---- The organisation -----------------------------------------------------------
 
+// The departments. Group 1 is every employee's group, as for a user made in
+// the user form, and its name says so; department d is group d + 1.
+const char* const kAllGroup = "Alle Mitarbeiter";
 const char* const kGroups[] = {"Verwaltung", "Entwicklung", "Produktion", "Vertrieb"};
-constexpr int kProduction = 3;  // group number with night shifts
+constexpr int kProduction = 3;  // department with night shifts
+int groupOf(int department) { return department + 1; }
 
 const char* const kFirst[] = {"Anna",  "Lukas",  "Marie",  "Jonas",   "Sophie", "Felix",  "Lena",   "Paul",
                               "Julia", "Moritz", "Laura",  "Tobias",  "Clara",  "Simon",  "Hannah", "David",
@@ -92,7 +96,7 @@ const char* const kLast[] = {"Müller",  "Schmidt", "Schneider", "Fischer", "Web
 struct SubjectDef {
     const char* name;
     int project;  // UGNR
-    int group;    // group that may book it, 0 every group
+    int group;    // department that may book it, 0 every employee
     bool productive;
 };
 
@@ -106,6 +110,9 @@ const SubjectDef kSubjects[] = {
     {"Kundenbesuche", 500, 4, true},           {"Angebote", 500, 4, false},
     {"Besprechung", 100, 0, false},            {"Schulung", 100, 0, false},
     {"Urlaub", 900, 0, false},
+    // The general subject: the arrival of a user without a default subject
+    // or a booking offers it by this name.
+    {"Allgemein", 100, 0, false},
 };
 constexpr int kMeeting = 12, kTraining = 13, kHoliday = 14;
 
@@ -270,6 +277,7 @@ private:
         a.nArea = &area;
         if (GR_USE(true, a) < TOR_OPENED) fail("the group table does not open");
         xb::Array names;
+        names.push_back(xb::Value(cp850(kAllGroup)));
         for (const char* g : kGroups) names.push_back(xb::Value(cp850(g)));
         if (!SpeiGrpn8(xb::Value::array(names), area)) fail("the group names could not be stored");
         OpenArgs c;
@@ -324,10 +332,7 @@ private:
         }
         dbe::fieldPut("ZI", xb::Value(std::string(5, ' ') + "0:00"));
         GroupSet g;
-        if (s.group == 0)
-            for (int k = 1; k <= int(std::size(kGroups)); ++k) g.set(k);
-        else
-            g.set(s.group);
+        g.set(s.group == 0 ? 1 : groupOf(s.group));
         writeGroupSet(g, kSubjectGroupFields);
     }
 
@@ -387,7 +392,8 @@ private:
             dbe::fieldPut("CE", xb::Value(true));
             dbe::fieldPut("LPA", xb::Value(xb::today()));
             GroupSet g;
-            g.set(e.group);
+            g.set(1);
+            g.set(groupOf(e.group));
             writeGroupSet(g, kUserGroupFields);
         }
         DBCU();  // one commit: each costs a write to the disk

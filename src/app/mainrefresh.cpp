@@ -37,7 +37,9 @@ bool isNegative(const std::string& duration) { return !duration.empty() && durat
 void AktPyxDt(std::optional<bool> lNewUser, std::optional<bool> lTimer, std::optional<bool> lTickNow) {
     NewForm* oDlg = mainWindow();
     if (!oDlg) return;
-    std::string status = c_UsrID + "  |";
+    // The period in force stands always after the user, so a reader knows
+    // which year's bookings he sees and books.
+    std::string status = c_UsrID + "  | " + PeriName + "  |";
     const bool newUser = lNewUser.value_or(false);
     const bool timer = lTimer.value_or(true);
     const bool tickNow = lTickNow.value_or(false);
@@ -85,7 +87,6 @@ void AktPyxDt(std::optional<bool> lNewUser, std::optional<bool> lTimer, std::opt
         }
         gui::SetAppFocus(oDlg->EZB1);
     } else {
-        status += " " + PeriName;
         oDlg->EZB1->hide();
         oDlg->EZB2->hide();
         oDlg->EZB3->hide();

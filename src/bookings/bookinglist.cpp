@@ -50,11 +50,8 @@ bool ofEmployee(const std::string& cUKz) { return !dbe::Eof() && ZBuUsrCodAn() =
 
 std::string listTitle() { return HKEXT(llr("ZE01MP04_I")); }
 
-std::string employeeLine(int ud) {
-    dbe::WorkArea& a = dbe::workspace().area(ud);
-    return xb::alltrim(a.get("VORNAME").str()) + " " + xb::alltrim(a.get("NAME").str()) + ", " +
-           xb::ltrim(xb::str(a.get("DNNR").num(), 10, 0));
-}
+// First name, surname and personnel number, as far as the record has them.
+std::string employeeLine(int ud) { return users::UsrName(ud, 2, true); }
 
 std::string userCode(int ud) { return UCod(dbe::workspace().area(ud).get("B").num()); }
 std::string userId(int ud) { return dbe::workspace().area(ud).get("ID").str(); }

@@ -216,6 +216,9 @@ bool ZBu1gSave(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, bool lNeu, const s
     dbe::fieldPut("B", xb::Value(CODBEZNR(subjectNr) + endCode + infoCode));
     if (lNeu) dbe::fieldPut("D", xb::Value(CODSSATZ(STDSATZ(UD_, day))));
     dbe::DBCOMMIT();
+    // The related subject follows the subject just written, so the list
+    // shows its name at once.
+    dbe::DBGOTO(dbe::RECNO());
     if (oBrowse) XbPosKor(oBrowse, true);
     dbe::DBSELECTAREA(ze);
     dbe::DBUNLOCK();

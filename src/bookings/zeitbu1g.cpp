@@ -52,7 +52,12 @@ xb::Date dateOfField(DTpSLE* f) {
     return c_oDt ? c_oDt->c2d(t) : xb::ctod(t);
 }
 
-void markAll(XbpSLE* f) { f->setMarked(1, int(f->editBuffer().size()) + 1); }
+// Marks the text of a field that got the focus. The handler runs from the
+// queue: when a check has sent the focus back meanwhile (a completed subject
+// waits in its field), the field stays unmarked, so it does not look active.
+void markAll(XbpSLE* f) {
+    if (f->hasInputFocus()) f->setMarked(1, int(f->editBuffer().size()) + 1);
+}
 
 // The first change enables OK (this dialog is no master-data dialog, so the
 // button is enabled here rather than through the change-tracking mixin).

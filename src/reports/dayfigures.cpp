@@ -1,5 +1,7 @@
 #include "reports/dayfigures.h"
 
+#include <algorithm>
+
 #include "common/calendar.h"
 #include "common/messages.h"
 #include "common/texts.h"
@@ -50,27 +52,58 @@ DayRow dayRow(const std::string& cUKz, xb::Date d, const ReportAreas& a, bool co
     dbe::WorkArea& bz = ws.area(a.BZ);
     if (dbe::DBSEEK(xb::Value(cSuch))) {
         if (counted) found = true;
-        std::string from, to, prod, unprod, brk, prevStart;
-        int closed = 0;
-        // The index runs from the latest start to the earliest.
+        std::string prod, unprod;
+        struct Piece {
+            std::string start, end;  // end empty: still open
+        };
+        std::vector<Piece> pieces;  // latest start first, as the index runs
         while (!dbe::Eof() && dbe::fieldGet("A").str().substr(0, 7) == cSuch) {
             if (!trimmed(ZBuEZCodAn()).empty()) {
-                const std::string end = ZBuEndZAn();
-                if (closed > 0 && prevStart != end) brk = ZEITas(brk, "+", ZEITas(prevStart, "-", end));
-                if (to.size() < 3) to = end;
-                prevStart = from = ZBuAnfZAn();
-                const std::string dur = ZEITas(end, "-", prevStart);
+                const std::string start = ZBuAnfZAn(), end = ZBuEndZAn();
                 const bool productive = !bz.eof() && bz.get("WERT").logical();
                 std::string& sum = productive ? prod : unprod;
-                sum = ZEITas(sum, "+", dur);
-                ++closed;
+                sum = ZEITas(sum, "+", ZEITas(end, "-", start));
+                pieces.push_back({start, end});
             } else {
-                prevStart = from = ZBuAnfZAn();
-                to = "--:--";
+                pieces.push_back({ZBuAnfZAn(), ""});
             }
             dbe::DBSKIP(1);
         }
-        row.span = from + " - " + to;
+        // The gap before piece i-1 (the later one) after piece i ends.
+        auto gapAfter = [&pieces](size_t i) { return ZEITas(pieces[i - 1].start, "-", pieces[i].end); };
+        // A night-shift day holds the end of the shift begun the day before
+        // (from 00:00) and the start of the one going on past midnight. The
+        // time off between the two, the widest gap of the day, is no pause;
+        // the day's span runs from the evening's start to the morning's end.
+        size_t offAt = 0;
+        const bool night = pieces.size() >= 2 && !pieces.back().end.empty() && pieces.back().start == "00:00" &&
+                           (pieces.front().end.empty() || pieces.front().end == "24:00");
+        if (night) {
+            double widest = 0;
+            for (size_t i = 1; i < pieces.size(); ++i) {
+                if (pieces[i].end.empty()) continue;
+                const double g = ZEITnDEZ(gapAfter(i));
+                if (g > widest) {
+                    widest = g;
+                    offAt = i;
+                }
+            }
+        }
+        std::string brk;
+        bool closedLater = false;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const bool closed = !pieces[i].end.empty();
+            if (closed && closedLater && i != offAt && pieces[i - 1].start != pieces[i].end)
+                brk = ZEITas(brk, "+", gapAfter(i));
+            closedLater = closedLater || closed;
+        }
+        const Piece& latest = pieces.front();
+        const bool open = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.end.empty(); });
+        const std::string to = open ? "--:--" : latest.end;
+        if (offAt > 0)
+            row.span = pieces[offAt - 1].start + " - " + (open ? to : pieces[offAt].end);
+        else
+            row.span = pieces.back().start + " - " + to;
         row.prod = prod;
         row.unprod = unprod;
         row.brk = brk;

@@ -253,6 +253,7 @@ void MoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, MONATSBER
     DayFigures rows;
     dbe::DBSELECTAREA(oDlg->areas.ZE);
     bool retried = false, found = false;
+    std::string noBookings;
     for (;;) {
         found = MODBER(cUKz, work, rows, oDlg->areas);
         if (found) break;
@@ -280,7 +281,8 @@ void MoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, MONATSBER
             Datum = VorMo(Datum);
             break;
         }
-        info(oDlg, llr("MOBKEINEBU") + " " + xb::dtoc(work));
+        // Told after the month is painted, with the month that was asked for.
+        noBookings = llr("MOBKEINEBU") + " " + xb::dtoc(work.empty() ? Datum : work);
         break;
     }
     if (!found && direction != 0) return;
@@ -290,6 +292,7 @@ void MoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, MONATSBER
         MODBER(cUKz, first, rows, oDlg->areas);  // the calendar of the period, whatever it holds
     }
     showMonth(oDlg, Datum, rows);
+    if (!noBookings.empty()) info(oDlg, noBookings);
 }
 
 void MoB_TA(MONATSBERICHT* oDlg, int key) {

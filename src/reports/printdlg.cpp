@@ -1,13 +1,18 @@
 #include "reports/printdlg.h"
 
 #include "app/permissions.h"
+#include "common/calendar.h"
 #include "common/confirm.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
+#include "records/names.h"
 #include "reports/printjobs.h"
+#include "users/lookups.h"
 #include "users/selection.h"
 #include "users/usersearch.h"
 
@@ -17,6 +22,19 @@ namespace {
 
 void modalAgain(gui::XbpWindow* w) {
     if (auto* d = dynamic_cast<gui::XbpDialog*>(w)) d->setModalState(gui::XBP_DISP_APPMODAL);
+}
+
+// What the choice window is about: whose report and which week or month.
+std::string choiceText(int kind, xb::Date datum, int userArea, bool single, const std::string& selText) {
+    std::string who = single ? users::UsrName(userArea, 2, true) : selText.empty() ? llr("IC_ALLEMA") : selText;
+    std::string when;
+    if (isWeek(kind)) {
+        const xb::Date monday = montag(datum);
+        when = xb::dtoc(monday) + " - " + xb::dtoc(xb::addDays(monday, 6));
+    } else {
+        when = vykMonth(datum) + " " + std::to_string(xb::dateYear(datum));
+    }
+    return xb::alltrim(who) + "\r\n" + when;
 }
 
 }  // namespace
@@ -46,7 +64,8 @@ void WMBerDruDlg(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAre
     xb::getVariable("BerichtName", name);
     int choice = 1;
     for (;;) {
-        choice = int(SICHER({}, {}, xb::Value(name.str() + suffix), xb::Value(""), xb::Value(double(choice)), {},
+        choice = int(SICHER({}, {}, xb::Value(name.str() + suffix),
+                            xb::Value(choiceText(kind, datum, a.UD, single, selText)), xb::Value(double(choice)), {},
                             buttons, xb::Value(1.0), oDlg)
                          .num());
         if (choice == 1) {

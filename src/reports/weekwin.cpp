@@ -213,6 +213,7 @@ void WoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, WOCHENBER
     DayFigures rows;
     dbe::DBSELECTAREA(oDlg->areas.ZE);
     bool retried = false, found = false, show = false;
+    std::string noBookings;
     for (;;) {
         found = WODBER(cUKz, work, rows, oDlg->areas);
         if (found) break;
@@ -240,7 +241,8 @@ void WoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, WOCHENBER
             Datum = xb::addDays(Datum, -7);
             break;
         }
-        info(oDlg, llr("WOBKEINBUCH") + " " + xb::dtoc(work));
+        // Told after the week is painted, with the week that was asked for.
+        noBookings = llr("WOBKEINBUCH") + " " + xb::dtoc(montag(work.empty() ? Datum : work));
         break;
     }
     if (found) {
@@ -259,6 +261,7 @@ void WoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, WOCHENBER
         rows.push_back({xb::Date{}, "", "", "", ""});
     }
     showWeek(oDlg, Datum, rows);
+    if (!noBookings.empty()) info(oDlg, noBookings);
 }
 
 void reportWindowKey(VYKsymbolleiste* toolbar, gui::XbpWindow* win, int key) {

@@ -36,11 +36,17 @@ std::string UsrName(int nArea, int nMode, bool lFirstNameFirst) {
     dbe::WorkArea& w = nArea > 0 ? dbe::workspace().area(nArea) : dbe::workspace().area();
     const std::string name = xb::alltrim(w.get("NAME").str());
     const std::string first = xb::alltrim(w.get("VORNAME").str());
+    // A missing half of the name leaves no stray blank behind.
     std::string s = lFirstNameFirst ? first + " " + name : name + " " + first;
+    if (first.empty() || name.empty()) s = first + name;
+    if (s.empty()) s = " ";
     const std::string sep = xb::alltrim(s).empty() ? "" : ", ";
     switch (nMode) {
         case 1: s += sep + w.get("ID").str(); break;
-        case 2: s += sep + numText(w.get("DNNR").num()); break;
+        case 2:
+            // Without a personnel number the name stands alone, not as "Name, 0".
+            if (w.get("DNNR").num() != 0) s += sep + numText(w.get("DNNR").num());
+            break;
         case 3: s += sep + numText(w.get("DNNR").num()) + "/" + w.get("ID").str(); break;
         default: break;
     }

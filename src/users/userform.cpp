@@ -628,9 +628,15 @@ void UserSDDlgEnd(SDUserForm* d, bool lStorePos) {
     }
     dbe::DBSELECTAREA(d->QVC);
     // The field that still has the focus has not reported its change: it is
-    // left first, as a click elsewhere would leave it.
-    if (XbpWindow* f = SetAppFocus(); f && f != d && isLive(f) && parentDialog(f) == d && f->killInputFocus)
+    // left first, as a click elsewhere would leave it. A combo box takes its
+    // text only once the focus is out of it and its list is filled.
+    if (XbpWindow* f = SetAppFocus(); f && f != d && isLive(f) && parentDialog(f) == d && f->killInputFocus) {
+        if (auto* combo = dynamic_cast<XbpCombobox*>(f)) {
+            if (auto* db = dynamic_cast<DbComboBox*>(combo); db && db->fillThread()) db->fillThread()->synchronize(1000);
+            SetAppFocus(d);
+        }
         f->killInputFocus({}, {}, f);
+    }
     dbe::DBSELECTAREA(d->QVC);
     UsrPruefen(d, false);
     setEventWorkspace(d, nullptr);

@@ -141,7 +141,7 @@ TEST_F(MainCompletion, FirstRefreshTicksAtOnce) {
     app::NewForm& f = complete();
     EXPECT_EQ(captionOf(f.AktZeit), "09:30");
     EXPECT_EQ(captionOf(f.AktDauer), "1:30");
-    EXPECT_EQ(statusText(), "SUPV  | 08:00 -   :    Projekt Alpha");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  | 08:00 -   :    Projekt Alpha");
     EXPECT_TRUE(f.EZB3->isEnabled());
     EXPECT_EQ(captionOf(f.oDatum), xb::T("Freitag 15. März 2024"));
 }

@@ -21,7 +21,7 @@ TEST_F(MainRefresh, LastBookingClosedShowsItWithItsDuration) {
     clock.at(kToday, 13, 5);
     app::NewForm& f = makeForm();
     refresh();
-    EXPECT_EQ(statusText(), "SUPV  |  08:00 - 12:30  Projekt Alpha,  4:30");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  |  08:00 - 12:30  Projekt Alpha,  4:30");
     EXPECT_FALSE(f.EZB3->isEnabled());
     EXPECT_TRUE(f.EZB1->isEnabled());
     EXPECT_EQ(f.EZB1->nBmpStandard, 301);
@@ -37,7 +37,7 @@ TEST_F(MainRefresh, RunningBookingCountsFromItsStart) {
     app::NewForm& f = makeForm();
     f.show();
     refresh();
-    EXPECT_EQ(statusText(), "SUPV  | 08:00 -   :    Projekt Alpha");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  | 08:00 -   :    Projekt Alpha");
     EXPECT_TRUE(f.EZB3->isEnabled());
     EXPECT_TRUE(f.EZB1->isEnabled());
     EXPECT_EQ(f.EZB1->nBmpStandard, 304);
@@ -58,7 +58,7 @@ TEST_F(MainRefresh, BookingBegunBeforeMidnightShowsItsDateAndCountsOn) {
     clock.at(kToday, 1, 0);
     app::NewForm& f = makeForm();
     refresh();
-    EXPECT_EQ(statusText(), "SUPV  | " + xb::dtoc(xb::addDays(kToday, -1)) + " 22:30 -   :    Projekt Alpha");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  | " + xb::dtoc(xb::addDays(kToday, -1)) + " 22:30 -   :    Projekt Alpha");
     EXPECT_TRUE(f.EZB3->isEnabled());
     EXPECT_EQ(f.EZB1->nBmpStandard, 304);
     // Past midnight the duration goes on from 24:00, not below zero.
@@ -75,7 +75,7 @@ TEST_F(MainRefresh, OpenBookingOfAnEarlierDayShowsOnlyTheUser) {
     f.EZB1->setBitmaps(xb::Value::array({304, 305, 306, {}}));
     f.EZB3->enable();
     refresh();
-    EXPECT_EQ(statusText(), "SUPV  |");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  |");
     EXPECT_EQ(f.EZB1->nBmpStandard, 301);
     EXPECT_FALSE(f.EZB3->isEnabled());
     EXPECT_EQ(captionOf(f.AktDauer), "");
@@ -84,7 +84,7 @@ TEST_F(MainRefresh, OpenBookingOfAnEarlierDayShowsOnlyTheUser) {
 TEST_F(MainRefresh, NoBookingAtAll) {
     app::NewForm& f = makeForm();
     refresh();
-    EXPECT_EQ(statusText(), "SUPV  |");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  |");
     EXPECT_FALSE(f.EZB3->isEnabled());
 }
 
@@ -95,7 +95,7 @@ TEST_F(MainRefresh, AnotherPeriodHidesTheButtonsAndNamesThePeriod) {
     AktPeri = false;
     PeriName = "2023";
     refresh();
-    EXPECT_EQ(statusText(), "SUPV  | 2023");
+    EXPECT_EQ(statusText(), "SUPV  | 2023  |");
     EXPECT_FALSE(f.EZB1->isVisible());
     EXPECT_FALSE(f.EZB2->isVisible());
     EXPECT_FALSE(f.EZB3->isVisible());
@@ -115,7 +115,7 @@ TEST_F(MainRefresh, WithoutRightFiveTheButtonsStayHiddenButTheStatusFollows) {
     EXPECT_FALSE(f.EZB1->isVisible());
     EXPECT_FALSE(f.EZB2->isVisible());
     EXPECT_FALSE(f.EZB3->isVisible());
-    EXPECT_EQ(statusText(), "SUPV  | 08:00 -   :    Projekt Alpha");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  | 08:00 -   :    Projekt Alpha");
     EXPECT_EQ(captionOf(f.AktDauer), "1:00");
     EXPECT_TRUE(shown.empty());  // asked without a message
     xb::declarePublic("vUserZR", xb::Value(rightsWith(1)));
@@ -178,7 +178,7 @@ TEST_F(MainRefresh, StandbyToALaterDayAtALaterTimeChangesTheDay) {
     // The refresh after that day change looks at the new day's bookings.
     book(ymd(2024, 3, 18), "11:00", "");
     app::AktPyxDt(std::nullopt, false, true);
-    EXPECT_EQ(statusText(), "SUPV  | 11:00 -   :    Projekt Alpha");
+    EXPECT_EQ(statusText(), "SUPV  | 2024  | 11:00 -   :    Projekt Alpha");
     EXPECT_EQ(captionOf(f.AktDauer), "0:30");
 }
 

@@ -13,6 +13,7 @@
 #include "bookings/bookinglist.h"
 #include "bookings/subjectsle.h"
 #include "bookings/zeitbu1g.h"
+#include "ui/gradbar.h"
 #include "common/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
@@ -264,6 +265,56 @@ TEST_F(ZBuDialog, ARefusedSaveKeepsTheDialogAndItsLock) {
     EXPECT_EQ(openSingleBookingDialog(), nullptr);
     EXPECT_EQ(liveBookings(), before + 1);
     EXPECT_FALSE(dbe::workspace().area(w->ZE_).isLocked(late));
+}
+
+// Tab after a name's beginning completes the name and keeps the focus in
+// the subject field for a second look; the start field the Tab aimed at
+// must not look active then, whichever order its focus events come in.
+TEST_F(ZBuDialog, ACompletedSubjectKeepsTheFocusAndTheStartFieldLooksIdle) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ZeitB1g* d = open(w, 1, late);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    type(d->Betreff, "projekt");
+    // The user's Tab: the toolkit moves the focus to the start field at once;
+    // the program's handlers run from its queue afterwards.
+    QTest::keyClick(edit(d->Betreff), Qt::Key_Tab);
+    dispatchAll();
+    EXPECT_EQ(gui::SetAppFocus(), d->Betreff) << "the completed name waits in its field";
+    EXPECT_EQ(xb::rtrim(d->Betreff->editBuffer()), "PROJEKT A");
+    EXPECT_FALSE(edit(d->vonZ)->hasSelectedText()) << "the start field looks as if it had the focus";
+    // A second Tab takes the name and moves on; the time lands in the start field.
+    QTest::keyClick(edit(d->Betreff), Qt::Key_Tab);
+    dispatchAll();
+    EXPECT_EQ(gui::SetAppFocus(), d->vonZ);
+}
+
+// New from the list's toolbar: the row of the new booking names its subject
+// at once, not only after the list is read again.
+TEST_F(ZBuDialog, ABookingAddedFromTheListShowsItsSubjectAtOnce) {
+    ZeitBuWin* w = list();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->oSymbLei->Activate(ZBU_NEU));
+    gui::test::drain();
+    ZeitB1g* d = openSingleBookingDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    d->Dt->setData(xb::Value(xb::dtoc(ymd(2025, 3, 19))));
+    focus(d->Betreff);
+    d->Betreff->setData(xb::Value("PROJEKT B"));
+    type(d->vonZ, "13:00");
+    type(d->bisZ, "14:00");
+    focus(d->BuInfoTxt);
+    ASSERT_TRUE(d->BtnOK->isEnabled());
+    press(d->BtnOK);
+    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    gui::test::drain();
+    std::string subject = "<no row>";
+    for (int r = 1; r <= w->oBrowse->rowCount(); ++r)
+        if (w->oBrowse->cellText(r, 2) == xb::dtoc(ymd(2025, 3, 19)) && w->oBrowse->cellText(r, 3) == "13:00")
+            subject = xb::rtrim(w->oBrowse->cellText(r, 5));
+    EXPECT_EQ(subject, "PROJEKT B");
 }
 
 TEST_F(ZBuDialog, ScreenshotsOfTheListAndTheDialog) {

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "bookings/bookinglist.h"
+#include "bookings/zeitbu1g.h"
+#include "ui/gradbar.h"
 #include "common/browsecols.h"
 #include "common/confirm.h"
 #include "platform/xbase/rtl.h"
@@ -157,6 +159,37 @@ TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->oBrowse->colCount(), 7);
     EXPECT_EQ(BroGetColWidth(w->oBrowse).size(), 7u) << "a saved list of eight loses its eighth";
+}
+
+// Seeing bookings (right 6 at level 1) lists them; New, Plus, Split and
+// Delete stay off, and their keys do nothing.
+TEST_F(ZBuList, ViewOnlyRightLeavesTheChangingButtonsOff) {
+    setRights({{6, '1'}, {11, '3'}, {41, '3'}});
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    auto on = [w](int id) {
+        const int n = w->oSymbLei->exist(id);
+        const ToolbarButtonRecord* r = n > 0 ? VYKsymbolleiste::recordOf(w->oSymbLei->Symbol[size_t(n - 1)]) : nullptr;
+        return r && r->enabled;
+    };
+    for (int id : {ZBU_NEU, ZBU_PLUS, ZBU_TEILEN, ZBU_STDSATZ, ZBU_LOESCHEN}) EXPECT_FALSE(on(id)) << id;
+    for (int id : {ZBU_PREVMA, ZBU_ANDMA, ZBU_NEXTMA, ZBU_ERSTE, ZBU_LETZTE}) EXPECT_TRUE(on(id)) << id;
+    const int64_t before = dbe::workspace().area(w->ZE_).lastRec();
+    ZBU_Brw_TA(w, w->oBrowse, gui::xbeK_DEL);
+    ZBu_TA(w, gui::xbeK_CTRL_N);
+    gui::test::drain();
+    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(dbe::workspace().area(w->ZE_).lastRec(), before);
+}
+
+// The line over the list names the employee with what his record has: no
+// stray blank or ", 0" without a first name or personnel number.
+TEST_F(ZBuList, TheEmployeeLineShowsOnlyWhatTheRecordHas) {
+    setField("UD", emp1, "VORNAME", xb::Value(std::string()));
+    setField("UD", emp1, "DNNR", xb::Value(0));
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->oUsr->caption.str(), "Meier");
 }
 
 TEST_F(ZBuList, WithoutRight41TheOwnBookingsAreListed) {

@@ -272,6 +272,25 @@ TEST_F(ArrivalBooks, LogOffClosesWithoutANewBooking) {
     EXPECT_EQ(ex.args[0][2].num(), 2);
 }
 
+// A user with no default subject and no booking yet finds the general
+// subject in the field and books it with OK, without being asked to create
+// a subject of that name.
+TEST_F(ArrivalBooks, WithoutDefaultOrHistoryOkBooksTheGeneralSubject) {
+    setUser("NR", xb::Value(0));
+    addSubject({4713, "Allgemein", 0, 0, 1});
+    test::Boxes boxes;
+    std::string shown;
+    Script script({onArrival([&](Buchen& d) { shown = xb::rtrim(d.BuBetreff->editBuffer()); }),
+                   click(&layout::Buchen::BtnOK)});
+    ASSERT_TRUE(arrive());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(shown, "Allgemein");
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].subject, 4713);
+    EXPECT_TRUE(boxes.seen.empty());
+}
+
 TEST_F(ArrivalBooks, CancelLeavesEverythingAsItWas) {
     book(7, today(), "07:00", "", 4712);
     at(9, 3);

@@ -276,6 +276,41 @@ TEST_F(Engine, FirstChangeAwayStampsTheActualStartOnce) {
     EXPECT_TRUE(subjectField(4712, "PSTARTI").date().empty());
 }
 
+// The clock-out window's second line names the user as the record has him:
+// the whole name with the personnel number, or only what is there.
+TEST_F(Engine, ClockOutWindowNamesTheUserWithoutStrayParts) {
+    struct Case {
+        const char* first;
+        const char* name;
+        double dnnr;
+        const char* want;
+    } cases[] = {
+        {"Anna", "Berg", 17, "Berg Anna, 17"},
+        {"", "Supervisor", 0, "Supervisor"},
+        {"Anna", "", 0, "Anna"},
+        {"", "Supervisor", 5, "Supervisor, 5"},
+    };
+    int hour = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        setUser("VORNAME", xb::Value(std::string(c.first)));
+        setUser("NAME", xb::Value(std::string(c.name)));
+        setUser("DNNR", xb::Value(c.dnnr));
+        at(hour, 0);
+        ASSERT_TRUE(arrive());
+        at(hour, 30);
+        std::string shown;
+        test::Script script({test::onClockOut([&](GehtInfo& g) {
+            shown = g.UsrFullName->caption.str();
+            test::clickButton(g.BtnOK);
+        })});
+        ASSERT_TRUE(leave(3));
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(shown, c.want);
+        ++hour;
+    }
+}
+
 TEST_F(Engine, UnknownUserBooksNothing) {
     c_UsrID = "NOBO";
     EXPECT_FALSE(arrive());

@@ -1,5 +1,6 @@
 // The month report window on Qt's offscreen platform over real tables, with
 // today set to Wednesday 15 May 2024.
+#include <QApplication>
 #include <QPixmap>
 
 #include "reports_env.h"
@@ -118,6 +119,56 @@ TEST_F(MonthWindow, PagingAndRights) {
     EXPECT_EQ(text("MoGesSum"), "1:00");
     EXPECT_EQ(text("Produktiv"), "  0%");
     EXPECT_EQ(text("SaldenRa"), "Salden") << "no table for March, none at the time-account date";
+}
+
+// The caption a report window of the given class shows in its static `name`
+// at this moment (the first such window on screen).
+template <class Window>
+std::string shownNow(const std::string& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = dynamic_cast<Window*>(gui::XbpWindow::fromWidget(w)); r && w->isVisible())
+            if (XbpStatic* s = r->member(name); s && s->caption.isText()) return xb::cp850ToUtf8(s->caption.str());
+    return "<none>";
+}
+
+// An employee without a booking in the period: the window paints the month
+// or week asked for, and its box names that month's or week's first day.
+TEST_F(MonthWindow, WithoutBookingsTheChosenMonthAndWeekAreShownAndNamed) {
+    std::vector<std::string> behindTheBox;
+    {
+        test::Boxes boxes([&](const gui::test::SeenBox&) {
+            behindTheBox.push_back(shownNow<reports::MONATSBERICHT>("Monat"));
+            return QString();
+        });
+        win = reports::MonatsBer("BERT");
+        ASSERT_NE(win, nullptr);
+        gui::test::pump();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text.toStdString(), "Keine Buchungen im Monat ab 01.05.24");
+    }
+    if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
+        win->widget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/month_window_empty.png"));
+    EXPECT_EQ(behindTheBox, std::vector<std::string>{"Mai 2024"});
+    EXPECT_EQ(text("Monat"), "Mai 2024");
+    EXPECT_EQ(win->Datum, ymd(2024, 5, 1));
+    win->close(xb::Value(), xb::Value(), win);
+    win = nullptr;
+    gui::test::discard();
+
+    xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
+    std::vector<std::string> weekBehind;
+    test::Boxes boxes([&](const gui::test::SeenBox&) {
+        weekBehind.push_back(shownNow<reports::WOCHENBERICHT>("Tg1"));
+        return QString();
+    });
+    reports::WOCHENBERICHT* week = reports::WochenBer("BERT");
+    ASSERT_NE(week, nullptr);
+    gui::test::pump();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text.toStdString(), "Keine Buchungen in der Woche vom 13.05.24");
+    EXPECT_EQ(weekBehind, std::vector<std::string>{"13.05.24"});
+    week->close(xb::Value(), xb::Value(), week);
+    gui::test::discard();
 }
 
 TEST_F(MonthWindow, OffScreenPlaceLandsOnScreenAndCloseStoresIt) {

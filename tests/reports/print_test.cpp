@@ -7,6 +7,7 @@
 
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
 #include "app/entries.h"
 #include "reports/monthwin.h"
 #include "reports/printdlg.h"
@@ -249,12 +250,15 @@ TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothin
         std::string title;
         std::function<gui::XbpDialog*()> open;
         std::function<void(gui::XbpDialog*)> ctrlP;
+        std::string who, when;
     };
     const std::vector<Case> cases = {
         {"print_choice_week", "Wochenbericht", [] { return reports::WochenBer("ANNA"); },
-         [](gui::XbpDialog* w) { reports::WoB_TA(static_cast<reports::WOCHENBERICHT*>(w), gui::xbeK_CTRL_P); }},
+         [](gui::XbpDialog* w) { reports::WoB_TA(static_cast<reports::WOCHENBERICHT*>(w), gui::xbeK_CTRL_P); },
+         "Anna Berg", "13.05.24 - 19.05.24"},
         {"print_choice_month", "Monatsbericht", [] { return reports::MonatsBer("ANNA"); },
-         [](gui::XbpDialog* w) { reports::MoB_TA(static_cast<reports::MONATSBERICHT*>(w), gui::xbeK_CTRL_P); }},
+         [](gui::XbpDialog* w) { reports::MoB_TA(static_cast<reports::MONATSBERICHT*>(w), gui::xbeK_CTRL_P); },
+         "Anna Berg", "Mai 2024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
@@ -262,12 +266,16 @@ TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothin
         ASSERT_NE(win, nullptr);
         test::Robot robot(pdfDir);
         std::vector<std::string> captions;
-        std::string title;
+        std::string title, text;
         setSicherHook([&](const std::vector<gui::XbpPushButton*>& bs) {
             if (bs.empty()) return;
             gui::test::pump();
             QWidget* box = bs[0]->widget()->window();
             title = box->windowTitle().toStdString();
+            for (QWidget* part : box->findChildren<QWidget*>())
+                if (auto* st = dynamic_cast<gui::XbpStatic*>(gui::XbpWindow::fromWidget(part));
+                    st && part->isVisible() && st->caption.isText())
+                    text += xb::cp850ToUtf8(st->caption.str()) + "|";
             for (QWidget* part : box->findChildren<QWidget*>()) {
                 if (!part->isVisible()) continue;
                 const QRect r(part->mapTo(box, QPoint(0, 0)), part->size());
@@ -286,6 +294,9 @@ TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothin
         });
         c.ctrlP(win);
         EXPECT_EQ(title, c.title);
+        // The box says whose report of which week or month it prints.
+        EXPECT_NE(text.find(c.when), std::string::npos) << text;
+        EXPECT_NE(text.find(c.who), std::string::npos) << text;
         EXPECT_EQ(captions, (std::vector<std::string>{"Drucken", "Abbruch", "Gestalten"}));
         EXPECT_TRUE(robot.pdfs.empty());
         EXPECT_EQ(std::find(robot.windows.begin(), robot.windows.end(), "llPreview"), robot.windows.end());
@@ -458,6 +469,72 @@ TEST_F(ReportPrint, NewUserOpensTheWeekByItsEntryAndPrintsIt) {
                                    std::filesystem::copy_options::overwrite_existing);
     win->close(xb::Value(), xb::Value(), win);
     gui::test::discard();
+}
+
+// Night shifts from 22:00 to about 06:00, stored as 22:00-24:00 and
+// 00:00-06:xx: a day that ends one shift and begins the next shows the span
+// of the shift begun on it, and the time off between the two is no pause. A
+// break within the shift stays a pause. Printed from the windows by Ctrl+P.
+TEST_F(ReportPrint, NightShiftDaysShowTheShiftsSpanAndNoPauseBetweenShifts) {
+    book(7, ymd(2024, 5, 12), "22:00", "24:00", test::kProductive);
+    book(7, ymd(2024, 5, 13), "00:00", "06:00", test::kProductive);
+    book(7, ymd(2024, 5, 13), "22:00", "24:00", test::kProductive);
+    book(7, ymd(2024, 5, 14), "00:00", "02:00", test::kProductive);
+    book(7, ymd(2024, 5, 14), "02:30", "06:10", test::kProductive);
+    book(7, ymd(2024, 5, 14), "22:00", "24:00", test::kProductive);
+    book(7, ymd(2024, 5, 15), "00:00", "05:54", test::kProductive);
+    dbe::DBCLOSEALL();
+    clock.day = ymd(2024, 5, 15);
+    xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
+    xb::declarePublic("u_MoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
+    struct Case {
+        const char* entry;
+        std::function<void(gui::XbpDialog*)> ctrlP;
+    };
+    const Case cases[] = {
+        {"WochenBer",
+         [](gui::XbpDialog* w) { reports::WoB_TA(static_cast<reports::WOCHENBERICHT*>(w), gui::xbeK_CTRL_P); }},
+        {"MonatsBer",
+         [](gui::XbpDialog* w) { reports::MoB_TA(static_cast<reports::MONATSBERICHT*>(w), gui::xbeK_CTRL_P); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        app::callEntry(c.entry, {xb::Value("ANNA")});
+        gui::XbpDialog* win = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<gui::XbpDialog*>(gui::XbpWindow::fromWidget(w));
+                d && w->isVisible() && (dynamic_cast<reports::WOCHENBERICHT*>(d) || dynamic_cast<reports::MONATSBERICHT*>(d)))
+                win = d;
+        ASSERT_NE(win, nullptr);
+        test::Robot robot(pdfDir);
+        robot.answers = {1};
+        c.ctrlP(win);
+        ASSERT_EQ(robot.pdfs.size(), 1u);
+        const std::string text = ll::test::pdfText(robot.pdfs[0]);
+        auto line = [&text](xb::Date d) {
+            std::istringstream in(text);
+            std::string l;
+            while (std::getline(in, l))
+                if (l.rfind(xb::dtoc(d), 0) == 0) return xb::rtrim(l);
+            return std::string("<no line>");
+        };
+        auto endsWith = [](const std::string& l, const std::string& tail) {
+            return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        const std::string mon = line(ymd(2024, 5, 13)), tue = line(ymd(2024, 5, 14)), wed = line(ymd(2024, 5, 15));
+        EXPECT_NE(mon.find("22:00 - 06:00"), std::string::npos) << mon;
+        EXPECT_TRUE(endsWith(mon, "8.00")) << "no pause: " << mon;
+        EXPECT_NE(tue.find("22:00 - 06:10"), std::string::npos) << tue;
+        EXPECT_TRUE(std::regex_search(tue, std::regex(R"(7\.67\s+0:30$)"))) << "the break only: " << tue;
+        EXPECT_NE(wed.find("00:00 - 05:54"), std::string::npos) << wed;
+        EXPECT_TRUE(endsWith(wed, "5.90")) << wed;
+        EXPECT_EQ(text.find("00:00 - 24:00"), std::string::npos) << text;
+        if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
+            std::filesystem::copy_file(robot.pdfs[0], std::string(dir) + "/night_" + c.entry + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        win->close(xb::Value(), xb::Value(), win);
+        gui::test::discard();
+    }
 }
 
 TEST_F(ReportPrint, ProgressAndCancel) {

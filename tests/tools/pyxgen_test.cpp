@@ -126,7 +126,7 @@ protected:
             const std::string coded = dbe::fieldGet("D").str();
             for (size_t i = 0; i < coded.size(); i += 10) rights += PWDEC(coded.substr(i, 10), STE(id, 1), STE(id, 2));
             EXPECT_EQ(rights, id + std::string(95, '1') + "2") << id;
-            EXPECT_NE(readGroupSet(kUserGroupFields), GroupSet{}) << id;
+            EXPECT_TRUE(readGroupSet(kUserGroupFields).has(1)) << "everyone is in group 1: " << id;
             EXPECT_FALSE(byCode.count(e.code)) << "two employees with one number: " << id;
             byCode[e.code] = staff.size();
             staff.push_back(e);
@@ -141,7 +141,15 @@ protected:
             for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
                 const double nr = dbe::fieldGet("NR").num();
                 EXPECT_EQ(dbe::fieldGet("BZI").str(), CODBEZNR(nr));
-                EXPECT_NE(readGroupSet(kSubjectGroupFields), GroupSet{}) << "nobody may book " << nr;
+                const GroupSet may = readGroupSet(kSubjectGroupFields);
+                EXPECT_NE(may, GroupSet{}) << "nobody may book " << nr;
+                // Group 1 is everyone: a subject open to it is open to no
+                // department besides, so its form and its rights agree.
+                if (may.has(1)) {
+                    GroupSet one;
+                    one.set(1);
+                    EXPECT_EQ(may, one) << nr;
+                }
                 subjects[y][CODBEZNR(nr)] = xb::alltrim(dbe::fieldGet("BEZ").str());
             }
             dbe::DBCLOSEALL();
@@ -213,6 +221,13 @@ TEST_F(PyxGen, TheDemoOrganisationReadsBackWithItsPasswordsAndTheBookingsOfTheLa
     // The default subject of everyone is a subject of the year.
     const int year = xb::dateYear(to);
     for (const Employee& e : staff) EXPECT_TRUE(subjects[year].count(CODBEZNR(e.subject))) << e.id;
+    // Every year holds the general subject the arrival of a user without a
+    // default subject offers by name.
+    for (const auto& [y, byCodeName] : subjects) {
+        bool general = false;
+        for (const auto& [code, subjectName] : byCodeName) general = general || subjectName == "Allgemein";
+        EXPECT_TRUE(general) << y;
+    }
 
     // Working days of the last three weeks: a lunch break, nothing overlapping.
     ASSERT_GT(bookings.size(), 12u * 10);

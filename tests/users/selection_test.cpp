@@ -110,7 +110,7 @@ TEST_F(UserEngine, EveryTypeFromTheTopAndContinued) {
          "<eof>"},
         {"user number, inactive too", 99, xb::Value(3), true, 0, "", true, "ID == \"ABX \"", "Abraham Clara, 103",
          true, "ABX"},
-        {"user number of the system record", 99, xb::Value(200), false, 0, "", true, "ID == \"////\"", " 0", true,
+        {"user number of the system record", 99, xb::Value(200), false, 0, "", true, "ID == \"////\"", " ", true,
          "////"},
         {"no such type", 8, xb::Value("x"), true, 1, "OTTO", false, ".f.", none.c_str(), false, "OTTO"},
     };

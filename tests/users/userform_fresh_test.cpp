@@ -105,5 +105,47 @@ TEST_F(UserFormTest, ClosingTheFormWithTheChangeStillInTheFocusedFieldAsksAndSav
     UD_USE(false, {.nArea = area});
 }
 
+// The same for the text typed into a combo box's entry part.
+TEST_F(UserFormTest, ClosingTheFormWithTextStillInAComboBoxAsksAndSavesIt) {
+    struct Case {
+        const char* name;
+        gui::XbpCombobox* SDUserForm::*box;
+        const char* field;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"department", &SDUserForm::ComboAbt, "ABTEILUNG", "Montage", "Montage"},
+        {"default subject", &SDUserForm::ComboVorgab, "NR", "Montage", "4711"},
+        {"time model", &SDUserForm::ZeitmodellCB, "MNR", "001, Normal", "001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDUserForm* d = open(c_UsrID);
+        ASSERT_NE(d, nullptr);
+        runLoop(5);
+        gui::XbpCombobox* box = d->*c.box;
+        focusOn(box);
+        QTest::keyClicks(typingWidget(box), c.typed);
+        runLoop(3);
+        int asked = 0;
+        setSicherHook([&asked](const std::vector<gui::XbpPushButton*>& b) {
+            ++asked;
+            if (!b.empty()) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b[0]);
+        });
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
+        runLoop();
+        setSicherHook({});
+        EXPECT_TRUE(users::openUserForms().empty());
+        EXPECT_EQ(asked, 1);
+        int area = 0;
+        UD_USE(true, {.nArea = &area});
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value(xb::padr("SUPV", 4))));
+        const xb::Value v = dbe::fieldGet(c.field);
+        EXPECT_EQ(v.isNum() ? xb::alltrim(xb::str(v.num(), 10, 0)) : xb::alltrim(v.str()), c.stored);
+        UD_USE(false, {.nArea = area});
+    }
+}
+
 }  // namespace
 }  // namespace pyx::test
