@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "platform/gui/guitest.h"
 
 #include "app/appsys.h"
 #include "app/entries.h"
 #include "app/eventloop.h"
+#include "app/helpcalls.h"
 #include "app/mainmenu.h"
 #include "platform/xbase/codepage.h"
 #include "platform/gui/help.h"
@@ -196,6 +198,48 @@ TEST_F(MainCompletion, FunctionKeysReachTheMenusHandlerFromAFocusedButton) {
     EXPECT_EQ(infoOwner, &f) << "F10: the booking info";
     typeKey(Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(clockIns, 1) << "Ctrl+N";
+}
+
+// F1 is the window's help: from the focused clock button it opens the main
+// window's page, in the language the program runs in.
+TEST_F(MainCompletion, F1OpensTheStartPageInTheProgramsLanguage) {
+    app::NewForm& f = complete();
+    ASSERT_TRUE(gui::test::activate(&f));
+    auto pressF1 = [&] {
+        gui::SetAppFocus(f.EZB1);
+        pumpEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        pumpEvents();
+        xb::Value a, b;
+        gui::XbpWindow* o = nullptr;
+        for (int i = 0; i < 100 && gui::pendingAppEvents() > 0; ++i) {
+            const int ev = gui::AppEvent(a, b, o, 1);
+            app::dispatchEvent(ev, a, b, o);
+            pumpEvents(1);
+        }
+    };
+    gui::XbpHelp* help = app::AUFRUFHILFE();
+    struct Case {
+        const char* library;
+        const char* page;
+        const char* heading;
+    };
+    for (const Case c : {Case{"ZELng_DE.DLL", "/DE/pyxhilfe/einstieg.htm", "Das Hauptfenster"},
+                         Case{"ZELng_EN.DLL", "/EN/pyxhilfe/einstieg.htm", "The main window"}}) {
+        c_LangDll = c.library;
+        ASSERT_TRUE(LangDllLoad());
+        pressF1();
+        const std::string shown = help->shownPage();
+        ASSERT_GE(shown.size(), std::string(c.page).size()) << c.library;
+        EXPECT_EQ(shown.substr(shown.size() - std::string(c.page).size()), c.page) << c.library;
+        ASSERT_NE(help->window(), nullptr);
+        EXPECT_TRUE(help->window()->isVisible());
+        auto* browser = help->window()->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->toPlainText().startsWith(QString::fromUtf8(c.heading))) << c.library;
+        EXPECT_EQ(clockIns + clockOuts, 0) << "F1 books nothing";
+        help->window()->hide();
+    }
 }
 
 TEST_F(MainCompletion, ResizeKeepsLogoPanelStatusBarAndDateLabelInPlace) {
