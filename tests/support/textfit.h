@@ -50,4 +50,14 @@ inline std::vector<std::string> cutCaption(QWidget* w) {
     return cut;
 }
 
+// A text painted over the whole of w in w's font (a toolkit static) that is
+// wider than w.
+inline std::vector<std::string> cutPainted(QWidget* w, const QString& text) {
+    std::vector<std::string> cut;
+    if (!w || text.isEmpty()) return cut;
+    const int needed = QFontMetrics(w->font()).horizontalAdvance(text);
+    if (w->width() < needed) cut.push_back(cutText(text, w->width(), needed));
+    return cut;
+}
+
 }  // namespace pyx::test
