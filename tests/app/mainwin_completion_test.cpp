@@ -278,5 +278,24 @@ TEST_F(MainCompletion, NewUserEventRebuildsTheToolbar) {
     EXPECT_EQ(messageStarts, 2);
 }
 
+// A user with the report and message rights gets more buttons than the one
+// before him: after the change of user the change-of-user button at the end
+// still lies inside the window, whole.
+TEST_F(MainCompletion, AfterAChangeOfUserTheLastButtonLiesInsideTheWindow) {
+    std::string few = rightsWith(1);
+    for (int n : {20, 21, 27}) few[size_t(n) - 1] = '0';
+    xb::setPublic("vUserZR", xb::Value(few));
+    app::NewForm& f = complete();
+    const size_t before = state.oSymbolLeiste->Symbol.size();
+    xb::setPublic("vUserZR", xb::Value(rightsWith(1)));
+    app::eventLoopServices().rebuildToolbar();
+    dispatchPending();
+    ASSERT_GT(state.oSymbolLeiste->Symbol.size(), before) << "the second user sees more buttons";
+    gui::XbpWindow* last = state.oSymbolLeiste->Symbol.back();
+    EXPECT_LE(last->currentPos().x + last->currentSize().w, f.drawingArea()->currentSize().w);
+    EXPECT_LE(last->currentPos().x + last->currentSize().w, last->parent()->currentSize().w) << "the strip holds it";
+    EXPECT_GE(f.minSize().w, f.currentSize().w) << "and the window cannot be narrowed over it again";
+}
+
 }  // namespace
 }  // namespace pyx::test
