@@ -6,6 +6,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev libgl-dev libxkbcommon-dev
       libcurl4-openssl-dev libncurses-dev libssl-dev
       libsqlite3-dev sqlite3 postgresql libpq-dev
+      qt6-translations-l10n
       xvfb xauth x11-apps imagemagick poppler-utils fonts-liberation fonts-liberation2 fonts-dejavu-core tmux xdotool openbox)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -33,6 +33,22 @@ MainWindowState* gState = nullptr;
 
 MainWindowState* mainWindowState() { return gState; }
 
+namespace {
+// The window was sized before the toolbar existed, or for another user's
+// buttons: the last ones (the change of user among them) would lie past its
+// right edge, cut and out of reach. Widen it, and keep it from being
+// narrowed again.
+void fitToolbar(NewForm& oDlg, VYKsymbolleiste& bar) {
+    const int lack = bar.nNextPosX - oDlg.drawingArea()->currentSize().w;
+    if (lack <= 0) return;
+    const gui::Size s = oDlg.currentSize();
+    oDlg.setSize({s.w + lack, s.h});
+    oDlg.setMinSize(oDlg.currentSize());
+    gui::Point at = oDlg.currentPos();
+    if (WINPOSKORR(at, oDlg.currentSize()) != oDlg.currentPos()) oDlg.setPos(at);
+}
+}  // namespace
+
 bool completeMainWindow(NewForm& oDlg, MainWindowState& state) {
     gState = &state;
     state.oDlg = &oDlg;
@@ -84,16 +100,7 @@ bool completeMainWindow(NewForm& oDlg, MainWindowState& state) {
         w->Logo->size();
     };
 
-    // The window was sized before the toolbar existed; at the start-up width
-    // the last buttons (the change of user among them) would lie past its
-    // right edge, out of reach. Widen it, and keep it from being narrowed again.
-    if (const int lack = state.oSymbolLeiste->nNextPosX - oDlg.drawingArea()->currentSize().w; lack > 0) {
-        const gui::Size s = oDlg.currentSize();
-        oDlg.setSize({s.w + lack, s.h});
-        oDlg.setMinSize(oDlg.currentSize());
-        gui::Point at = oDlg.currentPos();
-        if (WINPOSKORR(at, oDlg.currentSize()) != oDlg.currentPos()) oDlg.setPos(at);
-    }
+    fitToolbar(oDlg, *state.oSymbolLeiste);
 
     // 38. The one-second clock.
     armClockTimer();
@@ -106,7 +113,10 @@ bool completeMainWindow(NewForm& oDlg, MainWindowState& state) {
     WFlStart(state.oMsgThread);
     setEventLoopServices({
         [&state] {
-            if (state.oSymbolLeiste) state.oSymbolLeiste->rebuild(HPTSYMBOLE(false), MAIN_TOOLBAR_LINE_COLOUR_REBUILD);
+            if (!state.oSymbolLeiste) return;
+            state.oSymbolLeiste->rebuild(HPTSYMBOLE(false), MAIN_TOOLBAR_LINE_COLOUR_REBUILD);
+            // The new user's rights may show more buttons than the last one's.
+            if (state.oDlg) fitToolbar(*state.oDlg, *state.oSymbolLeiste);
         },
         [&state] { WFlStart(state.oMsgThread); },
     });

@@ -52,7 +52,8 @@ bool showOnce(const std::string& topic, const std::string& file, const std::stri
 gui::XbpHelp* AUFRUFHILFE(const std::string& helpFile, const std::string& title) {
     std::lock_guard lock(gMu);
     if (!gHelp) {
-        gHelp = new gui::XbpHelp(helpFile, title);
+        // Without a book the object could show nothing: it is the program's.
+        gHelp = new gui::XbpHelp(helpFile.empty() ? HELP_FILE : helpFile, title.empty() ? HELP_TITLE : title);
         gHelp->create();
     }
     return gHelp;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "app/appsys.h"
@@ -25,6 +26,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/memvar.h"
@@ -144,6 +146,11 @@ void applyLanguage() {
     if (!mainServices().loadLanguage())
         xb::showMessage(xb::MsgKind::Plain, "Error " + c_LangDll, "Error loading language resource");
     AppLanguage = xLng;
+    // Qt's own dialogs speak the language of the texts in use (a code without
+    // texts of its own reads the German ones).
+    const std::string texts = lang::fileOfLibrary(c_LangDll);
+    gui::installQtTranslations(texts.empty() ? std::string(lang::kFallbackCode)
+                                             : std::filesystem::path(texts).stem().string());
 }
 
 void applyStartSettings(const std::optional<std::string>& pyxIni) {

@@ -1,4 +1,5 @@
 // The time-booking list window: layout, toolbar, columns, keys and closing.
+#include <algorithm>
 #include <memory>
 
 #include "app/bookingdates.h"
@@ -273,13 +274,16 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
                      llr("BZSTDSA_RT"));
 
     std::vector<int> widths = savedWidths();
-    if (withRate && widths.size() < 8) widths.resize(8, 60);
+    const bool rateByDefault = withRate && widths.size() < 8;
+    if (rateByDefault) widths.resize(8, 60);
     if (!withRate && widths.size() >= 8) widths.resize(7);
+
+    b->create();
+    // A rate column not sized by the user yet shows its heading whole.
+    if (rateByDefault) widths[7] = std::max(widths[7], BroHeadingWidth(b, 8));
     xb::Array stored;
     for (int x : widths) stored.push_back(xb::Value(double(x)));
     xb::setPublic("u_ZBu_SpBr", xb::Value::array(std::move(stored)));
-
-    b->create();
     BROSETCOLRIGHT(b, 6);
     if (widths.size() > 7) BROSETCOLRIGHT(b, 8);
     BROSETCOLWIDTH(b, widths);

@@ -1,7 +1,16 @@
 #include "common/browsecols.h"
 
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+
+#include "platform/gui/app.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/style.h"
+#include "platform/xbase/codepage.h"
 
 namespace pyx {
 
@@ -24,6 +33,31 @@ void setLook(gui::XbpBrowse* b, const std::vector<int>& columns, int alignment) 
         }
 }
 }  // namespace
+
+int BroHeadingWidth(gui::XbpBrowse* b, int column) {
+    if (!b || !b->getColumn(column)) return 0;
+    const std::string heading = b->getColumn(column)->heading;
+    if (heading.empty()) return 0;
+    return gui::onGui([&] {
+        auto* t = qobject_cast<QTableWidget*>(b->widget());
+        if (!t) return 0;
+        QHeaderView* h = t->horizontalHeader();
+        if (QTableWidgetItem* item = t->horizontalHeaderItem(column - 1); item && !item->text().isEmpty())
+            return h->sectionSizeHint(column - 1);
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        return h->fontMetrics().horizontalAdvance(QString::fromStdString(xb::cp850ToUtf8(heading))) + 2 * margin + 2;
+    });
+}
+
+int BroRoom(gui::XbpBrowse* b) {
+    if (!b) return 0;
+    return gui::onGui([&] {
+        auto* t = qobject_cast<QTableWidget*>(b->widget());
+        if (!t) return b->currentSize().w;
+        const int bar = t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t->verticalScrollBar());
+        return b->currentSize().w - 2 * t->frameWidth() - bar;
+    });
+}
 
 std::vector<int> BroGetColWidth(gui::XbpBrowse* b) {
     std::vector<int> out;

@@ -15,6 +15,11 @@ class XbpBrowse;
 std::vector<int> BroGetColWidth(gui::XbpBrowse* browse);
 // Gives columns 1.. the widths (heights kept); the browse is configured once.
 void BROSETCOLWIDTH(gui::XbpBrowse* browse, const std::vector<int>& widths);
+// The width a column's heading needs to stand whole in the header's font
+// (0 without a heading), and the width the browse leaves its columns beside
+// its frame and vertical scroll bar.
+int BroHeadingWidth(gui::XbpBrowse* browse, int column);
+int BroRoom(gui::XbpBrowse* browse);
 // Right-aligned or centred data cells for the columns (numbers from 1).
 void BROSETCOLRIGHT(gui::XbpBrowse* browse, const std::vector<int>& columns);
 void BROSETCOLCENTER(gui::XbpBrowse* browse, const std::vector<int>& columns);

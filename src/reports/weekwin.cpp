@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include <QFontMetrics>
+#include <QWidget>
+
 #include "app/appsys.h"
 #include "app/entries.h"
 #include "app/helpcalls.h"
@@ -16,6 +19,7 @@
 #include "platform/gui/constants.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/style.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "records/names.h"
@@ -292,6 +296,40 @@ void WoBerUsrW(WOCHENBERICHT* d) {
     WoBerNeu(d->cUKz, d->Datum, 0, d);
 }
 
+namespace {
+// The unproductive column is as wide as its heading needs in the window's
+// font; the columns right of it and the window move over by what it gains.
+void widenForHeadings(WOCHENBERICHT* d) {
+    XbpStatic* head = d->member("UnprFn");
+    if (!head || !head->widget() || !head->caption.isText()) return;
+    const int needed = onGui([&] {
+        return QFontMetrics(head->widget()->font())
+                   .horizontalAdvance(QString::fromStdString(xb::cp850ToUtf8(head->caption.str()))) +
+               2;
+    });
+    const int delta = needed - head->currentSize().w;
+    if (delta <= 0) return;
+    auto grow = [&](XbpWindow* w) {
+        if (w) w->setSize({w->currentSize().w + delta, w->currentSize().h});
+    };
+    auto shift = [&](XbpWindow* w) {
+        if (w) w->setPos({w->currentPos().x + delta, w->currentPos().y});
+    };
+    for (const char* n : {"UnprFn", "UnprRa", "WoUnprSum", "ProdLinie", "Mitarbeiter"}) grow(d->member(n));
+    for (const char* n : {"SummenRa", "PausenRa", "SummeFn", "PauseFn", "WoSumme", "SumLinie"}) shift(d->member(n));
+    for (int i = 1; i <= 7; ++i) {
+        grow(d->member("TgUnpr", i));
+        shift(d->member("TgSumm", i));
+        shift(d->member("TgPause", i));
+    }
+    // The window keeps its frozen size, now the wider one.
+    const Size wider{d->currentSize().w + delta, d->currentSize().h};
+    d->setMaxSize(wider);
+    d->setSize(wider);
+    d->setMinSize(wider);
+}
+}  // namespace
+
 WOCHENBERICHT* WochenBer(const std::string& userId) {
     XbpWindow* focus = SetAppFocus();
     XbpWindow* main = SetAppWindow();
@@ -340,6 +378,7 @@ WOCHENBERICHT* WochenBer(const std::string& userId) {
     d->close = [d](const xb::Value&, const xb::Value&, XbpWindow*) { closeWindow(d); };
     Point at{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())};
     d->create(nullptr, nullptr, at);
+    widenForHeadings(d);
     // A remembered place may lie off the screens by now.
     WINPOSKORR(at, d->currentSize());
     d->setPos(at);

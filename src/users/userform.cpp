@@ -582,7 +582,10 @@ void UserSDDlg(const std::string& cID) {
     if (d->rightsBrowse) {
         gui::XbpBrowse* b = d->rightsBrowse;
         b->create();
-        BROSETCOLWIDTH(b, {2, 14, 232});
+        // The two narrow columns take the room their headings need in the
+        // form's font; the right's name keeps the rest.
+        const int level = std::max(2, BroHeadingWidth(b, 1)), own = std::max(14, BroHeadingWidth(b, 2));
+        BROSETCOLWIDTH(b, {level, own, std::min(232, BroRoom(b) - level - own)});
         b->show();
     }
     // 22. The user.

@@ -3,6 +3,10 @@
 // a dialog's help page, and a page for every dialog built so far.
 #include "menu_env.h"
 
+#include <algorithm>
+#include <iterator>
+#include <regex>
+
 #include "app/helpcalls.h"
 
 namespace pyx::test {
@@ -92,6 +96,71 @@ TEST_F(HelpTest, EveryBuiltDialogHasItsPage) {
     gui::XbpHelp login("pyxlogin.chm");
     EXPECT_FALSE(program.pageOf(app::START_TOPIC).empty());
     EXPECT_FALSE(login.pageOf(app::LOGIN_HELP_TOPIC).empty());
+}
+
+// Every topic a window of the program names, read from the sources: its page
+// is in the book of each language, the place inside it exists, and every link
+// of a page leads to a page of the same book.
+TEST_F(HelpTest, EveryNamedPageExistsInEveryLanguage) {
+    namespace fs = std::filesystem;
+    auto readAll = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::vector<std::pair<std::string, std::string>> topics;  // {book, topic}
+    const std::regex call(R"re(setHelpTopic\([^;]*?"([^"]+)"\))re");
+    for (const auto& e : fs::recursive_directory_iterator(std::string(PYX_SOURCE_DIR) + "/src")) {
+        if (e.path().extension() != ".cpp") continue;
+        const std::string text = readAll(e.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
+            topics.emplace_back(app::HELP_FILE, (*m)[1].str());
+    }
+    topics.emplace_back(app::HELP_FILE, app::START_TOPIC);
+    topics.emplace_back(app::LOGIN_HELP_FILE, app::LOGIN_HELP_TOPIC);
+    // The scan finds the calls: a dialog's topic and one with a place in it.
+    auto named = [&](const std::string& t) {
+        return std::any_of(topics.begin(), topics.end(), [&](const auto& p) { return p.second == t; });
+    };
+    ASSERT_TRUE(named("ben_grupp.htm"));
+    ASSERT_TRUE(named("buchennachtraegl.htm#zeitbuchungen"));
+    ASSERT_TRUE(named("tagesbericht.HTM"));
+
+    const std::regex link(R"re(href="([^"#:]*)(#([^"]*))?")re");
+    for (const char* code : {"DE", "EN"}) {
+        lang::setCurrentLibrary(std::string("ZELng_") + code + ".DLL");
+        for (const auto& [book, topic] : topics) {
+            gui::XbpHelp help(book);
+            const std::string page = help.pageOf(topic);
+            ASSERT_FALSE(page.empty()) << code << " " << topic;
+            EXPECT_NE(page.find(std::string("/") + code + "/"), std::string::npos) << code << " " << topic;
+            const std::string html = readAll(page);
+            EXPECT_NE(html.find("<h1"), std::string::npos) << page;
+            if (const size_t hash = topic.find('#'); hash != std::string::npos)
+                EXPECT_NE(html.find("id=\"" + topic.substr(hash + 1) + "\""), std::string::npos) << code << " " << topic;
+            for (std::sregex_iterator m(html.begin(), html.end(), link), end; m != end; ++m) {
+                const std::string target = (*m)[1].str();
+                if (target.empty()) continue;
+                const std::string linked = help.pageOf(target);
+                EXPECT_FALSE(linked.empty()) << page << " links to " << target;
+                if ((*m)[3].matched && !linked.empty())
+                    EXPECT_NE(readAll(linked).find("id=\"" + (*m)[3].str() + "\""), std::string::npos)
+                        << page << " links to " << target << "#" << (*m)[3].str();
+            }
+        }
+    }
+    lang::setCurrentLibrary(c_LangDll);
+}
+
+// No page speaks of a window as missing from the program.
+TEST_F(HelpTest, NoPageSaysAFeatureIsMissing) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::recursive_directory_iterator(std::string(PYX_SOURCE_DIR) + "/resources/help")) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string html((std::istreambuf_iterator<char>(in)), {});
+        for (const char* phrase : {"nicht verfügbar", "noch nicht enthalten", "not available", "not yet included"})
+            EXPECT_EQ(html.find(phrase), std::string::npos) << e.path() << ": " << phrase;
+    }
 }
 
 TEST_F(HelpTest, HelpFileInTheProgramDirectoryWhenThere) {

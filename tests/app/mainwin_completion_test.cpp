@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "platform/gui/guitest.h"
 
 #include "app/appsys.h"
 #include "app/entries.h"
 #include "app/eventloop.h"
+#include "app/helpcalls.h"
 #include "app/mainmenu.h"
 #include "platform/xbase/codepage.h"
 #include "platform/gui/help.h"
@@ -198,6 +200,48 @@ TEST_F(MainCompletion, FunctionKeysReachTheMenusHandlerFromAFocusedButton) {
     EXPECT_EQ(clockIns, 1) << "Ctrl+N";
 }
 
+// F1 is the window's help: from the focused clock button it opens the main
+// window's page, in the language the program runs in.
+TEST_F(MainCompletion, F1OpensTheStartPageInTheProgramsLanguage) {
+    app::NewForm& f = complete();
+    ASSERT_TRUE(gui::test::activate(&f));
+    auto pressF1 = [&] {
+        gui::SetAppFocus(f.EZB1);
+        pumpEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        pumpEvents();
+        xb::Value a, b;
+        gui::XbpWindow* o = nullptr;
+        for (int i = 0; i < 100 && gui::pendingAppEvents() > 0; ++i) {
+            const int ev = gui::AppEvent(a, b, o, 1);
+            app::dispatchEvent(ev, a, b, o);
+            pumpEvents(1);
+        }
+    };
+    gui::XbpHelp* help = app::AUFRUFHILFE();
+    struct Case {
+        const char* library;
+        const char* page;
+        const char* heading;
+    };
+    for (const Case c : {Case{"ZELng_DE.DLL", "/DE/pyxhilfe/einstieg.htm", "Das Hauptfenster"},
+                         Case{"ZELng_EN.DLL", "/EN/pyxhilfe/einstieg.htm", "The main window"}}) {
+        c_LangDll = c.library;
+        ASSERT_TRUE(LangDllLoad());
+        pressF1();
+        const std::string shown = help->shownPage();
+        ASSERT_GE(shown.size(), std::string(c.page).size()) << c.library;
+        EXPECT_EQ(shown.substr(shown.size() - std::string(c.page).size()), c.page) << c.library;
+        ASSERT_NE(help->window(), nullptr);
+        EXPECT_TRUE(help->window()->isVisible());
+        auto* browser = help->window()->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->toPlainText().startsWith(QString::fromUtf8(c.heading))) << c.library;
+        EXPECT_EQ(clockIns + clockOuts, 0) << "F1 books nothing";
+        help->window()->hide();
+    }
+}
+
 TEST_F(MainCompletion, ResizeKeepsLogoPanelStatusBarAndDateLabelInPlace) {
     app::NewForm& f = complete();
     EXPECT_EQ(topDistance(f.oDatum), state.oSymbolLeiste->nLeistenhoehe + 4);
@@ -232,6 +276,25 @@ TEST_F(MainCompletion, NewUserEventRebuildsTheToolbar) {
     EXPECT_EQ(state.oSymbolLeiste->nLinienFarbe, 15);
     app::eventLoopServices().restartMessageCheck();
     EXPECT_EQ(messageStarts, 2);
+}
+
+// A user with the report and message rights gets more buttons than the one
+// before him: after the change of user the change-of-user button at the end
+// still lies inside the window, whole.
+TEST_F(MainCompletion, AfterAChangeOfUserTheLastButtonLiesInsideTheWindow) {
+    std::string few = rightsWith(1);
+    for (int n : {20, 21, 27}) few[size_t(n) - 1] = '0';
+    xb::setPublic("vUserZR", xb::Value(few));
+    app::NewForm& f = complete();
+    const size_t before = state.oSymbolLeiste->Symbol.size();
+    xb::setPublic("vUserZR", xb::Value(rightsWith(1)));
+    app::eventLoopServices().rebuildToolbar();
+    dispatchPending();
+    ASSERT_GT(state.oSymbolLeiste->Symbol.size(), before) << "the second user sees more buttons";
+    gui::XbpWindow* last = state.oSymbolLeiste->Symbol.back();
+    EXPECT_LE(last->currentPos().x + last->currentSize().w, f.drawingArea()->currentSize().w);
+    EXPECT_LE(last->currentPos().x + last->currentSize().w, last->parent()->currentSize().w) << "the strip holds it";
+    EXPECT_GE(f.minSize().w, f.currentSize().w) << "and the window cannot be narrowed over it again";
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 #include "app/appsys.h"
 #include "app/mainproc.h"
 #include "app/mainvars.h"
 #include "app/registerall.h"
+#include "platform/gui/app.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/lang/lang.h"
@@ -101,6 +106,30 @@ TEST_F(StartSettings, AnyLanguageCodeIsAcceptedAndReadsTheGermanTexts) {
     EXPECT_EQ(c_LangDll, "ZELng_FR.DLL");
     EXPECT_EQ(llr("PROGEND_I"), "Programmende");
     EXPECT_TRUE(boxes.empty());
+}
+
+// Qt's own dialogs and buttons follow the program's language: the texts Qt
+// gives its standard buttons are looked up in the translation installed then.
+TEST_F(StartSettings, QtsOwnTextsFollowTheLanguage) {
+    gui::ensureApplication();
+    struct Case {
+        const char* ini;
+        const char* cancel;
+        const char* open;
+    };
+    const Case cases[] = {
+        {"[START]\r\nxLng := \"DE\"\r\n", "Abbrechen", "&Öffnen"},
+        {"[START]\r\nxLng := \"EN\"\r\n", "Cancel", "&Open"},
+        // A code without texts of its own reads the German texts: Qt too.
+        {"[START]\r\nxLng := \"XX\"\r\n", "Abbrechen", "&Öffnen"},
+    };
+    for (const Case& c : cases) {
+        app::applyStartSettings(std::string(c.ini));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), c.cancel) << c.ini;
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").toStdString(), c.open) << c.ini;
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel) << c.ini;
+    }
 }
 
 TEST_F(StartSettings, MissingLanguageLibraryShowsItsBoxOnceAndTextsAreEmpty) {

@@ -2,6 +2,7 @@
 // search, the first booking offered, deleting, stepping over employees, and
 // the window itself offscreen (columns, widths, closing).
 #include <QMessageBox>
+#include <QTableWidget>
 
 #include <filesystem>
 #include <set>
@@ -14,6 +15,8 @@
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/vykbrowse.h"
+#include "support/textfit.h"
+#include "support/textfit.h"
 #include "zeitbu_env.h"
 
 namespace pyx {
@@ -136,7 +139,13 @@ TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->oBrowse->colCount(), 8);
     EXPECT_EQ(BroGetColWidth(w->oBrowse).size(), 8u);
-    EXPECT_EQ(BroGetColWidth(w->oBrowse)[7], 60) << "a saved list of seven gets 60 for the rate";
+    EXPECT_GE(BroGetColWidth(w->oBrowse)[7], 60) << "a saved list of seven gets at least 60 for the rate";
+    {
+        auto* t = qobject_cast<QTableWidget*>(w->oBrowse->widget());
+        ASSERT_NE(t, nullptr);
+        t->grab().save(QString::fromUtf8(PYX_BINARY_DIR) + "/zeitbu_list.png");
+        EXPECT_EQ(test::cutHeadings(t), std::vector<std::string>{}) << "every heading, the rate's among them, stands whole";
+    }
     EXPECT_EQ(w->oBrowse->cellText(1, 2), xb::dtoc(ymd(2025, 3, 14)));
     EXPECT_EQ(w->oBrowse->cellText(1, 3), "09:00");
     EXPECT_EQ(xb::alltrim(w->oBrowse->cellText(1, 6)), "1:00");

@@ -4,6 +4,9 @@
 
 #include "reports_env.h"
 
+#include "platform/xbase/codepage.h"
+#include "support/textfit.h"
+
 #include "platform/gui/style.h"
 #include "platform/xbase/memvar.h"
 #include "reports/weekwin.h"
@@ -58,6 +61,35 @@ protected:
     reports::WOCHENBERICHT* win = nullptr;
 };
 
+// The column headings and the day names stand whole in the window's font,
+// and the columns keep their order without overlapping.
+TEST_F(WeekWindow, HeadingsStandWholeInTheWindowsFont) {
+    win = reports::WochenBer("ANNA");
+    ASSERT_NE(win, nullptr);
+    gui::test::pump();
+    std::vector<std::string> cut;
+    for (const char* name : {"ProdFn", "UnprFn", "SummeFn", "PauseFn", "Woche", "FnMehrStd", "TgName1", "TgName7"}) {
+        XbpStatic* s = win->member(name);
+        ASSERT_NE(s, nullptr) << name;
+        for (const std::string& c :
+             test::cutPainted(s->widget(), QString::fromStdString(xb::cp850ToUtf8(s->caption.str()))))
+            cut.push_back(std::string(name) + ": " + c);
+    }
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    auto right = [&](const char* n) { return win->member(n)->currentPos().x + win->member(n)->currentSize().w; };
+    auto left = [&](const char* n) { return win->member(n)->currentPos().x; };
+    EXPECT_LE(right("ProdFn"), left("UnprFn") + 1);
+    EXPECT_LE(right("UnprFn"), left("SummeFn"));
+    EXPECT_LE(right("TgUnpr1"), left("TgSumm1"));
+    EXPECT_LE(right("SummenRa"), left("PausenRa"));
+    EXPECT_LE(right("PausenRa"), win->drawingArea()->currentSize().w);
+    gui::test::pump();
+    QWidget* top = win->widget()->window();
+    EXPECT_GE(top->width(), win->member("PausenRa")->currentPos().x + win->member("PausenRa")->currentSize().w)
+        << "the window grew with its columns";
+    top->grab().save(QString::fromUtf8(PYX_BINARY_DIR) + "/week_window.png");
+}
+
 TEST_F(WeekWindow, ShowsTheCurrentWeek) {
     win = reports::WochenBer("ANNA");
     ASSERT_NE(win, nullptr);
@@ -83,7 +115,11 @@ TEST_F(WeekWindow, ShowsTheCurrentWeek) {
     // The layout: member places and the fixed size.
     EXPECT_EQ(win->member("TgName", 1)->currentPos(), (gui::Point{9, 172}));
     EXPECT_EQ(win->member("Tg7")->currentPos(), (gui::Point{32, 52}));
-    EXPECT_EQ(win->member("TgPause7")->currentPos(), (gui::Point{445, 52}));
+    // The pause column moves right by what the unproductive column gained
+    // for its heading (nothing where the designed 54 suffice).
+    const int gained = win->member("UnprFn")->currentSize().w - 54;
+    EXPECT_GE(gained, 0);
+    EXPECT_EQ(win->member("TgPause7")->currentPos(), (gui::Point{445 + gained, 52}));
     EXPECT_EQ(win->member("tgsumm3"), win->member("TgSumm", 3));
     EXPECT_EQ(win->memberNames().size(), 69u);
     EXPECT_EQ(win->minSize(), win->maxSize());

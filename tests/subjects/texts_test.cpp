@@ -49,7 +49,7 @@ TEST(SubjectsTexts, EveryKeyHasAGermanAndAnEnglishText) {
 }
 
 TEST(SubjectsTexts, TheHelpPageExists) {
-    EXPECT_TRUE(std::filesystem::exists(std::string(PYX_SOURCE_DIR) + "/resources/help/pyxhilfe/projekte.htm"));
+    EXPECT_TRUE(std::filesystem::exists(std::string(PYX_SOURCE_DIR) + "/resources/help/DE/pyxhilfe/projekte.htm"));
 }
 
 }  // namespace

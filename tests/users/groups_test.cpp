@@ -3,7 +3,11 @@
 #include "users/groups.h"
 
 #include <QMessageBox>
+#include <QTextBrowser>
 
+#include <tuple>
+
+#include "app/helpcalls.h"
 #include "common/browsecols.h"
 #include "common/confirm.h"
 #include "ui/gradbar.h"
@@ -72,6 +76,36 @@ TEST_F(GroupsDialog, FirstOpeningListsAllAsGroupOneCentredOverTheMainWindow) {
     EXPECT_EQ(d->getTitle(), llr("BENGRP_FT_I"));
     EXPECT_EQ(d->getModalState(), gui::XBP_DISP_APPMODAL);
     EXPECT_EQ(d->Gr_Bearb->editBuffer(), "Alle");
+}
+
+// F1 typed into the groups list opens the dialog's help page through the
+// program's help object, in the language the program runs in.
+TEST_F(GroupsDialog, F1InTheListOpensTheGroupsPageInTheProgramsLanguage) {
+    gui::XbpHelp* help = app::AUFRUFHILFE(app::HELP_FILE, app::HELP_TITLE);
+    for (const auto& [library, page, heading] :
+         {std::tuple{"ZELng_DE.DLL", "/DE/pyxhilfe/ben_grupp.htm", "Benutzergruppen"},
+          std::tuple{"ZELng_EN.DLL", "/EN/pyxhilfe/ben_grupp.htm", "User groups"}}) {
+        c_LangDll = library;
+        ASSERT_TRUE(LangDllLoad());
+        Benutzergruppen* d = open();
+        ASSERT_NE(d, nullptr);
+        const std::vector<std::string> before = rows(d);
+        key(d->browse, Qt::Key_F1, Qt::NoModifier, 100);
+        const std::string shown = help->shownPage();
+        ASSERT_GE(shown.size(), std::string(page).size()) << library;
+        EXPECT_EQ(shown.substr(shown.size() - std::string(page).size()), page) << library;
+        ASSERT_NE(help->window(), nullptr);
+        EXPECT_TRUE(help->window()->isVisible());
+        auto* browser = help->window()->findChild<QTextBrowser*>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->toPlainText().startsWith(QString::fromUtf8(heading))) << library;
+        EXPECT_EQ(users::openGroupsDialog(), d) << "the dialog stays open";
+        EXPECT_EQ(rows(d), before) << "F1 changes nothing";
+        help->window()->hide();
+        d->sollSpeichern = false;
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
+        serve(200, [] { return users::openGroupsDialog() == nullptr; });
+    }
 }
 
 TEST_F(GroupsDialog, NewNameTakesTheLowestFreeNumberAndTheSaveWritesIt) {

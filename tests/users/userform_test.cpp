@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 
+#include "support/textfit.h"
 #include "userform_env.h"
 #include "users/rightscat.h"
 #include "users/usertable.h"
@@ -284,6 +285,22 @@ TEST_F(UserFormTest, TheRightsStringIsWrittenOnlyWhileTheLevelButtonsAreShown) {
     EXPECT_TRUE(inForm(d, [&] { return users::UsrPruefen(d, true); }));
     EXPECT_EQ(storedLevel(), "2");
     EXPECT_EQ(inForm(d, [&] { return app::EUSRZR(d->QVC); }).substr(0, 4), "MAIR");
+}
+
+// The rights grid's headings ("Max", "Mitarb.", "Recht") stand whole in the
+// font the form draws them with, and the three columns still fit the grid.
+TEST_F(UserFormTest, TheRightsGridShowsItsHeadingsWhole) {
+    addUser("MAIR", 5, "Mair", "Anna");
+    SDUserForm* d = open("MAIR");
+    ASSERT_NE(d, nullptr);
+    auto* t = qobject_cast<QTableWidget*>(d->rightsBrowse->widget());
+    ASSERT_NE(t, nullptr);
+    pump(3);
+    t->grab().save(QString::fromUtf8(PYX_BINARY_DIR) + "/userform_rights.png");
+    EXPECT_EQ(cutHeadings(t), std::vector<std::string>{});
+    int sum = 0;
+    for (int c = 0; c < t->columnCount(); ++c) sum += t->columnWidth(c);
+    EXPECT_LE(sum, d->rightsBrowse->currentSize().w) << "no column pushed out of the grid";
 }
 
 TEST_F(UserFormTest, PersonFieldLookupsTakeTheIdAfterTheFirstParenthesis) {

@@ -14,11 +14,14 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include "platform/dbe/dbe.h"
@@ -461,6 +464,27 @@ void installMessageHook() {
     });
 }
 
+bool installQtTranslations(const std::string& code) {
+    if (!QCoreApplication::instance()) return false;  // a tool without windows
+    return onGui([&] {
+        static QTranslator* installed = nullptr;
+        if (installed) {
+            QCoreApplication::removeTranslator(installed);
+            delete installed;
+            installed = nullptr;
+        }
+        const QString name = QStringLiteral("qtbase_") + QString::fromStdString(code).toLower();
+        auto* t = new QTranslator;
+        if (code.empty() || !t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete t;
+            return false;
+        }
+        QCoreApplication::installTranslator(t);
+        installed = t;
+        return true;
+    });
+}
+
 bool isGuiThread() {
     auto* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
@@ -526,10 +550,19 @@ int AppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int timeout) {
                         ev.receiver = fw;
                     }
                 }
-                gCurrentKey.obj = ev.obj;
-                gCurrentKey.code = ev.mp1.isNum() ? int(ev.mp1.num()) : 0;
-                gCurrentKey.receiver = ev.receiver;
-                gCurrentKey.key = ev.key;
+                const int code = ev.mp1.isNum() ? int(ev.mp1.num()) : 0;
+                // F1 asks the focused control for its help unless the program
+                // bound the key itself (the login help).
+                if (ev.event == xbeP_Keyboard && code == xbeK_F1 && !SetAppEvent(xbeK_F1)) {
+                    ev.event = xbeP_HelpRequest;
+                    ev.mp1 = {};
+                    ev.key.reset();
+                } else {
+                    gCurrentKey.obj = ev.obj;
+                    gCurrentKey.code = code;
+                    gCurrentKey.receiver = ev.receiver;
+                    gCurrentKey.key = ev.key;
+                }
             }
             mp1 = ev.mp1;
             mp2 = ev.mp2;

@@ -42,6 +42,11 @@ QApplication* initApplication(int& argc, char** argv);
 void installMessageHook();
 
 // ---- The GUI thread ------------------------------------------------------------------
+// Qt's own texts (file and print dialogs, standard buttons) in the language
+// of the given code ("DE", "EN"): installs Qt's translation for it, replacing
+// the one installed before. False when Qt has none (its English stays).
+bool installQtTranslations(const std::string& code);
+
 bool isGuiThread();
 // Runs fn on the GUI thread and waits for it (at once when called there).
 // The GUI thread carries such calls out whenever it waits for events; a GUI

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include <QTextBrowser>
 #include <QUrl>
@@ -84,9 +85,18 @@ std::string XbpHelp::bookDir() const {
     book = fs::path(book).stem().string();
     if (!safeName(book)) return {};
     const fs::path root = helpRoot();
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(root, ec))
-        if (e.is_directory(ec) && lower(e.path().filename().string()) == lower(book)) return e.path().string();
+    // The book in the program's language, else the German one, else a book
+    // directly below the root.
+    std::string code = lang::codeOfLibrary(lang::currentLibrary());
+    if (code.empty()) code = lang::kFallbackCode;
+    std::vector<fs::path> places{root / code};
+    if (code != lang::kFallbackCode) places.push_back(root / lang::kFallbackCode);
+    places.push_back(root);
+    for (const fs::path& at : places) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(at, ec))
+            if (e.is_directory(ec) && lower(e.path().filename().string()) == lower(book)) return e.path().string();
+    }
     return {};
 }
 

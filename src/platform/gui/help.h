@@ -1,5 +1,5 @@
 #pragma once
-// Help books: folders of HTML pages below resources/help (pyxhilfe,
+// Help books: folders of HTML pages below resources/help/<language> (pyxhilfe,
 // pyxlogin), shown in the program's own help window at a topic's page. A
 // topic without a page shows the book's index.
 #include <string>

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "platform/gui/app.h"
+#include "platform/gui/help.h"
 #include "platform/gui/keys.h"
 #include "platform/gui/style.h"
 #include "platform/gui/window_p.h"
@@ -574,6 +575,7 @@ void XbpWindow::onResize(Size oldSize, Size newSize) {
 
 void XbpWindow::onHelpRequest() {
     if (helpRequest) helpRequest({}, {}, this);
+    else showHelpFor(this);
 }
 
 void XbpWindow::onQuit() {

@@ -69,9 +69,11 @@ TEST_F(HelpTest, F1ShowsTheLabelTopicThroughTheDialogHelpObject) {
 }
 
 TEST(HelpBooks, TheProgramsBooksHaveAnIndex) {
-    for (const char* book : {"pyxhilfe", "pyxlogin"})
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(PYX_SOURCE_DIR) + "/resources/help/" + book + "/index.html"))
-            << book;
+    for (const char* language : {"DE", "EN"})
+        for (const char* book : {"pyxhilfe", "pyxlogin"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::string(PYX_SOURCE_DIR) + "/resources/help/" + language +
+                                                         "/" + book + "/index.html"))
+                << language << " " << book;
 }
 
 }  // namespace

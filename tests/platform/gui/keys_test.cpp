@@ -103,15 +103,36 @@ TEST_F(TypedKeys, ArriveWithTheToolkitsCodes) {
         xb::Value mp1, mp2;
         XbpWindow* obj = nullptr;
         int n = nextEvent(mp1, mp2, obj, false);
-        ASSERT_EQ(n, xbeP_Keyboard);
-        EXPECT_EQ(int(mp1.num()), k.code);
-        EXPECT_EQ(obj, sle);
-        EXPECT_TRUE(mp2.isNil());
+        if (k.code == xbeK_F1) {
+            // Unbound, F1 is the focused control's request for its help.
+            EXPECT_EQ(n, xbeP_HelpRequest);
+            EXPECT_EQ(obj, sle);
+        } else {
+            ASSERT_EQ(n, xbeP_Keyboard);
+            EXPECT_EQ(int(mp1.num()), k.code);
+            EXPECT_EQ(obj, sle);
+            EXPECT_TRUE(mp2.isNil());
+        }
         // The same code gives back a key press that yields it.
         auto again = keyEventFor(k.code);
         ASSERT_TRUE(again);
         EXPECT_EQ(keyCodeOf(*again), k.code);
     }
+}
+
+// While the program binds F1 itself (the login help), F1 arrives as a key
+// for that binding; without the binding it is the help request again.
+TEST_F(TypedKeys, F1IsAKeyOnlyWhileTheProgramBindsIt) {
+    SetAppEvent(xbeK_F1, [](int, const xb::Value&, XbpWindow*) {});
+    type(Qt::Key_F1, Qt::NoModifier, QString());
+    xb::Value mp1, mp2;
+    XbpWindow* obj = nullptr;
+    EXPECT_EQ(nextEvent(mp1, mp2, obj, false), xbeP_Keyboard);
+    EXPECT_EQ(int(mp1.num()), xbeK_F1);
+    SetAppEvent(xbeK_F1, AppEventBlock{});
+    type(Qt::Key_F1, Qt::NoModifier, QString());
+    EXPECT_EQ(nextEvent(mp1, mp2, obj, false), xbeP_HelpRequest);
+    EXPECT_EQ(obj, sle);
 }
 
 TEST_F(TypedKeys, ReachTheFieldWhenHandled) {
