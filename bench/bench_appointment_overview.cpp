@@ -19,8 +19,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QPushButton>
-#include <QTimer>
 
 #include "../tests/print/robot.h"
 #include "app/mainvars.h"
@@ -49,6 +47,8 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/store.h"
+#include "benchdata.h"
+#include "benchgui.h"
 #include "ui/datesle.h"
 #include "users/selection.h"
 
@@ -69,12 +69,6 @@ struct Result {
     int rows = 0, pagesDialog = 0;
     pyx::TblResult printed = pyx::TblResult::NoData;
 };
-
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 std::string padded(const std::string& path) {
     std::string s = path.substr(0, 255);
@@ -183,21 +177,6 @@ void setup() {
     pyx::gui::ensureApplication();
 }
 
-void closePreviews() {
-    static QTimer* t = [] {
-        auto* timer = new QTimer;
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && w->objectName() == "llPreview")
-                if (auto* b = w->findChild<QPushButton*>("llClose")) b->click();
-        });
-        timer->start();
-        return timer;
-    }();
-    (void)t;
-}
-
 struct Employee {
     std::vector<ll::Declaration> vars;
     std::vector<std::vector<ll::Declaration>> rows;
@@ -296,7 +275,7 @@ void BM_OverviewOfAYear(benchmark::State& state) {
     if (const char* pdf = std::getenv("PYX_BENCH_PDF"); pdf && *pdf)
         robot = std::make_unique<pyx::test::Robot>(std::string(pdf) + "/");
     else
-        closePreviews();
+        benchdata::closePreviews();
     Result res;
     for (auto _ : state) {
         pyx::setReportDialogHook([&](pyx::Terminliste& d) {
@@ -323,9 +302,9 @@ void BM_OverviewOfAYear(benchmark::State& state) {
             // time of the process: the machine is shared, and other work on
             // it should not decide.
             auto seconds = [](const auto& print) {
-                const double t0 = cpuSeconds();
+                const double t0 = benchdata::cpuSeconds();
                 print();
-                return cpuSeconds() - t0;
+                return benchdata::cpuSeconds() - t0;
             };
             res.dialogSeconds = res.arraySeconds = 1e9;
             for (int round = 0; round < kRounds; ++round) {
