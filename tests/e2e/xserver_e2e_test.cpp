@@ -301,7 +301,7 @@ TEST_F(XServerRoads, F9BooksTheClockOutAndEnds) {
     EXPECT_EQ(b[0], (std::pair{4711, true})) << "closed by F9";
 }
 
-TEST_F(XServerRoads, TheTimeBookingListCorrectsABooking) {
+TEST_F(XServerRoads, TheTimeBookingListCorrectsAndSplitsABooking) {
     const xb::Date d = earlierDay();
     book(d, "08:00", "09:00", 4711);
     book(d, "10:00", "11:00", 4711);
@@ -325,6 +325,34 @@ TEST_F(XServerRoads, TheTimeBookingListCorrectsABooking) {
     ASSERT_TRUE(gone("Zeitbuchung bearbeiten")) << "the correction was not saved";
     shot("d5_corrected");
     EXPECT_EQ(rows(), (std::vector<std::string>{"08:00-09:00 4711", "10:00-11:30 4711"}));
+    // The scissors of the toolbar split the current booking.
+    clickAt(517, 349);
+    ASSERT_TRUE(window("Buchung aufteilen")) << "the toolbar opened no split dialog";
+    activate("Buchung aufteilen");
+    shot("d6_split");
+    // Enter on the part row: the first part ends at 10:45.
+    key("Return");
+    std::this_thread::sleep_for(1s);
+    shot("d7_part");
+    clickAt(620, 735);  // "Ende"
+    key("ctrl+a");
+    type("10:45");
+    clickAt(758, 805);  // "Buchungsinfo"
+    shot("d8_part_end_typed");
+    clickAt(870, 856);  // "Weiter >"
+    std::this_thread::sleep_for(1s);
+    shot("d9_second_part");
+    // The second part to the end of the booking (the button with the end).
+    clickAt(687, 735);
+    clickAt(758, 805);
+    shot("d10_second_part_end");
+    clickAt(870, 856);
+    std::this_thread::sleep_for(1s);
+    shot("d11_parts");
+    clickAt(821, 640);  // "Speichern"
+    ASSERT_TRUE(gone("Buchung aufteilen")) << "the split was not saved";
+    shot("d12_split_saved");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"08:00-09:00 4711", "10:00-10:45 4711", "10:45-11:30 4711"}));
 }
 
 TEST_F(XServerRoads, F3PrintsTheWeekToPdf) {
