@@ -425,8 +425,9 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
             std::string items;
             for (int i = 1; i <= list->numItems(); ++i) items += "[" + xb::rtrim(list->getItem(i)) + "]";
             d->report("history " + items);
-            openArrivalDialog()->widget()->window()->grab().save(
-                QString::fromStdString(std::string(PYX_BINARY_DIR) + "/screenshots/arrival_history.png"));
+            const std::string shots = std::string(PYX_BINARY_DIR) + "/screenshots";
+            fs::create_directories(shots);
+            openArrivalDialog()->widget()->window()->grab().save(QString::fromStdString(shots + "/arrival_history.png"));
             return true;
         });
         d->add("pick the second", [history] {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -116,6 +117,26 @@ protected:
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             if (x("search --onlyvisible --name " + shellQuoted(title)) == 0) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    // How many visible windows have the text in their title.
+    int count(const std::string& title) {
+        const std::string cmd = "DISPLAY=" + shellQuoted(display) + " xdotool search --onlyvisible --name " +
+                                shellQuoted(title) + " 2>/dev/null";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        int n = 0;
+        char line[64];
+        while (std::fgets(line, sizeof line, p)) ++n;
+        ::pclose(p);
+        return n;
+    }
+    bool counted(const std::string& title, int n, std::chrono::milliseconds limit = 15s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (count(title) == n) return true;
             std::this_thread::sleep_for(100ms);
         }
         return false;
@@ -330,9 +351,10 @@ TEST_F(XServerRoads, TheTimeBookingListCorrectsAndSplitsABooking) {
     ASSERT_TRUE(window("Buchung aufteilen")) << "the toolbar opened no split dialog";
     activate("Buchung aufteilen");
     shot("d6_split");
-    // Enter on the part row: the first part ends at 10:45.
+    // Enter on the part row: the first part ends at 10:45. The part dialog
+    // carries the split dialog's title.
     key("Return");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(counted("Buchung aufteilen", 2)) << "Enter opened no part dialog";
     shot("d7_part");
     clickAt(620, 735);  // "Ende"
     key("ctrl+a");
@@ -347,7 +369,7 @@ TEST_F(XServerRoads, TheTimeBookingListCorrectsAndSplitsABooking) {
     clickAt(758, 805);
     shot("d10_second_part_end");
     clickAt(870, 856);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(counted("Buchung aufteilen", 1)) << "the last part did not close its dialog";
     shot("d11_parts");
     clickAt(821, 640);  // "Speichern"
     ASSERT_TRUE(gone("Buchung aufteilen")) << "the split was not saved";
@@ -370,11 +392,12 @@ TEST_F(XServerRoads, F3PrintsTheWeekToPdf) {
     ASSERT_TRUE(window("Vorschau")) << "the print went to no preview";
     shot("e4_preview");
     clickAt(920, 64);  // "Als PDF speichern"
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(window("Als PDF speichern")) << "no file dialog";
     shot("e5_file_dialog");
     key("ctrl+a");
     type(pdf);
     key("Return");
+    ASSERT_TRUE(gone("Als PDF speichern"));
     for (int i = 0; i < 100 && !(fs::exists(pdf) && fs::file_size(pdf) > 0); ++i) std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(fs::exists(pdf)) << "no PDF written";
     shot("e6_saved");
