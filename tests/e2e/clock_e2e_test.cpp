@@ -23,6 +23,7 @@
 #include "main/program.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
+#include "platform/gui/lists.h"
 #include "platform/gui/window.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
@@ -343,6 +344,129 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
     want.insert(want.end(), first.begin(), first.end());
     EXPECT_EQ(dayEvents(today), want);
     EXPECT_EQ(dayEvents(next), (std::vector<std::string>{eventRow("00:03", 0, 2), eventRow("00:03", 0, 2)}));
+}
+
+// Clocked in, changed to another subject, then Ctrl+N once more: Alt+H in
+// the arrival dialog's subject field lists the subjects booked last, the
+// latest first, and a pick from the list goes into the field.
+TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
+    const xb::Date today = day;
+    const test::ChildResult r = test::runChild([&](int fd) {
+        static test::StillClock clk(7 * 3600);
+        clk.day = today;
+        clk.at(7, 0);
+        xb::setClock(&clk);
+        test::startApplicationIn(data);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        auto ctrlN = [] {
+            if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || WindowDriver::messageBox())
+                return false;
+            gui::XbpWindow* main = gui::SetAppWindow();
+            if (!main || !main->isVisible()) return false;
+            QWidget* win = main->widget()->window();
+            win->activateWindow();
+            if (!win->isActiveWindow()) return false;
+            gui::SetAppFocus(main);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_N,
+                            Qt::ControlModifier);
+            return true;
+        };
+        auto at = [](int h, int m) {
+            return [h, m] {
+                clk.at(h, m);
+                return true;
+            };
+        };
+        auto focused = [] {
+            QLineEdit* e = subjectEdit();
+            if (!e || WindowDriver::messageBox()) return false;
+            QWidget* win = e->window();
+            win->activateWindow();
+            if (!win->isActiveWindow()) return false;
+            e->setFocus();
+            return e->hasFocus();
+        };
+        auto booked = [] { return !openArrivalDialog() && !WindowDriver::messageBox(); };
+        auto history = [] { return openArrivalDialog() ? openArrivalDialog()->BuBetreff->historyList() : nullptr; };
+        d->add("07:58", at(7, 58));
+        d->add("ctrl+n 1", ctrlN);
+        d->add("arrival 1", focused);
+        d->add("enter 1", [] {
+            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            return true;
+        });
+        d->add("booked 1", booked);
+        d->add("12:00", at(12, 0));
+        d->add("ctrl+n 2", ctrlN);
+        d->add("arrival 2", focused);
+        d->add("type war", [] {
+            subjectEdit()->selectAll();
+            QTest::keyClicks(subjectEdit(), "war");
+            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            return true;
+        });
+        d->add("completed", [focused] { return focused() && xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) == "Wartung"; });
+        d->add("enter 2", [] {
+            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            return true;
+        });
+        d->add("booked 2", booked);
+        d->add("14:00", at(14, 0));
+        d->add("ctrl+n 3", ctrlN);
+        d->add("arrival 3", focused);
+        d->add("alt+h", [] {
+            QTest::keyClick(subjectEdit(), Qt::Key_H, Qt::AltModifier);
+            return true;
+        });
+        d->add("history", [d, history] {
+            gui::XbpListBox* list = history();
+            if (!list || !list->isVisible()) return false;
+            std::string items;
+            for (int i = 1; i <= list->numItems(); ++i) items += "[" + xb::rtrim(list->getItem(i)) + "]";
+            d->report("history " + items);
+            const std::string shots = std::string(PYX_BINARY_DIR) + "/screenshots";
+            fs::create_directories(shots);
+            openArrivalDialog()->widget()->window()->grab().save(QString::fromStdString(shots + "/arrival_history.png"));
+            return true;
+        });
+        d->add("pick the second", [history] {
+            QWidget* w = history()->widget();
+            QTest::keyClick(w, Qt::Key_Down);
+            QTest::keyClick(w, Qt::Key_Return);
+            return true;
+        });
+        d->add("picked", [d, history] {
+            if (history() || !subjectEdit()) return false;
+            d->report("picked '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            return true;
+        });
+        d->add("cancel", [] {
+            click(openArrivalDialog()->BtnCancel);
+            return true;
+        });
+        d->add("nothing booked", [d] {
+            QMessageBox* box = WindowDriver::messageBox();
+            if (!box) return false;
+            d->report("box '" + box->text().toStdString() + "'");
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+            return true;
+        });
+        d->add("end", [] {
+            if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        test::driveProgram(*d);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("history [Wartung][Assembly]"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("picked 'Assembly'"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("box 'Es wurde nichts gebucht.'"), std::string::npos) << r.output;
+    EXPECT_EQ(bookingFields(), (std::vector<std::string>{booking(today, "07:58", "12:00", 4711),
+                                                         UCod(userNr) + DCOD(today) + *ZCOD("12:00") + "|" +
+                                                             CODBEZNR(4712) + "     "}))
+        << "the cancelled third arrival books nothing";
 }
 
 // A start with a user parameter on a terminal workstation (CardLog set by

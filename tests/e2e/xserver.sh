@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The end-to-end roads on a real X server: starts Xvfb (on the display of
 # PYX_XVFB_DISPLAY, else a free one) with the openbox window manager, runs the
-# XServerRoads cases of the end-to-end test program against it and stops both.
+# XServerRoads cases of the end-to-end test program against it (PYX_XSERVER_FILTER
+# narrows them, as a gtest filter) and stops both.
 set -u
 bin="$1"
 for tool in Xvfb openbox xdotool import; do
@@ -33,4 +34,4 @@ fi
 DISPLAY="$display" openbox >"$tmp/openbox.log" 2>&1 &
 wm=$!
 sleep 1
-PYX_XSERVER_DISPLAY="$display" "$bin" --gtest_filter='XServerRoads.*' --gtest_also_run_disabled_tests=0
+PYX_XSERVER_DISPLAY="$display" "$bin" --gtest_filter="${PYX_XSERVER_FILTER:-XServerRoads.*}"

@@ -2,13 +2,16 @@
 // with the openbox window manager and runs these cases with
 // PYX_XSERVER_DISPLAY set; the program runs as a process of its own on the
 // xcb platform and gets its keys and clicks through the X server (xdotool).
-// A picture of the screen after each step goes to <build>/xscreens/.
+// A picture of the screen after each step goes to <build>/xscreens/. The
+// clicks go to screen points: openbox places the windows alike every run.
 // Without the variable (the offscreen runs) the cases are skipped.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dbe/dbe.h"
+#include "platform/report/report_env.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
@@ -117,6 +121,26 @@ protected:
         }
         return false;
     }
+    // How many visible windows have the text in their title.
+    int count(const std::string& title) {
+        const std::string cmd = "DISPLAY=" + shellQuoted(display) + " xdotool search --onlyvisible --name " +
+                                shellQuoted(title) + " 2>/dev/null";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        int n = 0;
+        char line[64];
+        while (std::fgets(line, sizeof line, p)) ++n;
+        ::pclose(p);
+        return n;
+    }
+    bool counted(const std::string& title, int n, std::chrono::milliseconds limit = 15s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (count(title) == n) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
     bool gone(const std::string& title, std::chrono::milliseconds limit = 15s) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
@@ -144,6 +168,11 @@ protected:
     void clickIn(const std::string& title, int px, int py) {
         x("search --onlyvisible --name " + shellQuoted(title) + " mousemove --window %1 " + std::to_string(px) + " " +
           std::to_string(py) + " click 1");
+        std::this_thread::sleep_for(300ms);
+    }
+    // Clicks at a point of the screen.
+    void clickAt(int px, int py) {
+        x("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
         std::this_thread::sleep_for(300ms);
     }
     void login(const std::string& step) {
@@ -190,6 +219,40 @@ protected:
         dbe::DBCLOSEALL();
         c_DatP.clear();
         return out;
+    }
+
+    // A closed or open booking of SUPV (user 1), written before the start.
+    void book(xb::Date d, const char* start, const char* end, double subject) {
+        c_DatP = data;
+        int area = 0;
+        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        ASSERT_TRUE(ERZEUGZE(0));
+        ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(d), xb::Value(start), xb::Value(end),
+                                    xb::Value(subject)}));
+        DBCU();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    // "start-end subject" of every booking of the year, sorted.
+    std::vector<std::string> rows() {
+        std::vector<std::string> out;
+        c_DatP = data;
+        int area = 0;
+        if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+            for (int64_t r = 1; r <= dbe::LASTREC(); ++r) {
+                dbe::DBGOTO(r);
+                if (!dbe::Deleted())
+                    out.push_back(ZBuAnfZAn() + "-" + ZBuEndZAn() + " " + std::to_string(int(ZBUBEZNR())));
+            }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // A day of this year before today (today itself on the first of January).
+    xb::Date earlierDay() const {
+        const xb::Date t = xb::today();
+        return xb::civil(xb::addDays(t, -1)).year == xb::civil(t).year ? xb::addDays(t, -1) : t;
     }
 
     std::string display, shots, data, year;
@@ -242,6 +305,115 @@ TEST_F(XServerRoads, ClockingInByF8ChangingAndOutFromTheMenu) {
     EXPECT_EQ(b.back(), (std::pair{4712, true})) << "closed by the clock-out";
     shot("b6_after_clock_out");
     ASSERT_TRUE(running());
+}
+
+// F9 ("Buchen und beenden") with a booking open: the clock-out window,
+// closed with Enter, and the program ends with the booking closed.
+TEST_F(XServerRoads, F9BooksTheClockOutAndEnds) {
+    book(xb::today(), "00:00", "  ", 4711);
+    login("c1");
+    key("F9");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "F9 opened no clock-out window";
+    shot("c2_f9_clock_out");
+    key("Return");
+    ASSERT_TRUE(ended()) << "F9 did not end the program after the booking";
+    const auto b = bookings();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0], (std::pair{4711, true})) << "closed by F9";
+}
+
+TEST_F(XServerRoads, TheTimeBookingListCorrectsAndSplitsABooking) {
+    const xb::Date d = earlierDay();
+    book(d, "08:00", "09:00", 4711);
+    book(d, "10:00", "11:00", 4711);
+    login("d1");
+    key("alt+z");
+    key("z");
+    ASSERT_TRUE(window("Zeitbuchungen")) << "the menu opened no time-booking list";
+    activate("Zeitbuchungen");
+    shot("d2_list");
+    // Enter on the latest booking: its dialog; a new end, saved with Enter.
+    key("Return");
+    ASSERT_TRUE(window("Zeitbuchung bearbeiten")) << "Enter opened no booking dialog";
+    activate("Zeitbuchung bearbeiten");
+    shot("d3_dialog");
+    clickAt(582, 527);  // "Ende"
+    key("ctrl+a");
+    type("11:30");
+    clickAt(665, 583);  // "Buchungsinfo"
+    shot("d4_end_typed");
+    clickAt(707, 635);  // "Ok"
+    ASSERT_TRUE(gone("Zeitbuchung bearbeiten")) << "the correction was not saved";
+    shot("d5_corrected");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"08:00-09:00 4711", "10:00-11:30 4711"}));
+    // The scissors of the toolbar split the current booking.
+    clickAt(517, 349);
+    ASSERT_TRUE(window("Buchung aufteilen")) << "the toolbar opened no split dialog";
+    activate("Buchung aufteilen");
+    shot("d6_split");
+    // Enter on the part row: the first part ends at 10:45. The part dialog
+    // carries the split dialog's title.
+    key("Return");
+    ASSERT_TRUE(counted("Buchung aufteilen", 2)) << "Enter opened no part dialog";
+    shot("d7_part");
+    clickAt(620, 735);  // "Ende"
+    key("ctrl+a");
+    type("10:45");
+    clickAt(758, 805);  // "Buchungsinfo"
+    shot("d8_part_end_typed");
+    clickAt(870, 856);  // "Weiter >"
+    std::this_thread::sleep_for(1s);
+    shot("d9_second_part");
+    // The second part to the end of the booking (the button with the end).
+    clickAt(687, 735);
+    clickAt(758, 805);
+    shot("d10_second_part_end");
+    clickAt(870, 856);
+    ASSERT_TRUE(counted("Buchung aufteilen", 1)) << "the last part did not close its dialog";
+    shot("d11_parts");
+    clickAt(821, 640);  // "Speichern"
+    ASSERT_TRUE(gone("Buchung aufteilen")) << "the split was not saved";
+    shot("d12_split_saved");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"08:00-09:00 4711", "10:00-10:45 4711", "10:45-11:30 4711"}));
+}
+
+TEST_F(XServerRoads, F3PrintsTheWeekToPdf) {
+    book(xb::today(), "08:00", "12:15", 4711);
+    const std::string pdf = data + "week.pdf";
+    login("e1");
+    key("F3");
+    ASSERT_TRUE(window("Wochenbericht")) << "F3 opened no week window";
+    activate("Wochenbericht");
+    shot("e2_week");
+    key("ctrl+p");
+    std::this_thread::sleep_for(1s);
+    shot("e3_choice");
+    key("alt+d");  // "Drucken"
+    ASSERT_TRUE(window("Vorschau")) << "the print went to no preview";
+    shot("e4_preview");
+    clickAt(920, 64);  // "Als PDF speichern"
+    ASSERT_TRUE(window("Als PDF speichern")) << "no file dialog";
+    shot("e5_file_dialog");
+    key("ctrl+a");
+    type(pdf);
+    key("Return");
+    ASSERT_TRUE(gone("Als PDF speichern"));
+    for (int i = 0; i < 100 && !(fs::exists(pdf) && fs::file_size(pdf) > 0); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(fs::exists(pdf)) << "no PDF written";
+    shot("e6_saved");
+    clickAt(1016, 64);  // "Schliessen"
+    ASSERT_TRUE(gone("Vorschau"));
+    activate("Wochenbericht");
+    key("Escape");
+    ASSERT_TRUE(gone("Wochenbericht"));
+    shot("e7_closed");
+    ASSERT_TRUE(running());
+    const std::string text = ll::test::pdfText(pdf);
+    EXPECT_NE(text.find("Wochenbericht"), std::string::npos) << text;
+    EXPECT_NE(text.find("Supervisor"), std::string::npos) << text;
+    EXPECT_NE(text.find(xb::dtoc(xb::today())), std::string::npos) << text;
+    EXPECT_NE(text.find("08:00 - 12:15"), std::string::npos) << text;
+    EXPECT_NE(text.find("4.25"), std::string::npos) << text;
 }
 }  // namespace
 }  // namespace pyx

@@ -2,6 +2,7 @@
 // logs in, opens the list from the menu, presses Enter on a booking, gives it
 // a new end and an info text and presses OK; a correction that would overlap
 // the next booking is refused and stores nothing.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "app/mainproc.h"
 #include "app/usercheck.h"
 #include "bookings/bookinglist.h"
+#include "bookings/subjectsle.h"
 #include "bookings/zeitbu1g.h"
 #include "common/texts.h"
 #include "main/program.h"
@@ -30,6 +32,8 @@
 #include "records/pack.h"
 #include "records/zebook.h"
 #include "startup_env.h"
+#include "records/sysparam.h"
+#include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/vykbrowse.h"
@@ -241,6 +245,111 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
     EXPECT_NE(r.output.find("stored 10:00-11:30 Abstimmung"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("box overlap"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("kept 08:00-09:00"), std::string::npos) << r.output;
+}
+
+// The subject of a booking was closed since (its status now at the one the
+// system options bar from booking): SUPV still corrects the booking's end in
+// the list, and the booking keeps its subject.
+TEST_F(BookingListProgram, ASupervisorCorrectsABookingOnASubjectClosedSince) {
+    c_DatP = data;
+    int area = 0;
+    ASSERT_GT(NV_USE(true, {.nArea = &area}), 0);
+    dbe::DBGOTOP();
+    ASSERT_FALSE(dbe::Eof());
+    ASSERT_TRUE(dbe::RLOCK());
+    dbe::fieldPut("PrjBVS", xb::Value(3.0));
+    DBCU();
+    ASSERT_GT(BZ_USE(true, {.cBase = std::to_string(xb::civil(day).year), .nArea = &area}), 0);
+    dbe::DBGOTOP();
+    ASSERT_TRUE(dbe::RLOCK());
+    dbe::fieldPut("REIHUNG", xb::Value(3.0));  // "abgeschlossen"
+    DBCU();
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+
+    const test::ChildResult r = test::runChild([&](int fd) {
+        test::startApplicationIn(data);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        d->add("menu", [] {
+            if (!c_Logged || WindowDriver::loginDialog()) return false;
+            return test::triggerMenu("ZE01MP04_I");
+        });
+        d->add("list", [] {
+            ZeitBuWin* w = openBookingList();
+            return w && w->isVisible();
+        });
+        d->add("enter on the latest", [] {
+            ZeitBuWin* w = openBookingList();
+            w->oBrowse->goTop();
+            w->oBrowse->forceStable();
+            gui::SetAppFocus(w->oBrowse);
+            QTest::keyClick(w->oBrowse->widget(), Qt::Key_Return);
+            return true;
+        });
+        d->add("dialog", [d] {
+            if (!dlg()) return false;
+            QWidget* win = dlg()->widget()->window();
+            win->activateWindow();
+            if (!win->isActiveWindow()) return false;
+            d->report("subject '" + xb::rtrim(dlg()->Betreff->editBuffer()) + "' ban " + std::to_string(nPrjBVS));
+            return true;
+        });
+        d->add("focus end", [] {
+            gui::SetAppFocus(dlg()->bisZ);
+            return true;
+        });
+        d->add("type end", [] {
+            lineOf(dlg()->bisZ)->selectAll();
+            typeKeys(dlg()->bisZ, "11:45");
+            return true;
+        });
+        d->add("leave end", [] {
+            gui::SetAppFocus(dlg()->BuInfoTxt);
+            return true;
+        });
+        d->add("ok", [] {
+            if (!dlg()->BtnOK->isEnabled()) return false;
+            QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
+            return true;
+        });
+        d->add("saved", [d] {
+            if (QMessageBox* box = WindowDriver::messageBox()) {
+                d->report("refused: " + box->text().toStdString());
+                box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+                return false;
+            }
+            if (dlg()) return false;
+            d->report("stored " + current());
+            return true;
+        });
+        d->add("close list", [] {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, openBookingList());
+            return true;
+        });
+        d->add("end", [] {
+            if (openBookingList()) return false;
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        test::driveProgram(*d);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("subject 'ENTWICKLUNG' ban 3"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("refused"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("stored 10:00-11:45"), std::string::npos) << r.output;
+
+    // Read back from the table: the new end, on the same subject.
+    c_DatP = data;
+    int ze = 0;
+    ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(xb::civil(day).year), .lCreate = false, .nArea = &ze}), 0);
+    std::vector<std::string> rows;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+        if (!dbe::Deleted()) rows.push_back(ZBuAnfZAn() + "-" + ZBuEndZAn() + " " + std::to_string(int(ZBUBEZNR())));
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"08:00-09:00 1", "10:00-11:45 1"}));
 }
 
 }  // namespace
