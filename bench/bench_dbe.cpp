@@ -416,9 +416,52 @@ double engineScanSeconds(const std::string& file, int64_t& records) {
     return best;
 }
 
+// bench_dbe --profile YEAR.DBF: only the two scans, for a profiler (callgrind
+// counts instructions where the machine's load moves every time): the year
+// file is copied, ordered by its first field descending, opened shared and
+// walked once in index order and once in record order, two fields a record.
+int profileScans(const std::string& year) {
+    char tmpl[] = "/tmp/pyx-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) die("no scratch directory");
+    const std::string dbf = std::string(tmpl) + "/QVAPROF.DBF", ntx = std::string(tmpl) + "/QVAPROF.NTX";
+    std::filesystem::copy_file(year, dbf);
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "ZE", false);
+    if (dbe::NETERR()) die("the year file does not open");
+    dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+    dbe::ORDCREATE(ntx, "", dbe::FIELDNAME(1));
+    dbe::DBCLOSEALL();
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "ZE", true);
+    dbe::ORDLISTADD(ntx);
+    int64_t n = 0;
+    const double inOrder = timed([&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            (void)dbe::FIELDGET(1);
+            (void)dbe::FIELDGET(2);
+            ++n;
+        }
+    });
+    dbe::ordSetFocus(0);
+    int64_t m = 0;
+    const double natural = timed([&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            (void)dbe::FIELDGET(1);
+            (void)dbe::FIELDGET(2);
+            ++m;
+        }
+    });
+    dbe::DBCLOSEALL();
+    if (n != m) die("the two scans saw different records");
+    std::printf("%lld records: index order %.1f ns, record order %.1f ns a record\n", (long long)n,
+                inOrder / double(n) * 1e9, natural / double(n) * 1e9);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--profile") return profileScans(argv[2]);
     char tmpl[] = "/tmp/pyx-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) die("no scratch directory");
     gData.dir = std::string(tmpl) + "/";

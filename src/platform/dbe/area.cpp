@@ -100,7 +100,7 @@ xb::Value AreaImpl::fieldValue(int i) {
     const DbfField& f = fields[size_t(i)];
     const char* p = rec.data() + f.offset;
     switch (f.type) {
-        case 'C': return xb::Value(std::string(p, size_t(f.width)));
+        case 'C': return xb::Value(p, size_t(f.width));
         case 'N':
         case 'F': {
             char buf[64];
@@ -121,7 +121,7 @@ xb::Value AreaImpl::fieldValue(int i) {
             if (!dbf.hasMemo()) return xb::Value::memo("");
             return xb::Value::memo(dbf.memoRead(block));
         }
-        default: return xb::Value(std::string(p, size_t(f.width)));
+        default: return xb::Value(p, size_t(f.width));
     }
 }
 
@@ -325,8 +325,7 @@ void AreaImpl::ensureCursor(Order& o) {
     o.cur.version = ~uint64_t(0);
 }
 
-void AreaImpl::syncRelations() {
-    if (rels.empty()) return;
+void AreaImpl::moveRelated() {
     if (tRelationDepth > 16) return;
     ++tRelationDepth;
     struct Down {
@@ -451,9 +450,10 @@ bool AreaImpl::stepIndex(Order& o, bool forward) {
 
 bool AreaImpl::stepNatural(bool forward) {
     const int64_t from = recno;
-    if (forward) dbf.refreshCount();
     for (int64_t r = forward ? recno + 1 : recno - 1; r >= 1; r += forward ? 1 : -1) {
-        if (r > dbf.count()) break;
+        // Records are only ever added while the table is shared: the header
+        // is read again only at the end of the records known so far.
+        if (r > dbf.count() && r > dbf.refreshCount()) break;
         load(r);
         if (visible()) return true;
     }
@@ -743,7 +743,7 @@ std::string WorkArea::fieldName(int pos) const {
 xb::Value WorkArea::get(int pos) {
     d_->requireUsed("FIELDGET");
     if (pos < 1 || pos > fieldCount()) throw xb::XbError(xb::EG_BOUND, "no field at that position", "FIELDGET");
-    return d_->fieldValue(pos - 1);
+    return d_->field(pos - 1);
 }
 
 void WorkArea::put(int pos, const xb::Value& v) {

@@ -78,8 +78,15 @@ public:
     // after its work (a writer makes it odd while pages change) and repeats
     // under the lock when it moved. On network file systems every read
     // bracket takes the lock.
-    void beginRead();
-    void endRead();
+    // The lock-free bracket of a local reader costs a counter, not a call.
+    void beginRead() {
+        if (depth_++ > 0 || !shared_ || optimistic_) return;
+        beginReadLocked();
+    }
+    void endRead() {
+        if (--depth_ > 0) return;
+        if ((shared_ && !optimistic_) || cache_.size() > kCacheMax) endReadSlow();
+    }
     // Always under the lock (long walks, header checks).
     void lockRead();
     void unlockRead();
@@ -119,6 +126,9 @@ public:
     void syncInto(os::SyncBatch& b);  // flush; the file to sync goes into b
 
 private:
+    static constexpr size_t kCacheMax = 65536;  // pages kept before the cache is dropped
+    void beginReadLocked();
+    void endReadSlow();
     struct Page {
         unsigned char d[kPage];
         bool dirty = false;
