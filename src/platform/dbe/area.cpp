@@ -448,6 +448,30 @@ bool AreaImpl::stepIndex(Order& o, bool forward) {
     return false;
 }
 
+bool AreaImpl::nextOrdered() {
+    if (hot || eof || focus == 0 || !filter.empty() || !rels.empty()) return false;
+    Order& o = *orders[size_t(focus) - 1];
+    if (!o.cur.valid || o.cur.recno != uint32_t(recno)) return false;
+    uint32_t ahead = 0;
+    if (!o.idx->nextInLeaf(o.cur, kAhead, ahead)) return false;
+    found = false;
+    bof = false;
+    if (ahead) dbf.prefetch(ahead);
+    const int64_t r = o.cur.recno;
+    if (!o.hasTop && !o.hasBottom && r >= 1 && r <= dbf.count()) {
+        dbf.readRecord(r, rec.data());
+        recno = r;
+        if (!ws.settings.deleted || rec[0] != '*') return true;
+    }
+    // Out of the scope, hidden or beyond the known records: on from this entry.
+    ReadGuard g(*o.idx);
+    if (!settle(o, true, true)) {
+        loadEof();
+        invalidateCursors();
+    }
+    return true;
+}
+
 bool AreaImpl::stepNatural(bool forward) {
     const int64_t from = recno;
     for (int64_t r = forward ? recno + 1 : recno - 1; r >= 1; r += forward ? 1 : -1) {

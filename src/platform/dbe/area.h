@@ -113,6 +113,8 @@ struct AreaImpl {
         }
         return false;
     }
+    // DBSKIP(1) in the controlling order with no filter and no relation.
+    bool nextOrdered();
     void syncRelations() {
         if (!rels.empty()) moveRelated();
     }

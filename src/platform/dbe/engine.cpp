@@ -315,7 +315,7 @@ void DBCOMMITALL() {
 bool DBSEEK(const xb::Value& key, std::optional<bool> soft, bool last) { return used("DBSEEK").seek(key, soft, last); }
 void DBSKIP(int64_t n) {
     WorkArea& a = used("DBSKIP");
-    if (n == 1 && a.impl().nextPlain()) return;
+    if (n == 1 && (a.impl().nextPlain() || a.impl().nextOrdered())) return;
     a.skip(n);
 }
 int64_t DBSKIPPER(int64_t n) { return used("DBSKIPPER").skipper(n); }

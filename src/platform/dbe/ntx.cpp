@@ -919,6 +919,29 @@ bool NtxIndex::locateRaw(Cursor& c, const char* key, uint32_t recno) {
     return climbToEntry(c);
 }
 
+bool NtxIndex::nextInLeaf(Cursor& c, int ahead, uint32_t& aheadRecno) {
+    if (!c.valid || c.version != version_ || c.path.empty()) return false;
+    if (shared_) {
+        // The cached page is a copy taken under this counter: while the
+        // counter stands, it is the file's page.
+        if (!optimistic_ || lockHeld_ > 0) return false;
+        const uint32_t now = mappedCounter();
+        if (now != counter_ || (now & 1) || mappedReplaced()) return false;
+    }
+    Level& t = c.path.back();
+    const Page* pg = cache_.find(t.page);
+    if (!pg) return false;
+    const unsigned char* p = pg->d;
+    const int i = t.idx + 1, n = count(p);
+    if (i >= n || child(p, i)) return false;
+    t.idx = i;
+    const unsigned char* it = item(p, i);
+    setKey(c.key, reinterpret_cast<const char*>(it + 8), size_t(h_.keySize));
+    c.recno = rd32(it + 4);
+    aheadRecno = i + ahead < n ? rd32(item(p, i + ahead) + 4) : 0;
+    return true;
+}
+
 uint32_t NtxIndex::recnoAhead(const Cursor& c, int ahead) {
     if (!c.valid || c.path.empty() || c.version != version_) return 0;
     const Level& t = c.path.back();

@@ -106,6 +106,11 @@ public:
     bool last(Cursor& c);
     bool next(Cursor& c);
     bool prev(Cursor& c);
+    // The walk's common step: the next entry when it is in the cursor's leaf
+    // page, that page is cached and nobody changed the file since it was
+    // read. false: the cursor did not move (take next()). aheadRecno gets
+    // the record `ahead` entries further on in that page, or 0.
+    bool nextInLeaf(Cursor& c, int ahead, uint32_t& aheadRecno);
     // The record of the entry `ahead` places from the cursor within its page,
     // or 0: a hint for reading the table ahead of a walk in key order.
     uint32_t recnoAhead(const Cursor& c, int ahead);

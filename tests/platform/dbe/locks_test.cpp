@@ -237,6 +237,40 @@ TEST_P(LockTest, AScanInRecordOrderSeesWhatTheOtherWroteMeanwhile) {
     EXPECT_EQ(other.join(), 0);
 }
 
+// A walk in index order goes on from the file's tree as it is when it steps:
+// a key the other inserted just ahead comes next, a record whose key it moved
+// behind the walk does not come again.
+TEST_P(LockTest, AWalkInIndexOrderSeesKeysTheOtherChangedMeanwhile) {
+    Pipe toMain, toOther;
+    openShared();
+    dbe::DBGOTOP();
+    ASSERT_EQ(dbe::FIELDGET(1).str(), "K1      ");  // its page is cached now
+    Other other(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("LK"));
+        dbe::DBAPPEND();
+        if (dbe::NETERR()) return 1;
+        dbe::fieldPut("K", xb::Value("K15"));
+        dbe::DBCOMMIT();
+        dbe::DBGOTO(3);
+        if (!dbe::RLOCK()) return 2;
+        dbe::fieldPut("K", xb::Value("K0"));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        toMain.send();
+        toOther.receive();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    std::string seen;
+    for (dbe::DBSKIP(); !dbe::Eof(); dbe::DBSKIP())
+        seen += std::to_string(dbe::RECNO()) + ":" + dbe::FIELDGET(1).str() + "|";
+    EXPECT_EQ(seen, "4:K15     |2:K2      |");
+    EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+    toOther.send();
+    EXPECT_EQ(other.join(), 0);
+}
+
 TEST_P(LockTest, TwoWritersAppendingAtOnceLoseNothing) {
     constexpr int kEach = 1000;
     Pipe ready, go;
