@@ -43,6 +43,44 @@ std::string numKey(double v, int ks, int dec) {
     return s;
 }
 
+// The usual text of a number field (blanks, an optional minus, at most 15
+// digits with an optional point, blanks) read exactly as strtod reads it: the
+// digits as an integer over a power of ten, both exact, one rounding. false:
+// anything else, left to strtod.
+bool decodeNumber(const char* p, int w, double& out) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int i = 0;
+    while (i < w && p[i] == ' ') ++i;
+    const bool neg = i < w && p[i] == '-';
+    if (neg) ++i;
+    uint64_t m = 0;
+    int digits = 0, dec = 0;
+    bool dot = false;
+    for (; i < w; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            m = m * 10 + uint64_t(c - '0');
+            if (dot) ++dec;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    while (i < w && p[i] == ' ') ++i;
+    if (i != w) return false;
+    if (digits == 0) {
+        if (neg || dot) return false;
+        out = 0;  // a blank field
+        return true;
+    }
+    const double v = double(m) / kPow10[dec];
+    out = neg ? -v : v;
+    return true;
+}
+
 // Guards against relations that lead back to an area on the current path.
 thread_local int tRelationDepth = 0;
 
@@ -104,6 +142,9 @@ xb::Value AreaImpl::fieldValue(int i) {
         case 'N':
         case 'F': {
             char buf[64];
+            double fast;
+            if (f.width < int(sizeof buf) && decodeNumber(p, f.width, fast))
+                return xb::Value::number(fast, f.width, f.dec);
             size_t n = std::min(size_t(f.width), sizeof buf - 1);
             std::memcpy(buf, p, n);
             buf[n] = 0;
