@@ -416,9 +416,133 @@ double engineScanSeconds(const std::string& file, int64_t& records) {
     return best;
 }
 
+// bench_dbe --profile YEAR.DBF: only the two scans, for a profiler (callgrind
+// counts instructions where the machine's load moves every time): the year
+// file is copied, ordered by its first field descending, opened shared and
+// walked once in index order and once in record order, two fields a record.
+int profileScans(const std::string& year) {
+    char tmpl[] = "/tmp/pyx-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) die("no scratch directory");
+    const std::string dbf = std::string(tmpl) + "/QVAPROF.DBF", ntx = std::string(tmpl) + "/QVAPROF.NTX";
+    std::filesystem::copy_file(year, dbf);
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "ZE", false);
+    if (dbe::NETERR()) die("the year file does not open");
+    dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+    dbe::ORDCREATE(ntx, "", dbe::FIELDNAME(1));
+    dbe::DBCLOSEALL();
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "ZE", true);
+    dbe::ORDLISTADD(ntx);
+    int64_t n = 0;
+    const double inOrder = timed([&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            (void)dbe::FIELDGET(1);
+            (void)dbe::FIELDGET(2);
+            ++n;
+        }
+    });
+    dbe::ordSetFocus(0);
+    int64_t m = 0;
+    const double natural = timed([&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            (void)dbe::FIELDGET(1);
+            (void)dbe::FIELDGET(2);
+            ++m;
+        }
+    });
+    dbe::DBCLOSEALL();
+    if (n != m) die("the two scans saw different records");
+    std::printf("%lld records: index order %.1f ns, record order %.1f ns a record\n", (long long)n,
+                inOrder / double(n) * 1e9, natural / double(n) * 1e9);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
+    return 0;
+}
+
+// Shared appends of the booking layout with one index, each locked and
+// committed, against SQLite WAL synchronous=FULL (one sync a commit, the
+// durability of a commit here), in ten rounds taking turns: the disk is
+// shared with other work whose syncs come and go, and measured one after the
+// other the two sides would meet different loads. Both start from empty
+// tables in dir; the seconds of each side come back.
+void commitTurns(int n, const std::string& dir, double& engine, double& lite) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+        char k[16];
+        std::snprintf(k, sizeof k, "%09d", (i * 7919) % 1000003);
+        keys.push_back(k);
+    }
+    const std::string dbf = dir + "TURNS.DBF", ntx = dir + "TURNS.NTX";
+    dbe::DBCREATE(dbf, dbe::Structure{{"A", 'C', 9, 0}, {"B", 'C', 9, 0}, {"C", 'C', 3, 0}, {"D", 'C', 4, 0}});
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "ZE", false);
+    dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+    dbe::ORDCREATE(ntx, "", "A");
+    dbe::DBCLOSEALL();
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "ZE", true);
+    if (dbe::NETERR()) die("engine open");
+    dbe::ORDLISTADD(ntx);
+    const std::string file = dir + "turns.sqlite";
+    if (sqlite3_open(file.c_str(), &gDb) != SQLITE_OK) die("sqlite open");
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("CREATE TABLE ze(a BLOB, b BLOB, c BLOB, d BLOB)");
+    exec("CREATE INDEX ze_a ON ze(a DESC, b)");
+    sqlite3_stmt* ins = prepare("INSERT INTO ze VALUES(?,?,?,?)");
+    const std::string b = "20250101 ", c = "001", d = "0800";
+    const int round = std::max(1, n / 10);
+    engine = lite = 0;
+    for (int from = 0; from < n; from += round) {
+        const int to = std::min(n, from + round);
+        engine += timed([&] {
+            for (int i = from; i < to; ++i) {
+                dbe::DBAPPEND();
+                if (dbe::NETERR()) die("engine: shared append");
+                dbe::FIELDPUT(1, xb::Value(keys[size_t(i)]));
+                dbe::FIELDPUT(2, xb::Value(b));
+                dbe::FIELDPUT(3, xb::Value(c));
+                dbe::FIELDPUT(4, xb::Value(d));
+                dbe::DBCOMMIT();
+                dbe::DBUNLOCK();
+            }
+        });
+        lite += timed([&] {
+            for (int i = from; i < to; ++i) {
+                exec("BEGIN IMMEDIATE");
+                for (int col = 1; col <= 4; ++col) {
+                    const std::string& v = col == 1 ? keys[size_t(i)] : col == 2 ? b : col == 3 ? c : d;
+                    sqlite3_bind_blob(ins, col, v.data(), int(v.size()), SQLITE_STATIC);
+                }
+                if (sqlite3_step(ins) != SQLITE_DONE) die("sqlite insert");
+                sqlite3_reset(ins);
+                exec("COMMIT");
+            }
+        });
+    }
+    sqlite3_finalize(ins);
+    sqlite3_close(gDb);
+    gDb = nullptr;
+    dbe::DBCLOSEALL();
+}
+
+// bench_dbe --commits N [DIR]: commitTurns alone, for strace -c; DIR (default
+// /tmp) holds the files, /dev/shm shows the cost without the disk.
+int profileCommits(int n, const std::string& where) {
+    std::string t = where + "/pyx-bench-XXXXXX";
+    if (!::mkdtemp(t.data())) die("no scratch directory");
+    double engine = 0, lite = 0;
+    commitTurns(n, t + "/", engine, lite);
+    std::printf("%d commits: engine %.0f us, SQLite WAL FULL %.0f us a commit (ratio %.2fx)\n", n, engine / n * 1e6,
+                lite / n * 1e6, lite / engine);
+    std::error_code ec;
+    std::filesystem::remove_all(t, ec);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--profile") return profileScans(argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "--commits")
+        return profileCommits(std::atoi(argv[2]), argc > 3 ? argv[3] : "/tmp");
     char tmpl[] = "/tmp/pyx-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) die("no scratch directory");
     gData.dir = std::string(tmpl) + "/";
@@ -455,10 +579,23 @@ int main() {
     std::printf("  engine's full scan in record order %8.1f ms  (%.0f MB/s)\n", scan * 1000, double(bytes) / 1e6 / scan);
     std::printf("  ratio scan / read                  %8.1fx\n", scan / read);
 
+    const Side turns = runSide("turns", [] {
+        double engine = 0, lite = 0;
+        commitTurns(kSharedAppends, gData.dir, engine, lite);
+        record("engine", engine);
+        record("sqlite", lite);
+    });
+    const double te = turns.seconds.at("engine"), tl = turns.seconds.at("sqlite");
+    std::printf("\n%s durable commits taking turns, ten rounds (empty tables; SQLite WAL FULL)\n",
+                count(kSharedAppends).c_str());
+    std::printf("  engine %8.0f us, SQLite %8.0f us a commit  (%.2fx)\n", te / kSharedAppends * 1e6,
+                tl / kSharedAppends * 1e6, tl / te);
+
     const Side& e = sides[0];
     const Side& t = sides[2];
-    benchsummary::goal("durable commits: SQLite WAL FULL time / engine's", t.seconds.at(stepSharedDurable()) /
-                       e.seconds.at(stepSharedDurable()), "x", 1.5, false);
+    std::printf("  one after the other (above): %.2fx\n",
+                t.seconds.at(stepSharedDurable()) / e.seconds.at(stepSharedDurable()));
+    benchsummary::goal("durable commits, taking turns: SQLite WAL FULL time / engine's", tl / te, "x", 1.5, false);
     benchsummary::goal("index-order scan: tuned SQLite time / engine's",
                        t.seconds.at(kStepScan) / e.seconds.at(kStepScan), "x", 1.2, false);
     benchsummary::goal("record-order scan, two FIELDGETs, per record", scan / double(records) * 1e9, "ns", 30,

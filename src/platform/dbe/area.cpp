@@ -43,6 +43,44 @@ std::string numKey(double v, int ks, int dec) {
     return s;
 }
 
+// The usual text of a number field (blanks, an optional minus, at most 15
+// digits with an optional point, blanks) read exactly as strtod reads it: the
+// digits as an integer over a power of ten, both exact, one rounding. false:
+// anything else, left to strtod.
+bool decodeNumber(const char* p, int w, double& out) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int i = 0;
+    while (i < w && p[i] == ' ') ++i;
+    const bool neg = i < w && p[i] == '-';
+    if (neg) ++i;
+    uint64_t m = 0;
+    int digits = 0, dec = 0;
+    bool dot = false;
+    for (; i < w; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            m = m * 10 + uint64_t(c - '0');
+            if (dot) ++dec;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    while (i < w && p[i] == ' ') ++i;
+    if (i != w) return false;
+    if (digits == 0) {
+        if (neg || dot) return false;
+        out = 0;  // a blank field
+        return true;
+    }
+    const double v = double(m) / kPow10[dec];
+    out = neg ? -v : v;
+    return true;
+}
+
 // Guards against relations that lead back to an area on the current path.
 thread_local int tRelationDepth = 0;
 
@@ -100,10 +138,13 @@ xb::Value AreaImpl::fieldValue(int i) {
     const DbfField& f = fields[size_t(i)];
     const char* p = rec.data() + f.offset;
     switch (f.type) {
-        case 'C': return xb::Value(std::string(p, size_t(f.width)));
+        case 'C': return xb::Value(p, size_t(f.width));
         case 'N':
         case 'F': {
             char buf[64];
+            double fast;
+            if (f.width < int(sizeof buf) && decodeNumber(p, f.width, fast))
+                return xb::Value::number(fast, f.width, f.dec);
             size_t n = std::min(size_t(f.width), sizeof buf - 1);
             std::memcpy(buf, p, n);
             buf[n] = 0;
@@ -121,7 +162,7 @@ xb::Value AreaImpl::fieldValue(int i) {
             if (!dbf.hasMemo()) return xb::Value::memo("");
             return xb::Value::memo(dbf.memoRead(block));
         }
-        default: return xb::Value(std::string(p, size_t(f.width)));
+        default: return xb::Value(p, size_t(f.width));
     }
 }
 
@@ -325,8 +366,7 @@ void AreaImpl::ensureCursor(Order& o) {
     o.cur.version = ~uint64_t(0);
 }
 
-void AreaImpl::syncRelations() {
-    if (rels.empty()) return;
+void AreaImpl::moveRelated() {
     if (tRelationDepth > 16) return;
     ++tRelationDepth;
     struct Down {
@@ -449,11 +489,36 @@ bool AreaImpl::stepIndex(Order& o, bool forward) {
     return false;
 }
 
+bool AreaImpl::nextOrdered() {
+    if (hot || eof || focus == 0 || !filter.empty() || !rels.empty()) return false;
+    Order& o = *orders[size_t(focus) - 1];
+    if (!o.cur.valid || o.cur.recno != uint32_t(recno)) return false;
+    uint32_t ahead = 0;
+    if (!o.idx->nextInLeaf(o.cur, kAhead, ahead)) return false;
+    found = false;
+    bof = false;
+    if (ahead) dbf.prefetch(ahead);
+    const int64_t r = o.cur.recno;
+    if (!o.hasTop && !o.hasBottom && r >= 1 && r <= dbf.count()) {
+        dbf.readRecord(r, rec.data());
+        recno = r;
+        if (!ws.settings.deleted || rec[0] != '*') return true;
+    }
+    // Out of the scope, hidden or beyond the known records: on from this entry.
+    ReadGuard g(*o.idx);
+    if (!settle(o, true, true)) {
+        loadEof();
+        invalidateCursors();
+    }
+    return true;
+}
+
 bool AreaImpl::stepNatural(bool forward) {
     const int64_t from = recno;
-    if (forward) dbf.refreshCount();
     for (int64_t r = forward ? recno + 1 : recno - 1; r >= 1; r += forward ? 1 : -1) {
-        if (r > dbf.count()) break;
+        // Records are only ever added while the table is shared: the header
+        // is read again only at the end of the records known so far.
+        if (r > dbf.count() && r > dbf.refreshCount()) break;
         load(r);
         if (visible()) return true;
     }
@@ -743,7 +808,7 @@ std::string WorkArea::fieldName(int pos) const {
 xb::Value WorkArea::get(int pos) {
     d_->requireUsed("FIELDGET");
     if (pos < 1 || pos > fieldCount()) throw xb::XbError(xb::EG_BOUND, "no field at that position", "FIELDGET");
-    return d_->fieldValue(pos - 1);
+    return d_->field(pos - 1);
 }
 
 void WorkArea::put(int pos, const xb::Value& v) {

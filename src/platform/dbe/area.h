@@ -78,6 +78,12 @@ struct AreaImpl {
     KeyEval compile(std::string_view text);
     xb::Value evalIn(const KeyEval& k);
     xb::Value fieldValue(int i);
+    // A text field straight from the record image; other types decoded.
+    xb::Value field(int i) {
+        const DbfField& f = fields[size_t(i)];
+        if (f.type == 'C') return xb::Value(rec.data() + f.offset, size_t(f.width));
+        return fieldValue(i);
+    }
     void encodeField(int i, const xb::Value& v);
     std::string keyOf(Order& o);
     bool condOf(Order& o);
@@ -90,7 +96,29 @@ struct AreaImpl {
     void beforeChange();
     bool lockRecord(int64_t r);
     void releaseRecordLocks();
-    void syncRelations();
+    // DBSKIP(1) in record order with no filter and no relation: the next
+    // record (past deleted ones when they are hidden) among those known to
+    // exist. false: nothing moved; the full step decides (the end of the
+    // known records, where the header is read again, or a pending change).
+    bool nextPlain() {
+        if (hot || eof || focus != 0 || !filter.empty() || !rels.empty()) return false;
+        const bool hide = ws.settings.deleted;
+        for (int64_t r = recno + 1; r <= dbf.count(); ++r) {
+            dbf.readRecord(r, rec.data());
+            if (hide && rec[0] == '*') continue;
+            recno = r;
+            found = false;
+            bof = false;
+            return true;
+        }
+        return false;
+    }
+    // DBSKIP(1) in the controlling order with no filter and no relation.
+    bool nextOrdered();
+    void syncRelations() {
+        if (!rels.empty()) moveRelated();
+    }
+    void moveRelated();
     void invalidateCursors();
     void ensureCursor(Order& o);
     bool settle(Order& o, bool positioned, bool forward);

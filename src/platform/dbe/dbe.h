@@ -249,7 +249,11 @@ public:
     int current() const { return current_; }
     void select(int area);                          // 0: the lowest free area
     int areaOf(std::string_view alias) const;        // 0 when no open area has it
-    WorkArea& area();                                // the current area
+    WorkArea& area() {                               // the current area
+        if (size_t(current_) < areas_.size())
+            if (WorkArea* a = areas_[size_t(current_)].get()) return *a;
+        return area(current_);
+    }
     WorkArea& area(int n);                           // creates the slot when needed (n >= 1)
     WorkArea* findArea(int n) const;                 // nullptr when never used
     WorkArea* findAlias(std::string_view alias) const;

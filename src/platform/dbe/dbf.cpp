@@ -441,7 +441,7 @@ int64_t DbfFile::refreshCount() {
     return count_;
 }
 
-void DbfFile::readRecord(int64_t recno, char* buf) {
+void DbfFile::readRecordSlow(int64_t recno, char* buf) {
     if (pendCount_ && recno >= pendStart_ && recno < pendStart_ + pendCount_) {
         std::memcpy(buf, &pend_[size_t(recno - pendStart_) * recLen_], size_t(recLen_));
         return;

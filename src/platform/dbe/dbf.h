@@ -1,6 +1,7 @@
 #pragma once
 // The DBF data file (dBase III layout) and its DBT memo file (internal).
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,7 +77,15 @@ public:
 
     int64_t count() const { return count_; }
     int64_t refreshCount();  // re-reads the header's count when shared
-    void readRecord(int64_t recno, char* buf);
+    void readRecord(int64_t recno, char* buf) {
+        // A scan reads record after record: those in the mapping go straight from it.
+        const size_t at = size_t(hdrLen_) + size_t(recno - 1) * size_t(recLen_);
+        if (!pendCount_ && mappable_ && map_ && recno >= 1 && at + size_t(recLen_) <= mapLen_) {
+            std::memcpy(buf, map_ + at, size_t(recLen_));
+            return;
+        }
+        readRecordSlow(recno, buf);
+    }
     // Asks the processor for a record that will be read soon.
     void prefetch(int64_t recno) const;
     void writeRecord(int64_t recno, const char* buf);
@@ -99,6 +108,7 @@ public:
     int64_t packToNewFile();
 
 private:
+    void readRecordSlow(int64_t recno, char* buf);
     void readHeader();
     // Records are read through a read-only mapping on local file systems.
     void remap();

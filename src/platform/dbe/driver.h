@@ -241,6 +241,9 @@ public:
     }
     void sync() { remote_ ? remote_->sync() : ntx_.sync(); }
     void syncInto(os::SyncBatch& b) { remote_ ? remote_->sync() : ntx_.syncInto(b); }
+    bool nextInLeaf(NtxIndex::Cursor& c, int ahead, uint32_t& aheadRecno) {
+        return remote_ ? false : ntx_.nextInLeaf(c, ahead, aheadRecno);
+    }
     // The record a few keys ahead, to prefetch; 0 when not known.
     uint32_t recnoAhead(const NtxIndex::Cursor& c, int ahead) { return remote_ ? 0 : ntx_.recnoAhead(c, ahead); }
 

@@ -57,8 +57,6 @@ void Workspace::select(int n) {
     current_ = n;
 }
 
-WorkArea& Workspace::area() { return area(current_); }
-
 WorkArea& Workspace::area(int n) {
     if (n < 1 || n > 65535) throw xb::XbError(xb::EG_ARG, "work area number out of range", "DBSELECTAREA");
     if (size_t(n) >= areas_.size()) areas_.resize(size_t(n) + 1);
@@ -154,7 +152,7 @@ Workspace& own() {
 }  // namespace
 
 Workspace& workspace() {
-    if (!tCurrent) {
+    if (!tCurrent) [[unlikely]] {
         tCurrent = &own();
         xb::setFieldProvider(tCurrent);
     }
@@ -172,11 +170,15 @@ Workspace* setWorkspace(Workspace* ws) {
 
 namespace {
 
-WorkArea& cur() { return workspace().area(); }
+[[gnu::always_inline]] inline WorkArea& cur() { return workspace().area(); }
 
-WorkArea& used(const char* op) {
+[[noreturn, gnu::cold, gnu::noinline]] void noTable(const char* op) {
+    throw xb::XbError(EG_NOTABLE, "no table in use", op);
+}
+
+[[gnu::always_inline]] inline WorkArea& used(const char* op) {
     WorkArea& a = cur();
-    if (!a.used()) throw xb::XbError(EG_NOTABLE, "no table in use", op);
+    if (!a.impl().isUsed) noTable(op);
     return a;
 }
 
@@ -311,13 +313,20 @@ void DBCOMMITALL() {
 }
 
 bool DBSEEK(const xb::Value& key, std::optional<bool> soft, bool last) { return used("DBSEEK").seek(key, soft, last); }
-void DBSKIP(int64_t n) { used("DBSKIP").skip(n); }
+void DBSKIP(int64_t n) {
+    WorkArea& a = used("DBSKIP");
+    if (n == 1 && (a.impl().nextPlain() || a.impl().nextOrdered())) return;
+    a.skip(n);
+}
 int64_t DBSKIPPER(int64_t n) { return used("DBSKIPPER").skipper(n); }
 void DBGOTOP() { used("DBGOTOP").goTop(); }
 void DBGOBOTTOM() { used("DBGOBOTTOM").goBottom(); }
 void DBGOTO(int64_t recno) { used("DBGOTO").goTo(recno); }
 int64_t RECNO() { return cur().recNo(); }
-bool Eof() { return cur().eof(); }
+bool Eof() {
+    const AreaImpl& a = cur().impl();
+    return !a.isUsed || a.eof;
+}
 bool Bof() { return cur().bof(); }
 bool Found() { return cur().found(); }
 bool BOF() { return cur().bof(); }
@@ -341,7 +350,13 @@ xb::Date LUPDATE() { return cur().lastUpdate(); }
 int FCOUNT() { return cur().fieldCount(); }
 int FIELDPOS(std::string_view name) { return cur().fieldPos(name); }
 std::string FIELDNAME(int pos) { return cur().fieldName(pos); }
-xb::Value FIELDGET(int pos) { return used("FIELDGET").get(pos); }
+// The field reads of a scan: straight to the record image of the current area.
+xb::Value FIELDGET(int pos) {
+    AreaImpl& a = used("FIELDGET").impl();
+    if (pos < 1 || size_t(pos) > a.fields.size())
+        throw xb::XbError(xb::EG_BOUND, "no field at that position", "FIELDGET");
+    return a.field(pos - 1);
+}
 void FIELDPUT(int pos, const xb::Value& v) { used("FIELDPUT").put(pos, v); }
 xb::Value fieldGet(std::string_view name) { return used("FIELDGET").get(name); }
 void fieldPut(std::string_view name, const xb::Value& v) { used("FIELDPUT").put(name, v); }

@@ -36,8 +36,15 @@ constexpr int kOffMagic = 1000;   // "PYX1": the fields below are kept
 constexpr int kOffKeyCount = 1004;
 constexpr int kOffCounter = 1008;
 constexpr int kOffReplaced = 1012;
-constexpr size_t kCacheMax = 65536;
 constexpr int kMaxDepth = 64;
+
+// A cursor's key keeps its size from entry to entry: copy over it in place.
+inline void setKey(std::string& k, const char* p, size_t n) {
+    if (k.size() == n)
+        std::memcpy(k.data(), p, n);
+    else
+        k.assign(p, n);
+}
 
 [[noreturn]] void corrupt(const std::string& path, const char* what) {
     os::failCode(EG_CORRUPTION, 0, std::string("damaged index file (") + what + ")", path);
@@ -529,7 +536,7 @@ bool NtxIndex::readOp(Cursor* c, F&& f) {
         uint32_t saveRec = 0;
         bool saveValid = false;
         if (c) {
-            saveKey_.assign(c->key);
+            setKey(saveKey_, c->key.data(), c->key.size());
             saveRec = c->recno;
             saveValid = c->valid;
         }
@@ -548,7 +555,7 @@ bool NtxIndex::readOp(Cursor* c, F&& f) {
         // A writer came in between: what was read may be torn. Start again
         // from the entry the cursor stood on.
         if (c) {
-            c->key.assign(saveKey_);
+            setKey(c->key, saveKey_.data(), saveKey_.size());
             c->recno = saveRec;
             c->valid = saveValid;
             c->version = ~uint64_t(0);
@@ -602,9 +609,7 @@ bool NtxIndex::interrupted() {
     return odd;
 }
 
-void NtxIndex::beginRead() {
-    if (depth_++ > 0) return;
-    if (!shared_ || optimistic_) return;
+void NtxIndex::beginReadLocked() {
     try {
         lockRead();
     } catch (...) {
@@ -613,8 +618,7 @@ void NtxIndex::beginRead() {
     }
 }
 
-void NtxIndex::endRead() {
-    if (--depth_ > 0) return;
+void NtxIndex::endReadSlow() {
     if (shared_ && !optimistic_) unlockRead();
     if (cache_.size() > kCacheMax) {
         if (!shared_) flush();
@@ -783,7 +787,7 @@ bool NtxIndex::descend(Cursor& c, Before before) {
 void NtxIndex::setCurrent(Cursor& c) {
     const Level& t = c.path.back();
     const unsigned char* it = item(page(t.page), t.idx);
-    c.key.assign(reinterpret_cast<const char*>(it + 8), size_t(h_.keySize));
+    setKey(c.key, reinterpret_cast<const char*>(it + 8), size_t(h_.keySize));
     c.recno = rd32(it + 4);
     c.version = version_;
     c.valid = true;
@@ -872,8 +876,19 @@ bool NtxIndex::nextRaw(Cursor& c) {
     }
     Level& t = c.path.back();
     ++t.idx;
-    uint32_t ch = child(page(t.page), t.idx);
-    if (ch) leftmost(c, ch);
+    const unsigned char* p = page(t.page);
+    uint32_t ch = child(p, t.idx);
+    if (ch) {
+        leftmost(c, ch);
+    } else if (t.idx < count(p)) {
+        // The next entry in the same leaf, the common step of a walk.
+        const unsigned char* it = item(p, t.idx);
+        setKey(c.key, reinterpret_cast<const char*>(it + 8), size_t(h_.keySize));
+        c.recno = rd32(it + 4);
+        c.version = version_;
+        c.valid = true;
+        return true;
+    }
     return climbToEntry(c);
 }
 
@@ -902,6 +917,29 @@ bool NtxIndex::seekRaw(Cursor& c, const char* key, int len, bool after) {
 bool NtxIndex::locateRaw(Cursor& c, const char* key, uint32_t recno) {
     descend(c, [&](const unsigned char* it) { return cmpEntry(it, key, recno) < 0; });
     return climbToEntry(c);
+}
+
+bool NtxIndex::nextInLeaf(Cursor& c, int ahead, uint32_t& aheadRecno) {
+    if (!c.valid || c.version != version_ || c.path.empty()) return false;
+    if (shared_) {
+        // The cached page is a copy taken under this counter: while the
+        // counter stands, it is the file's page.
+        if (!optimistic_ || lockHeld_ > 0) return false;
+        const uint32_t now = mappedCounter();
+        if (now != counter_ || (now & 1) || mappedReplaced()) return false;
+    }
+    Level& t = c.path.back();
+    const Page* pg = cache_.find(t.page);
+    if (!pg) return false;
+    const unsigned char* p = pg->d;
+    const int i = t.idx + 1, n = count(p);
+    if (i >= n || child(p, i)) return false;
+    t.idx = i;
+    const unsigned char* it = item(p, i);
+    setKey(c.key, reinterpret_cast<const char*>(it + 8), size_t(h_.keySize));
+    c.recno = rd32(it + 4);
+    aheadRecno = i + ahead < n ? rd32(item(p, i + ahead) + 4) : 0;
+    return true;
 }
 
 uint32_t NtxIndex::recnoAhead(const Cursor& c, int ahead) {

@@ -78,8 +78,15 @@ public:
     // after its work (a writer makes it odd while pages change) and repeats
     // under the lock when it moved. On network file systems every read
     // bracket takes the lock.
-    void beginRead();
-    void endRead();
+    // The lock-free bracket of a local reader costs a counter, not a call.
+    void beginRead() {
+        if (depth_++ > 0 || !shared_ || optimistic_) return;
+        beginReadLocked();
+    }
+    void endRead() {
+        if (--depth_ > 0) return;
+        if ((shared_ && !optimistic_) || cache_.size() > kCacheMax) endReadSlow();
+    }
     // Always under the lock (long walks, header checks).
     void lockRead();
     void unlockRead();
@@ -99,6 +106,11 @@ public:
     bool last(Cursor& c);
     bool next(Cursor& c);
     bool prev(Cursor& c);
+    // The walk's common step: the next entry when it is in the cursor's leaf
+    // page, that page is cached and nobody changed the file since it was
+    // read. false: the cursor did not move (take next()). aheadRecno gets
+    // the record `ahead` entries further on in that page, or 0.
+    bool nextInLeaf(Cursor& c, int ahead, uint32_t& aheadRecno);
     // The record of the entry `ahead` places from the cursor within its page,
     // or 0: a hint for reading the table ahead of a walk in key order.
     uint32_t recnoAhead(const Cursor& c, int ahead);
@@ -119,6 +131,9 @@ public:
     void syncInto(os::SyncBatch& b);  // flush; the file to sync goes into b
 
 private:
+    static constexpr size_t kCacheMax = 65536;  // pages kept before the cache is dropped
+    void beginReadLocked();
+    void endReadSlow();
     struct Page {
         unsigned char d[kPage];
         bool dirty = false;

@@ -47,7 +47,9 @@ public:
     Value(std::nullptr_t) {}
     Value(const char* s) : v_(std::string(s)) {}
     Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
+    Value(std::string_view s) : v_(std::in_place_type<std::string>, s.data(), s.size()) {}
+    // Text of n bytes at p, built in place (a field read from a record image).
+    Value(const char* p, size_t n) : v_(std::in_place_type<std::string>, p, n) {}
     Value(double d) : v_(Number{d}) {}
     Value(int i) : v_(Number{double(i)}) {}
     Value(int64_t i) : v_(Number{double(i)}) {}

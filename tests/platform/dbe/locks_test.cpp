@@ -191,6 +191,86 @@ TEST_P(LockTest, AnAppendIsSeenByTheOthersSeekOnceCommitted) {
     EXPECT_EQ(other.join(), 0);
 }
 
+// A scan in record order reads each record as it is on the file when it gets
+// there: a record the other changed, one it deleted (hidden) and the ones it
+// appended after the scan began, then the end one past the last.
+TEST_P(LockTest, AScanInRecordOrderSeesWhatTheOtherWroteMeanwhile) {
+    Pipe toMain, toOther;
+    openShared();
+    dbe::ordSetFocus(0);
+    dbe::SETDELETED(true);
+    dbe::DBGOTOP();
+    ASSERT_EQ(dbe::RECNO(), 1);
+    EXPECT_EQ(dbe::FIELDGET(1).str(), "K1      ");
+    Other other(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("LK"));
+        dbe::DBGOTO(2);
+        if (!dbe::RLOCK()) return 1;
+        dbe::fieldPut("K", xb::Value("CHG"));
+        dbe::DBCOMMIT();
+        dbe::DBGOTO(3);
+        if (!dbe::RLOCK()) return 2;
+        dbe::DBDELETE();
+        dbe::DBCOMMIT();
+        for (const char* k : {"K4", "K5"}) {
+            dbe::DBAPPEND();
+            if (dbe::NETERR()) return 3;
+            dbe::fieldPut("K", xb::Value(k));
+            dbe::DBCOMMIT();
+        }
+        dbe::DBUNLOCK();
+        toMain.send();
+        toOther.receive();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    std::string seen;
+    for (dbe::DBSKIP(); !dbe::Eof(); dbe::DBSKIP())
+        seen += std::to_string(dbe::RECNO()) + ":" + dbe::FIELDGET(1).str() + "|";
+    EXPECT_EQ(seen, "2:CHG     |4:K4      |5:K5      |");
+    EXPECT_EQ(dbe::RECNO(), 6);
+    EXPECT_EQ(dbe::FIELDGET(1).str(), "        ");  // the blank record
+    dbe::DBSKIP(-1);
+    EXPECT_EQ(dbe::RECNO(), 5);
+    toOther.send();
+    EXPECT_EQ(other.join(), 0);
+}
+
+// A walk in index order goes on from the file's tree as it is when it steps:
+// a key the other inserted just ahead comes next, a record whose key it moved
+// behind the walk does not come again.
+TEST_P(LockTest, AWalkInIndexOrderSeesKeysTheOtherChangedMeanwhile) {
+    Pipe toMain, toOther;
+    openShared();
+    dbe::DBGOTOP();
+    ASSERT_EQ(dbe::FIELDGET(1).str(), "K1      ");  // its page is cached now
+    Other other(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("LK"));
+        dbe::DBAPPEND();
+        if (dbe::NETERR()) return 1;
+        dbe::fieldPut("K", xb::Value("K15"));
+        dbe::DBCOMMIT();
+        dbe::DBGOTO(3);
+        if (!dbe::RLOCK()) return 2;
+        dbe::fieldPut("K", xb::Value("K0"));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        toMain.send();
+        toOther.receive();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    std::string seen;
+    for (dbe::DBSKIP(); !dbe::Eof(); dbe::DBSKIP())
+        seen += std::to_string(dbe::RECNO()) + ":" + dbe::FIELDGET(1).str() + "|";
+    EXPECT_EQ(seen, "4:K15     |2:K2      |");
+    EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+    toOther.send();
+    EXPECT_EQ(other.join(), 0);
+}
+
 TEST_P(LockTest, TwoWritersAppendingAtOnceLoseNothing) {
     constexpr int kEach = 1000;
     Pipe ready, go;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,39 @@ TEST_F(TableTest, NumbersAreWrittenAsTextRightAligned) {
     const size_t hdr = 32 + 32 + 1;
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(b.substr(hdr + i * 7 + 1, 6), cases[i].text) << cases[i].v;
+}
+
+// Number fields as other programs leave them on the file read back as the C
+// library reads that text, to the last bit: the usual forms and the odd ones.
+TEST_F(TableTest, NumberFieldsReadAsTheirTextToTheLastBit) {
+    constexpr int kWidth = 18;
+    const char* const texts[] = {
+        "           12.3400", "          -12.3400", "                  ", "        0.10000000",
+        "   999999999999999", "  -0.00000000000001", "                -0", "               .25",
+        "                5.", "  9007199254740993", "            1e3   ", "       12 34      ",
+        "                 -", "                 .", "     +7           ", "***************** ",
+        "0000000000000000.1", "  123456.789012345", "   0.3333333333333", "            -17.5 ",
+        "               0.3", "           -0.0003", "              0.35"};
+    dbe::DBCREATE(path("raw.dbf"), dbe::Structure{{"N", 'N', kWidth, 4}});
+    dbe::DBUSEAREA(true, "", path("raw.dbf"), "", false);
+    for (size_t i = 0; i < std::size(texts); ++i) dbe::DBAPPEND();
+    dbe::DBCLOSEAREA();
+    {
+        // Written past the engine, byte for byte, as another program would.
+        std::fstream f(path("RAW.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+        const size_t hdr = 32 + 32 + 1, rec = 1 + kWidth;
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            f.seekp(std::streamoff(hdr + i * rec + 1));
+            f.write(texts[i], kWidth);
+        }
+    }
+    dbe::DBUSEAREA(true, "", path("raw.dbf"), "", true);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        dbe::DBGOTO(int64_t(i) + 1);
+        const double want = std::strtod(std::string(texts[i], kWidth).c_str(), nullptr);
+        const double got = dbe::FIELDGET(1).num();
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << '"' << texts[i] << "\" " << got << " " << want;
+    }
 }
 
 TEST_F(TableTest, WrongValuesAndUnlockedWritesAreRefused) {
