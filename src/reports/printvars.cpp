@@ -115,8 +115,14 @@ DataDef WMBVARSTR(int kind, int nUD, xb::Date datum, Balances* aSalden) {
     DataDef def;
     for (const char* n : kFixedVars) def.emplace_back(n, "C");
 
-    set("BerichtTitel1", Value(trimmed(field("NAME").str()) + " " + trimmed(field("VORNAME").str()) + ", " +
-                               xb::dtoc(field("GEBOREN").date())));
+    // The parts the record has: no stray blank without a first name, and no
+    // empty date "  .  ." without a birth date.
+    std::string title = trimmed(field("NAME").str());
+    const std::string first = trimmed(field("VORNAME").str());
+    if (!first.empty()) title += (title.empty() ? "" : " ") + first;
+    const xb::Value born = field("GEBOREN");
+    if (born.isDate() && !born.date().empty()) title += (title.empty() ? "" : ", ") + xb::dtoc(born.date());
+    set("BerichtTitel1", Value(title));
     const std::string year = std::to_string(xb::dateYear(datum));
     set("BerichtTitel2", Value(isWeek(kind) ? llr("IC_WOCHE") + " " + std::to_string(LOW(datum)) + "/" + year
                                             : vykMonth(datum) + " " + year));

@@ -355,10 +355,8 @@ WOCHENBERICHT* WochenBer(const std::string& userId) {
     if (auto* m = dynamic_cast<XbpDialog*>(main)) d->icon = m->icon;
     d->minButton = false;
     d->maxButton = false;
-    char nr[16];
-    std::snprintf(nr, sizeof nr, "%10.0f", ud.get("DNNR").num());
-    d->member("Mitarbeiter")->caption = xb::Value(trimmed(ud.get("VORNAME").str()) + " " +
-                                                  trimmed(ud.get("NAME").str()) + ", " + trimmed(nr) + "  ");
+    // As the month window names him: no stray ", 0" without a personnel number.
+    d->member("Mitarbeiter")->caption = xb::Value(users::UsrName(a.UD, 2, true) + "  ");
     d->member("ProdFn")->caption = xb::Value(llr("BZSDPRODFN_I"));
     d->member("UnprFn")->caption = xb::Value(llr("BZSDUNPRFN_I"));
     d->member("SummeFn")->caption = xb::Value(llr("WOBSUMME"));

@@ -66,6 +66,27 @@ TEST_F(PrintValues, VariablesOfTheWeekAndTheMonth) {
     }
 }
 
+// The title names what the record has: an employee without a first name or
+// a birth date is not titled "Berg ,  .  .".
+TEST_F(PrintValues, TheTitleLeavesOutAMissingFirstNameAndBirthDate) {
+    struct Case {
+        const char* first;
+        bool born;
+        std::string title;
+    };
+    for (const Case& c : {Case{"", false, "Berg"}, Case{"", true, "Berg, " + xb::dtoc(ymd(1980, 2, 29))},
+                          Case{"Anna", false, "Berg Anna"}}) {
+        dbe::DBSELECTAREA(set.UD);  // stands on Anna Berg, as the report set opened it
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("VORNAME", xb::Value(c.first));
+        dbe::fieldPut("GEBOREN", xb::Value(c.born ? ymd(1980, 2, 29) : xb::Date{}));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        reports::WMBVARSTR(reports::KIND_WEEK, set.UD, ymd(2024, 5, 13));
+        EXPECT_EQ(str("BerichtTitel1"), c.title) << "first name '" << c.first << "', born " << c.born;
+    }
+}
+
 TEST_F(PrintValues, FieldsKeepRunningSumsPerEmployee) {
     DataDef def = reports::WMBFLDSTR(true, reports::KIND_MONTH, set.UD, nullptr, 0);
     ASSERT_EQ(def.size(), 16u);

@@ -111,7 +111,7 @@ TEST_F(WeekWindow, ShowsTheCurrentWeek) {
     EXPECT_EQ(bg("TgSumm3"), gui::GraMakeRGBColor(255, 255, 158));
     EXPECT_EQ(bg("Tg2"), gui::GraMakeRGBColor(246, 249, 254)) << "Tuesday";
     EXPECT_EQ(bg("Tg5"), gui::GRA_CLR_BACKGROUND) << "Friday";
-    EXPECT_EQ(text("Mitarbeiter"), "Anna Berg, 0  ");
+    EXPECT_EQ(text("Mitarbeiter"), "Anna Berg  ") << "no \", 0\" without a personnel number";
     // The layout: member places and the fixed size.
     EXPECT_EQ(win->member("TgName", 1)->currentPos(), (gui::Point{9, 172}));
     EXPECT_EQ(win->member("Tg7")->currentPos(), (gui::Point{32, 52}));
