@@ -159,6 +159,28 @@ std::vector<std::string> subjectHistory(int userArea, int bookingArea, int subje
     return names;
 }
 
+namespace {
+
+// The history list drops down from its field: Esc closes it and gives the
+// focus back to the field, and goes no further, so the dialog stays open.
+class HistoryList : public gui::XbpListBox {
+public:
+    HistoryList(gui::XbpWindow* parent, gui::Point pos, gui::Size size, BetreffSLE* field)
+        : gui::XbpListBox(parent, nullptr, pos, size), field_(field) {}
+    void onKeyboard(int nKey) override {
+        if (nKey == gui::xbeK_ESC && gui::isLive(field_) && field_->historyList() == this) {
+            field_->closeHistory(true);
+            return;
+        }
+        gui::XbpListBox::onKeyboard(nKey);
+    }
+
+private:
+    BetreffSLE* field_;
+};
+
+}  // namespace
+
 void BuHisto(gui::XbpWindow* oParent, BetreffSLE* oSLE) {
     if (!oSLE || !gui::isLive(oSLE)) return;
     for (gui::XbpListBox* l : oSLE->closed_)
@@ -170,7 +192,7 @@ void BuHisto(gui::XbpWindow* oParent, BetreffSLE* oSLE) {
     const gui::Point pos = oSLE->currentPos();
     const gui::Size size = oSLE->currentSize();
     const int h = oSLE->nListboxH - 40;
-    auto* list = new gui::XbpListBox(oParent, nullptr, gui::Point{pos.x, pos.y - h}, gui::Size{size.w, h});
+    auto* list = new HistoryList(oParent, gui::Point{pos.x, pos.y - h}, gui::Size{size.w, h}, oSLE);
     list->create();
     // Over the controls below the field, which were made before it.
     if (QWidget* w = list->widget()) w->raise();

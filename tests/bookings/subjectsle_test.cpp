@@ -224,6 +224,25 @@ TEST_F(SubjectField, HistoryHoldsDistinctNamesNewestFirst) {
     EXPECT_EQ(validated, 0);
 }
 
+// Esc in the dropped-down history closes the list alone: the focus goes back
+// to the field, and the dialog does not get the key (it would cancel).
+TEST_F(SubjectField, EscInTheHistoryClosesTheListAndNotTheDialog) {
+    book(7, ymd(2024, 6, 10), "08:00", "09:00", 1);
+    int escapes = 0;
+    dlg->keyboard = [&](const xb::Value& k, const xb::Value&, gui::XbpWindow*) {
+        if (int(k.num()) == gui::xbeK_ESC) ++escapes;
+    };
+    key(field, BetreffSLE::kAltH);
+    ASSERT_NE(field->historyList(), nullptr);
+    key(field->historyList(), gui::xbeK_ESC);
+    EXPECT_EQ(field->historyList(), nullptr);
+    EXPECT_EQ(gui::SetAppFocus(), field);
+    EXPECT_EQ(escapes, 0);
+    // Esc in the field itself still reaches the dialog.
+    key(field, gui::xbeK_ESC);
+    EXPECT_EQ(escapes, 1);
+}
+
 TEST_F(SubjectField, HistoryShowsTheTenNewestOfTwelveSubjects) {
     // 25 bookings, oldest first, on 12 subjects: subject 1 + (i % 12).
     for (int i = 0; i < 25; ++i) {
