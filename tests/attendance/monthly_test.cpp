@@ -21,6 +21,8 @@
 #include "ui/busy.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
+#include "support/textfit.h"
+#include "platform/xbase/codepage.h"
 
 namespace pyx {
 namespace {
@@ -259,11 +261,14 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
     ASSERT_NE(entry, nullptr);
     int shown = 0;
     std::string firstDate, title;
+    std::vector<std::string> titleCut;
     users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
         QCoreApplication::processEvents();
         if (shown++ == 0) {
             firstDate = d.vDt->editBuffer();
             title = d.getTitle();
+            titleCut = test::cutPainted(d.Titel->widget(),
+                                        QString::fromStdString(xb::cp850ToUtf8(d.Titel->caption.str())));
             const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
             fs::create_directories(out);
             d.widget()->window()->grab().save(QString::fromStdString(out + "/monthly_params.png"));
@@ -282,6 +287,7 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
     EXPECT_EQ(shown, 2);  // the dialog comes back after the print
     EXPECT_EQ(firstDate, xb::dtoc(ymd(2024, 6, 1)));
     EXPECT_EQ(title, llr("MALTITL_FT"));
+    EXPECT_TRUE(titleCut.empty()) << "the title line is cut: " << titleCut.front();
     ASSERT_EQ(robot.pdfs.size(), 1u);
     const std::string text = ll::test::pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find(llr("MALTITL_FT") + " Juni 2024"), std::string::npos) << text;
