@@ -56,6 +56,29 @@ QLineEdit* lineOf(gui::XbpWindow* f) {
     return w->findChild<QLineEdit*>();
 }
 
+// The steps that type a new end into the open booking dialog, leave the
+// field and click OK once it is enabled; tag tells the steps apart.
+void addNewEnd(WindowDriver* d, const std::string& tag, const std::string& end) {
+    d->add("focus end" + tag, [] {
+        gui::SetAppFocus(dlg()->bisZ);
+        return true;
+    });
+    d->add("type end" + tag, [end] {
+        lineOf(dlg()->bisZ)->selectAll();
+        typeKeys(dlg()->bisZ, end);
+        return true;
+    });
+    d->add("leave end" + tag, [] {
+        gui::SetAppFocus(dlg()->BuInfoTxt);
+        return true;
+    });
+    d->add("ok" + tag, [] {
+        if (!dlg()->BtnOK->isEnabled()) return false;
+        QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
+        return true;
+    });
+}
+
 // What the list's current booking holds: "start-end info".
 std::string current() {
     ZeitBuWin* w = openBookingList();
@@ -193,24 +216,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         // The earlier booking may not grow into the later one.
         d->add("enter on the earlier", enterOnRow(2));
         d->add("dialog 2", dialogUp);
-        d->add("focus end 2", [] {
-            gui::SetAppFocus(dlg()->bisZ);
-            return true;
-        });
-        d->add("type end 2", [] {
-            lineOf(dlg()->bisZ)->selectAll();
-            typeKeys(dlg()->bisZ, "10:30");
-            return true;
-        });
-        d->add("leave end 2", [] {
-            gui::SetAppFocus(dlg()->BuInfoTxt);
-            return true;
-        });
-        d->add("ok 2", [] {
-            if (!dlg()->BtnOK->isEnabled()) return false;
-            QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
-            return true;
-        });
+        addNewEnd(d, " 2", "10:30");
         d->add("refused", [d] {
             QMessageBox* box = WindowDriver::messageBox();
             if (!box) return false;
@@ -295,24 +301,7 @@ TEST_F(BookingListProgram, ASupervisorCorrectsABookingOnASubjectClosedSince) {
             d->report("subject '" + xb::rtrim(dlg()->Betreff->editBuffer()) + "' ban " + std::to_string(nPrjBVS));
             return true;
         });
-        d->add("focus end", [] {
-            gui::SetAppFocus(dlg()->bisZ);
-            return true;
-        });
-        d->add("type end", [] {
-            lineOf(dlg()->bisZ)->selectAll();
-            typeKeys(dlg()->bisZ, "11:45");
-            return true;
-        });
-        d->add("leave end", [] {
-            gui::SetAppFocus(dlg()->BuInfoTxt);
-            return true;
-        });
-        d->add("ok", [] {
-            if (!dlg()->BtnOK->isEnabled()) return false;
-            QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
-            return true;
-        });
+        addNewEnd(d, "", "11:45");
         d->add("saved", [d] {
             if (QMessageBox* box = WindowDriver::messageBox()) {
                 d->report("refused: " + box->text().toStdString());
