@@ -26,6 +26,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
+#include "support/seed.h"
 #include "windowdriver.h"
 #include "workflow/recvdlg.h"
 #include "workflow/senddlg.h"
@@ -52,10 +53,7 @@ protected:
         year = std::to_string(xb::civil(today).year);
         from = xb::addDays(today, 20);
         to = xb::addDays(today, 24);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
+        test::Seed seed(data);
         ASSERT_GT(UD_USE(true), 0);
         dbe::ordSetFocus(1);
         ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
@@ -68,22 +66,11 @@ protected:
         dbe::fieldPut("NAME", xb::Value("Albers"));
         dbe::fieldPut("E", xb::Value(true));
         DBCU();
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(90.0)}, {"BEZ", xb::Value("Urlaubsantrag")}},
+                                         {{"NR", xb::Value(91.0)}, {"BEZ", xb::Value("Urlaub")}}}));
+        ASSERT_TRUE(seed.appointments(year));
+        ASSERT_TRUE(seed.settingsText("[ANTRAEGE]\r\n{90,91}\r\n"));
         int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [nr, name] : {std::pair{90.0, "Urlaubsantrag"}, std::pair{91.0, "Urlaub"}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            DBCU();
-        }
-        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        ASSERT_GT(IN_USE(true, {.lCreate = true, .nArea = &area}), 0);
-        ASSERT_TRUE(ADD_REC(1));
-        dbe::fieldPut("IID", xb::Value("PYX.INI"));
-        dbe::fieldPut("IName", xb::Value("PYX.INI"));
-        dbe::fieldPut("IInhalt", xb::Value("[ANTRAEGE]\r\n{90,91}\r\n"));
-        DBCU();
         ASSERT_GT(NA_USE(true, {.lCreate = true, .nArea = &area}), 0);
         const std::string sent = xb::dtos(today);
         for (auto [owner, box, status, partner] : {std::tuple{31.0, "S", "1", supv}, std::tuple{supv, "R", " ", 31.0}}) {

@@ -49,6 +49,7 @@
 #include "ui/datesle.h"
 #include "ui/tabpgctrl.h"
 #include "users/usersearch.h"
+#include "support/seed.h"
 #include "windowdriver.h"
 #include "workflow/mailbox.h"
 #include "workflow/records.h"
@@ -281,10 +282,7 @@ protected:
         while (xb::dateDow(from) != 2) from = xb::addDays(from, 1);
         to = xb::addDays(from, 4);
         sendDay = xb::addDays(from, -5);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
+        test::Seed seed(data);
         ASSERT_GT(UD_USE(true), 0);
         dbe::ordSetFocus(1);
         ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
@@ -312,23 +310,12 @@ protected:
         dbe::fieldPut("C", xb::Value(PWSCOD(kAdaPassword)));
         dbe::fieldPut("D", xb::Value(codedRights(own, "ADA")));
         DBCU();
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(90.0)}, {"BEZ", xb::Value("Urlaubsantrag")}},
+                                         {{"NR", xb::Value(91.0)}, {"BEZ", xb::Value("Urlaub")}}}));
+        ASSERT_TRUE(seed.appointments(year));
+        ASSERT_TRUE(seed.bookings(year, {}));
+        ASSERT_TRUE(seed.settingsText("[ANTRAEGE]\r\n{90,91}\r\n"));
         int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [nr, name] : {std::pair{90.0, "Urlaubsantrag"}, std::pair{91.0, "Urlaub"}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            DBCU();
-        }
-        ASSERT_GT(SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        ASSERT_GT(IN_USE(true, {.lCreate = true, .nArea = &area}), 0);
-        ASSERT_TRUE(ADD_REC(1));
-        dbe::fieldPut("IID", xb::Value("PYX.INI"));
-        dbe::fieldPut("IName", xb::Value("PYX.INI"));
-        dbe::fieldPut("IInhalt", xb::Value("[ANTRAEGE]\r\n{90,91}\r\n"));
-        DBCU();
         ASSERT_GT(NA_USE(true, {.lCreate = true, .nArea = &area}), 0);
         dbe::DBCLOSEALL();
         // ADA's own setting: her check looks every six seconds.

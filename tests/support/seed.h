@@ -15,6 +15,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "tables/store.h"
 
 namespace pyx::test {
 
@@ -95,6 +96,13 @@ public:
     bool appointments(const std::string& year) {
         int area = 0;
         return SE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) > 0;
+    }
+
+    // The stored settings text PYX.INI.
+    bool settingsText(const std::string& text) {
+        int area = 0;
+        if (IN_USE(true, {.lCreate = true, .nArea = &area}) <= 0) return false;
+        return append({{"IID", xb::Value("PYX.INI")}, {"IName", xb::Value("PYX.INI")}, {"IInhalt", xb::Value(text)}});
     }
 
 private:
