@@ -70,6 +70,93 @@ bool renameServerTable(const std::string& from, const std::string& to, bool repl
     return s->rename(from, to, replace);
 }
 
+namespace {
+std::shared_ptr<pg::Server> pgServerFor(const std::string& path) {
+    return std::dynamic_pointer_cast<pg::Server>(threadServerFor(path));
+}
+// Name locks and notes under a class of advisory locks of their own.
+constexpr const char* kNameLockClass = "1348950017";
+}  // namespace
+
+bool listServerTables(const std::string& dir, std::vector<std::string>& files) {
+    std::string d = dir;
+    for (char& c : d)
+        if (c == '\\') c = '/';
+    if (!d.empty() && d.back() != '/') d += '/';
+    auto s = pgServerFor(d + "X.DBF");
+    if (!s) return false;
+    files.clear();
+    try {
+        // Tables of a subdirectory are named "dir_base"; the names of the
+        // directory itself have no such prefix.
+        const std::string probe = s->tableName(d + "X.DBF", "DIRECTORY");
+        const std::string prefix = probe.substr(0, probe.size() - 1);
+        s->clearError();
+        s->ensureCatalogue();
+        auto r = s->run("SELECT name FROM pyx_tables ORDER BY 1", std::vector<std::string>{}, "DIRECTORY");
+        for (int i = 0; i < r.rows(); ++i) {
+            const std::string name = r.text(i, 0);
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string rest = name.substr(prefix.size());
+            if (rest.find('_') != std::string::npos) continue;  // deeper down, or a private staging name
+            files.push_back(os::upper(rest) + ".DBF");
+        }
+    } catch (const xb::XbError&) {
+        files.clear();
+    }
+    return true;
+}
+
+bool lockServerName(const std::string& path) {
+    auto s = pgServerFor(path);
+    if (!s) return false;
+    try {
+        s->clearError();
+        s->run(std::string("SELECT pg_advisory_lock(") + kNameLockClass + ", hashtext($1))",
+               {s->tableName(path, "LOCK")}, "LOCK");
+        return true;
+    } catch (const xb::XbError&) {
+        return false;
+    }
+}
+
+void unlockServerName(const std::string& path) {
+    auto s = pgServerFor(path);
+    if (!s) return;
+    try {
+        s->run(std::string("SELECT pg_advisory_unlock(") + kNameLockClass + ", hashtext($1))",
+               {s->tableName(path, "LOCK")}, "LOCK");
+    } catch (const xb::XbError&) {
+    }
+}
+
+std::string serverNameNote(const std::string& path) {
+    auto s = pgServerFor(path);
+    if (!s) return {};
+    try {
+        s->exec("CREATE TABLE IF NOT EXISTS pyx_notes (name text PRIMARY KEY, note text NOT NULL)");
+        auto r = s->run("SELECT note FROM pyx_notes WHERE name = $1", {s->tableName(path, "LOCK")}, "LOCK");
+        return r.rows() > 0 ? r.text(0, 0) : std::string();
+    } catch (const xb::XbError&) {
+        return {};
+    }
+}
+
+void setServerNameNote(const std::string& path, const std::string& text) {
+    auto s = pgServerFor(path);
+    if (!s) return;
+    try {
+        s->exec("CREATE TABLE IF NOT EXISTS pyx_notes (name text PRIMARY KEY, note text NOT NULL)");
+        const std::string name = s->tableName(path, "LOCK");
+        if (text.empty())
+            s->run("DELETE FROM pyx_notes WHERE name = $1", {name}, "LOCK");
+        else
+            s->run("INSERT INTO pyx_notes VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET note = excluded.note",
+                   {name, text}, "LOCK");
+    } catch (const xb::XbError&) {
+    }
+}
+
 }  // namespace pyx::dbe
 
 namespace pyx::dbe::pg {
