@@ -876,6 +876,12 @@ public:
             auto r = s_->run("SELECT nextval($1::regclass)", {quoted(name_ + "_recno")}, "DBAPPEND");
             recno = std::atoll(r.text(0, 0).c_str());
             if (!lockRec(recno)) {
+                // The number goes back while the append lock is still ours: a
+                // refused append leaves no gap, as on files.
+                s_->run("SELECT setval($1::regclass, $2, $3)",
+                        {quoted(name_ + "_recno"), std::to_string(std::max<int64_t>(recno - 1, 1)),
+                         recno > 1 ? "t" : "f"},
+                        "DBAPPEND");
                 s_->exec("ROLLBACK");
                 return 0;
             }
