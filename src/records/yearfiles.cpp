@@ -185,7 +185,8 @@ bool carry(const CarryOver& job, const std::function<Criterion()>& makeCriterion
 bool waitForPending(const std::string& pending, const std::string& finalFile) {
     for (int i = 0; i < 200; ++i) {
         if (fileExists(finalFile)) return true;
-        if (!fileExists(pending)) return false;
+        // Gone because it was put in place between the two looks: the year stands.
+        if (!fileExists(pending)) return fileExists(finalFile);
         xb::clock().sleepHundredths(5);
     }
     return fileExists(finalFile);

@@ -152,7 +152,10 @@ TEST_F(ServerYear, WorkstationsOpeningTheNewYearAtOnceGetOneCarryOver) {
                 n = r > 0 ? int(dbe::LASTREC()) : -1;
             } catch (...) {
             }
-            const std::string msg = std::to_string(r) + " " + std::to_string(n) + "\n";
+            std::string msg = std::to_string(r) + " " + std::to_string(n);
+            // What the server said, for a failure's message.
+            if (r <= 0) msg += " #" + s->getLastErrorMessage();
+            msg += "\n";
             (void)!::write(back[1], msg.data(), msg.size());
             ::_exit(0);
         }
@@ -170,7 +173,10 @@ TEST_F(ServerYear, WorkstationsOpeningTheNewYearAtOnceGetOneCarryOver) {
     int created = 0, lines = 0;
     std::istringstream in(out);
     int r = 0, n = 0;
-    while (in >> r >> n) {
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        if (!(fields >> r >> n)) continue;
         ++lines;
         EXPECT_GT(r, 0) << out;
         EXPECT_EQ(n, 40) << out;  // nobody sees a half-filled or doubled year
