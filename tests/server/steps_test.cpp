@@ -131,15 +131,42 @@ public:
             why = "pyxsetup --server failed";
             return false;
         }
+        return installed(why);
+    }
+    // The program with the server driver installed beside it.
+    bool installed(std::string& why) {
         data_ = location_ + "/";
-        // The program with the server driver installed beside it.
+        const std::string program = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
         exe_ = (base_ / "bin" / "PYX32").string();
         std::error_code ec;
         fs::create_hard_link(program, exe_, ec);
         if (ec) fs::copy_file(program, exe_, ec);
         std::ofstream((base_ / "bin" / "ADSDBE.DLL").string());
+        if (ec) why = ec.message();
         return !ec;
     }
+    // A fresh database of the test cluster, filled by pyxmove from that data
+    // directory; false with the reason in why.
+    bool moveFrom(const std::string& dir, std::string& why) {
+        const std::string db = "pyxmoved_" + std::to_string(::getpid());
+        std::string err;
+        auto s = dbe::pg::Server::connect(servertest::clusterLocation(), {"pyx", ""}, err);
+        if (!s) {
+            why = err;
+            return false;
+        }
+        s->exec("DROP DATABASE IF EXISTS " + db);
+        s->exec("CREATE DATABASE " + db);
+        s->disconnect();
+        location_ = servertest::clusterDir() + "/" + db;
+        const std::string cmd = std::string(PYX_BINARY_DIR) + "/tools/pyxmove '" + dir + "' " + location_ + " >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) {
+            why = "pyxmove failed";
+            return false;
+        }
+        return installed(why);
+    }
+
     // The local machine's settings for the program's start-up.
     void machine() const {
         if (!server_) {
@@ -289,16 +316,27 @@ protected:
         });
     }
 
-    test::ChildResult work(const Store& st) {
-        if (!st.server()) return workWithoutServerDriver(st.work(), st.pdf());
-        return test::runChild([&](int fd) { steps(fd, st.work(), st.pdf()); });
+    test::ChildResult work(const Store& st, bool correct = true) {
+        if (!st.server()) return workWithoutServerDriver(st.work(), st.pdf(), correct);
+        return test::runChild([&](int fd) { steps(fd, st.work(), st.pdf(), correct); });
+    }
+
+    // The steps alone, when this case was started anew for them.
+    void stepsWhenStartedForThem() {
+        const char* only = std::getenv("PYX_STEPS_ONLY");
+        if (!only) return;
+        const std::string a(only);
+        const size_t p1 = a.find('|'), p2 = a.find('|', p1 + 1), p3 = a.find('|', p2 + 1);
+        steps(std::atoi(a.substr(0, p1).c_str()), a.substr(p1 + 1, p2 - p1 - 1), a.substr(p2 + 1, p3 - p2 - 1),
+              a.substr(p3 + 1) == "1");
+        ::_exit(100);
     }
 
     // A workstation of a shared directory has no server driver beside the
     // program; this executable has one. So the steps on files run in this
     // executable started anew from a directory of its own, where this case
     // finds what to do in the environment and does only the steps.
-    test::ChildResult workWithoutServerDriver(const std::string& work, const std::string& pdf) {
+    test::ChildResult workWithoutServerDriver(const std::string& work, const std::string& pdf, bool correct) {
         const fs::path bin = fs::path(pdf).parent_path() / "bin-files";
         fs::create_directories(bin);
         const std::string exe = (bin / "test_server").string();
@@ -309,7 +347,7 @@ protected:
         return test::runChild([&](int fd) {
             // The texts, pictures and report projects, as found beside the build.
             ::setenv("PYX_RESOURCES", (std::string(PYX_SOURCE_DIR) + "/resources").c_str(), 0);
-            ::setenv("PYX_STEPS_ONLY", (std::to_string(fd) + "|" + work + "|" + pdf).c_str(), 1);
+            ::setenv("PYX_STEPS_ONLY", (std::to_string(fd) + "|" + work + "|" + pdf + "|" + (correct ? "1" : "0")).c_str(), 1);
             const std::string filter =
                 "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -320,7 +358,7 @@ protected:
 
     // In the program: the latest booking gets a new end and an info text in
     // the time-booking list; then F3 and the week report saved as PDF.
-    void steps(int fd, const std::string& work, const std::string& pdf) {
+    void steps(int fd, const std::string& work, const std::string& pdf, bool correct) {
         const xb::Date today = day;
         {
             static test::StillClock clk(10 * 3600);
@@ -338,6 +376,17 @@ protected:
                 return false;
             });
             d->addLogin("SUPV", test::kSupvPassword);
+            if (correct) correction(d);
+            weekReport(d, pdf);
+            d->add("end", [] {
+                gui::SetAppWindow()->widget()->window()->close();
+                return true;
+            });
+            test::driveProgram(*d);
+        }
+    }
+
+    static void correction(WindowDriver* d) {
             d->add("menu", [] {
                 if (!c_Logged || WindowDriver::loginDialog()) return false;
                 return test::triggerMenu("ZE01MP04_I");
@@ -404,6 +453,9 @@ protected:
                 return true;
             });
             d->add("list closed", [] { return openBookingList() == nullptr; });
+    }
+
+    static void weekReport(WindowDriver* d, const std::string& pdf) {
             const auto key = test::keyStep;
             auto week = [] { return test::shown<reports::WOCHENBERICHT>(); };
             d->add("f3", key([] { return gui::SetAppWindow(); }, Qt::Key_F3, Qt::NoModifier));
@@ -438,12 +490,6 @@ protected:
             d->add("preview closed", [] { return !test::modal("llPreview"); });
             d->add("esc", key(week, Qt::Key_Escape, Qt::NoModifier));
             d->add("week closed", [week] { return week() == nullptr; });
-            d->add("end", [] {
-                gui::SetAppWindow()->widget()->window()->close();
-                return true;
-            });
-            test::driveProgram(*d);
-        }
     }
 
     Outcome run(bool server) {
@@ -507,13 +553,7 @@ protected:
 };
 
 TEST_F(SameSteps, CorrectionWeekReportAndTerminalImportLeaveTheSameRowsOnBothDrivers) {
-    if (const char* only = std::getenv("PYX_STEPS_ONLY")) {
-        // Started anew for the steps on files (see workWithoutServerDriver).
-        const std::string a(only);
-        const size_t p1 = a.find('|'), p2 = a.find('|', p1 + 1);
-        steps(std::atoi(a.substr(0, p1).c_str()), a.substr(p1 + 1, p2 - p1 - 1), a.substr(p2 + 1));
-        ::_exit(100);
-    }
+    stepsWhenStartedForThem();
     const Outcome files = run(false);
     ASSERT_EQ(files.status, 0) << files.output;
     const Outcome server = run(true);
@@ -558,6 +598,62 @@ TEST_F(SameSteps, CorrectionWeekReportAndTerminalImportLeaveTheSameRowsOnBothDri
     EXPECT_EQ(files.imported, server.imported);
     EXPECT_EQ(files.lastEntries, server.lastEntries);
     EXPECT_EQ(files.errors, server.errors);
+}
+
+}  // namespace
+}  // namespace pyx
+
+namespace pyx {
+namespace {
+
+// A small generated organisation with the supervisor's two booked days,
+// moved into the server: the week report the program prints there is the
+// one it prints from the directory.
+TEST_F(SameSteps, TheWeekReportAfterAMoveIsTheOneOfTheDirectory) {
+    stepsWhenStartedForThem();
+    Store files(false), server(true);
+    std::string why;
+    ASSERT_TRUE(files.make(why)) << why;
+    const std::string gen = std::string(PYX_BINARY_DIR) + "/tools/pyxgen --employees 8 --weeks 3 '" + files.data() +
+                            "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gen.c_str()), 0);
+    // The supervisor's days, on the year's first subject of the generated ones.
+    files.within([&] {
+        xb::compile("1");
+        records::registerPackFunctions();
+        int area = 0;
+        double subject = 1;
+        if (BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) > 0) {
+            dbe::DBGOTOP();
+            if (!dbe::Eof()) subject = dbe::fieldGet("NR").num();
+        }
+        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        const xb::Date monday = xb::addDays(day, -2), tuesday = xb::addDays(day, -1);
+        for (auto [d, from, to] : {std::tuple{monday, "08:00", "12:00"}, std::tuple{monday, "12:30", "17:00"},
+                                   std::tuple{tuesday, "07:30", "12:00"}, std::tuple{tuesday, "13:00", "16:15"}}) {
+            ASSERT_TRUE(ERZEUGZE(0));
+            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(d), xb::Value(from), xb::Value(to),
+                                        xb::Value(subject)}));
+            dbe::DBCOMMIT();
+            dbe::DBUNLOCK();
+        }
+    });
+    ASSERT_TRUE(server.moveFrom(files.data(), why)) << why;
+    std::vector<std::string> weeks[2];
+    const Store* stores[2] = {&files, &server};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "files" : "server");
+        stores[i]->machine();
+        const test::ChildResult r = work(*stores[i], false);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("pdf written"), std::string::npos) << r.output;
+        weeks[i] = reportLines(stores[i]->pdf());
+    }
+    ASSERT_EQ(weeks[0].size(), 8u) << ::testing::PrintToString(weeks[0]);
+    EXPECT_NE(weeks[0][0].find("08:00 - 17:00"), std::string::npos) << weeks[0][0];
+    EXPECT_NE(weeks[0][1].find("07:30 - 16:15"), std::string::npos) << weeks[0][1];
+    EXPECT_NE(weeks[0][7].find("16.25"), std::string::npos) << weeks[0][7];
+    EXPECT_EQ(weeks[1], weeks[0]);
 }
 
 }  // namespace
