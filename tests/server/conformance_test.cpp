@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbf.h"
@@ -95,6 +96,34 @@ struct Case {
 };
 
 const Case kCases[] = {
+    {"seeks one after another near the last one, both directions of order", "desc 195: skip",
+     [](Ctx& c) {
+         makeTable(c, "CS", 200);
+         dbe::DBCREATEINDEX(c.index("CS1"), "CODE");
+         dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+         dbe::DBCREATEINDEX(c.index("CS2"), "CODE");
+         for (int order : {1, 2}) {
+             dbe::ordSetFocus(order);
+             // The keys in index order, then seeks for every one of them and
+             // their prefixes, exact, soft and "last", as a report walks.
+             std::vector<std::string> keys;
+             for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) keys.push_back(dbe::fieldGet("CODE").str());
+             for (size_t i = 0; i < keys.size(); i += 5) {
+                 const std::string tag = std::string(order == 1 ? "asc " : "desc ") + std::to_string(i) + ":";
+                 dbe::DBSEEK(xb::Value(keys[i]));
+                 c.pos(tag + " exact");
+                 dbe::DBSEEK(xb::Value(keys[i].substr(0, 2)), true);
+                 c.pos(tag + " soft prefix");
+                 dbe::DBSEEK(xb::Value(keys[i].substr(0, 1)), false, true);
+                 c.pos(tag + " last");
+                 std::string miss = keys[i].substr(0, 3) + "\x01";
+                 dbe::DBSEEK(xb::Value(miss), true);
+                 c.pos(tag + " soft miss");
+                 dbe::DBSKIP(2);
+                 c.pos(tag + " skip");
+             }
+         }
+     }},
     {"values read back in key order and by number: numbers, dates, flags", "row 9:",
      [](Ctx& c) {
          dbe::DBCREATE(c.table("CV"), dbe::Structure{{"K", 'C', 2, 0}, {"A", 'N', 8, 2}, {"B", 'N', 6, 0},

@@ -783,6 +783,10 @@ private:
     std::string bag_, col_;
     std::vector<Entry> block_;  // in index order
     bool blockAtStart_ = false, blockAtEnd_ = false;
+    // A block read by a seek holds the first entries of the keys that meet
+    // its condition (bound, after); an empty one says no key meets it.
+    bool fromSeek_ = false, fromAfter_ = false;
+    std::string fromBound_;
     uint64_t blockVersion_ = ~uint64_t(0);
     uint32_t serial_ = 0;
 };
@@ -1213,6 +1217,7 @@ bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::ve
     auto r = t_.server().run(sql, params, "DBSKIP", 1);
     t_.makeRoom();
     block_.clear();
+    fromSeek_ = false;
     ++serial_;
     blockVersion_ = v;
     const int rows = r.rows();
@@ -1287,7 +1292,35 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     else
         where = after ? k + " < $1" : k + " <= $1";
     const std::string& bound = (after != h_.descending) ? pad : p;
-    return fetch(c, where, {hexBytes(bound)}, true, kFirstBlock, false);
+    // The keys read ahead answer a seek that lands inside them (a report
+    // seeks day after day close to where it was): the condition holds from
+    // one entry of the index order on.
+    if (fresh()) {
+        auto holds = [&](const Entry& e) {
+            const int cmp = e.key.compare(bound);
+            if (!h_.descending) return after ? cmp > 0 : cmp >= 0;
+            return after ? cmp < 0 : cmp <= 0;
+        };
+        // Every key this seek wants, the seek that read the block wanted too:
+        // the keys before the block meet neither condition.
+        bool within = false;
+        if (fromSeek_) {
+            const int cmp = bound.compare(fromBound_);
+            within = (h_.descending ? cmp < 0 : cmp > 0) || (cmp == 0 && (after || !fromAfter_));
+        }
+        const auto it = std::partition_point(block_.begin(), block_.end(), [&](const Entry& e) { return !holds(e); });
+        const size_t i = size_t(it - block_.begin());
+        if (i < block_.size() && (i > 0 || blockAtStart_ || within)) return place(c, int(i));
+        if (i == block_.size() && blockAtEnd_ && (i > 0 || blockAtStart_ || within)) {
+            c.valid = false;
+            return false;
+        }
+    }
+    const bool found = fetch(c, where, {hexBytes(bound)}, true, kFirstBlock, false);
+    fromSeek_ = true;
+    fromAfter_ = after;
+    fromBound_ = bound;
+    return found;
 }
 
 void PgOrder::insert(const char* key, uint32_t recno) {
