@@ -342,8 +342,9 @@ protected:
         const std::string exe = (bin / "test_server").string();
         std::error_code ec;
         fs::remove(exe, ec);
-        fs::create_hard_link("/proc/self/exe", exe, ec);
-        if (ec) fs::copy_file(fs::read_symlink("/proc/self/exe"), exe, ec);
+        const fs::path self = fs::read_symlink("/proc/self/exe");
+        fs::create_hard_link(self, exe, ec);
+        if (ec) fs::copy_file(self, exe, ec);
         return test::runChild([&](int fd) {
             // The texts, pictures and report projects, as found beside the build.
             ::setenv("PYX_RESOURCES", (std::string(PYX_SOURCE_DIR) + "/resources").c_str(), 0);
