@@ -20,6 +20,7 @@
 #include "records/periods.h"
 #include "records/progend.h"
 #include "tables/access.h"
+#include "platform/dbe/files.h"
 #include "tables/globals.h"
 #include "tables/prompt.h"
 
@@ -46,10 +47,8 @@ std::string fileBaseOf(const CarryOver& job) {
     return {};
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(dbe::resolveFile(path).c_str(), &st) == 0;
-}
+// A year's file, on the file system or as a table of the server session.
+bool fileExists(const std::string& path) { return dbe::tableFileExists(path); }
 
 // The previous year's file of a carry-over, open shared without an index in
 // a new work area under its file name.
@@ -186,7 +185,8 @@ bool carry(const CarryOver& job, const std::function<Criterion()>& makeCriterion
 bool waitForPending(const std::string& pending, const std::string& finalFile) {
     for (int i = 0; i < 200; ++i) {
         if (fileExists(finalFile)) return true;
-        if (!fileExists(pending)) return false;
+        // Gone because it was put in place between the two looks: the year stands.
+        if (!fileExists(pending)) return fileExists(finalFile);
         xb::clock().sleepHundredths(5);
     }
     return fileExists(finalFile);
@@ -311,6 +311,12 @@ namespace records {
 
 YearCreationLock::YearCreationLock(const std::string& cPath, const std::string& fileBase) {
     const std::string name = dbe::newFileName(cPath + fileBase + ".LCK");
+    // Year files on the server: the lock and its note are the server's, so
+    // every workstation of the database meets them.
+    if (dbe::onServer(name)) {
+        if (dbe::lockServerName(name)) server_ = name;
+        return;
+    }
     fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ < 0) return;
     struct flock fl {};
@@ -329,10 +335,12 @@ YearCreationLock::YearCreationLock(const std::string& cPath, const std::string& 
 }
 
 YearCreationLock::~YearCreationLock() {
+    if (!server_.empty()) dbe::unlockServerName(server_);
     if (fd_ >= 0) ::close(fd_);  // closing the description releases its lock
 }
 
 std::string YearCreationLock::filled() const {
+    if (!server_.empty()) return dbe::serverNameNote(server_);
     if (fd_ < 0) return {};
     char buf[4096];
     const ssize_t n = ::pread(fd_, buf, sizeof buf, 0);
@@ -340,6 +348,10 @@ std::string YearCreationLock::filled() const {
 }
 
 void YearCreationLock::setFilled(const std::string& file) {
+    if (!server_.empty()) {
+        dbe::setServerNameNote(server_, file);
+        return;
+    }
     if (fd_ < 0) return;
     if (::ftruncate(fd_, 0) != 0) return;
     if (!file.empty()) (void)!::pwrite(fd_, file.data(), file.size(), 0);
@@ -373,8 +385,7 @@ double AUFPYX(xb::Date date, gui::XbpWindow* owner) {
         // A period nobody booked in has no tables: said plainly, the program
         // goes on. A file that is there and does not open is named.
         const std::string file = "QVA" + PeriName + c_ExtD;
-        struct stat st {};
-        if (::stat(dbe::resolveFile(c_DatP + file).c_str(), &st) != 0) {
+        if (!fileExists(c_DatP + file)) {
             showInfo(owner, appName(), lang::text("PERIKEINE_I") + " " + PeriName + ".");
         } else {
             const std::string title = appName() + " " + lang::text("IC_BEENDEN") + "?";

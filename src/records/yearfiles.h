@@ -37,20 +37,22 @@ void installYearCarryOvers();
 // The year's creation lock: a lock of the table engine's kind (an
 // open-file-description lock) on the file base + ".LCK" in the directory of
 // the year files, held from before the copy until the carry-over returns.
-// Blocks until held; ok() false when the lock file cannot be made.
+// Blocks until held; ok() false when the lock file cannot be made. Year files
+// on a server take a lock of the server session under the same name.
 class YearCreationLock {
 public:
     YearCreationLock(const std::string& cPath, const std::string& fileBase);
     ~YearCreationLock();
     YearCreationLock(const YearCreationLock&) = delete;
     YearCreationLock& operator=(const YearCreationLock&) = delete;
-    bool ok() const { return fd_ >= 0; }
+    bool ok() const { return fd_ >= 0 || !server_.empty(); }
     // The private file a holder has filled and is about to put in place ("" none).
     std::string filled() const;
     void setFilled(const std::string& file);
 
 private:
     int fd_ = -1;
+    std::string server_;  // the lock's name on the server, "" on files
 };
 
 // The message boxes of the working-period opener; the GUI installs JA and

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/files.h"
 #include "platform/gui/thread.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -88,8 +89,15 @@ Made createMissing(const std::string& file, const std::string& driver) {
     bool made = false;
     for (int attempt = 0; attempt < 2 && !made; ++attempt) made = createOnce(staged, driver);
     if (!made) {
-        ::unlink(staged.c_str());
+        dbe::eraseTableFile(staged);
         return Made::Failed;
+    }
+    // On a server the tables are moved there, never over an existing one.
+    if (dbe::onServer(staged)) {
+        if (dbe::renameServerTable(staged, final, false)) return Made::Created;
+        const bool exists = errno == EEXIST;
+        dbe::eraseTableFile(staged);
+        return exists ? Made::OtherWasFirst : Made::Failed;
     }
     if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
         return Made::Created;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/files.h"
 #include "platform/xbase/dates.h"
 #include "tables/access.h"
 #include "tables/globals.h"
@@ -34,6 +35,13 @@ std::string dataDir() {
 
 std::vector<std::string> listDirectory(const std::string& dir, const std::string& mask) {
     std::vector<std::string> out;
+    // A data directory on the server: its tables stand for the files.
+    std::vector<std::string> tables;
+    if (!dir.empty() && dbe::listServerTables(dir, tables)) {
+        for (auto& name : tables)
+            if (dosNameMatch(mask, name)) out.push_back(name);
+        return out;
+    }
     const std::string path = dir.empty() ? std::string(".") : dir;
     DIR* d = opendir(path.c_str());
     if (!d) return out;

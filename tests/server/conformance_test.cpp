@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbf.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "server/server_env.h"
 
@@ -94,6 +96,83 @@ struct Case {
 };
 
 const Case kCases[] = {
+    {"seeks one after another near the last one, both directions of order", "desc 195: skip",
+     [](Ctx& c) {
+         makeTable(c, "CS", 200);
+         dbe::DBCREATEINDEX(c.index("CS1"), "CODE");
+         dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+         dbe::DBCREATEINDEX(c.index("CS2"), "CODE");
+         for (int order : {1, 2}) {
+             dbe::ordSetFocus(order);
+             // The keys in index order, then seeks for every one of them and
+             // their prefixes, exact, soft and "last", as a report walks.
+             std::vector<std::string> keys;
+             for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) keys.push_back(dbe::fieldGet("CODE").str());
+             for (size_t i = 0; i < keys.size(); i += 5) {
+                 const std::string tag = std::string(order == 1 ? "asc " : "desc ") + std::to_string(i) + ":";
+                 dbe::DBSEEK(xb::Value(keys[i]));
+                 c.pos(tag + " exact");
+                 dbe::DBSEEK(xb::Value(keys[i].substr(0, 2)), true);
+                 c.pos(tag + " soft prefix");
+                 dbe::DBSEEK(xb::Value(keys[i].substr(0, 1)), false, true);
+                 c.pos(tag + " last");
+                 std::string miss = keys[i].substr(0, 3) + "\x01";
+                 dbe::DBSEEK(xb::Value(miss), true);
+                 c.pos(tag + " soft miss");
+                 dbe::DBSKIP(2);
+                 c.pos(tag + " skip");
+             }
+         }
+     }},
+    {"values read back in key order and by number: numbers, dates, flags", "row 9:",
+     [](Ctx& c) {
+         dbe::DBCREATE(c.table("CV"), dbe::Structure{{"K", 'C', 2, 0}, {"A", 'N', 8, 2}, {"B", 'N', 6, 0},
+                                                     {"C", 'N', 14, 4}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+         dbe::DBUSEAREA(true, "", c.table("CV"), "T", false, false);
+         struct Row {
+             double a, b, c;
+             int y, m, d;  // y 0: an empty date
+             bool l;
+         } rows[] = {
+             {0, 0, 0, 0, 0, 0, false},
+             {-0.5, -7, 0.0001, 1900, 1, 1, true},
+             {12345.67, 12345, -12.3456, 1999, 12, 31, false},
+             {-1234.5, 99999, 1234567.8901, 2000, 1, 1, true},
+             {99999.99, -99999, -0.0001, 2000, 3, 1, false},
+             {0.01, 1, 99999999.9999, 2024, 2, 29, true},
+             {-0.01, -1, 10000, 2099, 12, 31, false},
+             {100, 10000, 0.5, 1970, 1, 1, true},
+             {-99999.99, 100000 - 1, -9999.9999, 2400, 2, 29, false},
+             {7.1, 20000, 123.4, 1582, 10, 15, true},
+         };
+         int i = 0;
+         for (const Row& r : rows) {
+             dbe::DBAPPEND();
+             dbe::fieldPut("K", xb::Value(std::string(1, char('A' + (i * 7) % 10)) + char('0' + i)));
+             dbe::fieldPut("A", xb::Value(r.a));
+             dbe::fieldPut("B", xb::Value(r.b));
+             dbe::fieldPut("C", xb::Value(r.c));
+             if (r.y) dbe::fieldPut("D", xb::Value(pyx::dbe::dateFromYmd(r.y, r.m, r.d)));
+             dbe::fieldPut("L", xb::Value(r.l));
+             ++i;
+         }
+         dbe::DBCOMMIT();
+         reopen(c, "CV");
+         dbe::DBCREATEINDEX(c.index("CV1"), "K");
+         auto row = [&] {
+             char buf[160];
+             std::snprintf(buf, sizeof buf, "row %d: %s %.4f %.4f %.4f %s %d", int(dbe::RECNO()),
+                           dbe::fieldGet("K").str().c_str(), dbe::fieldGet("A").num(), dbe::fieldGet("B").num(),
+                           dbe::fieldGet("C").num(), xb::dtos(dbe::fieldGet("D").date()).c_str(),
+                           int(dbe::fieldGet("L").logical()));
+             c.log(buf);
+         };
+         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) row();
+         for (int n = 10; n >= 1; n -= 3) {
+             dbe::DBGOTO(n);
+             row();
+         }
+     }},
     {"ascending packed keys: skips, seeks, soft and partial seeks", "seek partial: r",
      [](Ctx& c) {
          makeTable(c, "CA", 60);

@@ -2,6 +2,7 @@
 // Table files by name, wherever the thread's tables live: on the file system,
 // or as tables of a server session when the path lies under its location.
 #include <string>
+#include <vector>
 
 namespace pyx::dbe {
 
@@ -16,5 +17,17 @@ void eraseTableFile(const std::string& path);
 // false with errno EEXIST when the final name exists. On files: false with
 // errno ENOTSUP, for the caller's own rename.
 bool renameServerTable(const std::string& from, const std::string& to, bool replace);
+// The tables of a directory on the server, as data file names "BASE.DBF" in
+// capitals; false when the directory is not on a server the thread reaches.
+bool listServerTables(const std::string& dir, std::vector<std::string>& files);
+// A lock on a file name among all sessions of the server that reaches path,
+// waited for; it ends with the unlock or the connection. False when path is
+// not on a server, or the lock could not be taken.
+bool lockServerName(const std::string& path);
+void unlockServerName(const std::string& path);
+// A short text kept on the server under a file name, for the next holder of
+// its lock ("" none).
+std::string serverNameNote(const std::string& path);
+void setServerNameNote(const std::string& path, const std::string& text);
 
 }  // namespace pyx::dbe

@@ -3,6 +3,10 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +72,93 @@ bool renameServerTable(const std::string& from, const std::string& to, bool repl
         return false;
     }
     return s->rename(from, to, replace);
+}
+
+namespace {
+std::shared_ptr<pg::Server> pgServerFor(const std::string& path) {
+    return std::dynamic_pointer_cast<pg::Server>(threadServerFor(path));
+}
+// Name locks and notes under a class of advisory locks of their own.
+constexpr const char* kNameLockClass = "1348950017";
+}  // namespace
+
+bool listServerTables(const std::string& dir, std::vector<std::string>& files) {
+    std::string d = dir;
+    for (char& c : d)
+        if (c == '\\') c = '/';
+    if (!d.empty() && d.back() != '/') d += '/';
+    auto s = pgServerFor(d + "X.DBF");
+    if (!s) return false;
+    files.clear();
+    try {
+        // Tables of a subdirectory are named "dir_base"; the names of the
+        // directory itself have no such prefix.
+        const std::string probe = s->tableName(d + "X.DBF", "DIRECTORY");
+        const std::string prefix = probe.substr(0, probe.size() - 1);
+        s->clearError();
+        s->ensureCatalogue();
+        auto r = s->run("SELECT name FROM pyx_tables ORDER BY 1", std::vector<std::string>{}, "DIRECTORY");
+        for (int i = 0; i < r.rows(); ++i) {
+            const std::string name = r.text(i, 0);
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string rest = name.substr(prefix.size());
+            if (rest.find('_') != std::string::npos) continue;  // deeper down, or a private staging name
+            files.push_back(os::upper(rest) + ".DBF");
+        }
+    } catch (const xb::XbError&) {
+        files.clear();
+    }
+    return true;
+}
+
+bool lockServerName(const std::string& path) {
+    auto s = pgServerFor(path);
+    if (!s) return false;
+    try {
+        s->clearError();
+        s->run(std::string("SELECT pg_advisory_lock(") + kNameLockClass + ", hashtext($1))",
+               {s->tableName(path, "LOCK")}, "LOCK");
+        return true;
+    } catch (const xb::XbError&) {
+        return false;
+    }
+}
+
+void unlockServerName(const std::string& path) {
+    auto s = pgServerFor(path);
+    if (!s) return;
+    try {
+        s->run(std::string("SELECT pg_advisory_unlock(") + kNameLockClass + ", hashtext($1))",
+               {s->tableName(path, "LOCK")}, "LOCK");
+    } catch (const xb::XbError&) {
+    }
+}
+
+std::string serverNameNote(const std::string& path) {
+    auto s = pgServerFor(path);
+    if (!s) return {};
+    try {
+        s->exec("CREATE TABLE IF NOT EXISTS pyx_notes (name text PRIMARY KEY, note text NOT NULL)");
+        auto r = s->run("SELECT note FROM pyx_notes WHERE name = $1", {s->tableName(path, "LOCK")}, "LOCK");
+        return r.rows() > 0 ? r.text(0, 0) : std::string();
+    } catch (const xb::XbError&) {
+        return {};
+    }
+}
+
+void setServerNameNote(const std::string& path, const std::string& text) {
+    auto s = pgServerFor(path);
+    if (!s) return;
+    try {
+        s->exec("CREATE TABLE IF NOT EXISTS pyx_notes (name text PRIMARY KEY, note text NOT NULL)");
+        const std::string name = s->tableName(path, "LOCK");
+        if (text.empty())
+            s->run("DELETE FROM pyx_notes WHERE name = $1", {name}, "LOCK");
+        else
+            s->run("INSERT INTO pyx_notes VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET note = excluded.note",
+                   {name, text}, "LOCK");
+    } catch (const xb::XbError&) {
+    }
 }
 
 }  // namespace pyx::dbe
@@ -214,6 +305,9 @@ std::string Server::Result::bytes(int r, int c) const {
     return out;
 }
 
+const char* Server::Result::value(int r, int c) const { return PQgetvalue(static_cast<PGresult*>(res.get()), r, c); }
+int Server::Result::length(int r, int c) const { return PQgetlength(static_cast<PGresult*>(res.get()), r, c); }
+
 // ---- Server --------------------------------------------------------------------
 
 std::shared_ptr<Server> Server::connect(const std::string& location, const Credentials& cred, std::string& err) {
@@ -279,7 +373,8 @@ void Server::fail(int code, const std::string& text, int genCode, int osCode, co
 }
 
 Server::Result Server::run(const std::string& sql, const std::vector<const char*>& vals,
-                           const std::vector<int>& lens, const std::vector<int>& fmts, const char* op) {
+                           const std::vector<int>& lens, const std::vector<int>& fmts, const char* op,
+                           int resultFormat) {
     if (!conn_) fail(kErrServer, "not connected to the database server", xb::EG_OPEN, 0, location_, op);
     PGresult* r = nullptr;
     // Statements with parameters are prepared once per connection: their
@@ -295,7 +390,8 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
                 if (!ok) break;
                 it = prepared_.emplace(sql, name).first;
             }
-            r = PQexecPrepared(conn_, it->second.c_str(), int(vals.size()), vals.data(), lens.data(), fmts.data(), 0);
+            r = PQexecPrepared(conn_, it->second.c_str(), int(vals.size()), vals.data(), lens.data(), fmts.data(),
+                               resultFormat);
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             // A table made anew under the same name: the plan is made again.
             if (attempt == 0 && state && std::string(state) == "0A000" && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
@@ -308,7 +404,8 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
         }
     }
     if (!r)
-        r = PQexecParams(conn_, sql.c_str(), int(vals.size()), nullptr, vals.data(), lens.data(), fmts.data(), 0);
+        r = PQexecParams(conn_, sql.c_str(), int(vals.size()), nullptr, vals.data(), lens.data(), fmts.data(),
+                         resultFormat);
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         std::string msg = PQresultErrorMessage(r);
@@ -321,7 +418,8 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
     return res;
 }
 
-Server::Result Server::run(const std::string& sql, const std::vector<std::string>& texts, const char* op) {
+Server::Result Server::run(const std::string& sql, const std::vector<std::string>& texts, const char* op,
+                           int resultFormat) {
     std::vector<const char*> v;
     std::vector<int> l, f;
     for (const auto& t : texts) {
@@ -329,13 +427,19 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
         l.push_back(int(t.size()));
         f.push_back(0);
     }
-    return run(sql, v, l, f, op);
+    return run(sql, v, l, f, op, resultFormat);
 }
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
 
 void Server::poll() {
     if (!conn_) return;
+    // A skip asks several times within a few microseconds; the socket is
+    // read once for them. Notifications reach us later than that after the
+    // other session's commit anyway.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPoll_ < std::chrono::microseconds(20)) return;
+    lastPoll_ = now;
     PQconsumeInput(conn_);
     while (PGnotify* n = PQnotifies(conn_)) {
         ++changes_[n->extra ? std::string(n->extra) : std::string()];
@@ -528,6 +632,122 @@ void Server::create(const std::string& path, const Structure& s) {
 
 namespace {
 
+// Values in the server's binary form: integers big-endian.
+int64_t be(const char* p, int n) {
+    int64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    if (n < 8 && (static_cast<unsigned char>(p[0]) & 0x80)) v -= int64_t(1) << (8 * n);
+    return v;
+}
+
+// Four digits of a group of a numeric value (0..9999).
+void putGroup(char* out, int g) {
+    out[3] = char('0' + g % 10);
+    out[2] = char('0' + g / 10 % 10);
+    out[1] = char('0' + g / 100 % 10);
+    out[0] = char('0' + g / 1000 % 10);
+}
+
+// A numeric value as the field's text: right-aligned with its decimals, "*"
+// where it does not fit, as the DBF record holds it.
+void numericField(const char* v, int len, int width, int dec, char* out) {
+    if (len < 8) return;
+    const int nd = int(be(v, 2)), weight = int(be(v + 2, 2));
+    const unsigned sign = unsigned(be(v + 4, 2)) & 0xFFFF;
+    if (sign == 0xC000 || len < 8 + 2 * nd) {
+        std::memset(out, '*', size_t(width));
+        return;
+    }
+    auto group = [&](int i) { return i >= 0 && i < nd ? int(be(v + 8 + 2 * i, 2)) : 0; };
+    char text[96];
+    int n = 0;
+    bool exact = true, zero = true;
+    // Whole part: groups of four digits from the weight down to 10000^0.
+    if (weight < 0) {
+        text[n++] = '0';
+    } else {
+        if (weight > 8) exact = false;
+        for (int pos = weight, i = 0; exact && pos >= 0; --pos, ++i) {
+            const int g = group(i);
+            if (g) zero = false;
+            if (n == 0) {
+                if (g == 0 && pos > 0) continue;
+                char d[4];
+                int m = 0, x = g;
+                do {
+                    d[m++] = char('0' + x % 10);
+                    x /= 10;
+                } while (x && m < 4);
+                while (m) text[n++] = d[--m];
+            } else {
+                putGroup(text + n, g);
+                n += 4;
+            }
+        }
+    }
+    // Decimals: exactly dec of them; any digit past those would need rounding.
+    if (exact) {
+        char frac[64];
+        int fn = 0;
+        const int groups = (std::max(dec, 1) + 3) / 4;
+        for (int k = 1; k <= groups && fn + 4 < int(sizeof frac); ++k) {
+            putGroup(frac + fn, group(weight + k));
+            fn += 4;
+        }
+        for (int i = dec; i < fn; ++i)
+            if (frac[i] != '0') exact = false;
+        for (int i = weight + groups + 1; i < nd; ++i)
+            if (group(i)) exact = false;
+        if (dec > 30) exact = false;
+        for (int i = 0; i < dec && i < fn; ++i)
+            if (frac[i] != '0') zero = false;
+        if (exact && dec > 0) {
+            text[n++] = '.';
+            std::memcpy(text + n, frac, size_t(dec));
+            n += dec;
+        }
+    }
+    if (!exact) {
+        // Rounded as the text form would be.
+        double d = 0;
+        for (int i = 0; i < nd; ++i) d += group(i) * std::pow(10000.0, weight - i);
+        if (sign == 0x4000) d = -d;
+        n = std::snprintf(text, sizeof text, "%.*f", dec, d);
+    } else if (sign == 0x4000 && !zero) {
+        std::memmove(text + 1, text, size_t(n));
+        text[0] = '-';
+        ++n;
+    }
+    if (n > width)
+        std::memset(out, '*', size_t(width));
+    else
+        std::memcpy(out + (width - n), text, size_t(n));
+}
+
+// A date (days from 2000-01-01) as "yyyymmdd".
+void dateField(const char* v, int len, char* out) {
+    if (len != 4) return;
+    const int64_t days = be(v, 4);
+    if (days == INT32_MAX || days == INT32_MIN) return;
+    // Civil from days (proleptic Gregorian), counted from 0000-03-01.
+    const int64_t z = days + 10957 + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = yoe + era * 400;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+    if (y < 0 || y > 9999) return;
+    putGroup(out, int(y));
+    out[4] = char('0' + m / 10);
+    out[5] = char('0' + m % 10);
+    out[6] = char('0' + d / 10);
+    out[7] = char('0' + d % 10);
+}
+
 class PgTable;
 
 class PgOrder : public RemoteOrder {
@@ -563,6 +783,10 @@ private:
     std::string bag_, col_;
     std::vector<Entry> block_;  // in index order
     bool blockAtStart_ = false, blockAtEnd_ = false;
+    // A block read by a seek holds the first entries of the keys that meet
+    // its condition (bound, after); an empty one says no key meets it.
+    bool fromSeek_ = false, fromAfter_ = false;
+    std::string fromBound_;
     uint64_t blockVersion_ = ~uint64_t(0);
     uint32_t serial_ = 0;
 };
@@ -616,56 +840,41 @@ public:
         return count_;
     }
 
-    // Decodes row i of a result whose columns from `first` on are cols().
+    // Decodes row i of a binary result whose columns from `first` on are cols().
     void cacheRow(const Server::Result& r, int i, int first, uint64_t v) {
         if (v != rowsVersion_) {
             rows_.clear();
             rowsVersion_ = v;
         }
-        int64_t recno = std::atoll(r.text(i, first).c_str());
-        std::string rec(size_t(recLen_), ' ');
-        rec[0] = r.text(i, first + 1) == "t" ? '*' : ' ';
+        const int64_t recno = be(r.value(i, first), 8);
+        std::string& rec = rows_[recno];
+        rec.assign(size_t(recLen_), ' ');
+        const char* del = r.value(i, first + 1);
+        rec[0] = r.length(i, first + 1) == 1 && del[0] ? '*' : ' ';
         for (size_t k = 0; k < fields_.size(); ++k) {
             const DbfField& f = fields_[k];
             const int c = first + 2 + int(k);
-            char* p = rec.data() + f.offset;
             if (r.null(i, c)) continue;
+            char* p = rec.data() + f.offset;
+            const char* val = r.value(i, c);
+            const int len = r.length(i, c);
             switch (f.type) {
                 case 'N':
-                case 'F': {
-                    char buf[64];
-                    std::snprintf(buf, sizeof buf, "%*.*f", f.width, f.dec, std::strtod(r.text(i, c).c_str(), nullptr));
-                    size_t n = std::strlen(buf);
-                    if (n > size_t(f.width)) std::memset(p, '*', size_t(f.width));
-                    else std::memcpy(p, buf, n);
-                    break;
-                }
-                case 'D': {
-                    std::string d = r.text(i, c);  // yyyy-mm-dd
-                    if (d.size() == 10) {
-                        std::string s = d.substr(0, 4) + d.substr(5, 2) + d.substr(8, 2);
-                        std::memcpy(p, s.data(), 8);
-                    }
-                    break;
-                }
-                case 'L': *p = r.text(i, c) == "t" ? 'T' : 'F'; break;
+                case 'F': numericField(val, len, f.width, f.dec, p); break;
+                case 'D': dateField(val, len, p); break;
+                case 'L': *p = len == 1 && val[0] ? 'T' : 'F'; break;
                 case 'M': {
-                    std::string text = r.bytes(i, c);
-                    if (!text.empty()) {
-                        uint32_t h = memoWrite(0, text);
+                    if (len > 0) {
+                        uint32_t h = memoWrite(0, std::string(val, size_t(len)));
                         char out[16];
                         std::snprintf(out, sizeof out, "%10u", h);
                         std::memcpy(p, out, 10);
                     }
                     break;
                 }
-                default: {
-                    std::string b = r.bytes(i, c);
-                    std::memcpy(p, b.data(), std::min(b.size(), size_t(f.width)));
-                }
+                default: std::memcpy(p, val, std::min(size_t(len), size_t(f.width)));
             }
         }
-        rows_[recno] = std::move(rec);
     }
 
     void readRecord(int64_t recno, char* buf) override {
@@ -682,7 +891,7 @@ public:
             auto r = s_->run("SELECT " + cols_ + " FROM " + tbl() + (back ? " WHERE recno <= $1 ORDER BY recno DESC"
                                                                            : " WHERE recno >= $1 ORDER BY recno") +
                                  " LIMIT " + std::to_string(kBlock),
-                             {std::to_string(recno)}, "DBGOTO");
+                             {std::to_string(recno)}, "DBGOTO", 1);
             for (int i = 0; i < r.rows(); ++i) cacheRow(r, i, 0, v);
             it = rows_.find(recno);
         }
@@ -789,6 +998,12 @@ public:
             auto r = s_->run("SELECT nextval($1::regclass)", {quoted(name_ + "_recno")}, "DBAPPEND");
             recno = std::atoll(r.text(0, 0).c_str());
             if (!lockRec(recno)) {
+                // The number goes back while the append lock is still ours: a
+                // refused append leaves no gap, as on files.
+                s_->run("SELECT setval($1::regclass, $2, $3)",
+                        {quoted(name_ + "_recno"), std::to_string(std::max<int64_t>(recno - 1, 1)),
+                         recno > 1 ? "t" : "f"},
+                        "DBAPPEND");
                 s_->exec("ROLLBACK");
                 return 0;
             }
@@ -999,16 +1214,18 @@ bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::ve
     std::string sql = "SELECT " + quoted(col_) + ", " + t_.cols() + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
                       " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " +
                       std::to_string(n);
-    auto r = t_.server().run(sql, params, "DBSKIP");
+    auto r = t_.server().run(sql, params, "DBSKIP", 1);
     t_.makeRoom();
     block_.clear();
+    fromSeek_ = false;
     ++serial_;
     blockVersion_ = v;
     const int rows = r.rows();
+    block_.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
-        std::string k = r.bytes(i, 0);
+        std::string k(r.value(i, 0), size_t(r.length(i, 0)));
         k.resize(size_t(h_.keySize), ' ');
-        block_.push_back(Entry{std::move(k), uint32_t(std::atoll(r.text(i, 1).c_str()))});
+        block_.push_back(Entry{std::move(k), uint32_t(be(r.value(i, 1), 8))});
         t_.cacheRow(r, i, 1, v);
     }
     if (forward) {
@@ -1075,7 +1292,35 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     else
         where = after ? k + " < $1" : k + " <= $1";
     const std::string& bound = (after != h_.descending) ? pad : p;
-    return fetch(c, where, {hexBytes(bound)}, true, kFirstBlock, false);
+    // The keys read ahead answer a seek that lands inside them (a report
+    // seeks day after day close to where it was): the condition holds from
+    // one entry of the index order on.
+    if (fresh()) {
+        auto holds = [&](const Entry& e) {
+            const int cmp = e.key.compare(bound);
+            if (!h_.descending) return after ? cmp > 0 : cmp >= 0;
+            return after ? cmp < 0 : cmp <= 0;
+        };
+        // Every key this seek wants, the seek that read the block wanted too:
+        // the keys before the block meet neither condition.
+        bool within = false;
+        if (fromSeek_) {
+            const int cmp = bound.compare(fromBound_);
+            within = (h_.descending ? cmp < 0 : cmp > 0) || (cmp == 0 && (after || !fromAfter_));
+        }
+        const auto it = std::partition_point(block_.begin(), block_.end(), [&](const Entry& e) { return !holds(e); });
+        const size_t i = size_t(it - block_.begin());
+        if (i < block_.size() && (i > 0 || blockAtStart_ || within)) return place(c, int(i));
+        if (i == block_.size() && blockAtEnd_ && (i > 0 || blockAtStart_ || within)) {
+            c.valid = false;
+            return false;
+        }
+    }
+    const bool found = fetch(c, where, {hexBytes(bound)}, true, kFirstBlock, false);
+    fromSeek_ = true;
+    fromAfter_ = after;
+    fromBound_ = bound;
+    return found;
 }
 
 void PgOrder::insert(const char* key, uint32_t recno) {

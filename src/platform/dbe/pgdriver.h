@@ -10,6 +10,7 @@
 // Record, file and open locks are advisory locks of the connection, so
 // they end with it. Every change notifies the other connections, which
 // drop the rows and key blocks they read ahead.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,9 +84,10 @@ public:
 
     // Internal, for the tables and orders of this server.
     struct Result;
+    // resultFormat 1: the rows in the server's binary form (see Result).
     Result run(const std::string& sql, const std::vector<const char*>& vals, const std::vector<int>& lens,
-               const std::vector<int>& fmts, const char* op);
-    Result run(const std::string& sql, const std::vector<std::string>& texts, const char* op);
+               const std::vector<int>& fmts, const char* op, int resultFormat = 0);
+    Result run(const std::string& sql, const std::vector<std::string>& texts, const char* op, int resultFormat = 0);
     [[noreturn]] void fail(int code, const std::string& text, int genCode, int osCode, const std::string& file,
                            const char* op);
     void clearError() {
@@ -115,6 +117,7 @@ private:
     std::map<std::string, std::string> prepared_;  // statement text -> name
     uint64_t preparedSerial_ = 0;
     uint64_t allChanges_ = 0;
+    std::chrono::steady_clock::time_point lastPoll_{};
 };
 
 // A result of a statement (rows as text, bytea decoded by the caller).
@@ -124,6 +127,9 @@ struct Server::Result {
     bool null(int r, int c) const;
     std::string text(int r, int c) const;
     std::string bytes(int r, int c) const;  // bytea text output decoded
+    // A value as it came, and its length in bytes (binary results).
+    const char* value(int r, int c) const;
+    int length(int r, int c) const;
 };
 
 }  // namespace pyx::dbe::pg
