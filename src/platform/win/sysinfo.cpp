@@ -125,15 +125,27 @@ std::string getEnv(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+namespace {
+// The user's data folder exists wherever the account does, as it does on the
+// system this layer stands in for: a fresh account may not have it yet.
+std::string madeUnder(const std::string& home, const std::string& path) {
+    std::error_code ec;
+    if (!home.empty() && std::filesystem::is_directory(home, ec) && !std::filesystem::exists(path, ec))
+        std::filesystem::create_directories(path, ec);
+    return path;
+}
+}  // namespace
+
 std::string appDataPath() {
     if (std::string a = getEnv("APPDATA"); !a.empty()) return a;
+    const std::string home = getEnv("HOME");
     if (std::string x = getEnv("XDG_DATA_HOME"); !x.empty() && x[0] == '/') {
         while (x.size() > 1 && x.back() == '/') x.pop_back();
-        return x;
+        return madeUnder(home, x);
     }
-    if (std::string h = getEnv("HOME"); !h.empty()) {
+    if (std::string h = home; !h.empty()) {
         while (h.size() > 1 && h.back() == '/') h.pop_back();
-        return (h == "/" ? std::string() : h) + "/.local/share";
+        return madeUnder(h, (h == "/" ? std::string() : h) + "/.local/share");
     }
     return {};
 }

@@ -161,6 +161,27 @@ TEST(Environment, AppDataFallsBackInOrder) {
     EXPECT_EQ(getEnv("ALLUSERSPROFILE"), "/srv/all");
 }
 
+// A fresh account without a data folder gets one, so the per-user files of a
+// session have a place; a home that is not there makes nothing.
+TEST(Environment, AppDataOfAFreshAccountIsMade) {
+    char tmpl[] = "/tmp/pyx_appdata_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string home = tmpl;
+    EnvVar a("APPDATA", nullptr);
+    EnvVar x("XDG_DATA_HOME", nullptr);
+    {
+        EnvVar h("HOME", home.c_str());
+        EXPECT_EQ(appDataPath(), home + "/.local/share");
+        EXPECT_TRUE(fs::is_directory(home + "/.local/share"));
+    }
+    {
+        EnvVar h("HOME", (home + "/gone").c_str());
+        EXPECT_EQ(appDataPath(), home + "/gone/.local/share");
+        EXPECT_FALSE(fs::exists(home + "/gone"));
+    }
+    fs::remove_all(home);
+}
+
 TEST(Sound, GoesToTheInstalledPlayer) {
     std::vector<std::string> played;
     setSoundPlayer([&](const std::string& f) { played.push_back(f); });
