@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 
 #include "bookings/bookinfodlg.h"
 #include "bookings/split.h"
@@ -113,6 +114,32 @@ TEST_F(Arrival, CancelTellsThatNothingWasBooked) {
     sug = true;
     EXPECT_EQ(run({onArrival([](Buchen& d) { QTest::keyClick(lineEdit(d), Qt::Key_Escape); })}), kKommtCancel);
     EXPECT_EQ(boxes.seen.size(), 2u);
+}
+
+// The window manager draws a box's title in its own bold face beside its
+// frame buttons: a box sized to its message alone showed "Anwendung
+// abgebrochen" cut to "Anwe... ochen".
+TEST_F(Arrival, CancelBoxIsWideEnoughForItsTitle) {
+    QString title;
+    int width = 0, needed = 0;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        title = box->windowTitle();
+        width = box->width();
+        // Openbox's default face for titles: sans, 8 points, bold; beside it
+        // the window icon, three frame buttons and the gaps between them.
+        QFont frame(QStringLiteral("sans"), 8, QFont::Bold);
+        const QFontMetrics fm(frame);
+        needed = fm.horizontalAdvance(title) + 6 * (fm.height() + 4);
+        box->defaultButton()->click();
+    });
+    poll.start();
+    EXPECT_EQ(run({onArrival([](Buchen& d) { QTest::keyClick(lineEdit(d), Qt::Key_Escape); })}), kKommtCancel);
+    EXPECT_EQ(title, test::qtext(llr("ANWAB")));
+    EXPECT_GE(width, needed) << "title " << title.toStdString() << " in a box " << width << " wide";
 }
 
 TEST_F(Arrival, LogOffWithAFailingSubjectBooksNothing) {

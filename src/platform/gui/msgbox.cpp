@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <atomic>
 #include <cstdio>
@@ -80,6 +83,18 @@ int ConfirmBox(XbpWindow* owner, const std::string& message, const std::string& 
         case XBPMB_WARNING: box.setIcon(QMessageBox::Warning); break;
         case XBPMB_INFORMATION: box.setIcon(QMessageBox::Information); break;
         default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        // Qt sizes the box to its message; the window manager draws the
+        // title in a bold face of its own beside the icon and up to three
+        // frame buttons, so a short message left the title cut. The face is
+        // not known here: the box's own bold face with half as much to spare.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            QFont bold = box.font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            const int titleRoom = fm.horizontalAdvance(box.windowTitle()) * 3 / 2 + 6 * (fm.height() + 8);
+            grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                          0, 1, grid->columnCount());
         }
         const auto defs = buttonsOf(buttons);
         std::vector<QPushButton*> made;
