@@ -17,12 +17,7 @@ constexpr int kQuit = 1048633;
 constexpr int kKeyboard = 1048580;
 }  // namespace
 
-bool isForwardedKey(int nKey) {
-    switch (nKey) {
-        case 6: case 14: case 15: case 16: case 19: case 65570: return true;
-        default: return false;
-    }
-}
+bool isForwardedKey(int nKey) { return gui::isForwardedKey(nKey); }
 
 void setEventLoopServices(EventLoopServices services) {
     std::lock_guard lock(gMu);
@@ -44,11 +39,8 @@ bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::
             const int nKey = int(mp1.num());
             if (isForwardedKey(nKey)) {
                 // The dialog's own keyboard action sees the key also while the
-                // focus is on one of its controls; a dialog gets no second copy.
-                if (obj && gui::isLive(obj) && !dynamic_cast<gui::XbpDialog*>(obj)) {
-                    if (gui::XbpDialog* dlg = gui::parentDialog(obj))
-                        gui::PostAppEvent(kKeyboard, mp1, xb::Value(), dlg);
-                }
+                // focus is on one of its controls.
+                gui::forwardDialogKey(obj, kKeyboard, mp1);
             } else if (gui::AppEventBlock handler = gui::SetAppEvent(nKey)) {
                 handler(nKey, mp2, obj);
             }

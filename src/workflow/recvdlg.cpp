@@ -368,6 +368,8 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
             break;
         }
         if (obj) HandleEvent(obj, n, mp1, mp2);
+        // The dialog is modeless: the application window's keys still work.
+        forwardDialogKey(obj, n, mp1);
         if (obj != d || !d->lRunDlg) continue;
         if (n == kEvSent) {
             int r = 0;

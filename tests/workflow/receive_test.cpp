@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QTest>
 #include <QTimer>
+#include <QApplication>
 
 #include "platform/dbe/os.h"
 #include "platform/win/sysinfo.h"
@@ -331,6 +333,32 @@ TEST_F(Receive, ClosingTheReceiveDialogClosesItsPendingReplyUnsent) {
     EXPECT_EQ(naCount(), before);
     EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
     EXPECT_EQ(seCount(), 0);
+}
+
+// The receive dialog stays open beside the application window, and its own
+// loop takes every event meanwhile: Ctrl+N typed on a button of that window
+// must still reach the window's keys (clock in), as in the main loop.
+TEST_F(Receive, DialogKeysOfTheApplicationWindowWorkWhileTheDialogIsOpen) {
+    c_UsrNr = 8;
+    const int64_t rec = naRow({8, "R", " ", "20240612", "100000", 7, 0, "Hallo", "Text"});
+    auto* button = new gui::XbpPushButton(main->drawingArea(), nullptr, gui::Point{10, 10}, gui::Size{80, 24});
+    button->caption = Value("Kommen");
+    button->tabStop = true;
+    button->create();
+    std::vector<int> keys;
+    main->keyboard = [&](const Value& k, const Value&, gui::XbpWindow*) {
+        if (k.isNum()) keys.push_back(int(k.num()));
+    };
+    open(rec, [&](AntragEmpfang* d) {
+        ASSERT_TRUE(gui::test::activate(main.get()));
+        gui::SetAppFocus(button);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), button->widget());
+        QTest::keyClick(button->widget(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(button->widget(), Qt::Key_S, Qt::ControlModifier);
+        QTimer::singleShot(100, [d] { closeIt(d); });
+    });
+    EXPECT_EQ(keys, (std::vector<int>{14, 19})) << "Ctrl+N and Ctrl+S, each once";
 }
 
 }  // namespace

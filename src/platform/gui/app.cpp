@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include "platform/dbe/dbe.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/keys.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/style.h"
@@ -620,6 +621,20 @@ bool inAppWindowFamily(const XbpWindow* w) {
     return false;
 }
 }  // namespace
+
+bool isForwardedKey(int nKey) {
+    switch (nKey) {
+        case 6: case 14: case 15: case 16: case 19: case 65570: return true;
+        default: return false;
+    }
+}
+
+void forwardDialogKey(XbpWindow* obj, int nEvent, const xb::Value& mp1) {
+    if (nEvent != xbeP_Keyboard || !mp1.isNum() || !isForwardedKey(int(mp1.num()))) return;
+    // A dialog's own key reaches it directly; a dialog gets no second copy.
+    if (!obj || !isLive(obj) || dynamic_cast<XbpDialog*>(obj)) return;
+    if (XbpDialog* dlg = parentDialog(obj)) PostAppEvent(xbeP_Keyboard, mp1, xb::Value(), dlg);
+}
 
 void HandleEvent(XbpWindow* obj, int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
     if (!obj || !isLive(obj)) return;

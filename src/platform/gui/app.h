@@ -83,6 +83,11 @@ int AppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int timeout = 0);
 void PostAppEvent(int nEvent, const xb::Value& mp1 = {}, const xb::Value& mp2 = {}, XbpWindow* obj = nullptr);
 // obj->handleEvent(...), and nothing for a null target.
 void HandleEvent(XbpWindow* obj, int nEvent, const xb::Value& mp1, const xb::Value& mp2);
+// The keys a dialog acts on while one of its controls has the focus
+// (Ctrl+F, N, O, P, S and PgDn): every event loop that takes the events of
+// other windows hands them to the dialog that holds the control, once.
+bool isForwardedKey(int nKey);
+void forwardDialogKey(XbpWindow* obj, int nEvent, const xb::Value& mp1);
 // A window that runs as if on a thread of its own: while an event of it, of
 // its children or of a window it owns is handled, ws is the current table
 // workspace; events of the application window's family run in the thread's
