@@ -171,6 +171,7 @@ constexpr int kBlock = 1024;    // rows a round trip when reading ahead
 constexpr int kFirstBlock = 32;  // rows of a first read at a new position
 constexpr size_t kMaxCached = 4096;
 constexpr size_t kMaxPrepared = 400;
+constexpr size_t kIndexColumns = 32;  // the server's limit of columns in one index
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -431,6 +432,13 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
 }
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
+
+void Server::tidy(const std::string& table) {
+    // VACUUM marks the pages all visible (index-only scans) and drops the row
+    // versions a key column's filling left; it cannot run in a transaction.
+    const bool idle = conn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    exec((idle ? "VACUUM (ANALYZE) " : "ANALYZE ") + quoted(table));
+}
 
 void Server::poll() {
     if (!conn_) return;
@@ -774,6 +782,8 @@ private:
     // against it, and stands the cursor on the first one fetched.
     bool fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params, bool forward,
                int n, bool fromStart);
+    std::string stepWhere(bool forward) const;
+    std::string sqlFor(const std::string& where, bool forward, int n) const;
     bool place(NtxIndex::Cursor& c, int i);
     bool fresh() const;
     std::string orderBy(bool forward) const;
@@ -1155,6 +1165,17 @@ public:
         rowsVersion_ = ~uint64_t(0);
     }
 
+    // The columns a block reads, kept in an order's index too, so that a scan
+    // reads the index alone once the table's pages are all visible. Not with
+    // memo texts, wide records or many fields: an index entry has a size
+    // limit, an index one of columns.
+    std::string covering() const {
+        if (memo_ || recLen_ > 1024 || fields_.size() + 3 > kIndexColumns) return "";
+        std::string c = " INCLUDE (deleted";
+        for (const auto& f : fields_) c += ", " + quoted(f.name);
+        return c + ")";
+    }
+
     std::string bagOf(const std::string& path) {
         std::string b = os::upper(os::baseName(path));
         if (!identifier(b)) s_->fail(kErrServer, "not a valid index name: " + b, xb::EG_ARG, 0, path, "ORDLISTADD");
@@ -1192,6 +1213,21 @@ void PgOrder::beginRead() {
     if (!fresh()) block_.clear();
 }
 
+std::string PgOrder::stepWhere(bool forward) const {
+    // The entries after (key $1, record $2) in the direction of the step.
+    const std::string k = quoted(col_);
+    if (forward)
+        return h_.descending ? k + " <= $1 AND (" + k + " < $1 OR (" + k + " = $1 AND recno > $2))"
+                             : "(" + k + ", recno) > ($1, $2)";
+    return h_.descending ? k + " >= $1 AND (" + k + " > $1 OR (" + k + " = $1 AND recno < $2))"
+                         : "(" + k + ", recno) < ($1, $2)";
+}
+
+std::string PgOrder::sqlFor(const std::string& where, bool forward, int n) const {
+    return "SELECT " + quoted(col_) + ", " + t_.cols() + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
+           " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " + std::to_string(n);
+}
+
 std::string PgOrder::orderBy(bool forward) const {
     const std::string k = quoted(col_);
     // Index order: key ascending (descending for a descending order), then record.
@@ -1211,9 +1247,7 @@ bool PgOrder::place(NtxIndex::Cursor& c, int i) {
 bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
                     bool forward, int n, bool fromStart) {
     const uint64_t v = t_.version();
-    std::string sql = "SELECT " + quoted(col_) + ", " + t_.cols() + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
-                      " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " +
-                      std::to_string(n);
+    const std::string sql = sqlFor(where, forward, n);
     auto r = t_.server().run(sql, params, "DBSKIP", 1);
     t_.makeRoom();
     block_.clear();
@@ -1257,11 +1291,7 @@ bool PgOrder::next(NtxIndex::Cursor& c) {
             }
         }
     }
-    const std::string k = quoted(col_);
-    std::string where = h_.descending ? "(" + k + " < $1 OR (" + k + " = $1 AND recno > $2))"
-                                      : "(" + k + ", recno) > ($1, $2)";
-    if (h_.descending) where = k + " <= $1 AND " + where;
-    return fetch(c, where, {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false);
+    return fetch(c, stepWhere(true), {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false);
 }
 
 bool PgOrder::prev(NtxIndex::Cursor& c) {
@@ -1275,11 +1305,7 @@ bool PgOrder::prev(NtxIndex::Cursor& c) {
             }
         }
     }
-    const std::string k = quoted(col_);
-    std::string where = h_.descending ? "(" + k + " > $1 OR (" + k + " = $1 AND recno < $2))"
-                                      : "(" + k + ", recno) < ($1, $2)";
-    if (h_.descending) where = k + " >= $1 AND " + where;
-    return fetch(c, where, {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false);
+    return fetch(c, stepWhere(false), {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false);
 }
 
 bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
@@ -1404,7 +1430,8 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
             s_->copyIn("COPY pyx_keys FROM STDIN", data);
             s_->exec("UPDATE " + tbl() + " t SET " + col + " = k.k FROM pyx_keys k WHERE t.recno = k.recno");
         }
-        s_->exec("CREATE INDEX " + idx + " ON " + tbl() + " (" + col + (h.descending ? " DESC" : "") + ", recno)");
+        s_->exec("CREATE INDEX " + idx + " ON " + tbl() + " (" + col + (h.descending ? " DESC" : "") + ", recno)" +
+                 covering());
         s_->run("INSERT INTO pyx_orders (bag, tbl, tag, keyexpr, forexpr, keysize, keydec, descending, uniq) "
                 "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (bag) DO UPDATE SET tbl = EXCLUDED.tbl, "
                 "tag = EXCLUDED.tag, keyexpr = EXCLUDED.keyexpr, forexpr = EXCLUDED.forexpr, keysize = EXCLUDED.keysize, "
@@ -1420,7 +1447,7 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
         }
         throw;
     }
-    s_->exec("ANALYZE " + tbl());
+    s_->tidy(name_);
     touched();
 }
 
@@ -1496,7 +1523,7 @@ void Server::load(const std::string& path, const std::vector<Row>& rows) {
     run("SELECT setval($1::regclass, $2, $3)",
         {quoted(t + "_recno"), std::to_string(std::max<int64_t>(recno, 1)), recno > 0 ? "t" : "f"}, "LOAD");
     // The planner's figures for the rows just loaded, so that key walks use the index at once.
-    exec("ANALYZE " + quoted(t));
+    tidy(t);
     changed(t);
 }
 

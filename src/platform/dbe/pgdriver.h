@@ -97,6 +97,8 @@ public:
     // The change counter of a table: moves when this or another connection changed it.
     uint64_t changes(const std::string& table);
     void changed(const std::string& table);
+    // The planner's figures for a table after a bulk write (and its pages tidied).
+    void tidy(const std::string& table);
     void tableOpened(int d) { openTables_ += d; }
     std::string tableName(const std::string& path, const char* op);
     void ensureCatalogue();
