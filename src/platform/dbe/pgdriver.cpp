@@ -354,6 +354,9 @@ Server::~Server() { disconnect(); }
 bool Server::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
 void Server::disconnect() {
+    if (aheadConn_) PQfinish(aheadConn_);
+    aheadConn_ = nullptr;
+    ahead_ = false;
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
 }
@@ -432,6 +435,93 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
 }
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
+
+namespace {
+std::string aheadKey(const std::string& sql, const std::vector<std::string>& texts) {
+    std::string k = sql;
+    for (const auto& t : texts) {
+        k += '\0';
+        k += t;
+    }
+    return k;
+}
+}  // namespace
+
+pg_conn* Server::aheadConnection() {
+    if (aheadConn_ || aheadFailed_ || !conn_) return aheadConn_;
+    // The same parameters as the session's own connection.
+    PQconninfoOption* o = PQconninfo(conn_);
+    std::vector<const char*> keys, vals;
+    for (PQconninfoOption* p = o; p && p->keyword; ++p)
+        if (p->val && *p->val) {
+            keys.push_back(p->keyword);
+            vals.push_back(p->val);
+        }
+    keys.push_back(nullptr);
+    vals.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(keys.data(), vals.data(), 0);
+    if (o) PQconninfoFree(o);
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        if (c) PQfinish(c);
+        aheadFailed_ = true;
+        return nullptr;
+    }
+    aheadConn_ = c;
+    return c;
+}
+
+void Server::settleAhead() {
+    if (!ahead_) return;
+    ahead_ = false;
+    while (PGresult* r = PQgetResult(aheadConn_)) PQclear(r);
+}
+
+void Server::sendAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version) {
+    settleAhead();
+    // Rows this connection wrote and did not commit the other one cannot see.
+    if (!conn_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    PGconn* a = aheadConnection();
+    if (!a) return;
+    auto it = aheadPrepared_.find(sql);
+    if (it == aheadPrepared_.end()) {
+        if (aheadPrepared_.size() >= kMaxPrepared) return;
+        const std::string name = "pyxa" + std::to_string(aheadPrepared_.size() + 1);
+        PGresult* p = PQprepare(a, name.c_str(), sql.c_str(), int(texts.size()), nullptr);
+        const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+        PQclear(p);
+        if (!ok) return;
+        it = aheadPrepared_.emplace(sql, name).first;
+    }
+    std::vector<const char*> v;
+    std::vector<int> l, f;
+    for (const auto& t : texts) {
+        v.push_back(t.c_str());
+        l.push_back(int(t.size()));
+        f.push_back(0);
+    }
+    if (!PQsendQueryPrepared(a, it->second.c_str(), int(v.size()), v.data(), l.data(), f.data(), 1)) return;
+    ahead_ = true;
+    aheadKey_ = aheadKey(sql, texts);
+    aheadSql_ = sql;
+    aheadVersion_ = version;
+}
+
+bool Server::takeAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version,
+                       Result& out) {
+    if (!ahead_ || aheadKey_ != aheadKey(sql, texts) || aheadVersion_ != version) return false;
+    ahead_ = false;
+    PGresult* r = PQgetResult(aheadConn_);
+    for (PGresult* more; (more = PQgetResult(aheadConn_));) PQclear(more);
+    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+        // Asked again on the session's connection, which reports any error;
+        // the statement is prepared anew (a table made again).
+        if (r) PQclear(r);
+        aheadPrepared_.erase(aheadSql_);
+        return false;
+    }
+    out.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
+    return true;
+}
 
 void Server::tidy(const std::string& table) {
     // VACUUM marks the pages all visible (index-only scans) and drops the row
@@ -780,8 +870,10 @@ private:
     };
     // Fetches up to n entries from a condition, in index order (forward) or
     // against it, and stands the cursor on the first one fetched.
+    // scan: a step that ran off the end of a block; the block after this
+    // one is then asked for at once.
     bool fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params, bool forward,
-               int n, bool fromStart);
+               int n, bool fromStart, bool scan = false);
     std::string stepWhere(bool forward) const;
     std::string sqlFor(const std::string& where, bool forward, int n) const;
     bool place(NtxIndex::Cursor& c, int i);
@@ -1245,10 +1337,12 @@ bool PgOrder::place(NtxIndex::Cursor& c, int i) {
 }
 
 bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
-                    bool forward, int n, bool fromStart) {
+                    bool forward, int n, bool fromStart, bool scan) {
     const uint64_t v = t_.version();
     const std::string sql = sqlFor(where, forward, n);
-    auto r = t_.server().run(sql, params, "DBSKIP", 1);
+    Server::Result r;
+    // The block asked for ahead serves when nothing changed since.
+    if (!t_.server().takeAhead(sql, params, v, r)) r = t_.server().run(sql, params, "DBSKIP", 1);
     t_.makeRoom();
     block_.clear();
     fromSeek_ = false;
@@ -1274,6 +1368,12 @@ bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::ve
         c.valid = false;
         return false;
     }
+    // A scan that has run through one block goes on: the next one is asked
+    // for now, and read while this one is used.
+    if (scan && rows == n) {
+        const Entry& e = forward ? block_.back() : block_.front();
+        t_.server().sendAhead(sqlFor(stepWhere(forward), forward, kBlock), {hexBytes(e.key), std::to_string(e.recno)}, v);
+    }
     return place(c, forward ? 0 : int(block_.size()) - 1);
 }
 
@@ -1291,7 +1391,7 @@ bool PgOrder::next(NtxIndex::Cursor& c) {
             }
         }
     }
-    return fetch(c, stepWhere(true), {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false);
+    return fetch(c, stepWhere(true), {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false, true);
 }
 
 bool PgOrder::prev(NtxIndex::Cursor& c) {
@@ -1305,7 +1405,7 @@ bool PgOrder::prev(NtxIndex::Cursor& c) {
             }
         }
     }
-    return fetch(c, stepWhere(false), {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false);
+    return fetch(c, stepWhere(false), {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false, true);
 }
 
 bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
