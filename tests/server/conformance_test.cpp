@@ -124,6 +124,36 @@ const Case kCases[] = {
              }
          }
      }},
+    {"seeks walking back through the keys a little at a time, both directions of order", "desc 2: back",
+     [](Ctx& c) {
+         makeTable(c, "CW", 300);
+         dbe::DBCREATEINDEX(c.index("CW1"), "CODE");
+         dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+         dbe::DBCREATEINDEX(c.index("CW2"), "CODE");
+         for (int order : {1, 2}) {
+             dbe::ordSetFocus(order);
+             std::vector<std::string> keys;
+             for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) keys.push_back(dbe::fieldGet("CODE").str());
+             // Each seek's bound lies before the last one's, as a report's
+             // day after day does over an order of descending dates.
+             for (int i = int(keys.size()) - 1; i >= 0; i -= 3) {
+                 const std::string tag = std::string(order == 1 ? "asc " : "desc ") + std::to_string(i) + ":";
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)]));
+                 c.pos(tag + " exact");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)].substr(0, 3) + "\x01"), true);
+                 c.pos(tag + " soft between");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)].substr(0, 2)), false, true);
+                 c.pos(tag + " last");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)].substr(0, 3) + "\x01"), false);
+                 c.pos(tag + " miss");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)]));
+                 dbe::DBSKIP(-1);
+                 c.pos(tag + " back");
+                 dbe::DBSKIP(2);
+                 c.pos(tag + " on");
+             }
+         }
+     }},
     {"values read back in key order and by number: numbers, dates, flags", "row 9:",
      [](Ctx& c) {
          dbe::DBCREATE(c.table("CV"), dbe::Structure{{"K", 'C', 2, 0}, {"A", 'N', 8, 2}, {"B", 'N', 6, 0},

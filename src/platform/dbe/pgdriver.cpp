@@ -875,7 +875,8 @@ private:
     bool fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params, bool forward,
                int n, bool fromStart, bool scan = false);
     std::string stepWhere(bool forward) const;
-    std::string sqlFor(const std::string& where, bool forward, int n) const;
+    // extra: more columns after the row's (read by no one but the caller).
+    std::string sqlFor(const std::string& where, bool forward, int n, const char* extra = "") const;
     bool place(NtxIndex::Cursor& c, int i);
     bool fresh() const;
     std::string orderBy(bool forward) const;
@@ -1315,8 +1316,8 @@ std::string PgOrder::stepWhere(bool forward) const {
                          : "(" + k + ", recno) < ($1, $2)";
 }
 
-std::string PgOrder::sqlFor(const std::string& where, bool forward, int n) const {
-    return "SELECT " + quoted(col_) + ", " + t_.cols() + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
+std::string PgOrder::sqlFor(const std::string& where, bool forward, int n, const char* extra) const {
+    return "SELECT " + quoted(col_) + ", " + t_.cols() + extra + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
            " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " + std::to_string(n);
 }
 
@@ -1421,12 +1422,12 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     // The keys read ahead answer a seek that lands inside them (a report
     // seeks day after day close to where it was): the condition holds from
     // one entry of the index order on.
+    auto holds = [&](const Entry& e) {
+        const int cmp = e.key.compare(bound);
+        if (!h_.descending) return after ? cmp > 0 : cmp >= 0;
+        return after ? cmp < 0 : cmp <= 0;
+    };
     if (fresh()) {
-        auto holds = [&](const Entry& e) {
-            const int cmp = e.key.compare(bound);
-            if (!h_.descending) return after ? cmp > 0 : cmp >= 0;
-            return after ? cmp < 0 : cmp <= 0;
-        };
         // Every key this seek wants, the seek that read the block wanted too:
         // the keys before the block meet neither condition.
         bool within = false;
@@ -1442,7 +1443,38 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
             return false;
         }
     }
-    const bool found = fetch(c, where, {hexBytes(bound)}, true, kFirstBlock, false);
+    // The entries just before the bound come along: a seek after this one
+    // whose bound lies a little before (days one after another in an order
+    // of descending dates) is answered from them.
+    std::string before;
+    if (!h_.descending)
+        before = after ? k + " <= $1" : k + " < $1";
+    else
+        before = after ? k + " >= $1" : k + " > $1";
+    const uint64_t v = t_.version();
+    const std::string sql = "(" + sqlFor(before, false, kFirstBlock, ", false") + ") UNION ALL (" +
+                            sqlFor(where, true, kFirstBlock, ", true") + ")";
+    const int part = 3 + int(t_.fields().size());  // the column telling the two reads apart
+    auto r = t_.server().run(sql, {hexBytes(bound)}, "DBSEEK", 1);
+    t_.makeRoom();
+    ++serial_;
+    blockVersion_ = v;
+    std::vector<Entry> back, ahead;
+    for (int i = 0; i < r.rows(); ++i) {
+        std::string key(r.value(i, 0), size_t(r.length(i, 0)));
+        key.resize(size_t(h_.keySize), ' ');
+        Entry e{std::move(key), uint32_t(be(r.value(i, 1), 8))};
+        (r.length(i, part) == 1 && r.value(i, part)[0] ? ahead : back).push_back(std::move(e));
+        t_.cacheRow(r, i, 1, v);
+    }
+    block_.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
+    const size_t at = block_.size();
+    block_.insert(block_.end(), std::make_move_iterator(ahead.begin()), std::make_move_iterator(ahead.end()));
+    blockAtStart_ = back.size() < size_t(kFirstBlock);
+    blockAtEnd_ = ahead.size() < size_t(kFirstBlock);
+    const bool found = at < block_.size();
+    if (found) place(c, int(at));
+    else c.valid = false;
     fromSeek_ = true;
     fromAfter_ = after;
     fromBound_ = bound;
