@@ -169,6 +169,7 @@ namespace {
 
 constexpr int kBlock = 1024;    // rows a round trip when reading ahead
 constexpr int kFirstBlock = 32;  // rows of a first read at a new position
+constexpr int kBackBlock = 128;  // rows a seek reads before its bound (a month of days)
 constexpr size_t kMaxCached = 4096;
 constexpr size_t kMaxPrepared = 400;
 constexpr size_t kIndexColumns = 32;  // the server's limit of columns in one index
@@ -1452,7 +1453,7 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     else
         before = after ? k + " >= $1" : k + " > $1";
     const uint64_t v = t_.version();
-    const std::string sql = "(" + sqlFor(before, false, kFirstBlock, ", false") + ") UNION ALL (" +
+    const std::string sql = "(" + sqlFor(before, false, kBackBlock, ", false") + ") UNION ALL (" +
                             sqlFor(where, true, kFirstBlock, ", true") + ")";
     const int part = 3 + int(t_.fields().size());  // the column telling the two reads apart
     auto r = t_.server().run(sql, {hexBytes(bound)}, "DBSEEK", 1);
@@ -1470,7 +1471,7 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     block_.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
     const size_t at = block_.size();
     block_.insert(block_.end(), std::make_move_iterator(ahead.begin()), std::make_move_iterator(ahead.end()));
-    blockAtStart_ = back.size() < size_t(kFirstBlock);
+    blockAtStart_ = back.size() < size_t(kBackBlock);
     blockAtEnd_ = ahead.size() < size_t(kFirstBlock);
     const bool found = at < block_.size();
     if (found) place(c, int(at));
