@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -142,7 +143,17 @@ double appends(const std::string& base, const std::string& loc) {
 
 }  // namespace
 
-int main() {
+// The best of a few runs: the machine may be shared, and a run that met
+// another program's load says nothing of the driver.
+double best(const std::string& base, int runs) {
+    double b = 1e9;
+    for (int i = 0; i < runs; ++i) b = std::min(b, skips(base));
+    return b;
+}
+
+// "skips" as the argument: only the skips (for profiling).
+int main(int argc, char** argv) {
+    const bool skipsOnly = argc > 1 && std::string(argv[1]) == "skips";
     xb::compile("1");
     Cluster c;
     if (!c.up) {
@@ -156,8 +167,15 @@ int main() {
     fill(files);
     auto srv = attach(c.location());
     fill(server);
-    const double f = skips(files), s = skips(server);
-    std::printf("%d skips in key order: files %.3f s, server %.3f s, ratio %.2f (goal <= 5)\n", kRecords, f, s, s / f);
+    const double f = best(files, 5), s = best(server, 5);
+    std::printf("%d skips in key order (best of 5): files %.3f s, server %.3f s, ratio %.2f (goal <= 5)\n", kRecords,
+                f, s, s / f);
+    if (skipsOnly) {
+        dbe::removeThreadServer(srv.get());
+        srv->disconnect();
+        fs::remove_all(dir);
+        return 0;
+    }
 
     dbe::removeThreadServer(srv.get());
     srv->disconnect();

@@ -124,6 +124,36 @@ const Case kCases[] = {
              }
          }
      }},
+    {"seeks walking back through the keys a little at a time, both directions of order", "desc 2: back",
+     [](Ctx& c) {
+         makeTable(c, "CW", 300);
+         dbe::DBCREATEINDEX(c.index("CW1"), "CODE");
+         dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+         dbe::DBCREATEINDEX(c.index("CW2"), "CODE");
+         for (int order : {1, 2}) {
+             dbe::ordSetFocus(order);
+             std::vector<std::string> keys;
+             for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) keys.push_back(dbe::fieldGet("CODE").str());
+             // Each seek's bound lies before the last one's, as a report's
+             // day after day does over an order of descending dates.
+             for (int i = int(keys.size()) - 1; i >= 0; i -= 3) {
+                 const std::string tag = std::string(order == 1 ? "asc " : "desc ") + std::to_string(i) + ":";
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)]));
+                 c.pos(tag + " exact");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)].substr(0, 3) + "\x01"), true);
+                 c.pos(tag + " soft between");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)].substr(0, 2)), false, true);
+                 c.pos(tag + " last");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)].substr(0, 3) + "\x01"), false);
+                 c.pos(tag + " miss");
+                 dbe::DBSEEK(xb::Value(keys[size_t(i)]));
+                 dbe::DBSKIP(-1);
+                 c.pos(tag + " back");
+                 dbe::DBSKIP(2);
+                 c.pos(tag + " on");
+             }
+         }
+     }},
     {"values read back in key order and by number: numbers, dates, flags", "row 9:",
      [](Ctx& c) {
          dbe::DBCREATE(c.table("CV"), dbe::Structure{{"K", 'C', 2, 0}, {"A", 'N', 8, 2}, {"B", 'N', 6, 0},
@@ -407,6 +437,61 @@ const Case kChangeCase = {"changes of another session show in a scan under way",
                               c.log("count " + std::to_string(dbe::LASTREC()) + " all " + c.forward());
                           }};
 
+// A scan far enough to read blocks ahead in both directions: rows another
+// session changes in the part not yet passed show as changed, a row whose
+// key moves away drops out, an appended row at the end comes.
+const Case kLongChangeCase = {
+    "changes of another session show in a long scan past the blocks read ahead", "forward rest 1900 ",
+    [](Ctx& c) {
+        makeTable(c, "CB", 3000);
+        dbe::DBCREATEINDEX(c.index("CB1"), "NAME");
+        reopen(c, "CB");
+        dbe::ORDLISTADD(c.index("CB1"));
+        auto rest = [&](int dir) {
+            int64_t n = 0, s = 0;
+            std::string seen;
+            for (; !dbe::Eof() && !dbe::Bof(); dbe::DBSKIP(dir)) {
+                ++n;
+                const double amount = dbe::fieldGet("AMOUNT").num();
+                s = (s * 31 + dbe::RECNO() + int64_t(amount * 4)) % 1000000007;
+                if (amount > 1000) seen += " r" + std::to_string(dbe::RECNO()) + "=" + xb::str(dbe::fieldGet("AMOUNT"));
+            }
+            return std::to_string(n) + " " + std::to_string(s) + seen;
+        };
+        auto change = [&](std::vector<int> amounts, int rename, bool add) {
+            return inOtherSession(c, "CB", true, [&] {
+                dbe::ORDLISTADD(c.index("CB1"));
+                for (int r : amounts) {
+                    dbe::DBGOTO(r);
+                    if (!dbe::RLOCK()) return std::string("no lock");
+                    dbe::fieldPut("AMOUNT", xb::Value(1000.0 + r));
+                }
+                dbe::DBGOTO(rename);
+                if (!dbe::RLOCK()) return std::string("no lock");
+                dbe::fieldPut("NAME", xb::Value(std::string(add ? "A moved" : "Zz moved")));
+                if (add) {
+                    dbe::DBAPPEND();
+                    dbe::fieldPut("NAME", xb::Value("Zz new"));
+                    dbe::fieldPut("AMOUNT", xb::Value(2000.0));
+                }
+                dbe::DBCOMMIT();
+                dbe::DBUNLOCK();
+                return std::to_string(dbe::LASTREC());
+            });
+        };
+        dbe::DBGOTOP();
+        dbe::DBSKIP(1100);
+        c.pos("forward 1100");
+        c.log("other: " + change({999, 950, 2001}, 900, true));
+        c.log("forward rest " + rest(1));
+        dbe::DBGOBOTTOM();
+        dbe::DBSKIP(-1100);
+        c.pos("backward 1100");
+        c.log("other: " + change({1, 100, 1005}, 10, false));
+        c.log("backward rest " + rest(-1));
+        c.log("count " + std::to_string(dbe::LASTREC()) + " all " + std::to_string(c.forward().size()));
+    }};
+
 // Locks between two sessions: another thread with its own workspace (and,
 // on the server, its own connection) meets the locks of this one.
 const Case kLockCase = {"record and file locks against another session", "other rlock 3: no",
@@ -513,5 +598,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Conformance, ::testing::Range(0, int(std::size(k
 TEST(ConformanceLocks, SameLockResultsOnFilesAndServer) { check(kLockCase); }
 
 TEST(ConformanceChanges, ChangesOfAnotherSessionShowAlike) { check(kChangeCase); }
+
+TEST(ConformanceChanges, ChangesOfAnotherSessionShowInALongScan) { check(kLongChangeCase); }
 
 }  // namespace

@@ -169,8 +169,10 @@ namespace {
 
 constexpr int kBlock = 1024;    // rows a round trip when reading ahead
 constexpr int kFirstBlock = 32;  // rows of a first read at a new position
+constexpr int kBackBlock = 128;  // rows a seek reads before its bound (a month of days)
 constexpr size_t kMaxCached = 4096;
 constexpr size_t kMaxPrepared = 400;
+constexpr size_t kIndexColumns = 32;  // the server's limit of columns in one index
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -353,6 +355,9 @@ Server::~Server() { disconnect(); }
 bool Server::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
 void Server::disconnect() {
+    if (aheadConn_) PQfinish(aheadConn_);
+    aheadConn_ = nullptr;
+    ahead_ = false;
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
 }
@@ -431,6 +436,100 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
 }
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
+
+namespace {
+std::string aheadKey(const std::string& sql, const std::vector<std::string>& texts) {
+    std::string k = sql;
+    for (const auto& t : texts) {
+        k += '\0';
+        k += t;
+    }
+    return k;
+}
+}  // namespace
+
+pg_conn* Server::aheadConnection() {
+    if (aheadConn_ || aheadFailed_ || !conn_) return aheadConn_;
+    // The same parameters as the session's own connection.
+    PQconninfoOption* o = PQconninfo(conn_);
+    std::vector<const char*> keys, vals;
+    for (PQconninfoOption* p = o; p && p->keyword; ++p)
+        if (p->val && *p->val) {
+            keys.push_back(p->keyword);
+            vals.push_back(p->val);
+        }
+    keys.push_back(nullptr);
+    vals.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(keys.data(), vals.data(), 0);
+    if (o) PQconninfoFree(o);
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        if (c) PQfinish(c);
+        aheadFailed_ = true;
+        return nullptr;
+    }
+    aheadConn_ = c;
+    return c;
+}
+
+void Server::settleAhead() {
+    if (!ahead_) return;
+    ahead_ = false;
+    while (PGresult* r = PQgetResult(aheadConn_)) PQclear(r);
+}
+
+void Server::sendAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version) {
+    settleAhead();
+    // Rows this connection wrote and did not commit the other one cannot see.
+    if (!conn_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    PGconn* a = aheadConnection();
+    if (!a) return;
+    auto it = aheadPrepared_.find(sql);
+    if (it == aheadPrepared_.end()) {
+        if (aheadPrepared_.size() >= kMaxPrepared) return;
+        const std::string name = "pyxa" + std::to_string(aheadPrepared_.size() + 1);
+        PGresult* p = PQprepare(a, name.c_str(), sql.c_str(), int(texts.size()), nullptr);
+        const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+        PQclear(p);
+        if (!ok) return;
+        it = aheadPrepared_.emplace(sql, name).first;
+    }
+    std::vector<const char*> v;
+    std::vector<int> l, f;
+    for (const auto& t : texts) {
+        v.push_back(t.c_str());
+        l.push_back(int(t.size()));
+        f.push_back(0);
+    }
+    if (!PQsendQueryPrepared(a, it->second.c_str(), int(v.size()), v.data(), l.data(), f.data(), 1)) return;
+    ahead_ = true;
+    aheadKey_ = aheadKey(sql, texts);
+    aheadSql_ = sql;
+    aheadVersion_ = version;
+}
+
+bool Server::takeAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version,
+                       Result& out) {
+    if (!ahead_ || aheadKey_ != aheadKey(sql, texts) || aheadVersion_ != version) return false;
+    ahead_ = false;
+    PGresult* r = PQgetResult(aheadConn_);
+    for (PGresult* more; (more = PQgetResult(aheadConn_));) PQclear(more);
+    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+        // Asked again on the session's connection, which reports any error;
+        // the statement is prepared anew (a table made again).
+        if (r) PQclear(r);
+        aheadPrepared_.erase(aheadSql_);
+        return false;
+    }
+    out.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
+    return true;
+}
+
+void Server::tidy(const std::string& table) {
+    // VACUUM marks the pages all visible (index-only scans) and drops the row
+    // versions a key column's filling left; it cannot run in a transaction.
+    const bool idle = conn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    exec((idle ? "VACUUM (ANALYZE) " : "ANALYZE ") + quoted(table));
+}
 
 void Server::poll() {
     if (!conn_) return;
@@ -772,8 +871,13 @@ private:
     };
     // Fetches up to n entries from a condition, in index order (forward) or
     // against it, and stands the cursor on the first one fetched.
+    // scan: a step that ran off the end of a block; the block after this
+    // one is then asked for at once.
     bool fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params, bool forward,
-               int n, bool fromStart);
+               int n, bool fromStart, bool scan = false);
+    std::string stepWhere(bool forward) const;
+    // extra: more columns after the row's (read by no one but the caller).
+    std::string sqlFor(const std::string& where, bool forward, int n, const char* extra = "") const;
     bool place(NtxIndex::Cursor& c, int i);
     bool fresh() const;
     std::string orderBy(bool forward) const;
@@ -1155,6 +1259,17 @@ public:
         rowsVersion_ = ~uint64_t(0);
     }
 
+    // The columns a block reads, kept in an order's index too, so that a scan
+    // reads the index alone once the table's pages are all visible. Not with
+    // memo texts, wide records or many fields: an index entry has a size
+    // limit, an index one of columns.
+    std::string covering() const {
+        if (memo_ || recLen_ > 1024 || fields_.size() + 3 > kIndexColumns) return "";
+        std::string c = " INCLUDE (deleted";
+        for (const auto& f : fields_) c += ", " + quoted(f.name);
+        return c + ")";
+    }
+
     std::string bagOf(const std::string& path) {
         std::string b = os::upper(os::baseName(path));
         if (!identifier(b)) s_->fail(kErrServer, "not a valid index name: " + b, xb::EG_ARG, 0, path, "ORDLISTADD");
@@ -1192,6 +1307,21 @@ void PgOrder::beginRead() {
     if (!fresh()) block_.clear();
 }
 
+std::string PgOrder::stepWhere(bool forward) const {
+    // The entries after (key $1, record $2) in the direction of the step.
+    const std::string k = quoted(col_);
+    if (forward)
+        return h_.descending ? k + " <= $1 AND (" + k + " < $1 OR (" + k + " = $1 AND recno > $2))"
+                             : "(" + k + ", recno) > ($1, $2)";
+    return h_.descending ? k + " >= $1 AND (" + k + " > $1 OR (" + k + " = $1 AND recno < $2))"
+                         : "(" + k + ", recno) < ($1, $2)";
+}
+
+std::string PgOrder::sqlFor(const std::string& where, bool forward, int n, const char* extra) const {
+    return "SELECT " + quoted(col_) + ", " + t_.cols() + extra + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
+           " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " + std::to_string(n);
+}
+
 std::string PgOrder::orderBy(bool forward) const {
     const std::string k = quoted(col_);
     // Index order: key ascending (descending for a descending order), then record.
@@ -1209,12 +1339,12 @@ bool PgOrder::place(NtxIndex::Cursor& c, int i) {
 }
 
 bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
-                    bool forward, int n, bool fromStart) {
+                    bool forward, int n, bool fromStart, bool scan) {
     const uint64_t v = t_.version();
-    std::string sql = "SELECT " + quoted(col_) + ", " + t_.cols() + " FROM " + t_.tbl() + " WHERE " + quoted(col_) +
-                      " IS NOT NULL" + (where.empty() ? "" : " AND " + where) + orderBy(forward) + " LIMIT " +
-                      std::to_string(n);
-    auto r = t_.server().run(sql, params, "DBSKIP", 1);
+    const std::string sql = sqlFor(where, forward, n);
+    Server::Result r;
+    // The block asked for ahead serves when nothing changed since.
+    if (!t_.server().takeAhead(sql, params, v, r)) r = t_.server().run(sql, params, "DBSKIP", 1);
     t_.makeRoom();
     block_.clear();
     fromSeek_ = false;
@@ -1240,6 +1370,12 @@ bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::ve
         c.valid = false;
         return false;
     }
+    // A scan that has run through one block goes on: the next one is asked
+    // for now, and read while this one is used.
+    if (scan && rows == n) {
+        const Entry& e = forward ? block_.back() : block_.front();
+        t_.server().sendAhead(sqlFor(stepWhere(forward), forward, kBlock), {hexBytes(e.key), std::to_string(e.recno)}, v);
+    }
     return place(c, forward ? 0 : int(block_.size()) - 1);
 }
 
@@ -1257,11 +1393,7 @@ bool PgOrder::next(NtxIndex::Cursor& c) {
             }
         }
     }
-    const std::string k = quoted(col_);
-    std::string where = h_.descending ? "(" + k + " < $1 OR (" + k + " = $1 AND recno > $2))"
-                                      : "(" + k + ", recno) > ($1, $2)";
-    if (h_.descending) where = k + " <= $1 AND " + where;
-    return fetch(c, where, {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false);
+    return fetch(c, stepWhere(true), {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false, true);
 }
 
 bool PgOrder::prev(NtxIndex::Cursor& c) {
@@ -1275,11 +1407,7 @@ bool PgOrder::prev(NtxIndex::Cursor& c) {
             }
         }
     }
-    const std::string k = quoted(col_);
-    std::string where = h_.descending ? "(" + k + " > $1 OR (" + k + " = $1 AND recno < $2))"
-                                      : "(" + k + ", recno) < ($1, $2)";
-    if (h_.descending) where = k + " >= $1 AND " + where;
-    return fetch(c, where, {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false);
+    return fetch(c, stepWhere(false), {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false, true);
 }
 
 bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
@@ -1295,12 +1423,12 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     // The keys read ahead answer a seek that lands inside them (a report
     // seeks day after day close to where it was): the condition holds from
     // one entry of the index order on.
+    auto holds = [&](const Entry& e) {
+        const int cmp = e.key.compare(bound);
+        if (!h_.descending) return after ? cmp > 0 : cmp >= 0;
+        return after ? cmp < 0 : cmp <= 0;
+    };
     if (fresh()) {
-        auto holds = [&](const Entry& e) {
-            const int cmp = e.key.compare(bound);
-            if (!h_.descending) return after ? cmp > 0 : cmp >= 0;
-            return after ? cmp < 0 : cmp <= 0;
-        };
         // Every key this seek wants, the seek that read the block wanted too:
         // the keys before the block meet neither condition.
         bool within = false;
@@ -1316,7 +1444,38 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
             return false;
         }
     }
-    const bool found = fetch(c, where, {hexBytes(bound)}, true, kFirstBlock, false);
+    // The entries just before the bound come along: a seek after this one
+    // whose bound lies a little before (days one after another in an order
+    // of descending dates) is answered from them.
+    std::string before;
+    if (!h_.descending)
+        before = after ? k + " <= $1" : k + " < $1";
+    else
+        before = after ? k + " >= $1" : k + " > $1";
+    const uint64_t v = t_.version();
+    const std::string sql = "(" + sqlFor(before, false, kBackBlock, ", false") + ") UNION ALL (" +
+                            sqlFor(where, true, kFirstBlock, ", true") + ")";
+    const int part = 3 + int(t_.fields().size());  // the column telling the two reads apart
+    auto r = t_.server().run(sql, {hexBytes(bound)}, "DBSEEK", 1);
+    t_.makeRoom();
+    ++serial_;
+    blockVersion_ = v;
+    std::vector<Entry> back, ahead;
+    for (int i = 0; i < r.rows(); ++i) {
+        std::string key(r.value(i, 0), size_t(r.length(i, 0)));
+        key.resize(size_t(h_.keySize), ' ');
+        Entry e{std::move(key), uint32_t(be(r.value(i, 1), 8))};
+        (r.length(i, part) == 1 && r.value(i, part)[0] ? ahead : back).push_back(std::move(e));
+        t_.cacheRow(r, i, 1, v);
+    }
+    block_.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
+    const size_t at = block_.size();
+    block_.insert(block_.end(), std::make_move_iterator(ahead.begin()), std::make_move_iterator(ahead.end()));
+    blockAtStart_ = back.size() < size_t(kBackBlock);
+    blockAtEnd_ = ahead.size() < size_t(kFirstBlock);
+    const bool found = at < block_.size();
+    if (found) place(c, int(at));
+    else c.valid = false;
     fromSeek_ = true;
     fromAfter_ = after;
     fromBound_ = bound;
@@ -1404,7 +1563,8 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
             s_->copyIn("COPY pyx_keys FROM STDIN", data);
             s_->exec("UPDATE " + tbl() + " t SET " + col + " = k.k FROM pyx_keys k WHERE t.recno = k.recno");
         }
-        s_->exec("CREATE INDEX " + idx + " ON " + tbl() + " (" + col + (h.descending ? " DESC" : "") + ", recno)");
+        s_->exec("CREATE INDEX " + idx + " ON " + tbl() + " (" + col + (h.descending ? " DESC" : "") + ", recno)" +
+                 covering());
         s_->run("INSERT INTO pyx_orders (bag, tbl, tag, keyexpr, forexpr, keysize, keydec, descending, uniq) "
                 "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (bag) DO UPDATE SET tbl = EXCLUDED.tbl, "
                 "tag = EXCLUDED.tag, keyexpr = EXCLUDED.keyexpr, forexpr = EXCLUDED.forexpr, keysize = EXCLUDED.keysize, "
@@ -1420,7 +1580,7 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
         }
         throw;
     }
-    s_->exec("ANALYZE " + tbl());
+    s_->tidy(name_);
     touched();
 }
 
@@ -1496,7 +1656,7 @@ void Server::load(const std::string& path, const std::vector<Row>& rows) {
     run("SELECT setval($1::regclass, $2, $3)",
         {quoted(t + "_recno"), std::to_string(std::max<int64_t>(recno, 1)), recno > 0 ? "t" : "f"}, "LOAD");
     // The planner's figures for the rows just loaded, so that key walks use the index at once.
-    exec("ANALYZE " + quoted(t));
+    tidy(t);
     changed(t);
 }
 

@@ -88,6 +88,15 @@ public:
     Result run(const std::string& sql, const std::vector<const char*>& vals, const std::vector<int>& lens,
                const std::vector<int>& fmts, const char* op, int resultFormat = 0);
     Result run(const std::string& sql, const std::vector<std::string>& texts, const char* op, int resultFormat = 0);
+    // A read sent before it is needed (the next block of a scan) on a second
+    // connection of the session, so the server works on it while the client
+    // uses the block before, and this connection stays free for the change
+    // notices. Only one is in flight; outside a transaction only.
+    // version: the table's change counter when it was sent.
+    void sendAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version);
+    // true with the result (binary) when the read in flight is this one,
+    // sent while the table's change counter stood at version.
+    bool takeAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version, Result& out);
     [[noreturn]] void fail(int code, const std::string& text, int genCode, int osCode, const std::string& file,
                            const char* op);
     void clearError() {
@@ -97,6 +106,8 @@ public:
     // The change counter of a table: moves when this or another connection changed it.
     uint64_t changes(const std::string& table);
     void changed(const std::string& table);
+    // The planner's figures for a table after a bulk write (and its pages tidied).
+    void tidy(const std::string& table);
     void tableOpened(int d) { openTables_ += d; }
     std::string tableName(const std::string& path, const char* op);
     void ensureCatalogue();
@@ -105,6 +116,8 @@ public:
 private:
     Server() = default;
     void poll();
+    pg_conn* aheadConnection();
+    void settleAhead();
 
     pg_conn* conn_ = nullptr;
     std::string location_;
@@ -117,6 +130,12 @@ private:
     std::map<std::string, std::string> prepared_;  // statement text -> name
     uint64_t preparedSerial_ = 0;
     uint64_t allChanges_ = 0;
+    pg_conn* aheadConn_ = nullptr;
+    bool aheadFailed_ = false;  // no second connection to be had
+    bool ahead_ = false;
+    std::string aheadKey_, aheadSql_;  // of the read in flight
+    uint64_t aheadVersion_ = 0;
+    std::map<std::string, std::string> aheadPrepared_;
     std::chrono::steady_clock::time_point lastPoll_{};
 };
 
