@@ -229,8 +229,13 @@ TEST_F(Transfer, ARowThatCannotBeAddedStopsTheBuildFromTheDialog) {
             break;
         }
         default:
-            // The press is queued: wait for its answer before going on.
-            if (robot.boxes.empty() && step < 400) return;
+            // The press is queued: wait for its answer, and for the run to
+            // end after the box (a loaded machine may show the box while the
+            // status still names an employee), before going on.
+            if ((robot.boxes.empty() || d->Status->caption.str().rfind(statusCount(), 0) != 0 ||
+                 std::filesystem::exists(tkFile())) &&
+                step < 400)
+                return;
             setrlimit(RLIMIT_FSIZE, &was);
             status = d->Status->caption.str();
             tkLeft = std::filesystem::exists(tkFile());
