@@ -24,6 +24,7 @@
 #include "ui/vykbrowse.h"
 #include "users/selection.h"
 #include "users/usersearch.h"
+#include "users/lookups.h"
 
 namespace pyx::reports {
 
@@ -58,11 +59,8 @@ xb::Value pair(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb
 
 void info(TAGESBERICHT* d, const std::string& text) { OK(llr("TGBERICHT_FT"), text, xb::Value(1), d); }
 
-std::string employeeCaption(int ud) {
-    dbe::WorkArea& a = dbe::workspace().area(ud);
-    return xb::alltrim(a.get("VORNAME").str()) + " " + xb::alltrim(a.get("NAME").str()) + ", " +
-           xb::alltrim(xb::str(a.get("DNNR").num(), 10));
-}
+// As the other windows name him: no stray ", 0" without a personnel number.
+std::string employeeCaption(int ud) { return users::UsrName(ud, 2, true); }
 
 // The employee's booking-info table of the period, related from ZE; 0
 // when there is none.

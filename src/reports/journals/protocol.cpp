@@ -33,6 +33,7 @@
 #include "ui/placement.h"
 #include "users/selection.h"
 #include "users/usersearch.h"
+#include "users/lookups.h"
 
 namespace pyx::reports {
 
@@ -497,8 +498,7 @@ IWP* iWrtgPtk() {
         xb::setPublic("u_IWP_UsrSel", Value("alltrim(ID) == " + users::critLiteral(xb::alltrim(c_UsrID))));
         std::string text;
         if (ud && users::USELID(d->UD_, c_UsrID))
-            text = xb::alltrim(ud->get("NAME").str()) + " " + xb::alltrim(ud->get("VORNAME").str()) + ", " +
-                   xb::alltrim(xb::str(ud->get("DNNR").num(), 10));
+            text = users::UsrName(d->UD_, 2, false);
         xb::setPublic("u_IWP_UsrTxt", Value(text));
     }
     d->setFontCompoundName("8.Arial CE");

@@ -227,9 +227,7 @@ void PrjBerDlg() {
     if (!mayChoose) {
         nUsrMng = 1;
         cUsrSelKrit.clear();
-        dbe::WorkArea& ud = dbe::workspace().area(UD_);
-        setVar("MitarbAuswahl", Value(xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str()) +
-                                      ", " + xb::ltrim(xb::str(ud.get("DNNR").num(), 10, 0))));
+        setVar("MitarbAuswahl", Value(users::UsrName(UD_, 2, false)));
     }
 
     // 6.-8.

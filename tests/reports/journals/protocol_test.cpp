@@ -140,7 +140,7 @@ TEST_F(Protocol, AUserWithoutRight41GetsHisOwnProtocol) {
     reports::IWP* d = reports::iWrtgPtk();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->ZeitRaum->editBuffer(), period(2024, 5)) << "the stored code shown as its period";
-    EXPECT_EQ(d->UsrGruppe->caption.str(), " Amsel Bea, 0");
+    EXPECT_EQ(d->UsrGruppe->caption.str(), " Amsel Bea") << "no personnel number, no \", 0\"";
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
     std::filesystem::create_directories(out);
     d->widget()->window()->grab().save(QString::fromStdString(out + "/protocol_dialog.png"));
