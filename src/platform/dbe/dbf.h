@@ -86,6 +86,19 @@ public:
         }
         readRecordSlow(recno, buf);
     }
+    // The same where buf has room for 15 bytes behind the record: a record
+    // in the mapping is copied in 16-byte steps, no call to memcpy (a scan's
+    // records are short, where the call costs more than the copy).
+    void readRecordWide(int64_t recno, char* buf) {
+        const size_t at = size_t(hdrLen_) + size_t(recno - 1) * size_t(recLen_);
+        const size_t n = (size_t(recLen_) + 15) & ~size_t(15);
+        if (!pendCount_ && mappable_ && map_ && recno >= 1 && at + n <= mapLen_) {
+            const char* src = map_ + at;
+            for (size_t i = 0; i < n; i += 16) copy16(buf + i, src + i);
+            return;
+        }
+        readRecordSlow(recno, buf);
+    }
     // Asks the processor for a record that will be read soon.
     void prefetch(int64_t recno) const;
     void writeRecord(int64_t recno, const char* buf);
@@ -108,6 +121,14 @@ public:
     int64_t packToNewFile();
 
 private:
+    // Not a memcpy a loop of these could turn into.
+    static void copy16(char* to, const char* from) {
+        using V = char __attribute__((vector_size(16), aligned(1)));
+        V v;
+        __builtin_memcpy(&v, from, 16);
+        __asm__("" : "+x"(v));
+        __builtin_memcpy(to, &v, 16);
+    }
     void readRecordSlow(int64_t recno, char* buf);
     void readHeader();
     // Records are read through a read-only mapping on local file systems.
