@@ -83,6 +83,7 @@ struct AreaImpl {
     xb::Value field(const DbfField& f) {
         if (f.type == 'C') {
             const char* p = rec.data() + f.offset;
+            if (!p) __builtin_unreachable();  // spares the string's check for null
             return f.width < 16 ? xb::Value(xb::Value::Short{}, p, size_t(f.width)) : xb::Value(p, size_t(f.width));
         }
         return fieldValue(int(&f - fields.data()));

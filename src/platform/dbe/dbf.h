@@ -90,11 +90,9 @@ public:
     // in the mapping is copied in 16-byte steps, no call to memcpy (a scan's
     // records are short, where the call costs more than the copy).
     void readRecordWide(int64_t recno, char* buf) {
-        const size_t at = size_t(hdrLen_) + size_t(recno - 1) * size_t(recLen_);
-        const size_t n = (size_t(recLen_) + 15) & ~size_t(15);
-        if (!pendCount_ && mappable_ && map_ && recno >= 1 && at + n <= mapLen_) {
-            const char* src = map_ + at;
-            for (size_t i = 0; i < n; i += 16) copy16(buf + i, src + i);
+        if (uint64_t(recno - 1) < uint64_t(wideLast_)) {
+            const char* src = map_ + size_t(hdrLen_) + size_t(recno - 1) * size_t(recLen_);
+            for (size_t i = 0; i < wideLen_; i += 16) copy16(buf + i, src + i);
             return;
         }
         readRecordSlow(recno, buf);
@@ -130,6 +128,8 @@ private:
         __builtin_memcpy(to, &v, 16);
     }
     void readRecordSlow(int64_t recno, char* buf);
+    // After any change of the mapping, its length or the pending appends.
+    void noteMapping();
     void readHeader();
     // Records are read through a read-only mapping on local file systems.
     void remap();
@@ -158,6 +158,10 @@ private:
     size_t mapLen_ = 0;   // bytes of the file that may be read through the map
     size_t mapCap_ = 0;   // length of the mapping, beyond the file's end
     bool mappable_ = false;
+    // Records 1 to wideLast_ may be read wide from the mapping: no appends
+    // pending and the record's wideLen_ bytes within mapLen_.
+    int64_t wideLast_ = 0;
+    size_t wideLen_ = 0;
 };
 
 }  // namespace pyx::dbe

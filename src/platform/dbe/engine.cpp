@@ -326,10 +326,19 @@ void DBCOMMITALL() {
 }
 
 bool DBSEEK(const xb::Value& key, std::optional<bool> soft, bool last) { return used("DBSEEK").seek(key, soft, last); }
+namespace {
+// Out of line, so the step in record order keeps a short entry.
+[[gnu::noinline]] void skipOther(AreaImpl* d, int64_t n) {
+    if (n == 1 && d && d->isUsed && d->nextOrdered()) return;
+    used("DBSKIP").skip(n);
+}
+}  // namespace
+
 void DBSKIP(int64_t n) {
     AreaImpl* d = curImpl();
-    if (n == 1 && d && d->isUsed && (d->nextPlain() || d->nextOrdered())) return;
-    used("DBSKIP").skip(n);
+    if (n == 1 && d && d->isUsed && d->nextPlain()) [[likely]]
+        return;
+    skipOther(d, n);
 }
 int64_t DBSKIPPER(int64_t n) { return used("DBSKIPPER").skipper(n); }
 void DBGOTOP() { used("DBGOTOP").goTop(); }
@@ -374,7 +383,8 @@ xb::Value FIELDGET(int pos) {
     const auto& fs = a->fields;
     const size_t bytes = size_t(reinterpret_cast<const char*>(fs.data() + fs.size()) -
                                 reinterpret_cast<const char*>(fs.data()));
-    if (pos < 1 || size_t(pos) * sizeof(DbfField) > bytes) [[unlikely]]
+    // pos below 1 wraps to a huge index.
+    if ((size_t(pos) - 1) * sizeof(DbfField) >= bytes) [[unlikely]]
         noField();
     return a->field(fs[size_t(pos) - 1]);
 }

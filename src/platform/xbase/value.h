@@ -54,6 +54,7 @@ public:
     // with room behind its end): one fixed-size copy, no call to memcpy.
     struct Short {};
     Value(Short, const char* p, size_t n) : v_(std::in_place_type<std::string>, p, 15) {
+        if (n > 15) __builtin_unreachable();
         std::get_if<std::string>(&v_)->resize(n);
     }
     Value(double d) : v_(Number{d}) {}
