@@ -500,7 +500,7 @@ bool AreaImpl::nextOrdered() {
     if (ahead) dbf.prefetch(ahead);
     const int64_t r = o.cur.recno;
     if (!o.hasTop && !o.hasBottom && r >= 1 && r <= dbf.count()) {
-        dbf.readRecord(r, rec.data());
+        dbf.readRecordWide(r, rec.data());
         recno = r;
         if (!ws.settings.deleted || rec[0] != '*') return true;
     }
@@ -735,7 +735,7 @@ void WorkArea::open(std::string_view fileArg, std::string_view aliasArg, bool sh
         a.structure.push_back(FieldSpec{f.name, f.type, f.width, f.dec});
         a.byName.emplace(f.name, int(i));
     }
-    a.blank.assign(size_t(a.dbf.recLen()), ' ');
+    a.blank.assign(size_t(a.dbf.recLen()) + AreaImpl::kRecordSlack, ' ');
     a.rec = a.blank;
     a.isUsed = true;
     a.recno = 0;

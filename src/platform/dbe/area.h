@@ -79,11 +79,18 @@ struct AreaImpl {
     xb::Value evalIn(const KeyEval& k);
     xb::Value fieldValue(int i);
     // A text field straight from the record image; other types decoded.
-    xb::Value field(int i) {
-        const DbfField& f = fields[size_t(i)];
-        if (f.type == 'C') return xb::Value(rec.data() + f.offset, size_t(f.width));
-        return fieldValue(i);
+    xb::Value field(int i) { return field(fields[size_t(i)]); }
+    xb::Value field(const DbfField& f) {
+        if (f.type == 'C') {
+            const char* p = rec.data() + f.offset;
+            if (!p) __builtin_unreachable();  // spares the string's check for null
+            return f.width < 16 ? xb::Value(xb::Value::Short{}, p, size_t(f.width)) : xb::Value(p, size_t(f.width));
+        }
+        return fieldValue(int(&f - fields.data()));
     }
+    // Bytes behind the record image in rec and blank, so that a short text
+    // field is read with one fixed-size copy (see xb::Value::Short).
+    static constexpr size_t kRecordSlack = 16;
     void encodeField(int i, const xb::Value& v);
     std::string keyOf(Order& o);
     bool condOf(Order& o);
@@ -104,7 +111,7 @@ struct AreaImpl {
         if (hot || eof || focus != 0 || !filter.empty() || !rels.empty()) return false;
         const bool hide = ws.settings.deleted;
         for (int64_t r = recno + 1; r <= dbf.count(); ++r) {
-            dbf.readRecord(r, rec.data());
+            dbf.readRecordWide(r, rec.data());
             if (hide && rec[0] == '*') continue;
             recno = r;
             found = false;

@@ -255,6 +255,9 @@ public:
         return area(current_);
     }
     WorkArea& area(int n);                           // creates the slot when needed (n >= 1)
+    // The inside of the current area; nullptr while its slot was never made.
+    // Kept beside the number so the calls of a scan reach it in one load.
+    AreaImpl* currentImpl() const { return curImpl_; }
     WorkArea* findArea(int n) const;                 // nullptr when never used
     WorkArea* findAlias(std::string_view alias) const;
     int freeArea() const;                            // lowest number without an open table
@@ -271,8 +274,8 @@ public:
     // relations in the area they belong to).
     class CurrentGuard {
     public:
-        CurrentGuard(Workspace& ws, int n) : ws_(ws), prev_(ws.current_) { ws.current_ = n; }
-        ~CurrentGuard() { ws_.current_ = prev_; }
+        CurrentGuard(Workspace& ws, int n) : ws_(ws), prev_(ws.current_) { ws.setCurrent(n); }
+        ~CurrentGuard() { ws_.setCurrent(prev_); }
     private:
         Workspace& ws_;
         int prev_;
@@ -283,7 +286,12 @@ public:
 
 private:
     WorkArea* resolve(std::string_view alias) const;
+    void setCurrent(int n) {
+        current_ = n;
+        curImpl_ = size_t(n) < areas_.size() && areas_[size_t(n)] ? &areas_[size_t(n)]->impl() : nullptr;
+    }
     int current_ = 1;
+    AreaImpl* curImpl_ = nullptr;                   // of areas_[current_]
     std::vector<std::unique_ptr<WorkArea>> areas_;  // index = number
 };
 

@@ -327,6 +327,14 @@ void DbfFile::unmap() {
     map_ = nullptr;
     mapLen_ = 0;
     mapCap_ = 0;
+    noteMapping();
+}
+
+void DbfFile::noteMapping() {
+    wideLen_ = (size_t(recLen_) + 15) & ~size_t(15);
+    wideLast_ = 0;
+    if (pendCount_ || !mappable_ || !map_ || recLen_ <= 0 || mapLen_ < size_t(hdrLen_) + wideLen_) return;
+    wideLast_ = int64_t((mapLen_ - size_t(hdrLen_) - wideLen_) / size_t(recLen_)) + 1;
 }
 
 // The mapping reaches beyond the end of the file, so a table that grows by
@@ -349,10 +357,14 @@ void DbfFile::remap() {
     map_ = static_cast<const char*>(m);
     mapLen_ = size;
     mapCap_ = cap;
+    noteMapping();
 }
 
 void DbfFile::noteWritten(size_t end) {
-    if (map_ && end > mapLen_ && end <= mapCap_) mapLen_ = end;
+    if (map_ && end > mapLen_ && end <= mapCap_) {
+        mapLen_ = end;
+        noteMapping();
+    }
 }
 
 bool DbfFile::mapped(off_t at, size_t len) {
@@ -362,6 +374,7 @@ bool DbfFile::mapped(off_t at, size_t len) {
     struct stat st;
     if (map_ && ::fstat(fd_.get(), &st) == 0 && size_t(st.st_size) >= mapLen_ && size_t(st.st_size) <= mapCap_) {
         mapLen_ = size_t(st.st_size);
+        noteMapping();
         return size_t(at) + len <= mapLen_;
     }
     remap();
@@ -494,6 +507,7 @@ int64_t DbfFile::append(const char* rec, const std::function<bool(int64_t)>& loc
         pend_.insert(pend_.end(), rec, rec + recLen_);
         ++pendCount_;
         ++count_;
+        noteMapping();
         if (pend_.size() >= kPendMax) flushPending();
         return count_;
     }
@@ -535,6 +549,7 @@ void DbfFile::flushPending() {
     os::pwriteAll(fd_, pend_.data(), pend_.size(), at, path_);
     pend_.clear();
     pendCount_ = 0;
+    noteMapping();
     writeHeaderCount(count_);
     changed_ = false;
 }

@@ -86,6 +86,17 @@ public:
         }
         readRecordSlow(recno, buf);
     }
+    // The same where buf has room for 15 bytes behind the record: a record
+    // in the mapping is copied in 16-byte steps, no call to memcpy (a scan's
+    // records are short, where the call costs more than the copy).
+    void readRecordWide(int64_t recno, char* buf) {
+        if (uint64_t(recno - 1) < uint64_t(wideLast_)) {
+            const char* src = map_ + size_t(hdrLen_) + size_t(recno - 1) * size_t(recLen_);
+            for (size_t i = 0; i < wideLen_; i += 16) copy16(buf + i, src + i);
+            return;
+        }
+        readRecordSlow(recno, buf);
+    }
     // Asks the processor for a record that will be read soon.
     void prefetch(int64_t recno) const;
     void writeRecord(int64_t recno, const char* buf);
@@ -108,7 +119,17 @@ public:
     int64_t packToNewFile();
 
 private:
+    // Not a memcpy a loop of these could turn into.
+    static void copy16(char* to, const char* from) {
+        using V = char __attribute__((vector_size(16), aligned(1)));
+        V v;
+        __builtin_memcpy(&v, from, 16);
+        __asm__("" : "+x"(v));
+        __builtin_memcpy(to, &v, 16);
+    }
     void readRecordSlow(int64_t recno, char* buf);
+    // After any change of the mapping, its length or the pending appends.
+    void noteMapping();
     void readHeader();
     // Records are read through a read-only mapping on local file systems.
     void remap();
@@ -137,6 +158,10 @@ private:
     size_t mapLen_ = 0;   // bytes of the file that may be read through the map
     size_t mapCap_ = 0;   // length of the mapping, beyond the file's end
     bool mappable_ = false;
+    // Records 1 to wideLast_ may be read wide from the mapping: no appends
+    // pending and the record's wideLen_ bytes within mapLen_.
+    int64_t wideLast_ = 0;
+    size_t wideLen_ = 0;
 };
 
 }  // namespace pyx::dbe

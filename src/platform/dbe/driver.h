@@ -125,6 +125,10 @@ public:
     int64_t count() const { return remote_ ? remote_->count() : file_.count(); }
     int64_t refreshCount() { return remote_ ? remote_->refreshCount() : file_.refreshCount(); }
     void readRecord(int64_t r, char* buf) { remote_ ? remote_->readRecord(r, buf) : file_.readRecord(r, buf); }
+    // buf has room for 15 bytes behind the record (DbfFile::readRecordWide).
+    void readRecordWide(int64_t r, char* buf) {
+        remote_ ? remote_->readRecord(r, buf) : file_.readRecordWide(r, buf);
+    }
     void writeRecord(int64_t r, const char* buf) {
         remote_ ? remote_->writeRecord(r, buf) : file_.writeRecord(r, buf);
     }

@@ -54,13 +54,16 @@ Workspace::~Workspace() {
 void Workspace::select(int n) {
     if (n <= 0) n = freeArea();
     if (n > 65535) throw xb::XbError(xb::EG_ARG, "work area number out of range", "DBSELECTAREA");
-    current_ = n;
+    setCurrent(n);
 }
 
 WorkArea& Workspace::area(int n) {
     if (n < 1 || n > 65535) throw xb::XbError(xb::EG_ARG, "work area number out of range", "DBSELECTAREA");
     if (size_t(n) >= areas_.size()) areas_.resize(size_t(n) + 1);
-    if (!areas_[size_t(n)]) areas_[size_t(n)] = std::make_unique<WorkArea>(*this, n);
+    if (!areas_[size_t(n)]) {
+        areas_[size_t(n)] = std::make_unique<WorkArea>(*this, n);
+        if (n == current_) curImpl_ = &areas_[size_t(n)]->impl();
+    }
     return *areas_[size_t(n)];
 }
 
@@ -174,6 +177,16 @@ namespace {
 
 [[noreturn, gnu::cold, gnu::noinline]] void noTable(const char* op) {
     throw xb::XbError(EG_NOTABLE, "no table in use", op);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void noField() {
+    throw xb::XbError(xb::EG_BOUND, "no field at that position", "FIELDGET");
+}
+
+// The current area's inside when its slot exists: one load for the calls of a scan.
+[[gnu::always_inline]] inline AreaImpl* curImpl() {
+    Workspace* ws = tCurrent;
+    return ws ? ws->currentImpl() : nullptr;
 }
 
 [[gnu::always_inline]] inline WorkArea& used(const char* op) {
@@ -313,10 +326,19 @@ void DBCOMMITALL() {
 }
 
 bool DBSEEK(const xb::Value& key, std::optional<bool> soft, bool last) { return used("DBSEEK").seek(key, soft, last); }
+namespace {
+// Out of line, so the step in record order keeps a short entry.
+[[gnu::noinline]] void skipOther(AreaImpl* d, int64_t n) {
+    if (n == 1 && d && d->isUsed && d->nextOrdered()) return;
+    used("DBSKIP").skip(n);
+}
+}  // namespace
+
 void DBSKIP(int64_t n) {
-    WorkArea& a = used("DBSKIP");
-    if (n == 1 && (a.impl().nextPlain() || a.impl().nextOrdered())) return;
-    a.skip(n);
+    AreaImpl* d = curImpl();
+    if (n == 1 && d && d->isUsed && d->nextPlain()) [[likely]]
+        return;
+    skipOther(d, n);
 }
 int64_t DBSKIPPER(int64_t n) { return used("DBSKIPPER").skipper(n); }
 void DBGOTOP() { used("DBGOTOP").goTop(); }
@@ -324,8 +346,10 @@ void DBGOBOTTOM() { used("DBGOBOTTOM").goBottom(); }
 void DBGOTO(int64_t recno) { used("DBGOTO").goTo(recno); }
 int64_t RECNO() { return cur().recNo(); }
 bool Eof() {
-    const AreaImpl& a = cur().impl();
-    return !a.isUsed || a.eof;
+    const AreaImpl* a = curImpl();
+    if (!a) [[unlikely]]
+        a = &cur().impl();
+    return !a->isUsed || a->eof;
 }
 bool Bof() { return cur().bof(); }
 bool Found() { return cur().found(); }
@@ -352,10 +376,17 @@ int FIELDPOS(std::string_view name) { return cur().fieldPos(name); }
 std::string FIELDNAME(int pos) { return cur().fieldName(pos); }
 // The field reads of a scan: straight to the record image of the current area.
 xb::Value FIELDGET(int pos) {
-    AreaImpl& a = used("FIELDGET").impl();
-    if (pos < 1 || size_t(pos) > a.fields.size())
-        throw xb::XbError(xb::EG_BOUND, "no field at that position", "FIELDGET");
-    return a.field(pos - 1);
+    AreaImpl* a = curImpl();
+    if (!a || !a->isUsed) [[unlikely]]
+        a = &used("FIELDGET").impl();
+    // In bytes: no division by the size of a field entry.
+    const auto& fs = a->fields;
+    const size_t bytes = size_t(reinterpret_cast<const char*>(fs.data() + fs.size()) -
+                                reinterpret_cast<const char*>(fs.data()));
+    // pos below 1 wraps to a huge index.
+    if ((size_t(pos) - 1) * sizeof(DbfField) >= bytes) [[unlikely]]
+        noField();
+    return a->field(fs[size_t(pos) - 1]);
 }
 void FIELDPUT(int pos, const xb::Value& v) { used("FIELDPUT").put(pos, v); }
 xb::Value fieldGet(std::string_view name) { return used("FIELDGET").get(name); }

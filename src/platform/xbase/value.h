@@ -50,6 +50,13 @@ public:
     Value(std::string_view s) : v_(std::in_place_type<std::string>, s.data(), s.size()) {}
     // Text of n bytes at p, built in place (a field read from a record image).
     Value(const char* p, size_t n) : v_(std::in_place_type<std::string>, p, n) {}
+    // The same for n < 16 where 15 bytes from p may be read (a record image
+    // with room behind its end): one fixed-size copy, no call to memcpy.
+    struct Short {};
+    Value(Short, const char* p, size_t n) : v_(std::in_place_type<std::string>, p, 15) {
+        if (n > 15) __builtin_unreachable();
+        std::get_if<std::string>(&v_)->resize(n);
+    }
     Value(double d) : v_(Number{d}) {}
     Value(int i) : v_(Number{double(i)}) {}
     Value(int64_t i) : v_(Number{double(i)}) {}

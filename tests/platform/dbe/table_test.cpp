@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "fixture.h"
 #include "platform/xbase/dates.h"
@@ -580,6 +582,113 @@ TEST_F(TableTest, NaturalOrderNavigation) {
     EXPECT_EQ(dbe::DBSKIPPER(2), 2);
     EXPECT_EQ(dbe::DBSKIPPER(10), 2);
     EXPECT_EQ(dbe::RECNO(), 5);
+}
+
+// A scan copies short text fields with one fixed-size move and records in
+// 16-byte steps past their end: every width keeps its exact text and takes no
+// byte of the field or record behind it, in record order and in index order,
+// up to the last record of the file.
+TEST_F(TableTest, TextFieldsOfEveryWidthReadBackExactlyInEitherOrder) {
+    const dbe::Structure s{{"K", 'C', 4, 0},   {"W1", 'C', 1, 0}, {"W9", 'C', 9, 0},   {"W15", 'C', 15, 0},
+                           {"W16", 'C', 16, 0}, {"N", 'N', 5, 0}, {"LAST", 'C', 15, 0}};  // 66 bytes a record
+    constexpr int kRecords = 37;
+    auto text = [&](int r, int f) {
+        const int width = s[size_t(f) - 1].width;
+        std::string t;
+        for (int i = 0; i < width; ++i) t += char('A' + (r * 7 + f * 3 + i) % 26);
+        if (r % 3 == 0) t.replace(size_t(width / 2), std::string::npos, size_t(width - width / 2), ' ');
+        return t;
+    };
+    dbe::DBCREATE(path("w.dbf"), s);
+    dbe::DBUSEAREA(true, "", path("w.dbf"), "W", false);
+    for (int r = 1; r <= kRecords; ++r) {
+        dbe::DBAPPEND();
+        char k[8];
+        std::snprintf(k, sizeof k, "%04d", (kRecords - r) * 3);  // the index runs backwards
+        dbe::FIELDPUT(1, xb::Value(k));
+        for (int f = 2; f <= 7; ++f) dbe::FIELDPUT(f, f == 6 ? xb::Value(r) : xb::Value(text(r, f)));
+    }
+    dbe::ORDCREATE(path("wk"), "", "K");
+    dbe::DBCLOSEAREA();
+
+    // Shared: the records come from the file's mapping.
+    dbe::DBUSEAREA(true, "", path("w.dbf"), "W", true);
+    dbe::ORDLISTADD(path("wk"));
+    auto scan = [&](bool indexOrder) {
+        std::vector<int64_t> seen;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            const int r = int(dbe::RECNO());
+            seen.push_back(r);
+            SCOPED_TRACE("record " + std::to_string(r) + (indexOrder ? " in index order" : " in record order"));
+            for (int f = 2; f <= 7; ++f) {
+                if (f == 6)
+                    EXPECT_EQ(dbe::FIELDGET(f).num(), r);
+                else
+                    EXPECT_EQ(dbe::FIELDGET(f).str(), text(r, f)) << "field " << f;
+            }
+        }
+        return seen;
+    };
+    std::vector<int64_t> forward, backward;
+    for (int r = 1; r <= kRecords; ++r) {
+        forward.push_back(r);
+        backward.push_back(kRecords + 1 - r);
+    }
+    EXPECT_EQ(scan(true), backward);
+    dbe::ordSetFocus(0);
+    EXPECT_EQ(scan(false), forward);
+    // At the end: the blank record, each field its width of blanks.
+    EXPECT_EQ(dbe::FIELDGET(7).str(), std::string(15, ' '));
+    EXPECT_EQ(dbe::FIELDGET(2).str(), " ");
+}
+
+// The scan calls reach the current area through a pointer kept beside its
+// number: it has to follow a change of area, an area made by opening a table
+// into it, a filter evaluated in another area while a relation moves it, and a
+// change of workspace.
+TEST_F(TableTest, ScanCallsReadTheAreaThatIsCurrent) {
+    dbe::DBCREATE(path("par.dbf"), dbe::Structure{{"ID", 'C', 3, 0}});
+    dbe::DBCREATE(path("child.dbf"), dbe::Structure{{"NAME", 'C', 6, 0}, {"ID", 'C', 3, 0}});
+    dbe::DBUSEAREA(true, "", path("child.dbf"), "CH", false);
+    for (auto [name, id] : {std::pair{"two", "002"}, {"three", "003"}}) {
+        dbe::DBAPPEND();
+        dbe::fieldPut("NAME", xb::Value(name));
+        dbe::fieldPut("ID", xb::Value(id));
+    }
+    dbe::DBCREATEINDEX(path("child"), "ID");
+    dbe::DBSETFILTER("NAME <> 'none'");  // evaluated in the child while the parent is current
+    const int child = dbe::SELECT();
+
+    dbe::DBSELECTAREA(4);  // never used: its slot does not exist yet
+    EXPECT_TRUE(dbe::Eof());
+    EXPECT_THROW(dbe::FIELDGET(1), xb::XbError);
+    EXPECT_THROW(dbe::DBSKIP(), xb::XbError);
+    dbe::DBUSEAREA(false, "", path("par.dbf"), "PA", false);
+    for (const char* id : {"001", "002", "003"}) {
+        dbe::DBAPPEND();
+        dbe::FIELDPUT(1, xb::Value(id));
+    }
+    dbe::DBSETRELATION("CH", nullptr, "ID");
+
+    std::vector<std::string> seen;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+        seen.push_back(dbe::FIELDGET(1).str());
+        dbe::DBSELECTAREA(child);
+        seen.push_back(dbe::Eof() ? "end" : dbe::FIELDGET(1).str());
+        dbe::DBSELECTAREA(4);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"001", "end", "002", "two   ", "003", "three "}));
+    EXPECT_THROW(dbe::FIELDGET(2), xb::XbError);  // the parent has one field
+    {
+        dbe::Workspace other;
+        dbe::WorkspaceSwitch sw(other);
+        dbe::DBSELECTAREA(4);
+        EXPECT_TRUE(dbe::Eof());
+        EXPECT_THROW(dbe::FIELDGET(1), xb::XbError);
+    }
+    dbe::DBGOTOP();
+    EXPECT_EQ(dbe::FIELDGET(1).str(), "001");
+    EXPECT_FALSE(dbe::Eof());
 }
 
 }  // namespace
