@@ -120,10 +120,9 @@ bool preCheck(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, bool approval) 
     return true;
 }
 
-int claimForDecision(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
-    if (!wfl.InitOK) return -1;
-    Selected s(wfl.NA_);
-    dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
+// Locks the received row and makes sure it is still open; while it stays
+// locked nobody else can decide this copy.
+int claimRow(gui::XbpWindow* dlg, dbe::WorkArea& a, int64_t recno) {
     if (!lockRow(a, recno, 5)) return -2;
     if (!open(a, false)) {
         a.unlock();
@@ -131,6 +130,12 @@ int claimForDecision(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
         return kSettledAlready;
     }
     return 0;
+}
+
+int claimForDecision(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
+    if (!wfl.InitOK) return -1;
+    Selected s(wfl.NA_);
+    return claimRow(dlg, dbe::workspace().area(wfl.NA_), recno);
 }
 
 void releaseClaim(Workflow& wfl) {
@@ -141,13 +146,7 @@ int WFLBEWILLIGEN(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
     if (!wfl.InitOK) return -1;
     Selected s(wfl.NA_);
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
-    // The row first: while it is locked nobody else can approve this copy.
-    if (!lockRow(a, recno, 5)) return -2;
-    if (!open(a, false)) {
-        a.unlock();
-        tellSettled(dlg);
-        return kSettledAlready;
-    }
+    if (const int claimed = claimRow(dlg, a, recno); claimed != 0) return claimed;
     const double requester = a.get("MsgP").num();
     const xb::Date from = a.get("TAADt").date(), to = a.get("TAEDt").date();
     const double subject = bookingSubjectOf(a.get("TANr").num());
