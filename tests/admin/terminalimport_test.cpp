@@ -419,20 +419,15 @@ TEST_F(TerminalImport, FromTheMenuTheBusyWindowThenTheCount) {
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-12:00 10 r", "2 12.03 09:00-  :   55"}));
 }
 
-// As a user with right 71 at level 2 chooses it in the main menu: the entry
-// reaches the import by its registered name, the busy window comes up over
-// the main window, then the box with the count.
-TEST_F(TerminalImport, TheMainMenuEntryShowsTheBusyWindowThenTheCount) {
-    gui::ensureApplication();
+// As a user with right 71 at level 2 chooses the entry of key in the main
+// menu of main: the entry reaches its function by the registered name.
+void chooseInMainMenu(gui::XbpDialog& main, const char* key) {
     admin::registerFolder();
-    EXPECT_FALSE(app::isDefaultEntry("ZBuImport"));
     std::string rights = "////" + std::string(96, '0');
     rights[70] = '2';
     xb::declarePublic("vUserZR", xb::Value(rights));
     xb::declarePublic("vSysZR", xb::Value(rights));
     xb::declarePublic("Supervisor", xb::Value(false));
-    gui::XbpDialog main(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{460, 330});
-    main.create();
     gui::SetAppWindow(&main);
     gui::XbpMenuBar* bar = gui::menuBar(&main);
     ASSERT_NE(bar, nullptr);
@@ -442,13 +437,25 @@ TEST_F(TerminalImport, TheMainMenuEntryShowsTheBusyWindowThenTheCount) {
     for (int m = 1; m <= bar->numItems() && !item; ++m) {
         gui::XbpMenu* sub = bar->getItem(m)->submenu;
         for (int i = 1; sub && i <= sub->numItems() && !item; ++i)
-            if (const std::string& c = sub->getItem(i)->caption; c.substr(0, c.find('\t')) == llr("ZE06MP02_I")) {
+            if (const std::string& c = sub->getItem(i)->caption; c.substr(0, c.find('\t')) == llr(key)) {
                 menu = sub;
                 item = i;
             }
     }
     ASSERT_GT(item, 0);
     ASSERT_TRUE(menu->isItemEnabled(item));
+    menu->getItem(item)->block(item, xb::Value(), menu);
+    gui::SetAppWindow(nullptr);
+    for (const char* v : {"vUserZR", "vSysZR", "Supervisor"}) xb::releasePublic(v);
+}
+
+// The busy window comes up over the main window, then the box with the count.
+TEST_F(TerminalImport, TheMainMenuEntryShowsTheBusyWindowThenTheCount) {
+    gui::ensureApplication();
+    admin::registerFolder();
+    EXPECT_FALSE(app::isDefaultEntry("ZBuImport"));
+    gui::XbpDialog main(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{460, 330});
+    main.create();
 
     file(rec("120324", "0800", 'B', "C0000001") + rec("120324", "0900", 'B', "C0000002") +
          rec("120324", "1200", 'A', "C0000001"));
@@ -469,10 +476,8 @@ TEST_F(TerminalImport, TheMainMenuEntryShowsTheBusyWindowThenTheCount) {
         boxesBefore = boxes.texts.size();
         return true;
     });
-    menu->getItem(item)->block(item, xb::Value(), menu);
+    chooseInMainMenu(main, "ZE06MP02_I");
     admin::setTerminalImportStepHook({});
-    gui::SetAppWindow(nullptr);
-    for (const char* v : {"vUserZR", "vSysZR", "Supervisor"}) xb::releasePublic(v);
 
     EXPECT_EQ(busyTitle, xb::cp850ToUtf8(llr("Z3RT01")));
     EXPECT_TRUE(overMain);
@@ -483,6 +488,19 @@ TEST_F(TerminalImport, TheMainMenuEntryShowsTheBusyWindowThenTheCount) {
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-12:00 10 r", "2 12.03 09:00-  :   55"}));
     EXPECT_EQ(lte("ANNA"), xb::makeDate(2024, 3, 12));
     EXPECT_EQ(lte("BERT"), xb::makeDate(2024, 3, 12));
+}
+
+// Before the terminal has written anything the box names the file looked
+// for, and nothing else: the file is no work area.
+TEST_F(TerminalImport, TheMainMenuEntryWithoutARecordFileNamesTheFileItLookedFor) {
+    gui::ensureApplication();
+    std::filesystem::remove(dir + "MELDUNG.BDE");
+    gui::XbpDialog main(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{460, 330});
+    main.create();
+    BoxAnswerer boxes;
+    chooseInMainMenu(main, "ZE06MP02_I");
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Die Datei wurde nicht gefunden: " + dir + "MELDUNG.BDE"});
+    EXPECT_TRUE(bookings().empty());
 }
 
 TEST_F(TerminalImport, TheYearAfterIZ) {
