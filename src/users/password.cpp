@@ -85,8 +85,8 @@ namespace layout {
 
 KwForm::KwForm(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                PresParams pp, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos, size, withFont(std::move(pp)),
-                visible ? visible : std::optional<bool>(false)) {
+    : OkCancelDialog(parent ? parent : AppDesktop(), owner, pos, size, withFont(std::move(pp)),
+                     visible ? visible : std::optional<bool>(false)) {
     if (!size) clientSize = kClient;
     taskList = true;
     XbpWindow* a = drawingArea();
@@ -211,6 +211,15 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
         PostAppEvent(xbeP_Close, {}, {}, &dlg);
     };
     dlg.close = [&](const xb::Value&, const xb::Value&, XbpWindow*) { dlg.destroy(); };
+    // Enter goes from field to field and presses the button it is typed on,
+    // as in the other entry forms; Esc is taken by the loop below.
+    dlg.keyboard = [&](const xb::Value& key, const xb::Value&, XbpWindow*) {
+        if (!key.isNum() || int(key.num()) == xbeK_ESC) return;
+        if (int(key.num()) == xbeK_ENTER && SetAppFocus() == dlg.BtnCancel)
+            PostAppEvent(xbeP_Activate, {}, {}, dlg.BtnCancel);
+        else
+            STA(&dlg, int(key.num()), true);
+    };
 
     dlg.create(nullptr, nullptr, ZENTRPOS(&dlg, AppDesktop()));
     dlg.setModalState(XBP_DISP_APPMODAL);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 
@@ -15,7 +16,7 @@ namespace pyx::users {
 inline constexpr int kPasswordEntryLength = 42;
 
 namespace layout {
-class KwForm : public gui::XbpDialog {
+class KwForm : public OkCancelDialog {
 public:
     KwForm(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
            std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
@@ -35,8 +36,6 @@ public:
     gui::XbpSLE* KwNeu = nullptr;
     gui::XbpStatic* KwWiederhFn = nullptr;
     gui::XbpSLE* KwWiederh = nullptr;
-    gui::XbpPushButton* BtnOK = nullptr;
-    gui::XbpPushButton* BtnCancel = nullptr;
     gui::XbpStatic* Statustext = nullptr;
 };
 }  // namespace layout

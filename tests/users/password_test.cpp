@@ -382,6 +382,72 @@ TEST_F(Password, FromTheMenuTheOwnRecordFromTheFormTheShownOne) {
     }
 }
 
+// From the menu with the keyboard only: Enter takes the user from field to
+// field, checks the first one on the way without pressing OK, and pressed on
+// OK saves; Enter on Cancel saves nothing.
+TEST_F(Password, EnterMovesThroughTheFieldsAndPressesTheFocusedButton) {
+    Supervisor = false;
+    vUserID = "ANNA";
+    auto enterOn = [](gui::XbpWindow* w) {
+        QTest::keyClick(w->widget(), Qt::Key_Return);
+        return true;
+    };
+    auto focusIs = [](gui::XbpWindow* (*which)()) { return [which] { return gui::SetAppFocus() == which(); }; };
+    {
+        BoxAnswerer boxes;
+        size_t boxesBeforeOk = 99;
+        Script s({[] { return dlg() != nullptr; },
+                  [] {
+                      typeInto(dlg()->SupvKw, "anna-alt");
+                      return true;
+                  },
+                  [&] { return enterOn(dlg()->SupvKw); },
+                  focusIs([]() -> gui::XbpWindow* { return dlg()->KwNeu; }),
+                  [] { return dlg()->BtnOK->isEnabled(); },
+                  [] {
+                      typeInto(dlg()->KwNeu, "neu-Kennwort");
+                      return true;
+                  },
+                  [&] { return enterOn(dlg()->KwNeu); },
+                  focusIs([]() -> gui::XbpWindow* { return dlg()->KwWiederh; }),
+                  [] {
+                      typeInto(dlg()->KwWiederh, "neu-Kennwort");
+                      return true;
+                  },
+                  [&] { return enterOn(dlg()->KwWiederh); },
+                  focusIs([]() -> gui::XbpWindow* { return dlg()->BtnOK; }),
+                  [&] {
+                      boxesBeforeOk = boxes.seen.size();
+                      return enterOn(dlg()->BtnOK);
+                  }});
+        goTo("SUPV");
+        users::KwAendern(main.get(), false);
+        EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
+        EXPECT_EQ(boxesBeforeOk, 0u) << "no box before OK";
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("PWGESPEICHERT_I")));
+        EXPECT_TRUE(PWSCHK("neu-Kennwort", storedOf("ANNA"), false));
+    }
+    {
+        BoxAnswerer boxes;
+        Script s({[] { return dlg() != nullptr; },
+                  [] {
+                      typeInto(dlg()->SupvKw, "neu-Kennwort");
+                      typeInto(dlg()->KwNeu, "ganz-neu");
+                      typeInto(dlg()->KwWiederh, "ganz-neu");
+                      gui::SetAppFocus(dlg()->BtnCancel);
+                      return true;
+                  },
+                  focusIs([]() -> gui::XbpWindow* { return dlg()->BtnCancel; }),
+                  [&] { return enterOn(dlg()->BtnCancel); }});
+        users::KwAendern(main.get(), false);
+        EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
+        EXPECT_TRUE(boxes.seen.empty());
+        EXPECT_TRUE(PWSCHK("neu-Kennwort", storedOf("ANNA"), false)) << "unchanged";
+        EXPECT_EQ(mainClosed, 0);
+    }
+}
+
 TEST_F(Password, ScreenshotOfTheDialog) {
     const char* out = getenv("PYX_SCREENSHOT_DIR");
     if (!out) GTEST_SKIP() << "PYX_SCREENSHOT_DIR not set";
