@@ -71,14 +71,14 @@ namespace layout {
 
 Buchungsprotokoll::Buchungsprotokoll(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
                                      std::optional<Size> size, PresParams pp, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{754, 409}),
-                size ? size : std::optional<Size>(Size{433, 322}),
-                [&] {
-                    pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
-                    pp.emplace_back(XBP_PP_BGCLR, xb::Value(XBPSYSCLR_DIALOGBACKGROUND));
-                    return pp;
-                }(),
-                visible ? visible : std::optional<bool>(false)) {
+    : OkCancelDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{754, 409}),
+                     size ? size : std::optional<Size>(Size{433, 322}),
+                     [&] {
+                         pp.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.Arial"));
+                         pp.emplace_back(XBP_PP_BGCLR, xb::Value(XBPSYSCLR_DIALOGBACKGROUND));
+                         return pp;
+                     }(),
+                     visible ? visible : std::optional<bool>(false)) {
     if (!size) clientSize = Size{417, 283};
     taskList = true;
     setTitle("Buchungsprotokoll");

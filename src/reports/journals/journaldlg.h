@@ -5,6 +5,7 @@
 // is application-modal and stays open across runs.
 #include <string>
 
+#include "common/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/tabs.h"
@@ -20,7 +21,7 @@ namespace pyx::reports {
 
 namespace layout {
 
-class Buchungsprotokoll : public gui::XbpDialog {
+class Buchungsprotokoll : public OkCancelDialog {
 public:
     Buchungsprotokoll(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                       std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
@@ -39,8 +40,6 @@ public:
     gui::XbpCheckbox* mitLA = nullptr;
     gui::XbpCheckbox* mitWert = nullptr;
     gui::XbpCheckbox* mitKosten = nullptr;
-    gui::XbpPushButton* BtnOK = nullptr;
-    gui::XbpPushButton* BtnCancel = nullptr;
     gui::XbpPushButton* BtnDesign = nullptr;
     gui::XbpStatic* MitarbFn = nullptr;
     gui::XbpStatic* MitarbRa = nullptr;

@@ -2,6 +2,7 @@
 // the row fields of each booking and sum line, the print run into the
 // preview (PDF read back), and the dialog offscreen.
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include "journals_env.h"
@@ -379,6 +380,54 @@ TEST_F(JournalPrint, TheDialogPreviewsTheActivePage) {
     const std::string text = pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find(xb::cp850ToUtf8(llr("BUPKOMMKL"))), std::string::npos) << text;
     EXPECT_NE(text.find("90.00"), std::string::npos) << text;
+}
+
+// The keys as the dialog's handler has them: Enter typed in a field previews
+// the journal, Esc then closes the dialog.
+TEST_F(JournalPrint, EnterInAFieldPreviewsAndEscClosesTheDialog) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    dbe::DBCLOSEALL();
+    xb::setPublic("vUserZR", xb::Value(rightsOf("ANNA", {{41, '1'}})));
+    Robot robot(pdfDir);
+    int step = 0;
+    bool escTyped = false;
+    QTimer t;
+    t.setInterval(30);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        reports::BUCHUNGSPROTOKOLL* d = reports::openJournalDialog();
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        QWidget* f = QApplication::focusWidget();
+        switch (step++) {
+        case 0:
+            d->vonDt->setData(xb::Value(xb::dtoc(ymd(2024, 5, 15))));
+            gui::SetAppFocus(d->vonDt);
+            break;
+        case 1:
+            if (f) QTest::keyClick(f, Qt::Key_Return);
+            break;
+        case 2:
+            break;
+        case 3:
+            if (f) QTest::keyClick(f, Qt::Key_Escape);
+            escTyped = f != nullptr;
+            break;
+        default:
+            // Esc left the dialog open: Cancel ends the test's wait.
+            if (step > 100) {
+                gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+                t.stop();
+            }
+        }
+    });
+    t.start();
+    reports::BuchgPtk("", {}, {});
+    t.stop();
+    EXPECT_TRUE(escTyped);
+    EXPECT_LE(step, 100) << "Esc closes the dialog";
+    ASSERT_EQ(robot.pdfs.size(), 1u) << "Enter previews the journal";
+    const std::string text = pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find("08:00"), std::string::npos) << text;
 }
 
 }  // namespace
