@@ -65,8 +65,8 @@ double entryNumber(const std::string& text) {
 
 layout::WahlEinsch::WahlEinsch(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
                                std::optional<Size> size, PresParams pp, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{719, 504}), size,
-                std::move(pp), visible ? visible : false) {
+    : OkCancelDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{719, 504}), size,
+                     std::move(pp), visible ? visible : false) {
     taskList = true;
     clientSize = {407, 134};
     setFontCompoundName("8.Arial");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gui/browse.h"
+#include "common/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 
@@ -13,7 +14,7 @@ namespace pyx::attendance {
 class AnwListe;
 
 namespace layout {
-class WahlEinsch : public gui::XbpDialog {
+class WahlEinsch : public OkCancelDialog {
 public:
     WahlEinsch(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
                std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
@@ -28,7 +29,6 @@ public:
     gui::XbpRadioButton* RbDgNum = nullptr;
     gui::XbpSLE* SLEProjK = nullptr;
     gui::XbpSLE* SLEDgNum = nullptr;
-    gui::XbpPushButton* BtnOK = nullptr;
     gui::XbpPushButton* BtnAbbr = nullptr;
 };
 }  // namespace layout

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 
 #include "../platform/report/report_env.h"
 #include "../support/child_holder.h"
@@ -392,6 +393,23 @@ TEST_F(Window, RestrictionDialogFromF8) {
     // Only the employer-number field was read.
     EXPECT_EQ(ids(w), (std::vector<std::string>{"ANNA", "DORA"}));
     EXPECT_FALSE(enabled(w, attendance::kBtnRestrict));
+}
+
+// Enter typed in the dialog's field takes the choice as OK does.
+TEST_F(Window, EnterInTheRestrictionFieldRestrictsTheList) {
+    AnwListe* w = open();
+    attendance::Anl_TA(w, gui::xbeK_F1 + 7);  // F8
+    pump();
+    attendance::WahlEinsch* d = attendance::openRestriction();
+    ASSERT_NE(d, nullptr);
+    d->RbDgNum->setData(true);
+    d->RbDgNum->selected(Value(true), {}, d->RbDgNum);
+    d->SLEDgNum->setData(Value("1"));
+    gui::SetAppFocus(d->SLEDgNum);
+    pump();
+    QTest::keyClick(d->SLEDgNum->widget(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([] { return attendance::openRestriction() == nullptr; }));
+    EXPECT_EQ(ids(w), (std::vector<std::string>{"ANNA", "DORA"}));
 }
 
 TEST_F(Window, PrintsTheShownRowsToPdf) {
