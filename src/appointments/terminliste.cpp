@@ -72,13 +72,13 @@ namespace layout {
 
 Terminliste::Terminliste(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                          PresParams pp, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{240, 127}), size.value_or(Size{0, 0}),
-                [&] {
-                    PresParams p = std::move(pp);
-                    p.push_back({XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)});
-                    return withFont(std::move(p));
-                }(),
-                visible.value_or(false)) {
+    : OkCancelDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{240, 127}), size.value_or(Size{0, 0}),
+                     [&] {
+                         PresParams p = std::move(pp);
+                         p.push_back({XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)});
+                         return withFont(std::move(p));
+                     }(),
+                     visible.value_or(false)) {
     if (!size) clientSize = {500, 185};
     taskList = true;
     setTitle("Terminliste");

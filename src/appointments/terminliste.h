@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
@@ -19,7 +20,7 @@ class DbComboBox;
 
 namespace layout {
 
-class Terminliste : public gui::XbpDialog {
+class Terminliste : public OkCancelDialog {
 public:
     Terminliste(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
                 std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
@@ -36,7 +37,7 @@ public:
     DTpSLE* vonDt = nullptr;
     gui::XbpStatic* Bindestrich = nullptr;
     DTpSLE* bisDt = nullptr;
-    gui::XbpPushButton *BtnOK = nullptr, *BtnVorschau = nullptr, *BtnCancel = nullptr, *BtnDesign = nullptr;
+    gui::XbpPushButton *BtnVorschau = nullptr, *BtnDesign = nullptr;
     gui::XbpStatic* Static1 = nullptr;
 };
 

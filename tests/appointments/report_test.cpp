@@ -6,6 +6,8 @@
 #include <regex>
 
 #include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include "../platform/report/report_env.h"
 #include "../print/robot.h"
@@ -121,6 +123,38 @@ TEST_F(AppointmentReport, TheOverviewPrintsTheVisibleActiveEmployeesOverlappingR
     xb::Value v;
     xb::getPublic("u_bDt", v);
     EXPECT_EQ(v.date(), ymd(2013, 5, 15));
+}
+
+// Enter typed in a date field prints, as the dialog's OK does.
+TEST_F(AppointmentReport, EnterInADateFieldPrintsTheOverview) {
+    test::Robot robot(pdfDir);
+    robot.destination = 1;
+    QTimer closer;
+    int ticks = 0;
+    setReportDialogHook([&](Terminliste& d) {
+        QCoreApplication::processEvents();
+        d.vonDt->setData(xb::Value(xb::dtoc(ymd(2013, 5, 12))));
+        d.bisDt->setData(xb::Value(xb::dtoc(ymd(2013, 5, 15))));
+        gui::SetAppFocus(d.bisDt);
+        QCoreApplication::processEvents();
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : d.bisDt->widget(), Qt::Key_Return);
+        // The dialog stays open across runs: closed once the run is over,
+        // or when nothing came of the key.
+        closer.setInterval(30);
+        QObject::connect(&closer, &QTimer::timeout, [&, dd = &d] {
+            if (QWidget* m = QApplication::activeModalWidget(); m && m != dd->widget()->window()) return;
+            if (!robot.pdfs.empty() || ++ticks > 50) {
+                closer.stop();
+                gui::PostAppEvent(gui::xbeP_Close, {}, {}, dd);
+            }
+        });
+        closer.start();
+    });
+    app::TermBuUe("");
+    setReportDialogHook({});
+    ASSERT_EQ(robot.pdfs.size(), 1u) << (robot.boxes.empty() ? "" : robot.boxes[0].text);
+    EXPECT_NE(ll::test::pdfText(robot.pdfs[0]).find("Meier Eva"), std::string::npos);
 }
 
 TEST_F(AppointmentReport, EachRowPrintsItsOwnSubjectWhenTheSubjectChangesAndComesBack) {
