@@ -173,6 +173,10 @@ constexpr int kBackBlock = 128;  // rows a seek reads before its bound (a month 
 constexpr size_t kMaxCached = 4096;
 constexpr size_t kMaxPrepared = 400;
 constexpr size_t kIndexColumns = 32;  // the server's limit of columns in one index
+// Reads of a scan in flight at once, each on a connection of its own: the
+// server works on them side by side (one backend alone is slower than the
+// client using the rows).
+constexpr int kAheadReads = 2;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -355,9 +359,8 @@ Server::~Server() { disconnect(); }
 bool Server::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
 void Server::disconnect() {
-    if (aheadConn_) PQfinish(aheadConn_);
-    aheadConn_ = nullptr;
-    ahead_ = false;
+    for (auto& a : ahead_) PQfinish(a.conn);
+    ahead_.clear();
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
 }
@@ -437,61 +440,60 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
 
-namespace {
-std::string aheadKey(const std::string& sql, const std::vector<std::string>& texts) {
-    std::string k = sql;
-    for (const auto& t : texts) {
-        k += '\0';
-        k += t;
-    }
-    return k;
-}
-}  // namespace
-
-pg_conn* Server::aheadConnection() {
-    if (aheadConn_ || aheadFailed_ || !conn_) return aheadConn_;
-    // The same parameters as the session's own connection.
-    PQconninfoOption* o = PQconninfo(conn_);
-    std::vector<const char*> keys, vals;
-    for (PQconninfoOption* p = o; p && p->keyword; ++p)
-        if (p->val && *p->val) {
-            keys.push_back(p->keyword);
-            vals.push_back(p->val);
+Server::Ahead* Server::aheadSlot(uint64_t scan) {
+    for (auto& a : ahead_)
+        if (!a.busy) return &a;
+    if (!aheadFailed_ && ahead_.size() < size_t(kAheadReads)) {
+        // The same parameters as the session's own connection.
+        PQconninfoOption* o = PQconninfo(conn_);
+        std::vector<const char*> keys, vals;
+        for (PQconninfoOption* p = o; p && p->keyword; ++p)
+            if (p->val && *p->val) {
+                keys.push_back(p->keyword);
+                vals.push_back(p->val);
+            }
+        keys.push_back(nullptr);
+        vals.push_back(nullptr);
+        PGconn* c = PQconnectdbParams(keys.data(), vals.data(), 0);
+        if (o) PQconninfoFree(o);
+        if (c && PQstatus(c) == CONNECTION_OK) {
+            ahead_.push_back(Ahead{});
+            ahead_.back().conn = c;
+            return &ahead_.back();
         }
-    keys.push_back(nullptr);
-    vals.push_back(nullptr);
-    PGconn* c = PQconnectdbParams(keys.data(), vals.data(), 0);
-    if (o) PQconninfoFree(o);
-    if (!c || PQstatus(c) != CONNECTION_OK) {
         if (c) PQfinish(c);
         aheadFailed_ = true;
-        return nullptr;
     }
-    aheadConn_ = c;
-    return c;
+    // A read of another scan nobody will take now.
+    for (auto& a : ahead_)
+        if (a.scan != scan) {
+            settle(a);
+            return &a;
+        }
+    return nullptr;
 }
 
-void Server::settleAhead() {
-    if (!ahead_) return;
-    ahead_ = false;
-    while (PGresult* r = PQgetResult(aheadConn_)) PQclear(r);
+void Server::settle(Ahead& a) {
+    if (!a.busy) return;
+    a.busy = false;
+    while (PGresult* r = PQgetResult(a.conn)) PQclear(r);
 }
 
-void Server::sendAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version) {
-    settleAhead();
-    // Rows this connection wrote and did not commit the other one cannot see.
+void Server::sendAhead(uint64_t scan, uint64_t block, const std::string& sql, const std::vector<std::string>& texts,
+                       uint64_t version) {
+    // Rows this connection wrote and did not commit the others cannot see.
     if (!conn_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
-    PGconn* a = aheadConnection();
+    Ahead* a = aheadSlot(scan);
     if (!a) return;
-    auto it = aheadPrepared_.find(sql);
-    if (it == aheadPrepared_.end()) {
-        if (aheadPrepared_.size() >= kMaxPrepared) return;
-        const std::string name = "pyxa" + std::to_string(aheadPrepared_.size() + 1);
-        PGresult* p = PQprepare(a, name.c_str(), sql.c_str(), int(texts.size()), nullptr);
+    auto it = a->prepared.find(sql);
+    if (it == a->prepared.end()) {
+        if (a->prepared.size() >= kMaxPrepared) return;
+        const std::string name = "pyxa" + std::to_string(a->prepared.size() + 1);
+        PGresult* p = PQprepare(a->conn, name.c_str(), sql.c_str(), int(texts.size()), nullptr);
         const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
         PQclear(p);
         if (!ok) return;
-        it = aheadPrepared_.emplace(sql, name).first;
+        it = a->prepared.emplace(sql, name).first;
     }
     std::vector<const char*> v;
     std::vector<int> l, f;
@@ -500,28 +502,41 @@ void Server::sendAhead(const std::string& sql, const std::vector<std::string>& t
         l.push_back(int(t.size()));
         f.push_back(0);
     }
-    if (!PQsendQueryPrepared(a, it->second.c_str(), int(v.size()), v.data(), l.data(), f.data(), 1)) return;
-    ahead_ = true;
-    aheadKey_ = aheadKey(sql, texts);
-    aheadSql_ = sql;
-    aheadVersion_ = version;
+    if (!PQsendQueryPrepared(a->conn, it->second.c_str(), int(v.size()), v.data(), l.data(), f.data(), 1)) return;
+    a->busy = true;
+    a->scan = scan;
+    a->block = block;
+    a->version = version;
 }
 
-bool Server::takeAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version,
-                       Result& out) {
-    if (!ahead_ || aheadKey_ != aheadKey(sql, texts) || aheadVersion_ != version) return false;
-    ahead_ = false;
-    PGresult* r = PQgetResult(aheadConn_);
-    for (PGresult* more; (more = PQgetResult(aheadConn_));) PQclear(more);
-    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
-        // Asked again on the session's connection, which reports any error;
-        // the statement is prepared anew (a table made again).
-        if (r) PQclear(r);
-        aheadPrepared_.erase(aheadSql_);
-        return false;
+bool Server::aheadPending(uint64_t scan, uint64_t block) const {
+    for (const auto& a : ahead_)
+        if (a.busy && a.scan == scan && a.block == block) return true;
+    return false;
+}
+
+bool Server::takeAhead(uint64_t scan, uint64_t block, uint64_t version, Result& out) {
+    for (auto& a : ahead_) {
+        if (!a.busy || a.scan != scan || a.block != block) continue;
+        if (a.version != version) {
+            settle(a);
+            return false;
+        }
+        a.busy = false;
+        PGresult* r = PQgetResult(a.conn);
+        for (PGresult* more; (more = PQgetResult(a.conn));) PQclear(more);
+        if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+            // Asked again on the session's connection, which reports any
+            // error; the statements are prepared anew (a table made again).
+            if (r) PQclear(r);
+            PQclear(PQexec(a.conn, "DEALLOCATE ALL"));
+            a.prepared.clear();
+            return false;
+        }
+        out.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
+        return true;
     }
-    out.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
-    return true;
+    return false;
 }
 
 void Server::tidy(const std::string& table) {
@@ -871,10 +886,15 @@ private:
     };
     // Fetches up to n entries from a condition, in index order (forward) or
     // against it, and stands the cursor on the first one fetched.
-    // scan: a step that ran off the end of a block; the block after this
-    // one is then asked for at once.
     bool fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params, bool forward,
-               int n, bool fromStart, bool scan = false);
+               int n, bool fromStart);
+    // The block of a scan after the cursor's entry (kBlock entries); follows:
+    // the cursor stands on the last entry of the block held, so the block
+    // asked for ahead may serve.
+    bool scanBlock(NtxIndex::Cursor& c, bool forward, bool follows);
+    void takeBlock(NtxIndex::Cursor& c, const Server::Result& r, int rows, bool forward, bool fromStart, bool atEnd,
+                   uint64_t v);
+    bool nextOf(const Server::Result& r) const;
     std::string stepWhere(bool forward) const;
     // extra: more columns after the row's (read by no one but the caller).
     std::string sqlFor(const std::string& where, bool forward, int n, const char* extra = "") const;
@@ -893,6 +913,12 @@ private:
     std::string fromBound_;
     uint64_t blockVersion_ = ~uint64_t(0);
     uint32_t serial_ = 0;
+    // The scan the block belongs to (0: none) and its number there; the
+    // entry after the block, which the next block must begin with.
+    uint64_t scan_ = 0, scanBlock_ = 0;
+    bool scanForward_ = true, hasNext_ = false;
+    std::string nextKey_;
+    int64_t nextRecno_ = 0;
 };
 
 class PgTable : public RemoteTable {
@@ -908,6 +934,7 @@ public:
             cols_ += ", " + quoted(f.name);
             if (f.type == 'M') memo_ = true;
         }
+        counter_ = s_->counter(name_);
         s_->tableOpened(1);
         refreshCount();
     }
@@ -923,7 +950,10 @@ public:
     const std::string& path() const { return path_; }
     const std::string& cols() const { return cols_; }
     std::string tbl() const { return quoted(name_); }
-    uint64_t version() { return s_->changes(name_); }
+    uint64_t version() {
+        s_->poll();
+        return *counter_;
+    }
     void touched() {
         s_->changed(name_);
         dirty_ = true;
@@ -947,19 +977,21 @@ public:
     // Decodes row i of a binary result whose columns from `first` on are cols().
     void cacheRow(const Server::Result& r, int i, int first, uint64_t v) {
         if (v != rowsVersion_) {
-            rows_.clear();
+            clearRows();
             rowsVersion_ = v;
         }
         const int64_t recno = be(r.value(i, first), 8);
-        std::string& rec = rows_[recno];
-        rec.assign(size_t(recLen_), ' ');
+        auto [at, added] = rows_.try_emplace(recno, images_.size());
+        if (added) images_.resize(images_.size() + size_t(recLen_));
+        char* rec = images_.data() + at->second;
+        std::memset(rec, ' ', size_t(recLen_));
         const char* del = r.value(i, first + 1);
         rec[0] = r.length(i, first + 1) == 1 && del[0] ? '*' : ' ';
         for (size_t k = 0; k < fields_.size(); ++k) {
             const DbfField& f = fields_[k];
             const int c = first + 2 + int(k);
             if (r.null(i, c)) continue;
-            char* p = rec.data() + f.offset;
+            char* p = rec + f.offset;
             const char* val = r.value(i, c);
             const int len = r.length(i, c);
             switch (f.type) {
@@ -984,7 +1016,7 @@ public:
     void readRecord(int64_t recno, char* buf) override {
         uint64_t v = version();
         if (v != rowsVersion_) {
-            rows_.clear();
+            clearRows();
             rowsVersion_ = v;
         }
         auto it = rows_.find(recno);
@@ -1006,7 +1038,7 @@ public:
             buf[0] = '*';
             return;
         }
-        std::memcpy(buf, it->second.data(), size_t(recLen_));
+        std::memcpy(buf, images_.data() + it->second, size_t(recLen_));
     }
 
     // Parameters of a record image for the field columns.
@@ -1251,11 +1283,16 @@ public:
 
     // Before a block is read: the rows read ahead stay within bounds.
     void makeRoom() {
-        if (rows_.size() + kBlock > kMaxCached) rows_.clear();
+        if (rows_.size() + kBlock > kMaxCached) clearRows();
+    }
+
+    void clearRows() {
+        rows_.clear();
+        images_.clear();
     }
 
     void dropCache() {
-        rows_.clear();
+        clearRows();
         rowsVersion_ = ~uint64_t(0);
     }
 
@@ -1287,7 +1324,10 @@ private:
     bool memo_ = false;
     int64_t count_ = 0;
     uint64_t countVersion_ = ~uint64_t(0);
-    std::unordered_map<int64_t, std::string> rows_;
+    const uint64_t* counter_ = nullptr;
+    // Rows read ahead: record images side by side, found by record number.
+    std::unordered_map<int64_t, size_t> rows_;
+    std::vector<char> images_;
     uint64_t rowsVersion_ = ~uint64_t(0);
     int64_t lastRead_ = 0;
     std::set<int64_t> held_;
@@ -1338,19 +1378,13 @@ bool PgOrder::place(NtxIndex::Cursor& c, int i) {
     return true;
 }
 
-bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
-                    bool forward, int n, bool fromStart, bool scan) {
-    const uint64_t v = t_.version();
-    const std::string sql = sqlFor(where, forward, n);
-    Server::Result r;
-    // The block asked for ahead serves when nothing changed since.
-    if (!t_.server().takeAhead(sql, params, v, r)) r = t_.server().run(sql, params, "DBSKIP", 1);
+void PgOrder::takeBlock(NtxIndex::Cursor& c, const Server::Result& r, int rows, bool forward, bool fromStart,
+                        bool atEnd, uint64_t v) {
     t_.makeRoom();
     block_.clear();
     fromSeek_ = false;
     ++serial_;
     blockVersion_ = v;
-    const int rows = r.rows();
     block_.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
         std::string k(r.value(i, 0), size_t(r.length(i, 0)));
@@ -1360,29 +1394,77 @@ bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::ve
     }
     if (forward) {
         blockAtStart_ = fromStart;
-        blockAtEnd_ = rows < n;
+        blockAtEnd_ = atEnd;
     } else {
         std::reverse(block_.begin(), block_.end());
         blockAtEnd_ = fromStart;
-        blockAtStart_ = rows < n;
+        blockAtStart_ = atEnd;
     }
     if (block_.empty()) {
         c.valid = false;
-        return false;
+        return;
     }
-    // A scan that has run through one block goes on: the next one is asked
-    // for now, and read while this one is used.
-    if (scan && rows == n) {
-        const Entry& e = forward ? block_.back() : block_.front();
-        t_.server().sendAhead(sqlFor(stepWhere(forward), forward, kBlock), {hexBytes(e.key), std::to_string(e.recno)}, v);
+    place(c, forward ? 0 : int(block_.size()) - 1);
+}
+
+bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
+                    bool forward, int n, bool fromStart) {
+    const uint64_t v = t_.version();
+    Server::Result r = t_.server().run(sqlFor(where, forward, n), params, "DBSKIP", 1);
+    scan_ = 0;
+    const int rows = r.rows();
+    takeBlock(c, r, rows, forward, fromStart, rows < n, v);
+    return c.valid;
+}
+
+bool PgOrder::nextOf(const Server::Result& r) const {
+    return r.rows() > 0 && size_t(r.length(0, 0)) == nextKey_.size() &&
+           std::memcmp(r.value(0, 0), nextKey_.data(), nextKey_.size()) == 0 && be(r.value(0, 1), 8) == nextRecno_;
+}
+
+bool PgOrder::scanBlock(NtxIndex::Cursor& c, bool forward, bool follows) {
+    const uint64_t v = t_.version();
+    Server& srv = t_.server();
+    // Each block of a scan reads one entry more than it keeps: the entry the
+    // next block must begin with. A block read ahead may come from a later
+    // state of the table than the one before it (another connection, another
+    // moment); it serves only when nothing changed since it was sent and it
+    // begins with that entry, so no row is left out or shown twice.
+    const std::string sql = sqlFor(stepWhere(forward), forward, kBlock + 1) + " OFFSET $3";
+    Server::Result r;
+    const bool taken = follows && scan_ && scanForward_ == forward && srv.takeAhead(scan_, scanBlock_ + 1, v, r) &&
+                       (!hasNext_ || nextOf(r));
+    if (taken) {
+        ++scanBlock_;
+    } else {
+        r = srv.run(sql, {hexBytes(c.key), std::to_string(c.recno), "0"}, "DBSKIP", 1);
+        scan_ = srv.newScan();
+        scanBlock_ = 0;
+        scanForward_ = forward;
     }
-    return place(c, forward ? 0 : int(block_.size()) - 1);
+    const int rows = std::min(r.rows(), kBlock);
+    hasNext_ = r.rows() > kBlock;
+    if (hasNext_) {
+        // The next blocks are asked for now, each on a connection of its
+        // own, and read while this one is used: the first from this block's
+        // last entry, the second from there past the first.
+        const std::string last(r.value(rows - 1, 0), size_t(r.length(rows - 1, 0)));
+        const std::string key = hexBytes(last), recno = std::to_string(be(r.value(rows - 1, 1), 8));
+        for (int d = 1; d <= kAheadReads; ++d)
+            if (!srv.aheadPending(scan_, scanBlock_ + uint64_t(d)))
+                srv.sendAhead(scan_, scanBlock_ + uint64_t(d), sql, {key, recno, std::to_string((d - 1) * kBlock)}, v);
+        nextKey_.assign(r.value(rows, 0), size_t(r.length(rows, 0)));
+        nextRecno_ = be(r.value(rows, 1), 8);
+    }
+    takeBlock(c, r, rows, forward, false, !hasNext_, v);
+    return c.valid;
 }
 
 bool PgOrder::first(NtxIndex::Cursor& c) { return fetch(c, "", {}, true, kFirstBlock, true); }
 bool PgOrder::last(NtxIndex::Cursor& c) { return fetch(c, "", {}, false, kFirstBlock, true); }
 
 bool PgOrder::next(NtxIndex::Cursor& c) {
+    bool follows = false;
     if (fresh() && c.valid && c.path.size() == 1 && c.path[0].page == serial_) {
         int i = c.path[0].idx;
         if (i >= 0 && size_t(i) < block_.size() && block_[size_t(i)].recno == c.recno) {
@@ -1391,12 +1473,14 @@ bool PgOrder::next(NtxIndex::Cursor& c) {
                 c.valid = false;
                 return false;
             }
+            follows = true;
         }
     }
-    return fetch(c, stepWhere(true), {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false, true);
+    return scanBlock(c, true, follows);
 }
 
 bool PgOrder::prev(NtxIndex::Cursor& c) {
+    bool follows = false;
     if (fresh() && c.valid && c.path.size() == 1 && c.path[0].page == serial_) {
         int i = c.path[0].idx;
         if (i >= 0 && size_t(i) < block_.size() && block_[size_t(i)].recno == c.recno) {
@@ -1405,9 +1489,10 @@ bool PgOrder::prev(NtxIndex::Cursor& c) {
                 c.valid = false;
                 return false;
             }
+            follows = true;
         }
     }
-    return fetch(c, stepWhere(false), {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false, true);
+    return scanBlock(c, false, follows);
 }
 
 bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
@@ -1479,6 +1564,7 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     fromSeek_ = true;
     fromAfter_ = after;
     fromBound_ = bound;
+    scan_ = 0;
     return found;
 }
 

@@ -88,15 +88,19 @@ public:
     Result run(const std::string& sql, const std::vector<const char*>& vals, const std::vector<int>& lens,
                const std::vector<int>& fmts, const char* op, int resultFormat = 0);
     Result run(const std::string& sql, const std::vector<std::string>& texts, const char* op, int resultFormat = 0);
-    // A read sent before it is needed (the next block of a scan) on a second
-    // connection of the session, so the server works on it while the client
-    // uses the block before, and this connection stays free for the change
-    // notices. Only one is in flight; outside a transaction only.
-    // version: the table's change counter when it was sent.
-    void sendAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version);
-    // true with the result (binary) when the read in flight is this one,
-    // sent while the table's change counter stood at version.
-    bool takeAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version, Result& out);
+    // Reads sent before they are needed (the next blocks of a scan), each on
+    // a connection of its own beside the session's, so the server works on
+    // them while the client uses the block before, and this connection stays
+    // free for the change notices. Outside a transaction only.
+    // (scan, block): what the read is, the scan's number (newScan) and the
+    // block's place in it; version: the table's change counter when sent.
+    void sendAhead(uint64_t scan, uint64_t block, const std::string& sql, const std::vector<std::string>& texts,
+                   uint64_t version);
+    bool aheadPending(uint64_t scan, uint64_t block) const;
+    // true with the result (binary) when the read in flight is the one asked
+    // for and was sent while the table's change counter stood at version.
+    bool takeAhead(uint64_t scan, uint64_t block, uint64_t version, Result& out);
+    uint64_t newScan() { return ++scans_; }
     [[noreturn]] void fail(int code, const std::string& text, int genCode, int osCode, const std::string& file,
                            const char* op);
     void clearError() {
@@ -105,6 +109,10 @@ public:
     }
     // The change counter of a table: moves when this or another connection changed it.
     uint64_t changes(const std::string& table);
+    // The same counter, kept where a table can read it without a look-up.
+    const uint64_t* counter(const std::string& table) { return &changes_[table]; }
+    // Reads pending change notices (at most once in a short while).
+    void poll();
     void changed(const std::string& table);
     // The planner's figures for a table after a bulk write (and its pages tidied).
     void tidy(const std::string& table);
@@ -115,9 +123,14 @@ public:
 
 private:
     Server() = default;
-    void poll();
-    pg_conn* aheadConnection();
-    void settleAhead();
+    struct Ahead {
+        pg_conn* conn = nullptr;
+        bool busy = false;
+        uint64_t scan = 0, block = 0, version = 0;
+        std::map<std::string, std::string> prepared;
+    };
+    Ahead* aheadSlot(uint64_t scan);
+    void settle(Ahead& a);
 
     pg_conn* conn_ = nullptr;
     std::string location_;
@@ -130,12 +143,9 @@ private:
     std::map<std::string, std::string> prepared_;  // statement text -> name
     uint64_t preparedSerial_ = 0;
     uint64_t allChanges_ = 0;
-    pg_conn* aheadConn_ = nullptr;
-    bool aheadFailed_ = false;  // no second connection to be had
-    bool ahead_ = false;
-    std::string aheadKey_, aheadSql_;  // of the read in flight
-    uint64_t aheadVersion_ = 0;
-    std::map<std::string, std::string> aheadPrepared_;
+    std::vector<Ahead> ahead_;
+    bool aheadFailed_ = false;  // no more connections to be had
+    uint64_t scans_ = 0;
     std::chrono::steady_clock::time_point lastPoll_{};
 };
 
