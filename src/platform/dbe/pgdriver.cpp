@@ -862,6 +862,84 @@ void dateField(const char* v, int len, char* out) {
     out[7] = char('0' + d % 10);
 }
 
+// Record number -> place of its image, for the rows read ahead: open
+// addressing in one array, emptied by a generation count, so a block of a
+// scan costs no allocation per row.
+class RowIndex {
+public:
+    static constexpr size_t kNone = ~size_t(0);
+    size_t size() const { return used_; }
+    void clear() {
+        used_ = 0;
+        if (++gen_ == 0) {
+            for (auto& s : slots_) s.gen = 0;
+            gen_ = 1;
+        }
+    }
+    size_t find(int64_t recno) const {
+        if (slots_.empty()) return kNone;
+        for (size_t i = hash(recno);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.gen != gen_) return kNone;
+            if (s.recno == recno) return s.at;
+        }
+    }
+    void assign(int64_t recno, size_t at) {
+        bool added = false;
+        if (insert(recno, at, added) != at) {
+            for (size_t i = hash(recno);; i = (i + 1) & mask_)
+                if (slots_[i].recno == recno) {
+                    slots_[i].at = at;
+                    return;
+                }
+        }
+    }
+    // The place of recno's image: the one it had, or at (added true).
+    size_t insert(int64_t recno, size_t at, bool& added) {
+        if (slots_.empty()) grow();
+        for (size_t i = hash(recno);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.gen != gen_) {
+                s = Slot{recno, at, gen_};
+                added = true;
+                if (++used_ * 4 > slots_.size() * 3) grow();
+                return at;
+            }
+            if (s.recno == recno) {
+                added = false;
+                return s.at;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        int64_t recno = 0;
+        size_t at = 0;
+        uint32_t gen = 0;
+    };
+    size_t hash(int64_t recno) const {
+        return size_t((uint64_t(recno) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 4 * kMaxCached : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        const uint32_t g = gen_;
+        gen_ = 1;
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.gen == g) {
+                bool added = false;
+                insert(s.recno, s.at, added);
+            }
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, used_ = 0;
+    uint32_t gen_ = 1;
+};
+
 class PgTable;
 
 class PgOrder : public RemoteOrder {
@@ -883,6 +961,7 @@ private:
     struct Entry {
         std::string key;
         uint32_t recno;
+        size_t at = RowIndex::kNone;  // where the row's image is (see blockGen_)
     };
     // Fetches up to n entries from a condition, in index order (forward) or
     // against it, and stands the cursor on the first one fetched.
@@ -912,6 +991,7 @@ private:
     bool fromSeek_ = false, fromAfter_ = false;
     std::string fromBound_;
     uint64_t blockVersion_ = ~uint64_t(0);
+    uint64_t blockGen_ = 0;  // the table's images the entries point at
     uint32_t serial_ = 0;
     // The scan the block belongs to (0: none) and its number there; the
     // entry after the block, which the next block must begin with.
@@ -974,16 +1054,23 @@ public:
         return count_;
     }
 
-    // Decodes row i of a binary result whose columns from `first` on are cols().
-    void cacheRow(const Server::Result& r, int i, int first, uint64_t v) {
+    // Decodes row i of a binary result whose columns from `first` on are
+    // cols(); returns where its image is. indexed false: the row is found by
+    // its number only once a read misses the one expected (see expect).
+    size_t cacheRow(const Server::Result& r, int i, int first, uint64_t v, bool indexed = true) {
         if (v != rowsVersion_) {
             clearRows();
             rowsVersion_ = v;
         }
         const int64_t recno = be(r.value(i, first), 8);
-        auto [at, added] = rows_.try_emplace(recno, images_.size());
+        bool added = true;
+        size_t at = images_.size();
+        if (indexed)
+            at = rows_.insert(recno, at, added);
+        else
+            pending_.push_back({recno, at});
         if (added) images_.resize(images_.size() + size_t(recLen_));
-        char* rec = images_.data() + at->second;
+        char* rec = images_.data() + at;
         std::memset(rec, ' ', size_t(recLen_));
         const char* del = r.value(i, first + 1);
         rec[0] = r.length(i, first + 1) == 1 && del[0] ? '*' : ' ';
@@ -1011,6 +1098,7 @@ public:
                 default: std::memcpy(p, val, std::min(size_t(len), size_t(f.width)));
             }
         }
+        return at;
     }
 
     void readRecord(int64_t recno, char* buf) override {
@@ -1019,8 +1107,16 @@ public:
             clearRows();
             rowsVersion_ = v;
         }
-        auto it = rows_.find(recno);
-        if (it == rows_.end()) {
+        // The row an order's step just stood on.
+        if (recno == hintRecno_ && hintGen_ == imagesGen_) {
+            lastRead_ = recno;
+            std::memcpy(buf, images_.data() + hintAt_, size_t(recLen_));
+            return;
+        }
+        for (const auto& [n, where] : pending_) rows_.assign(n, where);
+        pending_.clear();
+        size_t at = rows_.find(recno);
+        if (at == RowIndex::kNone) {
             makeRoom();
             // Read ahead in the direction the reads go.
             const bool back = recno < lastRead_;
@@ -1029,16 +1125,16 @@ public:
                                  " LIMIT " + std::to_string(kBlock),
                              {std::to_string(recno)}, "DBGOTO", 1);
             for (int i = 0; i < r.rows(); ++i) cacheRow(r, i, 0, v);
-            it = rows_.find(recno);
+            at = rows_.find(recno);
         }
         lastRead_ = recno;
-        if (it == rows_.end()) {
+        if (at == RowIndex::kNone) {
             // A number no row holds (an append that failed half-way): a deleted blank.
             std::memset(buf, ' ', size_t(recLen_));
             buf[0] = '*';
             return;
         }
-        std::memcpy(buf, images_.data() + it->second, size_t(recLen_));
+        std::memcpy(buf, images_.data() + at, size_t(recLen_));
     }
 
     // Parameters of a record image for the field columns.
@@ -1283,12 +1379,22 @@ public:
 
     // Before a block is read: the rows read ahead stay within bounds.
     void makeRoom() {
-        if (rows_.size() + kBlock > kMaxCached) clearRows();
+        if (rows_.size() + pending_.size() + kBlock > kMaxCached) clearRows();
     }
 
     void clearRows() {
         rows_.clear();
+        pending_.clear();
         images_.clear();
+        ++imagesGen_;
+    }
+
+    uint64_t imagesGen() const { return imagesGen_; }
+    // The record the next read is likely for, and where its image is.
+    void expect(int64_t recno, size_t at) {
+        hintRecno_ = recno;
+        hintAt_ = at;
+        hintGen_ = imagesGen_;
     }
 
     void dropCache() {
@@ -1326,7 +1432,12 @@ private:
     uint64_t countVersion_ = ~uint64_t(0);
     const uint64_t* counter_ = nullptr;
     // Rows read ahead: record images side by side, found by record number.
-    std::unordered_map<int64_t, size_t> rows_;
+    RowIndex rows_;
+    std::vector<std::pair<int64_t, size_t>> pending_;  // images not in rows_ yet
+    uint64_t imagesGen_ = 1;  // moves when the images are dropped
+    int64_t hintRecno_ = 0;
+    size_t hintAt_ = 0;
+    uint64_t hintGen_ = 0;
     std::vector<char> images_;
     uint64_t rowsVersion_ = ~uint64_t(0);
     int64_t lastRead_ = 0;
@@ -1370,8 +1481,10 @@ std::string PgOrder::orderBy(bool forward) const {
 }
 
 bool PgOrder::place(NtxIndex::Cursor& c, int i) {
-    c.key = block_[size_t(i)].key;
-    c.recno = block_[size_t(i)].recno;
+    const Entry& e = block_[size_t(i)];
+    c.key = e.key;
+    c.recno = e.recno;
+    if (e.at != RowIndex::kNone && blockGen_ == t_.imagesGen()) t_.expect(e.recno, e.at);
     c.valid = true;
     c.version = 0;
     c.path.assign(1, NtxIndex::Level{serial_, i});
@@ -1389,9 +1502,10 @@ void PgOrder::takeBlock(NtxIndex::Cursor& c, const Server::Result& r, int rows, 
     for (int i = 0; i < rows; ++i) {
         std::string k(r.value(i, 0), size_t(r.length(i, 0)));
         k.resize(size_t(h_.keySize), ' ');
-        block_.push_back(Entry{std::move(k), uint32_t(be(r.value(i, 1), 8))});
-        t_.cacheRow(r, i, 1, v);
+        const uint32_t recno = uint32_t(be(r.value(i, 1), 8));
+        block_.push_back(Entry{std::move(k), recno, t_.cacheRow(r, i, 1, v, false)});
     }
+    blockGen_ = t_.imagesGen();
     if (forward) {
         blockAtStart_ = fromStart;
         blockAtEnd_ = atEnd;
@@ -1549,10 +1663,10 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     for (int i = 0; i < r.rows(); ++i) {
         std::string key(r.value(i, 0), size_t(r.length(i, 0)));
         key.resize(size_t(h_.keySize), ' ');
-        Entry e{std::move(key), uint32_t(be(r.value(i, 1), 8))};
+        Entry e{std::move(key), uint32_t(be(r.value(i, 1), 8)), t_.cacheRow(r, i, 1, v)};
         (r.length(i, part) == 1 && r.value(i, part)[0] ? ahead : back).push_back(std::move(e));
-        t_.cacheRow(r, i, 1, v);
     }
+    blockGen_ = t_.imagesGen();
     block_.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
     const size_t at = block_.size();
     block_.insert(block_.end(), std::make_move_iterator(ahead.begin()), std::make_move_iterator(ahead.end()));
