@@ -17,6 +17,8 @@
 #include "platform/dbe/files.h"
 #include "platform/dbe/os.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,6 +353,14 @@ std::shared_ptr<Server> Server::connect(const std::string& location, const Crede
     s->prefix_ = lower(p) + "/";
     PGresult* r = PQexec(c, "SET client_min_messages = warning; LISTEN pyx_changed");
     PQclear(r);
+    s->wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (s->wakeFd_ >= 0) {
+        Server* raw = s.get();
+        s->watcherOwner_ = ::getpid();
+        s->watcher_ = std::thread([raw] { raw->watch(); });
+    } else {
+        s->readable_ = true;  // no watch: every look reads the socket
+    }
     return s;
 }
 
@@ -361,6 +371,21 @@ bool Server::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_O
 void Server::disconnect() {
     for (auto& a : ahead_) PQfinish(a.conn);
     ahead_.clear();
+    if (watcher_.joinable()) {
+        if (watcherOwner_ == ::getpid()) {
+            stopWatch_ = true;
+            const uint64_t one = 1;
+            (void)!::write(wakeFd_, &one, sizeof one);
+            readable_.store(false);
+            readable_.notify_all();
+            watcher_.join();
+        } else {
+            // A child process has the object but not the thread.
+            new std::thread(std::move(watcher_));
+        }
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    wakeFd_ = -1;
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
 }
@@ -414,6 +439,9 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
     if (!r)
         r = PQexecParams(conn_, sql.c_str(), int(vals.size()), nullptr, vals.data(), lens.data(), fmts.data(),
                          resultFormat);
+    // Notices that came with the reply are taken now: the watching thread
+    // may not have seen them come.
+    drainNotices();
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         std::string msg = PQresultErrorMessage(r);
@@ -546,19 +574,43 @@ void Server::tidy(const std::string& table) {
     exec((idle ? "VACUUM (ANALYZE) " : "ANALYZE ") + quoted(table));
 }
 
-void Server::poll() {
-    if (!conn_) return;
-    // A skip asks several times within a few microseconds; the socket is
-    // read once for them. Notifications reach us later than that after the
-    // other session's commit anyway.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastPoll_ < std::chrono::microseconds(20)) return;
-    lastPoll_ = now;
-    PQconsumeInput(conn_);
+void Server::drainNotices() {
     while (PGnotify* n = PQnotifies(conn_)) {
         ++changes_[n->extra ? std::string(n->extra) : std::string()];
         ++allChanges_;
         PQfreemem(n);
+    }
+}
+
+void Server::poll() {
+    if (!conn_) return;
+    // The socket is read only when the watching thread saw it readable: a
+    // notice is taken at the first look after it came, and a look without
+    // one costs no system call. The flag is cleared before the read, so
+    // data that comes during the read raises it again.
+    if (!readable_.load(std::memory_order_acquire)) return;
+    readable_.store(false, std::memory_order_release);
+    readable_.notify_one();
+    PQconsumeInput(conn_);
+    drainNotices();
+}
+
+void Server::watch() {
+    const int fd = PQsocket(conn_);
+    while (!stopWatch_.load()) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents || stopWatch_.load()) return;
+        if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            readable_.store(true);
+            return;
+        }
+        // Until the session has read what came.
+        readable_.store(true, std::memory_order_release);
+        readable_.wait(true);
     }
 }
 

@@ -10,8 +10,12 @@
 // Record, file and open locks are advisory locks of the connection, so
 // they end with it. Every change notifies the other connections, which
 // drop the rows and key blocks they read ahead.
+#include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,7 +115,7 @@ public:
     uint64_t changes(const std::string& table);
     // The same counter, kept where a table can read it without a look-up.
     const uint64_t* counter(const std::string& table) { return &changes_[table]; }
-    // Reads pending change notices (at most once in a short while).
+    // Reads the change notices that came (without a system call when none did).
     void poll();
     void changed(const std::string& table);
     // The planner's figures for a table after a bulk write (and its pages tidied).
@@ -146,7 +150,14 @@ private:
     std::vector<Ahead> ahead_;
     bool aheadFailed_ = false;  // no more connections to be had
     uint64_t scans_ = 0;
-    std::chrono::steady_clock::time_point lastPoll_{};
+    // A thread waits for the connection's socket to become readable and says
+    // so here, so that looking for change notices costs no system call.
+    void watch();
+    void drainNotices();
+    std::atomic<bool> readable_{false}, stopWatch_{false};
+    int wakeFd_ = -1;  // ends the watch
+    std::thread watcher_;
+    pid_t watcherOwner_ = 0;
 };
 
 // A result of a statement (rows as text, bytea decoded by the caller).
