@@ -584,11 +584,13 @@ void Server::drainNotices() {
 
 void Server::poll() {
     if (!conn_) return;
-    // The socket is read only when the watching thread saw it readable: a
-    // notice is taken at the first look after it came, and a look without
-    // one costs no system call. The flag is cleared before the read, so
-    // data that comes during the read raises it again.
-    if (!readable_.load(std::memory_order_acquire)) return;
+    // The socket is read when the watching thread saw it readable: a notice
+    // is taken at the first look after it came, and a look without one
+    // costs no system call. Every 1,024th look reads it anyway, should the
+    // thread be slow to wake. The flag is cleared before the read, so data
+    // that comes during the read raises it again.
+    if (!readable_.load(std::memory_order_acquire) && ++quietLooks_ < 1024) return;
+    quietLooks_ = 0;
     readable_.store(false, std::memory_order_release);
     readable_.notify_one();
     PQconsumeInput(conn_);

@@ -156,6 +156,7 @@ private:
     void drainNotices();
     std::atomic<bool> readable_{false}, stopWatch_{false};
     int wakeFd_ = -1;  // ends the watch
+    unsigned quietLooks_ = 0;
     std::thread watcher_;
     pid_t watcherOwner_ = 0;
 };
