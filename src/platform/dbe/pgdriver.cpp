@@ -1433,7 +1433,8 @@ public:
 
     // Before a block is read: the rows read ahead stay within bounds.
     void makeRoom() {
-        if (rows_.size() + pending_.size() + kBlock > kMaxCached) clearRows();
+        // Counted by images, not by rows: a row read again gets a new image.
+        if (images_.size() / size_t(recLen_) + kBlock > kMaxCached) clearRows();
     }
 
     void clearRows() {
