@@ -151,9 +151,11 @@ double best(const std::string& base, int runs) {
     return b;
 }
 
-// "skips" as the argument: only the skips (for profiling).
+// "skips" as the argument: only the skips (for profiling), "skips N": the
+// best of N runs a driver instead of 5.
 int main(int argc, char** argv) {
     const bool skipsOnly = argc > 1 && std::string(argv[1]) == "skips";
+    const int runs = skipsOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     xb::compile("1");
     Cluster c;
     if (!c.up) {
@@ -167,9 +169,9 @@ int main(int argc, char** argv) {
     fill(files);
     auto srv = attach(c.location());
     fill(server);
-    const double f = best(files, 5), s = best(server, 5);
-    std::printf("%d skips in key order (best of 5): files %.3f s, server %.3f s, ratio %.2f (goal <= 5)\n", kRecords,
-                f, s, s / f);
+    const double f = best(files, runs), s = best(server, runs);
+    std::printf("%d skips in key order (best of %d): files %.3f s, server %.3f s, ratio %.2f (goal <= 5)\n", kRecords,
+                runs, f, s, s / f);
     if (skipsOnly) {
         dbe::removeThreadServer(srv.get());
         srv->disconnect();

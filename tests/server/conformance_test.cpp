@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -492,6 +493,61 @@ const Case kLongChangeCase = {
         c.log("count " + std::to_string(dbe::LASTREC()) + " all " + std::to_string(c.forward().size()));
     }};
 
+// A scan whose blocks read ahead come from two states of the table: another
+// session moves rows out of a block already read ahead, and the server's
+// change notice is kept from coming (the table's trigger is off), so only
+// the scan's own check of where each block begins stands between it and a
+// block that starts too late. Rows nobody touched show each once, in key
+// order, exactly as on files.
+const Case kAheadJoinCase = {
+    "blocks read ahead from two states of the table join without a gap", "forward untouched 3890 as before",
+    [](Ctx& c) {
+        makeTable(c, "CJ", 4000);
+        dbe::DBCREATEINDEX(c.index("CJ1"), "NAME");
+        if (c.server) {
+            auto s = servertest::attach();
+            s->exec("ALTER TABLE cj DISABLE TRIGGER pyx_changed");
+            servertest::detach(s);
+        }
+        reopen(c, "CJ");
+        dbe::ORDLISTADD(c.index("CJ1"));
+        for (int dir : {1, -1}) {
+            std::vector<int64_t> order;  // record numbers in the scan's direction
+            for (dir > 0 ? dbe::DBGOTOP() : dbe::DBGOBOTTOM(); !dbe::Eof() && !dbe::Bof(); dbe::DBSKIP(dir))
+                order.push_back(dbe::RECNO());
+            // Past the first block of the scan: the next two are being read.
+            dir > 0 ? dbe::DBGOTOP() : dbe::DBGOBOTTOM();
+            dbe::DBSKIP(100 * dir);
+            ::usleep(300000);
+            // Rows of the third block move behind the scan.
+            std::vector<int64_t> moved(order.begin() + 2200, order.begin() + 2210);
+            c.log("other: " + inOtherSession(c, "CJ", true, [&] {
+                      dbe::ORDLISTADD(c.index("CJ1"));
+                      for (int64_t r : moved) {
+                          dbe::DBGOTO(r);
+                          if (!dbe::RLOCK()) return std::string("no lock");
+                          dbe::fieldPut("NAME", xb::Value(std::string(dir > 0 ? "A" : "z") + std::to_string(r)));
+                      }
+                      dbe::DBCOMMIT();
+                      dbe::DBUNLOCK();
+                      return std::string("moved");
+                  }));
+            std::string untouched, expected;
+            int n = 0;
+            for (; !dbe::Eof() && !dbe::Bof(); dbe::DBSKIP(dir)) {
+                const int64_t r = dbe::RECNO();
+                if (std::find(moved.begin(), moved.end(), r) != moved.end()) continue;
+                untouched += std::to_string(r) + " ";
+                ++n;
+            }
+            for (size_t i = 100; i < order.size(); ++i)
+                if (std::find(moved.begin(), moved.end(), order[i]) == moved.end()) expected += std::to_string(order[i]) + " ";
+            c.log(std::string(dir > 0 ? "forward" : "backward") + " untouched " + std::to_string(n) + " " +
+                  (untouched == expected ? "as before" : "differ"));
+            if (untouched != expected) c.log(untouched);
+        }
+    }};
+
 // Locks between two sessions: another thread with its own workspace (and,
 // on the server, its own connection) meets the locks of this one.
 const Case kLockCase = {"record and file locks against another session", "other rlock 3: no",
@@ -600,5 +656,7 @@ TEST(ConformanceLocks, SameLockResultsOnFilesAndServer) { check(kLockCase); }
 TEST(ConformanceChanges, ChangesOfAnotherSessionShowAlike) { check(kChangeCase); }
 
 TEST(ConformanceChanges, ChangesOfAnotherSessionShowInALongScan) { check(kLongChangeCase); }
+
+TEST(ConformanceChanges, BlocksReadAheadFromTwoStatesJoinWithoutAGap) { check(kAheadJoinCase); }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "platform/dbe/files.h"
 #include "platform/dbe/os.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +175,10 @@ constexpr int kBackBlock = 128;  // rows a seek reads before its bound (a month 
 constexpr size_t kMaxCached = 4096;
 constexpr size_t kMaxPrepared = 400;
 constexpr size_t kIndexColumns = 32;  // the server's limit of columns in one index
+// Reads of a scan in flight at once, each on a connection of its own: the
+// server works on them side by side (one backend alone is slower than the
+// client using the rows).
+constexpr int kAheadReads = 2;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -347,6 +353,14 @@ std::shared_ptr<Server> Server::connect(const std::string& location, const Crede
     s->prefix_ = lower(p) + "/";
     PGresult* r = PQexec(c, "SET client_min_messages = warning; LISTEN pyx_changed");
     PQclear(r);
+    s->wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (s->wakeFd_ >= 0) {
+        Server* raw = s.get();
+        s->watcherOwner_ = ::getpid();
+        s->watcher_ = std::thread([raw] { raw->watch(); });
+    } else {
+        s->readable_ = true;  // no watch: every look reads the socket
+    }
     return s;
 }
 
@@ -355,9 +369,23 @@ Server::~Server() { disconnect(); }
 bool Server::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
 void Server::disconnect() {
-    if (aheadConn_) PQfinish(aheadConn_);
-    aheadConn_ = nullptr;
-    ahead_ = false;
+    for (auto& a : ahead_) PQfinish(a.conn);
+    ahead_.clear();
+    if (watcher_.joinable()) {
+        if (watcherOwner_ == ::getpid()) {
+            stopWatch_ = true;
+            const uint64_t one = 1;
+            (void)!::write(wakeFd_, &one, sizeof one);
+            readable_.store(false);
+            readable_.notify_all();
+            watcher_.join();
+        } else {
+            // A child process has the object but not the thread.
+            new std::thread(std::move(watcher_));
+        }
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    wakeFd_ = -1;
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
 }
@@ -411,6 +439,9 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
     if (!r)
         r = PQexecParams(conn_, sql.c_str(), int(vals.size()), nullptr, vals.data(), lens.data(), fmts.data(),
                          resultFormat);
+    // Notices that came with the reply are taken now: the watching thread
+    // may not have seen them come.
+    drainNotices();
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         std::string msg = PQresultErrorMessage(r);
@@ -437,61 +468,60 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
 
-namespace {
-std::string aheadKey(const std::string& sql, const std::vector<std::string>& texts) {
-    std::string k = sql;
-    for (const auto& t : texts) {
-        k += '\0';
-        k += t;
-    }
-    return k;
-}
-}  // namespace
-
-pg_conn* Server::aheadConnection() {
-    if (aheadConn_ || aheadFailed_ || !conn_) return aheadConn_;
-    // The same parameters as the session's own connection.
-    PQconninfoOption* o = PQconninfo(conn_);
-    std::vector<const char*> keys, vals;
-    for (PQconninfoOption* p = o; p && p->keyword; ++p)
-        if (p->val && *p->val) {
-            keys.push_back(p->keyword);
-            vals.push_back(p->val);
+Server::Ahead* Server::aheadSlot(uint64_t scan) {
+    for (auto& a : ahead_)
+        if (!a.busy) return &a;
+    if (!aheadFailed_ && ahead_.size() < size_t(kAheadReads)) {
+        // The same parameters as the session's own connection.
+        PQconninfoOption* o = PQconninfo(conn_);
+        std::vector<const char*> keys, vals;
+        for (PQconninfoOption* p = o; p && p->keyword; ++p)
+            if (p->val && *p->val) {
+                keys.push_back(p->keyword);
+                vals.push_back(p->val);
+            }
+        keys.push_back(nullptr);
+        vals.push_back(nullptr);
+        PGconn* c = PQconnectdbParams(keys.data(), vals.data(), 0);
+        if (o) PQconninfoFree(o);
+        if (c && PQstatus(c) == CONNECTION_OK) {
+            ahead_.push_back(Ahead{});
+            ahead_.back().conn = c;
+            return &ahead_.back();
         }
-    keys.push_back(nullptr);
-    vals.push_back(nullptr);
-    PGconn* c = PQconnectdbParams(keys.data(), vals.data(), 0);
-    if (o) PQconninfoFree(o);
-    if (!c || PQstatus(c) != CONNECTION_OK) {
         if (c) PQfinish(c);
         aheadFailed_ = true;
-        return nullptr;
     }
-    aheadConn_ = c;
-    return c;
+    // A read of another scan nobody will take now.
+    for (auto& a : ahead_)
+        if (a.scan != scan) {
+            settle(a);
+            return &a;
+        }
+    return nullptr;
 }
 
-void Server::settleAhead() {
-    if (!ahead_) return;
-    ahead_ = false;
-    while (PGresult* r = PQgetResult(aheadConn_)) PQclear(r);
+void Server::settle(Ahead& a) {
+    if (!a.busy) return;
+    a.busy = false;
+    while (PGresult* r = PQgetResult(a.conn)) PQclear(r);
 }
 
-void Server::sendAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version) {
-    settleAhead();
-    // Rows this connection wrote and did not commit the other one cannot see.
+void Server::sendAhead(uint64_t scan, uint64_t block, const std::string& sql, const std::vector<std::string>& texts,
+                       uint64_t version) {
+    // Rows this connection wrote and did not commit the others cannot see.
     if (!conn_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
-    PGconn* a = aheadConnection();
+    Ahead* a = aheadSlot(scan);
     if (!a) return;
-    auto it = aheadPrepared_.find(sql);
-    if (it == aheadPrepared_.end()) {
-        if (aheadPrepared_.size() >= kMaxPrepared) return;
-        const std::string name = "pyxa" + std::to_string(aheadPrepared_.size() + 1);
-        PGresult* p = PQprepare(a, name.c_str(), sql.c_str(), int(texts.size()), nullptr);
+    auto it = a->prepared.find(sql);
+    if (it == a->prepared.end()) {
+        if (a->prepared.size() >= kMaxPrepared) return;
+        const std::string name = "pyxa" + std::to_string(a->prepared.size() + 1);
+        PGresult* p = PQprepare(a->conn, name.c_str(), sql.c_str(), int(texts.size()), nullptr);
         const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
         PQclear(p);
         if (!ok) return;
-        it = aheadPrepared_.emplace(sql, name).first;
+        it = a->prepared.emplace(sql, name).first;
     }
     std::vector<const char*> v;
     std::vector<int> l, f;
@@ -500,28 +530,41 @@ void Server::sendAhead(const std::string& sql, const std::vector<std::string>& t
         l.push_back(int(t.size()));
         f.push_back(0);
     }
-    if (!PQsendQueryPrepared(a, it->second.c_str(), int(v.size()), v.data(), l.data(), f.data(), 1)) return;
-    ahead_ = true;
-    aheadKey_ = aheadKey(sql, texts);
-    aheadSql_ = sql;
-    aheadVersion_ = version;
+    if (!PQsendQueryPrepared(a->conn, it->second.c_str(), int(v.size()), v.data(), l.data(), f.data(), 1)) return;
+    a->busy = true;
+    a->scan = scan;
+    a->block = block;
+    a->version = version;
 }
 
-bool Server::takeAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version,
-                       Result& out) {
-    if (!ahead_ || aheadKey_ != aheadKey(sql, texts) || aheadVersion_ != version) return false;
-    ahead_ = false;
-    PGresult* r = PQgetResult(aheadConn_);
-    for (PGresult* more; (more = PQgetResult(aheadConn_));) PQclear(more);
-    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
-        // Asked again on the session's connection, which reports any error;
-        // the statement is prepared anew (a table made again).
-        if (r) PQclear(r);
-        aheadPrepared_.erase(aheadSql_);
-        return false;
+bool Server::aheadPending(uint64_t scan, uint64_t block) const {
+    for (const auto& a : ahead_)
+        if (a.busy && a.scan == scan && a.block == block) return true;
+    return false;
+}
+
+bool Server::takeAhead(uint64_t scan, uint64_t block, uint64_t version, Result& out) {
+    for (auto& a : ahead_) {
+        if (!a.busy || a.scan != scan || a.block != block) continue;
+        if (a.version != version) {
+            settle(a);
+            return false;
+        }
+        a.busy = false;
+        PGresult* r = PQgetResult(a.conn);
+        for (PGresult* more; (more = PQgetResult(a.conn));) PQclear(more);
+        if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+            // Asked again on the session's connection, which reports any
+            // error; the statements are prepared anew (a table made again).
+            if (r) PQclear(r);
+            PQclear(PQexec(a.conn, "DEALLOCATE ALL"));
+            a.prepared.clear();
+            return false;
+        }
+        out.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
+        return true;
     }
-    out.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
-    return true;
+    return false;
 }
 
 void Server::tidy(const std::string& table) {
@@ -531,19 +574,45 @@ void Server::tidy(const std::string& table) {
     exec((idle ? "VACUUM (ANALYZE) " : "ANALYZE ") + quoted(table));
 }
 
-void Server::poll() {
-    if (!conn_) return;
-    // A skip asks several times within a few microseconds; the socket is
-    // read once for them. Notifications reach us later than that after the
-    // other session's commit anyway.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastPoll_ < std::chrono::microseconds(20)) return;
-    lastPoll_ = now;
-    PQconsumeInput(conn_);
+void Server::drainNotices() {
     while (PGnotify* n = PQnotifies(conn_)) {
         ++changes_[n->extra ? std::string(n->extra) : std::string()];
         ++allChanges_;
         PQfreemem(n);
+    }
+}
+
+void Server::poll() {
+    if (!conn_) return;
+    // The socket is read when the watching thread saw it readable: a notice
+    // is taken at the first look after it came, and a look without one
+    // costs no system call. Every 1,024th look reads it anyway, should the
+    // thread be slow to wake. The flag is cleared before the read, so data
+    // that comes during the read raises it again.
+    if (!readable_.load(std::memory_order_acquire) && ++quietLooks_ < 1024) return;
+    quietLooks_ = 0;
+    readable_.store(false, std::memory_order_release);
+    readable_.notify_one();
+    PQconsumeInput(conn_);
+    drainNotices();
+}
+
+void Server::watch() {
+    const int fd = PQsocket(conn_);
+    while (!stopWatch_.load()) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents || stopWatch_.load()) return;
+        if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            readable_.store(true);
+            return;
+        }
+        // Until the session has read what came.
+        readable_.store(true, std::memory_order_release);
+        readable_.wait(true);
     }
 }
 
@@ -847,6 +916,84 @@ void dateField(const char* v, int len, char* out) {
     out[7] = char('0' + d % 10);
 }
 
+// Record number -> place of its image, for the rows read ahead: open
+// addressing in one array, emptied by a generation count, so a block of a
+// scan costs no allocation per row.
+class RowIndex {
+public:
+    static constexpr size_t kNone = ~size_t(0);
+    size_t size() const { return used_; }
+    void clear() {
+        used_ = 0;
+        if (++gen_ == 0) {
+            for (auto& s : slots_) s.gen = 0;
+            gen_ = 1;
+        }
+    }
+    size_t find(int64_t recno) const {
+        if (slots_.empty()) return kNone;
+        for (size_t i = hash(recno);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.gen != gen_) return kNone;
+            if (s.recno == recno) return s.at;
+        }
+    }
+    void assign(int64_t recno, size_t at) {
+        bool added = false;
+        if (insert(recno, at, added) != at) {
+            for (size_t i = hash(recno);; i = (i + 1) & mask_)
+                if (slots_[i].recno == recno) {
+                    slots_[i].at = at;
+                    return;
+                }
+        }
+    }
+    // The place of recno's image: the one it had, or at (added true).
+    size_t insert(int64_t recno, size_t at, bool& added) {
+        if (slots_.empty()) grow();
+        for (size_t i = hash(recno);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.gen != gen_) {
+                s = Slot{recno, at, gen_};
+                added = true;
+                if (++used_ * 4 > slots_.size() * 3) grow();
+                return at;
+            }
+            if (s.recno == recno) {
+                added = false;
+                return s.at;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        int64_t recno = 0;
+        size_t at = 0;
+        uint32_t gen = 0;
+    };
+    size_t hash(int64_t recno) const {
+        return size_t((uint64_t(recno) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 4 * kMaxCached : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        const uint32_t g = gen_;
+        gen_ = 1;
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.gen == g) {
+                bool added = false;
+                insert(s.recno, s.at, added);
+            }
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, used_ = 0;
+    uint32_t gen_ = 1;
+};
+
 class PgTable;
 
 class PgOrder : public RemoteOrder {
@@ -868,13 +1015,19 @@ private:
     struct Entry {
         std::string key;
         uint32_t recno;
+        size_t at = RowIndex::kNone;  // where the row's image is (see blockGen_)
     };
     // Fetches up to n entries from a condition, in index order (forward) or
     // against it, and stands the cursor on the first one fetched.
-    // scan: a step that ran off the end of a block; the block after this
-    // one is then asked for at once.
     bool fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params, bool forward,
-               int n, bool fromStart, bool scan = false);
+               int n, bool fromStart);
+    // The block of a scan after the cursor's entry (kBlock entries); follows:
+    // the cursor stands on the last entry of the block held, so the block
+    // asked for ahead may serve.
+    bool scanBlock(NtxIndex::Cursor& c, bool forward, bool follows);
+    void takeBlock(NtxIndex::Cursor& c, const Server::Result& r, int rows, bool forward, bool fromStart, bool atEnd,
+                   uint64_t v);
+    bool nextOf(const Server::Result& r) const;
     std::string stepWhere(bool forward) const;
     // extra: more columns after the row's (read by no one but the caller).
     std::string sqlFor(const std::string& where, bool forward, int n, const char* extra = "") const;
@@ -892,7 +1045,14 @@ private:
     bool fromSeek_ = false, fromAfter_ = false;
     std::string fromBound_;
     uint64_t blockVersion_ = ~uint64_t(0);
+    uint64_t blockGen_ = 0;  // the table's images the entries point at
     uint32_t serial_ = 0;
+    // The scan the block belongs to (0: none) and its number there; the
+    // entry after the block, which the next block must begin with.
+    uint64_t scan_ = 0, scanBlock_ = 0;
+    bool scanForward_ = true, hasNext_ = false;
+    std::string nextKey_;
+    int64_t nextRecno_ = 0;
 };
 
 class PgTable : public RemoteTable {
@@ -908,6 +1068,7 @@ public:
             cols_ += ", " + quoted(f.name);
             if (f.type == 'M') memo_ = true;
         }
+        counter_ = s_->counter(name_);
         s_->tableOpened(1);
         refreshCount();
     }
@@ -923,7 +1084,10 @@ public:
     const std::string& path() const { return path_; }
     const std::string& cols() const { return cols_; }
     std::string tbl() const { return quoted(name_); }
-    uint64_t version() { return s_->changes(name_); }
+    uint64_t version() {
+        s_->poll();
+        return *counter_;
+    }
     void touched() {
         s_->changed(name_);
         dirty_ = true;
@@ -944,22 +1108,31 @@ public:
         return count_;
     }
 
-    // Decodes row i of a binary result whose columns from `first` on are cols().
-    void cacheRow(const Server::Result& r, int i, int first, uint64_t v) {
+    // Decodes row i of a binary result whose columns from `first` on are
+    // cols(); returns where its image is. indexed false: the row is found by
+    // its number only once a read misses the one expected (see expect).
+    size_t cacheRow(const Server::Result& r, int i, int first, uint64_t v, bool indexed = true) {
         if (v != rowsVersion_) {
-            rows_.clear();
+            clearRows();
             rowsVersion_ = v;
         }
         const int64_t recno = be(r.value(i, first), 8);
-        std::string& rec = rows_[recno];
-        rec.assign(size_t(recLen_), ' ');
+        bool added = true;
+        size_t at = images_.size();
+        if (indexed)
+            at = rows_.insert(recno, at, added);
+        else
+            pending_.push_back({recno, at});
+        if (added) images_.resize(images_.size() + size_t(recLen_));
+        char* rec = images_.data() + at;
+        std::memset(rec, ' ', size_t(recLen_));
         const char* del = r.value(i, first + 1);
         rec[0] = r.length(i, first + 1) == 1 && del[0] ? '*' : ' ';
         for (size_t k = 0; k < fields_.size(); ++k) {
             const DbfField& f = fields_[k];
             const int c = first + 2 + int(k);
             if (r.null(i, c)) continue;
-            char* p = rec.data() + f.offset;
+            char* p = rec + f.offset;
             const char* val = r.value(i, c);
             const int len = r.length(i, c);
             switch (f.type) {
@@ -979,16 +1152,25 @@ public:
                 default: std::memcpy(p, val, std::min(size_t(len), size_t(f.width)));
             }
         }
+        return at;
     }
 
     void readRecord(int64_t recno, char* buf) override {
         uint64_t v = version();
         if (v != rowsVersion_) {
-            rows_.clear();
+            clearRows();
             rowsVersion_ = v;
         }
-        auto it = rows_.find(recno);
-        if (it == rows_.end()) {
+        // The row an order's step just stood on.
+        if (recno == hintRecno_ && hintGen_ == imagesGen_) {
+            lastRead_ = recno;
+            std::memcpy(buf, images_.data() + hintAt_, size_t(recLen_));
+            return;
+        }
+        for (const auto& [n, where] : pending_) rows_.assign(n, where);
+        pending_.clear();
+        size_t at = rows_.find(recno);
+        if (at == RowIndex::kNone) {
             makeRoom();
             // Read ahead in the direction the reads go.
             const bool back = recno < lastRead_;
@@ -997,16 +1179,16 @@ public:
                                  " LIMIT " + std::to_string(kBlock),
                              {std::to_string(recno)}, "DBGOTO", 1);
             for (int i = 0; i < r.rows(); ++i) cacheRow(r, i, 0, v);
-            it = rows_.find(recno);
+            at = rows_.find(recno);
         }
         lastRead_ = recno;
-        if (it == rows_.end()) {
+        if (at == RowIndex::kNone) {
             // A number no row holds (an append that failed half-way): a deleted blank.
             std::memset(buf, ' ', size_t(recLen_));
             buf[0] = '*';
             return;
         }
-        std::memcpy(buf, it->second.data(), size_t(recLen_));
+        std::memcpy(buf, images_.data() + at, size_t(recLen_));
     }
 
     // Parameters of a record image for the field columns.
@@ -1251,11 +1433,27 @@ public:
 
     // Before a block is read: the rows read ahead stay within bounds.
     void makeRoom() {
-        if (rows_.size() + kBlock > kMaxCached) rows_.clear();
+        // Counted by images, not by rows: a row read again gets a new image.
+        if (images_.size() / size_t(recLen_) + kBlock > kMaxCached) clearRows();
+    }
+
+    void clearRows() {
+        rows_.clear();
+        pending_.clear();
+        images_.clear();
+        ++imagesGen_;
+    }
+
+    uint64_t imagesGen() const { return imagesGen_; }
+    // The record the next read is likely for, and where its image is.
+    void expect(int64_t recno, size_t at) {
+        hintRecno_ = recno;
+        hintAt_ = at;
+        hintGen_ = imagesGen_;
     }
 
     void dropCache() {
-        rows_.clear();
+        clearRows();
         rowsVersion_ = ~uint64_t(0);
     }
 
@@ -1287,7 +1485,15 @@ private:
     bool memo_ = false;
     int64_t count_ = 0;
     uint64_t countVersion_ = ~uint64_t(0);
-    std::unordered_map<int64_t, std::string> rows_;
+    const uint64_t* counter_ = nullptr;
+    // Rows read ahead: record images side by side, found by record number.
+    RowIndex rows_;
+    std::vector<std::pair<int64_t, size_t>> pending_;  // images not in rows_ yet
+    uint64_t imagesGen_ = 1;  // moves when the images are dropped
+    int64_t hintRecno_ = 0;
+    size_t hintAt_ = 0;
+    uint64_t hintGen_ = 0;
+    std::vector<char> images_;
     uint64_t rowsVersion_ = ~uint64_t(0);
     int64_t lastRead_ = 0;
     std::set<int64_t> held_;
@@ -1330,59 +1536,104 @@ std::string PgOrder::orderBy(bool forward) const {
 }
 
 bool PgOrder::place(NtxIndex::Cursor& c, int i) {
-    c.key = block_[size_t(i)].key;
-    c.recno = block_[size_t(i)].recno;
+    const Entry& e = block_[size_t(i)];
+    c.key = e.key;
+    c.recno = e.recno;
+    if (e.at != RowIndex::kNone && blockGen_ == t_.imagesGen()) t_.expect(e.recno, e.at);
     c.valid = true;
     c.version = 0;
     c.path.assign(1, NtxIndex::Level{serial_, i});
     return true;
 }
 
-bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
-                    bool forward, int n, bool fromStart, bool scan) {
-    const uint64_t v = t_.version();
-    const std::string sql = sqlFor(where, forward, n);
-    Server::Result r;
-    // The block asked for ahead serves when nothing changed since.
-    if (!t_.server().takeAhead(sql, params, v, r)) r = t_.server().run(sql, params, "DBSKIP", 1);
+void PgOrder::takeBlock(NtxIndex::Cursor& c, const Server::Result& r, int rows, bool forward, bool fromStart,
+                        bool atEnd, uint64_t v) {
     t_.makeRoom();
     block_.clear();
     fromSeek_ = false;
     ++serial_;
     blockVersion_ = v;
-    const int rows = r.rows();
     block_.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
         std::string k(r.value(i, 0), size_t(r.length(i, 0)));
         k.resize(size_t(h_.keySize), ' ');
-        block_.push_back(Entry{std::move(k), uint32_t(be(r.value(i, 1), 8))});
-        t_.cacheRow(r, i, 1, v);
+        const uint32_t recno = uint32_t(be(r.value(i, 1), 8));
+        block_.push_back(Entry{std::move(k), recno, t_.cacheRow(r, i, 1, v, false)});
     }
+    blockGen_ = t_.imagesGen();
     if (forward) {
         blockAtStart_ = fromStart;
-        blockAtEnd_ = rows < n;
+        blockAtEnd_ = atEnd;
     } else {
         std::reverse(block_.begin(), block_.end());
         blockAtEnd_ = fromStart;
-        blockAtStart_ = rows < n;
+        blockAtStart_ = atEnd;
     }
     if (block_.empty()) {
         c.valid = false;
-        return false;
+        return;
     }
-    // A scan that has run through one block goes on: the next one is asked
-    // for now, and read while this one is used.
-    if (scan && rows == n) {
-        const Entry& e = forward ? block_.back() : block_.front();
-        t_.server().sendAhead(sqlFor(stepWhere(forward), forward, kBlock), {hexBytes(e.key), std::to_string(e.recno)}, v);
+    place(c, forward ? 0 : int(block_.size()) - 1);
+}
+
+bool PgOrder::fetch(NtxIndex::Cursor& c, const std::string& where, const std::vector<std::string>& params,
+                    bool forward, int n, bool fromStart) {
+    const uint64_t v = t_.version();
+    Server::Result r = t_.server().run(sqlFor(where, forward, n), params, "DBSKIP", 1);
+    scan_ = 0;
+    const int rows = r.rows();
+    takeBlock(c, r, rows, forward, fromStart, rows < n, v);
+    return c.valid;
+}
+
+bool PgOrder::nextOf(const Server::Result& r) const {
+    return r.rows() > 0 && size_t(r.length(0, 0)) == nextKey_.size() &&
+           std::memcmp(r.value(0, 0), nextKey_.data(), nextKey_.size()) == 0 && be(r.value(0, 1), 8) == nextRecno_;
+}
+
+bool PgOrder::scanBlock(NtxIndex::Cursor& c, bool forward, bool follows) {
+    const uint64_t v = t_.version();
+    Server& srv = t_.server();
+    // Each block of a scan reads one entry more than it keeps: the entry the
+    // next block must begin with. A block read ahead may come from a later
+    // state of the table than the one before it (another connection, another
+    // moment); it serves only when nothing changed since it was sent and it
+    // begins with that entry, so no row is left out or shown twice.
+    const std::string sql = sqlFor(stepWhere(forward), forward, kBlock + 1) + " OFFSET $3";
+    Server::Result r;
+    const bool taken = follows && scan_ && scanForward_ == forward && srv.takeAhead(scan_, scanBlock_ + 1, v, r) &&
+                       (!hasNext_ || nextOf(r));
+    if (taken) {
+        ++scanBlock_;
+    } else {
+        r = srv.run(sql, {hexBytes(c.key), std::to_string(c.recno), "0"}, "DBSKIP", 1);
+        scan_ = srv.newScan();
+        scanBlock_ = 0;
+        scanForward_ = forward;
     }
-    return place(c, forward ? 0 : int(block_.size()) - 1);
+    const int rows = std::min(r.rows(), kBlock);
+    hasNext_ = r.rows() > kBlock;
+    if (hasNext_) {
+        // The next blocks are asked for now, each on a connection of its
+        // own, and read while this one is used: the first from this block's
+        // last entry, the second from there past the first.
+        const std::string last(r.value(rows - 1, 0), size_t(r.length(rows - 1, 0)));
+        const std::string key = hexBytes(last), recno = std::to_string(be(r.value(rows - 1, 1), 8));
+        for (int d = 1; d <= kAheadReads; ++d)
+            if (!srv.aheadPending(scan_, scanBlock_ + uint64_t(d)))
+                srv.sendAhead(scan_, scanBlock_ + uint64_t(d), sql, {key, recno, std::to_string((d - 1) * kBlock)}, v);
+        nextKey_.assign(r.value(rows, 0), size_t(r.length(rows, 0)));
+        nextRecno_ = be(r.value(rows, 1), 8);
+    }
+    takeBlock(c, r, rows, forward, false, !hasNext_, v);
+    return c.valid;
 }
 
 bool PgOrder::first(NtxIndex::Cursor& c) { return fetch(c, "", {}, true, kFirstBlock, true); }
 bool PgOrder::last(NtxIndex::Cursor& c) { return fetch(c, "", {}, false, kFirstBlock, true); }
 
 bool PgOrder::next(NtxIndex::Cursor& c) {
+    bool follows = false;
     if (fresh() && c.valid && c.path.size() == 1 && c.path[0].page == serial_) {
         int i = c.path[0].idx;
         if (i >= 0 && size_t(i) < block_.size() && block_[size_t(i)].recno == c.recno) {
@@ -1391,12 +1642,14 @@ bool PgOrder::next(NtxIndex::Cursor& c) {
                 c.valid = false;
                 return false;
             }
+            follows = true;
         }
     }
-    return fetch(c, stepWhere(true), {hexBytes(c.key), std::to_string(c.recno)}, true, kBlock, false, true);
+    return scanBlock(c, true, follows);
 }
 
 bool PgOrder::prev(NtxIndex::Cursor& c) {
+    bool follows = false;
     if (fresh() && c.valid && c.path.size() == 1 && c.path[0].page == serial_) {
         int i = c.path[0].idx;
         if (i >= 0 && size_t(i) < block_.size() && block_[size_t(i)].recno == c.recno) {
@@ -1405,9 +1658,10 @@ bool PgOrder::prev(NtxIndex::Cursor& c) {
                 c.valid = false;
                 return false;
             }
+            follows = true;
         }
     }
-    return fetch(c, stepWhere(false), {hexBytes(c.key), std::to_string(c.recno)}, false, kBlock, false, true);
+    return scanBlock(c, false, follows);
 }
 
 bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
@@ -1464,10 +1718,10 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     for (int i = 0; i < r.rows(); ++i) {
         std::string key(r.value(i, 0), size_t(r.length(i, 0)));
         key.resize(size_t(h_.keySize), ' ');
-        Entry e{std::move(key), uint32_t(be(r.value(i, 1), 8))};
+        Entry e{std::move(key), uint32_t(be(r.value(i, 1), 8)), t_.cacheRow(r, i, 1, v)};
         (r.length(i, part) == 1 && r.value(i, part)[0] ? ahead : back).push_back(std::move(e));
-        t_.cacheRow(r, i, 1, v);
     }
+    blockGen_ = t_.imagesGen();
     block_.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
     const size_t at = block_.size();
     block_.insert(block_.end(), std::make_move_iterator(ahead.begin()), std::make_move_iterator(ahead.end()));
@@ -1479,6 +1733,7 @@ bool PgOrder::seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
     fromSeek_ = true;
     fromAfter_ = after;
     fromBound_ = bound;
+    scan_ = 0;
     return found;
 }
 

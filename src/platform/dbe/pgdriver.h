@@ -10,8 +10,12 @@
 // Record, file and open locks are advisory locks of the connection, so
 // they end with it. Every change notifies the other connections, which
 // drop the rows and key blocks they read ahead.
+#include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,15 +92,19 @@ public:
     Result run(const std::string& sql, const std::vector<const char*>& vals, const std::vector<int>& lens,
                const std::vector<int>& fmts, const char* op, int resultFormat = 0);
     Result run(const std::string& sql, const std::vector<std::string>& texts, const char* op, int resultFormat = 0);
-    // A read sent before it is needed (the next block of a scan) on a second
-    // connection of the session, so the server works on it while the client
-    // uses the block before, and this connection stays free for the change
-    // notices. Only one is in flight; outside a transaction only.
-    // version: the table's change counter when it was sent.
-    void sendAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version);
-    // true with the result (binary) when the read in flight is this one,
-    // sent while the table's change counter stood at version.
-    bool takeAhead(const std::string& sql, const std::vector<std::string>& texts, uint64_t version, Result& out);
+    // Reads sent before they are needed (the next blocks of a scan), each on
+    // a connection of its own beside the session's, so the server works on
+    // them while the client uses the block before, and this connection stays
+    // free for the change notices. Outside a transaction only.
+    // (scan, block): what the read is, the scan's number (newScan) and the
+    // block's place in it; version: the table's change counter when sent.
+    void sendAhead(uint64_t scan, uint64_t block, const std::string& sql, const std::vector<std::string>& texts,
+                   uint64_t version);
+    bool aheadPending(uint64_t scan, uint64_t block) const;
+    // true with the result (binary) when the read in flight is the one asked
+    // for and was sent while the table's change counter stood at version.
+    bool takeAhead(uint64_t scan, uint64_t block, uint64_t version, Result& out);
+    uint64_t newScan() { return ++scans_; }
     [[noreturn]] void fail(int code, const std::string& text, int genCode, int osCode, const std::string& file,
                            const char* op);
     void clearError() {
@@ -105,6 +113,10 @@ public:
     }
     // The change counter of a table: moves when this or another connection changed it.
     uint64_t changes(const std::string& table);
+    // The same counter, kept where a table can read it without a look-up.
+    const uint64_t* counter(const std::string& table) { return &changes_[table]; }
+    // Reads the change notices that came (without a system call when none did).
+    void poll();
     void changed(const std::string& table);
     // The planner's figures for a table after a bulk write (and its pages tidied).
     void tidy(const std::string& table);
@@ -115,9 +127,14 @@ public:
 
 private:
     Server() = default;
-    void poll();
-    pg_conn* aheadConnection();
-    void settleAhead();
+    struct Ahead {
+        pg_conn* conn = nullptr;
+        bool busy = false;
+        uint64_t scan = 0, block = 0, version = 0;
+        std::map<std::string, std::string> prepared;
+    };
+    Ahead* aheadSlot(uint64_t scan);
+    void settle(Ahead& a);
 
     pg_conn* conn_ = nullptr;
     std::string location_;
@@ -130,13 +147,18 @@ private:
     std::map<std::string, std::string> prepared_;  // statement text -> name
     uint64_t preparedSerial_ = 0;
     uint64_t allChanges_ = 0;
-    pg_conn* aheadConn_ = nullptr;
-    bool aheadFailed_ = false;  // no second connection to be had
-    bool ahead_ = false;
-    std::string aheadKey_, aheadSql_;  // of the read in flight
-    uint64_t aheadVersion_ = 0;
-    std::map<std::string, std::string> aheadPrepared_;
-    std::chrono::steady_clock::time_point lastPoll_{};
+    std::vector<Ahead> ahead_;
+    bool aheadFailed_ = false;  // no more connections to be had
+    uint64_t scans_ = 0;
+    // A thread waits for the connection's socket to become readable and says
+    // so here, so that looking for change notices costs no system call.
+    void watch();
+    void drainNotices();
+    std::atomic<bool> readable_{false}, stopWatch_{false};
+    int wakeFd_ = -1;  // ends the watch
+    unsigned quietLooks_ = 0;
+    std::thread watcher_;
+    pid_t watcherOwner_ = 0;
 };
 
 // A result of a statement (rows as text, bytea decoded by the caller).
