@@ -12,8 +12,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QPushButton>
-#include <QTimer>
 
 #include "app/dbesys.h"
 #include "app/pgsession.h"
@@ -30,6 +28,8 @@
 #include "tables/catalogue.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
+#include "benchdata.h"
+#include "benchgui.h"
 
 namespace {
 
@@ -40,53 +40,15 @@ namespace fs = std::filesystem;
 
 constexpr int kEmployees = 500;
 constexpr int kDays = 250;
-constexpr int kPerDay = 4;
-
-void append(double user, xb::Date day, const char* from, const char* to) {
-    pyx::ERZEUGZE(0);
-    pyx::ZE_WRREC(true, {xb::Value(pyx::UCod(user)), xb::Value(day), xb::Value(from), xb::Value(to), xb::Value(1.0)});
-    dbe::DBUNLOCK();
-}
 
 void fill(const std::string& dir) {
     pyx::c_DatP = dir;
-    pyx::UD_USE(true, {.lCreate = true});
-    for (int u = 1; u <= kEmployees; ++u) {
-        dbe::DBAPPEND();
-        char id[8];
-        std::snprintf(id, sizeof id, "U%03d", u);
-        dbe::fieldPut("ID", xb::Value(id));
-        dbe::fieldPut("B", xb::Value(double(u)));
-        dbe::fieldPut("NAME", xb::Value("Name" + std::string(id)));
-        dbe::fieldPut("E", xb::Value(true));
-    }
-    dbe::DBCOMMIT();
+    benchdata::appendEmployees(kEmployees);
     pyx::BZ_USE(true, {.cBase = "2024"});
     pyx::SE_USE(true, {.cBase = "2024"});
     pyx::ZE_USE(true, {.cBase = "2024"});
-    const char* spans[kPerDay][2] = {{"07:00", "09:00"}, {"09:15", "12:00"}, {"12:30", "15:00"}, {"15:10", "16:30"}};
-    const xb::Date first = xb::makeDate(2024, 1, 1);
-    for (int u = 1; u <= kEmployees; ++u)
-        for (int d = 0; d < kDays; ++d)
-            for (auto& sp : spans) append(u, xb::Date{first.jd + d * 366 / kDays}, sp[0], sp[1]);
-    dbe::DBCOMMITALL();
+    benchdata::appendDayBookings(kEmployees, kDays, 2024, [](int, int, int) { return 1.0; });
     dbe::DBCLOSEALL();
-}
-
-// Closes each preview as soon as it stands.
-void closePreviews() {
-    static QTimer* t = [] {
-        auto* timer = new QTimer;
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && w->objectName() == "llPreview")
-                if (auto* b = w->findChild<QPushButton*>("llClose")) b->click();
-        });
-        timer->start();
-        return timer;
-    }();
-    (void)t;
 }
 
 // The month report of May for every employee, with the tables of c_DatP.
@@ -141,7 +103,7 @@ int main() {
             rc = 1;
         } else {
             pyx::gui::ensureApplication();
-            closePreviews();
+            benchdata::closePreviews();
             pyx::c_DatP = dir;
             const double files = monthReport();
             auto session = pyx::app::openServerSession(pyx::app::connectionString(location));
