@@ -468,6 +468,22 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
 
+bool Server::transaction(const std::function<bool()>& body) {
+    exec("BEGIN");
+    try {
+        if (!body()) {
+            exec("ROLLBACK");
+            return false;
+        }
+        exec("COMMIT");
+        return true;
+    } catch (...) {
+        // Straight to the connection, so the body's error is the one kept.
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+}
+
 Server::Ahead* Server::aheadSlot(uint64_t scan) {
     for (auto& a : ahead_)
         if (!a.busy) return &a;
@@ -655,15 +671,11 @@ void Server::ensureCatalogue() {
         return;
     }
     // Several workstations may meet an empty database at once.
-    exec("BEGIN");
-    try {
+    transaction([&] {
         exec("SELECT pg_advisory_xact_lock(1348950016, 0)");
         createCatalogue();
-        exec("COMMIT");
-    } catch (...) {
-        PQclear(PQexec(conn_, "ROLLBACK"));
-        throw;
-    }
+        return true;
+    });
     catalogue_ = true;
 }
 
@@ -709,17 +721,13 @@ void Server::erase(const std::string& path) {
     }
     if (ext == ".DBT") return;  // memo texts live in the rows
     const std::string t = tableName(path, "FERASE");
-    exec("BEGIN");
-    try {
+    transaction([&] {
         run("DELETE FROM pyx_orders WHERE tbl = $1", {t}, "FERASE");
         run("DELETE FROM pyx_tables WHERE name = $1", {t}, "FERASE");
         exec("DROP TABLE IF EXISTS " + quoted(t) + " CASCADE");
         exec("DROP SEQUENCE IF EXISTS " + quoted(t + "_recno"));
-        exec("COMMIT");
-    } catch (...) {
-        PQclear(PQexec(conn_, "ROLLBACK"));
-        throw;
-    }
+        return true;
+    });
     changed(t);
 }
 
@@ -727,16 +735,11 @@ bool Server::rename(const std::string& from, const std::string& to, bool replace
     clearError();
     ensureCatalogue();
     const std::string a = tableName(from, "FRENAME"), b = tableName(to, "FRENAME");
-    exec("BEGIN");
-    try {
+    const bool done = transaction([&] {
         // Serialised with other creators of the same name.
         run("SELECT pg_advisory_xact_lock(1348950016, hashtext($1))", {b}, "FRENAME");
         if (run("SELECT 1 FROM pyx_tables WHERE name = $1", {b}, "FRENAME").rows() > 0) {
-            if (!replace) {
-                exec("ROLLBACK");
-                errno = EEXIST;
-                return false;
-            }
+            if (!replace) return false;
             run("DELETE FROM pyx_orders WHERE tbl = $1", {b}, "FRENAME");
             run("DELETE FROM pyx_tables WHERE name = $1", {b}, "FRENAME");
             exec("DROP TABLE IF EXISTS " + quoted(b) + " CASCADE");
@@ -746,10 +749,11 @@ bool Server::rename(const std::string& from, const std::string& to, bool replace
         exec("ALTER SEQUENCE " + quoted(a + "_recno") + " RENAME TO " + quoted(b + "_recno"));
         run("UPDATE pyx_tables SET name = $2 WHERE name = $1", {a, b}, "FRENAME");
         run("UPDATE pyx_orders SET tbl = $2 WHERE tbl = $1", {a, b}, "FRENAME");
-        exec("COMMIT");
-    } catch (...) {
-        PQclear(PQexec(conn_, "ROLLBACK"));
-        throw;
+        return true;
+    });
+    if (!done) {
+        errno = EEXIST;
+        return false;
     }
     changed(a);
     changed(b);
@@ -775,8 +779,7 @@ void Server::create(const std::string& path, const Structure& s) {
         cols += ", " + quoted(f.name) + " " + type;
     }
     // A new table replaces the old one with its orders, as a new file does.
-    exec("BEGIN");
-    try {
+    transaction([&] {
         Result old = run("SELECT bag FROM pyx_orders WHERE tbl = $1", {t}, "DBCREATE");
         exec("DROP TABLE IF EXISTS " + quoted(t) + " CASCADE");
         exec("DROP SEQUENCE IF EXISTS " + quoted(t + "_recno"));
@@ -788,11 +791,8 @@ void Server::create(const std::string& path, const Structure& s) {
         run("INSERT INTO pyx_tables (name, structure) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE "
             "SET structure = EXCLUDED.structure, updated = current_date",
             {t, encodeStructure(s)}, "DBCREATE");
-        exec("COMMIT");
-    } catch (...) {
-        PQclear(PQexec(conn_, "ROLLBACK"));
-        throw;
-    }
+        return true;
+    });
     changed(t);
 }
 
@@ -1276,9 +1276,8 @@ public:
             vals += ", $" + std::to_string(k + 2);
         }
         sql += vals + ")";
-        s_->exec("BEGIN");
         int64_t recno = 0;
-        try {
+        const bool added = s_->transaction([&] {
             // Appends one at a time, so that record numbers come in the order the rows do.
             s_->run("SELECT pg_advisory_xact_lock($1, -2)", {std::to_string(oid_)}, "DBAPPEND");
             auto r = s_->run("SELECT nextval($1::regclass)", {quoted(name_ + "_recno")}, "DBAPPEND");
@@ -1290,22 +1289,16 @@ public:
                         {quoted(name_ + "_recno"), std::to_string(std::max<int64_t>(recno - 1, 1)),
                          recno > 1 ? "t" : "f"},
                         "DBAPPEND");
-                s_->exec("ROLLBACK");
-                return 0;
+                return false;
             }
             std::string rn = std::to_string(recno);
             p.vals.push_back(rn.c_str());
             p.lens.push_back(int(rn.size()));
             p.fmts.push_back(0);
             s_->run(sql, p.vals, p.lens, p.fmts, "DBAPPEND");
-            s_->exec("COMMIT");
-        } catch (...) {
-            try {
-                s_->exec("ROLLBACK");
-            } catch (...) {
-            }
-            throw;
-        }
+            return true;
+        });
+        if (!added) return 0;
         touched();
         count_ = std::max(count_, recno);
         return recno;
@@ -1337,27 +1330,21 @@ public:
     }
 
     int64_t pack() override {
-        s_->exec("BEGIN");
-        try {
+        int64_t n = 0;
+        s_->transaction([&] {
             s_->exec("DELETE FROM " + tbl() + " WHERE deleted");
             s_->exec("UPDATE " + tbl() + " t SET recno = -n.rn FROM (SELECT recno, row_number() OVER (ORDER BY recno) rn FROM " +
                      tbl() + ") n WHERE t.recno = n.recno");
             s_->exec("UPDATE " + tbl() + " SET recno = -recno");
             auto r = s_->run("SELECT count(*) FROM " + tbl(), std::vector<std::string>{}, "DBPACK");
-            int64_t n = std::atoll(r.text(0, 0).c_str());
+            n = std::atoll(r.text(0, 0).c_str());
             s_->run("SELECT setval($1::regclass, $2, $3)", {quoted(name_ + "_recno"), std::to_string(std::max<int64_t>(n, 1)), n > 0 ? "t" : "f"}, "DBPACK");
-            s_->exec("COMMIT");
-            touched();
-            countVersion_ = ~uint64_t(0);
-            refreshCount();
-            return n;
-        } catch (...) {
-            try {
-                s_->exec("ROLLBACK");
-            } catch (...) {
-            }
-            throw;
-        }
+            return true;
+        });
+        touched();
+        countVersion_ = ~uint64_t(0);
+        refreshCount();
+        return n;
     }
 
     bool lock(int64_t first, int64_t len) override {
@@ -1795,8 +1782,7 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
     const std::string col = quoted("k_" + lower(bag));
     const std::string idx = quoted(name_ + "_k_" + lower(bag));
     const size_t ks = size_t(h.keySize);
-    s_->exec("BEGIN");
-    try {
+    s_->transaction([&] {
         // Another table's order of the same name gives way, as an index file rebuilt for another table does.
         auto other = s_->run("SELECT tbl FROM pyx_orders WHERE bag = $1 AND tbl <> $2", {bag, name_}, "ORDCREATE");
         for (int i = 0; i < other.rows(); ++i)
@@ -1804,8 +1790,6 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
         s_->exec("ALTER TABLE " + tbl() + " DROP COLUMN IF EXISTS " + col);
         s_->exec("ALTER TABLE " + tbl() + " ADD COLUMN " + col + " bytea");
         s_->exec("CREATE TEMP TABLE pyx_keys (recno bigint, k bytea) ON COMMIT DROP");
-        PGconn* c = nullptr;
-        (void)c;
         std::string data;
         std::set<std::string> seen;
         for (size_t i = 0; i < recnos.size(); ++i) {
@@ -1827,14 +1811,8 @@ void PgTable::buildOrder(const std::string& path, const NtxHeader& h, const std:
                 {bag, name_, h.tag, h.keyExpr, h.forExpr, std::to_string(h.keySize), std::to_string(h.keyDec),
                  h.descending ? "t" : "f", h.unique ? "t" : "f"},
                 "ORDCREATE");
-        s_->exec("COMMIT");
-    } catch (...) {
-        try {
-            s_->exec("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
+        return true;
+    });
     s_->tidy(name_);
     touched();
 }

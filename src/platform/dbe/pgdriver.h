@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <map>
 #include <memory>
@@ -83,6 +84,9 @@ public:
     void load(const std::string& path, const std::vector<Row>& rows);
     // Runs a statement without parameters; throws on error. For tools and tests.
     void exec(const std::string& sql);
+    // Runs body in a transaction, committed when it returns true and rolled
+    // back when it returns false or throws (the body's error stands).
+    bool transaction(const std::function<bool()>& body);
     // COPY ... FROM STDIN with the rows in text format.
     void copyIn(const std::string& sql, const std::string& data);
 
