@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -170,6 +172,8 @@ public:
     bool modeA = false;
     std::string fromCode, toCode, todayCode, now;
     std::map<double, bool> employeeOk;  // per employee number: may be seen and is chosen
+    double lastEmployee = -1;             // the walks meet an employee's bookings one after another
+    bool lastEmployeeOk = false;
     // The sums of the rows while the walks run: by subject and employee
     // (all employees) or by subject (one employee).
     struct Acc {
@@ -179,7 +183,12 @@ public:
         double employee = 0;
         bool touched = false;
     };
-    std::map<std::pair<double, double>, Acc> pairRows;
+    struct PairHash {
+        size_t operator()(const std::pair<double, double>& k) const {
+            return std::hash<double>()(k.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(k.second);
+        }
+    };
+    std::unordered_map<std::pair<double, double>, Acc, PairHash> pairRows;
     std::map<double, Acc> subjectRows;
     std::map<double, double> pw1;  // per subject of the current pass's year
     long istMin = 0;
@@ -230,45 +239,63 @@ public:
     struct Bk {
         std::string a, b;
         bool eof = true;
-        std::string uc() const { return a.substr(0, 3); }
-        std::string dc() const { return a.substr(3, 4); }
-        std::string startCode() const { return a.substr(7, 2); }
-        std::string endCode() const { return b.substr(4, 2); }
-        std::string subjectCode() const { return b.substr(0, 4); }
+        std::string_view uc() const { return std::string_view(a).substr(0, 3); }
+        std::string_view dc() const { return std::string_view(a).substr(3, 4); }
+        std::string_view startCode() const { return std::string_view(a).substr(7, 2); }
+        std::string_view endCode() const { return std::string_view(b).substr(4, 2); }
+        std::string_view subjectCode() const { return std::string_view(b).substr(0, 4); }
     } cur;
+    // Field positions of the booking table, taken when a walk begins.
+    int posA = 0, posB = 0, posD = 0;
+    void bindFields() {
+        dbe::WorkArea& z = ze();
+        posA = z.fieldPos("A");
+        posB = z.fieldPos("B");
+        posD = z.fieldPos("D");
+    }
     void load() {
         dbe::WorkArea& z = ze();
         cur.eof = z.eof();
         if (cur.eof) return;
-        cur.a = z.get("A").str();
-        cur.b = z.get("B").str();
+        if (!posA) bindFields();
+        cur.a = z.get(posA).str();
+        cur.b = z.get(posB).str();
         cur.a.resize(9, ' ');
         cur.b.resize(9, ' ');
     }
-    static bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+    static bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
     // Decoded codes, each decoded once: times of day, subjects, user codes
     // and hourly rates (field D).
-    std::unordered_map<std::string, long> timeMin;
-    std::unordered_map<std::string, double> subjectNr, userNr, rateOf;
-    long timeOf(const std::string& code) {
-        auto it = timeMin.find(code);
-        if (it == timeMin.end()) it = timeMin.emplace(code, minutesOf(ZDEC(code))).first;
+    // The codes are a few bytes, so their bytes are the keys.
+    static uint32_t codeKey(std::string_view code) {
+        uint32_t k = 0;
+        for (unsigned char c : code) k = k << 8 | c;
+        return k;
+    }
+    std::vector<long> timeMin = std::vector<long>(65536, kUnknownTime);  // by the code's two bytes
+    static constexpr long kUnknownTime = std::numeric_limits<long>::min();
+    std::unordered_map<uint32_t, double> subjectNr, userNr;
+    std::unordered_map<std::string, double> rateOf;
+    long timeOf(std::string_view code) {
+        long& m = timeMin[codeKey(code) & 0xFFFF];
+        if (m == kUnknownTime) m = minutesOf(ZDEC(code));
+        return m;
+    }
+    double subjectOf(std::string_view code) {
+        auto it = subjectNr.find(codeKey(code));
+        if (it == subjectNr.end()) it = subjectNr.emplace(codeKey(code), DECBEZNR(code)).first;
         return it->second;
     }
-    double subjectOf(const std::string& code) {
-        auto it = subjectNr.find(code);
-        if (it == subjectNr.end()) it = subjectNr.emplace(code, DECBEZNR(code)).first;
-        return it->second;
-    }
-    double employeeOf(const std::string& code) {
-        auto it = userNr.find(code);
-        if (it == userNr.end()) it = userNr.emplace(code, double(Udec(code))).first;
+    double employeeOf(std::string_view code) {
+        auto it = userNr.find(codeKey(code));
+        if (it == userNr.end()) it = userNr.emplace(codeKey(code), double(Udec(code))).first;
         return it->second;
     }
     // The rate of the booking on which ZE stands.
     double rate() {
-        const std::string d = ze().get("D").str();
+        if (!posD) bindFields();
+        const std::string d = ze().get(posD).str();
         auto it = rateOf.find(d);
         if (it == rateOf.end()) {
             dbe::DBSELECTAREA(d_.ZE);
@@ -337,8 +364,10 @@ public:
     // Whether the employee of the booking may be taken in the all-employees
     // walks: the user may see him and he matches the chosen criterion.
     bool employeeTaken(double nr) {
+        if (nr == lastEmployee) return lastEmployeeOk;
+        lastEmployee = nr;
         auto it = employeeOk.find(nr);
-        if (it != employeeOk.end()) return it->second;
+        if (it != employeeOk.end()) return lastEmployeeOk = it->second;
         bool ok = false;
         dbe::WorkArea& u = ud();
         u.ordSetFocus(2);
@@ -357,7 +386,7 @@ public:
             }
         }
         employeeOk.emplace(nr, ok);
-        return ok;
+        return lastEmployeeOk = ok;
     }
 
     bool appendFailed(bool allEmployees) {
@@ -423,13 +452,14 @@ public:
     }
 
     void walkA() {
+        bindFields();
         dbe::WorkArea& z = ze();
         z.ordSetFocus(1);
         z.goTop();
         dbe::DBSELECTAREA(d_.ZE);
         load();
         while (!cur.eof) {
-            const std::string uc = cur.uc();
+            const std::string uc(cur.uc());
             if (cur.dc() > toCode) {
                 z.seek(Value(uc + toCode), true);
                 load();
@@ -447,6 +477,7 @@ public:
     }
 
     void walkB() {
+        bindFields();
         dbe::WorkArea& z = ze();
         dbe::WorkArea& u = ug();
         z.ordSetFocus(2);
@@ -469,6 +500,7 @@ public:
     }
 
     void walkC(const std::string& uc, bool allSubjects) {
+        bindFields();
         dbe::WorkArea& z = ze();
         dbe::WorkArea& u = ug();
         z.ordSetFocus(1);
