@@ -501,7 +501,8 @@ void GrpSuchen(int nKey, XbpBrowse* oBrowse, const xb::Value& aGrpSort) {
 }
 
 void GrpClose(Benutzergruppen* oDlg, const xb::Value& aGruppen, XbpBrowse* oBrowse, int nAreaGR) {
-    if (oDlg->sollSpeichern && JA(oDlg, llr("IC_BEENDEN_TN"), llr("GRPSPC_FT_I"), xb::Value(true)))
+    // The key is also a button caption: its mnemonic marker is no part of a title.
+    if (oDlg->sollSpeichern && JA(oDlg, HKEXT(llr("IC_BEENDEN_TN")), llr("GRPSPC_FT_I"), xb::Value(true)))
         SpeiGrpn8(aGruppen, nAreaGR);
     const Point p = oDlg->currentPos();
     const Size s = oDlg->currentSize();

@@ -263,6 +263,7 @@ TEST_F(GroupsDialog, EscWithChangesAsksAndASecondOpeningComesWhereTheFirstWasLef
         key(d->browse, Qt::Key_Escape, Qt::NoModifier, 300);
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("GRPSPC_FT_I")));
+        EXPECT_EQ(boxes.seen[0].title.toStdString(), "Beenden") << "the title shows no mnemonic marker";
     }
     EXPECT_EQ(users::openGroupsDialog(), nullptr);
     EXPECT_EQ(groupTable()[2], (std::pair<std::string, bool>{"Neu2", true})) << "Yes saved";
