@@ -176,8 +176,13 @@ void captions(SDUserForm* d) {
     caption(d->BtnAktual, "UDSDAKTUAL");
 }
 
+// The check reads an unreadable text as the empty date, so an empty date is
+// allowed only where nothing but blanks and separators was typed: a mistyped
+// date is refused, not stored as no date.
 bool dateCheck(XbpSLE* f, const xb::Value& emptyOk = {}) {
-    return DATUM(f, emptyOk, {}, {}, nullptr, {},
+    const bool blank = f->editBuffer().find_first_not_of(" ./-") == std::string::npos;
+    const bool mayBeEmpty = (emptyOk.isLogical() ? emptyOk.logical() : true) && blank;
+    return DATUM(f, xb::Value(mayBeEmpty), {}, {}, nullptr, {},
                  xb::Value::array({xb::Value(llr("IC_ERROR")), xb::Value(llr("DATNOK"))}));
 }
 

@@ -260,6 +260,49 @@ TEST_F(UserFormTest, ARateTypedWithCommaOrPointIsStoredWithTwoDecimalsAndShownWi
     }
 }
 
+// A date typed into the form's date fields: what is shown on leaving, whether
+// the date message comes, and what the save stores. A mistyped date must not
+// be taken silently for no date.
+TEST_F(UserFormTest, ADateFieldStoresWhatWasTypedAndRefusesAnUnreadableDate) {
+    // A refused date (message true) is neither shown nor stored as typed;
+    // shown and stored are checked for the accepted ones.
+    struct Case {
+        const char* typed;
+        bool message;
+        const char* shown;
+        xb::Date stored;
+    };
+    const std::vector<Case> cases = {
+        {"24.12.91", false, "24.12.91", xb::makeDate(1991, 12, 24)},
+        {"  .  .", false, "  .  .", xb::Date()},
+        {"241291", false, "24.12.91", xb::makeDate(1991, 12, 24)},
+        {"321326", true, nullptr, xb::Date()},
+        {"12.13.91", true, nullptr, xb::Date()},
+        {"abc", true, nullptr, xb::Date()},
+    };
+    addUser("DATE", 5, "Datum", "Dora");
+    SDUserForm* d = open("DATE");
+    ASSERT_NE(d, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d->Geboren->setData(xb::Value(std::string()));
+        Boxes boxes;
+        typeInto(d->Geboren, c.typed, d->Svnr);
+        if (c.message) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.titles[0], llr("IC_ERROR"));
+            EXPECT_EQ(boxes.texts[0].rfind(llr("DATNOK"), 0), 0u) << boxes.texts[0];
+            EXPECT_NE(d->Geboren->editBuffer(), c.typed) << "the unreadable text does not stay as if taken";
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        EXPECT_EQ(d->Geboren->editBuffer(), c.shown);
+        EXPECT_TRUE(inForm(d, [&] { return users::UsrPruefen(d, true); }));
+        EXPECT_EQ(formField(d, "GEBOREN").date(), c.stored);
+    }
+    answerSicher(2);  // the refused entries are not saved on closing
+}
+
 TEST_F(UserFormTest, TheRightsStringIsWrittenOnlyWhileTheLevelButtonsAreShown) {
     addUser("MAIR", 5, "Mair", "Anna");
     SDUserForm* d = open("MAIR");
