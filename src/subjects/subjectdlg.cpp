@@ -157,9 +157,12 @@ void setHandlers(ProjektSD* d) {
     }
     for (DTpSLE* f : {d->Pstart, d->Pstarti, d->Zid, d->Pfertigs, d->Pfertigi}) {
         selectOnFocus(f);
-        f->bValid = [d](xb::Date, bool, bool changed) {
+        // The field reads a date that does not exist as the empty date: only
+        // blanks and separators stand for no date, anything else is refused
+        // with the field's own message instead of vanishing.
+        f->bValid = [d, f](xb::Date date, bool, bool changed) {
             d->AendChk(changed);
-            return true;
+            return !date.empty() || f->editBuffer().find_first_not_of(" ./-") == std::string::npos;
         };
     }
     for (XbpCombobox* cb : {d->BetrStatCB, d->BetrTypCB, d->ProjLeitCB}) {

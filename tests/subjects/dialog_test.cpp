@@ -171,6 +171,45 @@ TEST_F(SubjectDialog, TypedRatesDurationsAndTicksAreStored) {
     EXPECT_EQ(name(r), "Montage");
 }
 
+// A date typed into a date field of the form: a date that does not exist is
+// refused with the field's own message instead of being stored as no date;
+// blanks and a real date pass without a word and are stored.
+TEST_F(SubjectDialog, ADateThatDoesNotExistIsRefusedWithAMessage) {
+    const int64_t r = subject(1, "Montage");
+    std::vector<std::string> titles;
+    setSicherHook([&titles](const std::vector<gui::XbpPushButton*>& buttons) {
+        if (buttons.empty()) return;
+        gui::XbpDialog* box = gui::parentDialog(buttons.front());
+        titles.push_back(box ? box->getTitle() : std::string());
+        gui::PostAppEvent(gui::xbeP_Activate, {}, {}, buttons.front());
+    });
+    struct Case {
+        const char* typed;
+        bool refused;
+    };
+    const std::vector<Case> cases = {{"321324", true}, {"30.02.24", true}, {"  .  .", false}, {"24.12.24", false}};
+    std::vector<Script::Step> steps;
+    for (const Case& c : cases) {
+        auto t = type([](ProjektSD* d) { return d->Pfertigs; }, c.typed, [](ProjektSD* d) { return d->Pfertigi; });
+        steps.insert(steps.end(), t.begin(), t.end());
+        steps.push_back(pause(6));
+        steps.push_back(onDlg([&titles, c](ProjektSD* d) {
+            SCOPED_TRACE(c.typed);
+            EXPECT_EQ(titles.size(), c.refused ? 1u : 0u);
+            if (c.refused && !titles.empty()) EXPECT_EQ(titles.front(), "Fehler");
+            if (c.refused) EXPECT_NE(d->Pfertigs->editBuffer(), c.typed);
+            titles.clear();
+        }));
+    }
+    steps.push_back(onDlg([](ProjektSD* d) { EXPECT_EQ(d->Pfertigs->editBuffer(), "24.12.24"); }));
+    steps.push_back(key(19));
+    steps.push_back(pause());
+    steps.push_back(close());
+    run(steps);
+    setSicherHook({});
+    EXPECT_EQ(field(r, "PFertigS").date(), test::ymd(2024, 12, 24));
+}
+
 // The leader box lists the users through the user form's lookups; the one
 // chosen is stored by number and shown again by name.
 TEST_F(SubjectDialog, LeaderIsChosenByNameAndStoredByNumber) {
