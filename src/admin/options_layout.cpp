@@ -80,7 +80,9 @@ const Row kRows[] = {
     {37, Kind::Label, "Archivieren ab Status", 445, 198, 140, 22, 7, kLB},
     {38, Kind::DropList, "", 445, 15, 140, 180, 7},
     {39, Kind::Label, "Buchungsverbot ab Status", 445, 151, 140, 22, 7, kLB},
-    {40, Kind::DropList, "", 445, -27, 140, 180, 7},
+    // 5 lower than drawn, as far below its label as the archive box: at the
+    // drawn place its entry part covers the label's descenders.
+    {40, Kind::DropList, "", 445, -32, 140, 180, 7},
     {41, Kind::Page, "Techn.Parameter", 6, 46, 632, 480, 0, kL, 0, kNone, kNone, 44, 34},
     {42, Kind::Group, "Verhalten", 8, 300, 356, 148, 41},
     {43, Kind::Check, "Kennung bei Login vorgeben", 19, 406, 340, 22, 41},
