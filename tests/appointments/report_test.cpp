@@ -154,7 +154,10 @@ TEST_F(AppointmentReport, EnterInADateFieldPrintsTheOverview) {
     app::TermBuUe("");
     setReportDialogHook({});
     ASSERT_EQ(robot.pdfs.size(), 1u) << (robot.boxes.empty() ? "" : robot.boxes[0].text);
-    EXPECT_NE(ll::test::pdfText(robot.pdfs[0]).find("Meier Eva"), std::string::npos);
+    const std::string text = ll::test::pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find("Meier Eva"), std::string::npos);
+    // The footer names who printed, not the program's language code.
+    EXPECT_EQ(text.find("(DE)"), std::string::npos) << text;
 }
 
 TEST_F(AppointmentReport, EachRowPrintsItsOwnSubjectWhenTheSubjectChangesAndComesBack) {

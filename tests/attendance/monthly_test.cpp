@@ -260,12 +260,14 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
     }
     ASSERT_NE(entry, nullptr);
     int shown = 0;
-    std::string firstDate, title;
+    std::string firstDate, title, userLabel, dateLabel;
     std::vector<std::string> titleCut;
     users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
         QCoreApplication::processEvents();
         if (shown++ == 0) {
             firstDate = d.vDt->editBuffer();
+            userLabel = xb::cp850ToUtf8(d.UsrFn->caption.str());
+            dateLabel = xb::cp850ToUtf8(d.DatFN->caption.str());
             title = d.getTitle();
             titleCut = test::cutPainted(d.Titel->widget(),
                                         QString::fromStdString(xb::cp850ToUtf8(d.Titel->caption.str())));
@@ -287,6 +289,8 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
     EXPECT_EQ(shown, 2);  // the dialog comes back after the print
     EXPECT_EQ(firstDate, xb::dtoc(ymd(2024, 6, 1)));
     EXPECT_EQ(title, llr("MALTITL_FT"));
+    EXPECT_EQ(userLabel, "Mitarbeiter:");
+    EXPECT_EQ(dateLabel, "Beginn:");
     EXPECT_TRUE(titleCut.empty()) << "the title line is cut: " << titleCut.front();
     ASSERT_EQ(robot.pdfs.size(), 1u);
     const std::string text = ll::test::pdfText(robot.pdfs[0]);

@@ -38,6 +38,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "ui/datesle.h"
 #include "support/report_day.h"
 #include "support/still_clock.h"
 #include "support/seed.h"
@@ -186,6 +187,70 @@ TEST_F(ProjectProgram, F5EvaluatesPrintsAndExportsTheProjectReport) {
     const std::string exported((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(exported, "11;Adler Anna;5.50;10\r\n11;Adler Anna;1.00;10\r\n");
     for (const auto& e : fs::directory_iterator(data)) EXPECT_EQ(e.path().string().find("_PB"), std::string::npos);
+}
+
+// F5 reaches the main window as a key its focused control passes on; the
+// dialog it opens runs while that key is still being handled, and the keys
+// typed into its fields must still reach them.
+TEST_F(ProjectProgram, KeysTypedIntoTheDialogOpenedByF5ReachItsFields) {
+    const xb::Date today = day;
+    const test::ChildResult r = test::runChild([&](int fd) {
+        static test::StillClock clk(10 * 3600);
+        clk.day = today;
+        xb::setClock(&clk);
+        test::startApplicationIn(data);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        auto dialog = [] { return shown<PROJEKTBERICHT>(); };
+        d->add("f5", [] {
+            if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+            gui::XbpWindow* t = gui::SetAppWindow();
+            if (!t || !t->isVisible()) return false;
+            QWidget* win = t->widget()->window();
+            win->activateWindow();
+            if (!win->isActiveWindow()) return false;
+            // The key is typed on one of the window's buttons, as after a click.
+            QPushButton* b = nullptr;
+            for (QPushButton* c : win->findChildren<QPushButton*>())
+                if (c->isVisible() && c->isEnabled() && gui::XbpWindow::fromWidget(c)) b = c;
+            if (!b) return false;
+            gui::SetAppFocus(gui::XbpWindow::fromWidget(b));
+            if (QApplication::focusWidget() != b) return false;
+            QTest::keyClick(b, Qt::Key_F5);
+            return true;
+        });
+        d->add("focus", [dialog] {
+            PROJEKTBERICHT* p = dialog();
+            if (!p || WindowDriver::messageBox()) return false;
+            gui::SetAppFocus(p->vonDt);
+            return true;
+        });
+        d->add("type", [d, dialog] {
+            PROJEKTBERICHT* p = dialog();
+            QWidget* f = QApplication::focusWidget();
+            if (!p || !f || gui::XbpWindow::fromWidget(f) != p->vonDt) return false;
+            QTest::keyClick(f, Qt::Key_End);
+            QTest::keyClick(f, Qt::Key_Backspace);
+            QTest::keyClicks(f, "9");
+            return true;
+        });
+        d->add("typed", [d, dialog] {
+            PROJEKTBERICHT* p = dialog();
+            if (!p) return false;
+            d->report("from: " + p->vonDt->editBuffer());
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, p->BtnCancel);
+            return true;
+        });
+        d->add("closed", [dialog] { return !dialog(); });
+        d->add("end", [] {
+            gui::SetAppWindow()->widget()->window()->close();
+            return true;
+        });
+        test::driveProgram(*d);
+    });
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string year = std::to_string(xb::civil(day).year).substr(2);
+    EXPECT_NE(r.output.find("from: 01.01." + year.substr(0, 1) + "9"), std::string::npos) << r.output;
 }
 
 }  // namespace

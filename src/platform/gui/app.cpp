@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -638,6 +639,13 @@ void forwardDialogKey(XbpWindow* obj, int nEvent, const xb::Value& mp1) {
 
 void HandleEvent(XbpWindow* obj, int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
     if (!obj || !isLive(obj)) return;
+    // An event taken from the queue is a new one. A window's key handler may
+    // run a dialog's loop while its key is still passed on (F5 from a focused
+    // button): the keys typed in that dialog must reach its controls.
+    struct FreshEvent {
+        int bubbling = std::exchange(gBubbling, 0);
+        ~FreshEvent() { gBubbling = bubbling; }
+    } fresh;
     if (!gEventWorkspaces.empty()) {
         if (dbe::Workspace* ws = eventWorkspace(obj)) {
             WorkspaceScope scope(ws);

@@ -230,7 +230,8 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
             stopped = true;
         }
     }
-    setStatus(status, llr("BZSTFERTDT") + ". " + llr("KSTANZDAT") + ": " + xb::alltrim(xb::str(double(count), 10)));
+    // The status change's end text would name a status change here.
+    setStatus(status, llr("KSTFERTIG") + ". " + llr("KSTANZDAT") + ": " + xb::alltrim(xb::str(double(count), 10)));
     const bool ok = made && count > 0 && !stopped && !userCond.failed() && !subjCond.failed();
     if (made && !ok) {
         // After a failed write the close cannot store the last row either:

@@ -150,6 +150,7 @@ TEST_F(Protocol, AUserWithoutRight41GetsHisOwnProtocol) {
     EXPECT_NE(text.find("Amsel"), std::string::npos) << text;
     EXPECT_NE(text.find("7:10"), std::string::npos) << text;
     EXPECT_EQ(text.find("Berg"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Sprache"), std::string::npos) << "no language code in the footer\n" << text;
     d->close({}, {}, d);
     EXPECT_EQ(reports::openProtocolDialog(), nullptr);
 }

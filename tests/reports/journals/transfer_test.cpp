@@ -50,7 +50,7 @@ protected:
                            dbe::fieldGet("Wert").num(), dbe::fieldGet("Kosten").num()});
         return out;
     }
-    std::string statusCount() const { return llr("BZSTFERTDT") + ". " + llr("KSTANZDAT") + ": "; }
+    std::string statusCount() const { return llr("KSTFERTIG") + ". " + llr("KSTANZDAT") + ": "; }
     bool build(xb::Date a, xb::Date b, gui::XbpStatic* status = nullptr, const std::string& users = ".t.") {
         return reports::KulErstellen(nullptr, status, users, ".t.", a, b);
     }
@@ -186,6 +186,8 @@ TEST_F(Transfer, TheDialogRefusesABadDateAndPreviewsTheList) {
     t.start();
     reports::KstUmbLi("Umbuchungsliste");
     EXPECT_EQ(status, statusCount() + "4");
+    // The end of the list's run, not a status change.
+    EXPECT_EQ(xb::cp850ToUtf8(status), "Auswertung beendet. Anzahl Buchungen: 4");
     EXPECT_GE(step, 3);
     ASSERT_EQ(robot.boxes.size(), 1u);
     EXPECT_EQ(robot.boxes[0].title, xb::cp850ToUtf8(llr("IC_ERROR")));
