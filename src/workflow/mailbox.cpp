@@ -227,6 +227,11 @@ Postfach& Postfach::create(XbpWindow* parent, XbpWindow* owner, std::optional<Po
                            std::optional<PresParams> pp, std::optional<bool> visible) {
     layout::Postfach::create(parent, owner, pos, size, pp, visible);
     setSize(WINSIZEKORR(this));
+    // The position was kept on the screen for the saved size; the layout's
+    // size grows the window upwards, which can put its title bar above the
+    // screen where it cannot be moved back.
+    Point at = currentPos();
+    if (WINPOSKORR(at, currentSize()) != currentPos()) setPos(at);
     setMinSize(currentSize());
     setMaxSize(currentSize());
     show();

@@ -8,6 +8,7 @@
 #include "platform/xbase/rtl.h"
 #include "ui/tabpgctrl.h"
 #include "ui/vykbrowse.h"
+#include "system/winsvc.h"
 #include "workflow/mailbox.h"
 #include "workflow_env.h"
 
@@ -128,6 +129,29 @@ TEST_F(Mailbox, EmptyTabsShowNoMessagePictures) {
         EXPECT_LE(id, 0) << "archive column " << col << " shows picture " << id;
     }
     box->widget()->window()->grab().save(QString::fromStdString(shots() + "workflow_mailbox_empty_archive.png"));
+}
+
+// Opened first from an application window near the top of the screen, the
+// mailbox is placed for 800 x 400 but is taller: it still lies wholly on the
+// screen, its title bar too, and keeps that place at the next opening.
+TEST_F(Mailbox, FromAWindowNearTheTopOfTheScreenItLiesWhollyOnTheScreen) {
+    workflow::closeMailbox(box);
+    gui::test::drain();
+    for (const char* n : {"uZ_PST_Pos", "uZ_PST_Gr"}) xb::setPublic(n, Value::array({Value(), Value()}));
+    const int screenH = MONISIZEY(60);
+    ASSERT_GT(screenH, 500);
+    main->setPos(gui::Point{50, screenH - main->currentSize().h});
+    for (int round = 1; round <= 2; ++round) {
+        openFromMenu();
+        ASSERT_NE(box, nullptr);
+        const gui::Point p = box->currentPos();
+        const gui::Size s = box->currentSize();
+        EXPECT_GE(p.y, 0) << "opening " << round;
+        EXPECT_LE(p.y + s.h, MONISIZEY(p.x)) << "opening " << round << ": the top lies above the screen";
+        workflow::closeMailbox(box);
+        gui::test::drain();
+    }
+    box = nullptr;
 }
 
 TEST_F(Mailbox, DateSearch) {
