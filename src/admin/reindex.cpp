@@ -334,7 +334,12 @@ void ZneuNtx() {
     };
     dlg->BtnFertig->activate = [&](const xb::Value&, const xb::Value&, XbpWindow*) { end(nFehler == 0); };
     dlg->create(desktop, main, std::nullopt);
-    if (main) dlg->setPos(ZENTRPOS(dlg.get(), main));
+    if (main) {
+        // Centred over a main window near the top, the taller window would
+        // put its title bar above the screen.
+        Point at = ZENTRPOS(dlg.get(), main);
+        dlg->setPos(WINPOSKORR(at, dlg->currentSize()));
+    }
     dlg->BtnFertig->hide();
     dlg->setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(dlg->FeldReindex);

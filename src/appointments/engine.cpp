@@ -103,6 +103,8 @@ bool TBU_GOBOT(const std::string& cUKz) {
 std::string TBUAEUSR(int UD_, int SE_, std::map<double, std::string>* knownIds) {
     dbe::DBSELECTAREA(SE_);
     if (dbe::Eof()) return {};
+    // An imported appointment has no stamp: nothing to show, not "  .  .   :".
+    if (xb::alltrim(dbe::fieldGet("D").str()).empty()) return {};
     const double writer = TBUPUSR();
     const std::string when = TBUPDTSTR() + " " + TBUPZEIT();
     std::string id;

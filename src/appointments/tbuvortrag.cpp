@@ -37,6 +37,9 @@ using namespace gui;
 namespace {
 
 TBuVortrag* gDlg = nullptr;
+
+// The key's text carries a hot-key marker; a title or box shows it without.
+std::string generationTitle() { return HKEXT(llr("TEBUVOFT_I")); }
 auto& gRetired = *new std::vector<std::unique_ptr<TBuVortrag>>;
 std::function<void(TBuErzeugen&)>& resultHook() {
     static auto* h = new std::function<void(TBuErzeugen&)>;
@@ -249,7 +252,7 @@ bool TBUVT1GCHK(TBuVortrag* d, int BZ_) {
     xb::setPublic("u_WiedZ", xb::Value(double(factorOf(d->xSLE->editBuffer()))));
     xb::setPublic("u_vDt", xb::Value(from));
     xb::setPublic("u_bDt", xb::Value(to));
-    const std::string title = llr("TEBUVOFT_I");
+    const std::string title = generationTitle();
     bool ok = true;
     if (!(from > to)) {
         if (from.empty() || from < PeriADat || from > PeriEDat) {
@@ -324,7 +327,7 @@ void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, in
         p->setModalState(XBP_DISP_MODELESS);
         p->destroy();
         delete p;
-        OK(llr("TEBUVOFT_I"), llr("TBUBETRFEHL"), {}, oDlg);
+        OK(generationTitle(), llr("TBUBETRFEHL"), {}, oDlg);
         if (oDlg->BtnCancel) SetAppFocus(oDlg->BtnCancel);
         return;
     }
@@ -333,7 +336,7 @@ void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, in
     if (!r.skipped.empty()) {
         std::string ids;
         for (const std::string& id : r.skipped) ids += (ids.empty() ? "" : ", ") + id;
-        INFO(p, llr("TEBUVOFT_I"), llr("TBUZASTSKIP") + c_CRLF + ids);
+        INFO(p, generationTitle(), llr("TBUZASTSKIP") + c_CRLF + ids);
     }
     if (resultHook()) resultHook()(*p);
     while (!p->closed) {
@@ -354,7 +357,7 @@ void TBuVortragen(XbpWindow* oOwner) {
     XbpWindow* appWin = SetAppWindow();
     int UD_ = 0, BZ_ = 0, SE_ = 0, FT_ = 0;
     if (!TBUVORT_USE(true, UD_, BZ_, SE_, FT_)) {
-        MsgBox(llr("IC_USEERROR"), HKEXT(llr("TEBUVOFT_I")));
+        MsgBox(llr("IC_USEERROR"), generationTitle());
         return;
     }
     auto* d = new TBuVortrag(AppDesktop(), oOwner);
@@ -365,7 +368,7 @@ void TBuVortragen(XbpWindow* oOwner) {
     d->SE_ = SE_;
     d->FT_ = FT_;
     d->setPresParam({{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
-    d->setTitle(llr("TEBUVOFT_I"));
+    d->setTitle(generationTitle());
     if (auto* o = dynamic_cast<XbpDialog*>(oOwner)) d->icon = o->icon;
     d->minButton = false;
     d->maxButton = false;

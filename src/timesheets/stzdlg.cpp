@@ -453,6 +453,10 @@ void StdZett1g(StundenZettel* w, XbpBrowse* oBrowse, int BZ_, int UD_, int nMode
     d->editControls = {d->Dt, d->vonZ, d->Dauer, d->bisZ, d->Betreff, d->PvonZ, d->PDauer, d->PbisZ};
 
     d->create(nullptr, nullptr, at);
+    // A saved place may lie on a monitor now gone, a centred one above the
+    // screen's top edge: the dialog is kept whole on the screen.
+    at = d->currentPos();
+    if (WINPOSKORR(at, d->currentSize()) != d->currentPos()) d->setPos(at);
     if (d->Dt->Button && d->Dt->Button->widget()) d->Dt->Button->setCaption(xb::Value(74));
     d->show();
     d->Dt->setData(xb::Value(xb::dtoc(a.date)));

@@ -197,6 +197,9 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
         putPublic("uZ_WLU_Gr", gr);
     }
     if (!pairGiven(gr)) gr = pair(600, 400);
+    // Centred over an application window near a screen edge, the list would
+    // begin off the screen; a saved place may lie on a monitor now gone.
+    pos = WINPOSKORR(pos, gr);
     w->create(nullptr, nullptr, Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())},
               Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())});
     auto* b = new VykXbpBrowse(w->drawingArea(), nullptr, {}, {}, {}, false);

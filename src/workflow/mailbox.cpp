@@ -113,9 +113,12 @@ VykXbpBrowse* makeBrowse(Postfach* d, int nTab) {
     b->goPosBlock = [area](double p, XbpBrowse*) { area().goPosition(p); };
     b->firstPosBlock = 0;
     b->lastPosBlock = 100;
+    // A tab without rows still draws its empty row: no picture there, or it reads as a message.
     auto status = [area] {
+        if (area().eof()) return Value(0);
         return Value(NaStat(area().get("MsgStatus").str(), area().get("MsgType").num() == 1));
     };
+    auto direction = [area] { return Value(area().eof() ? 0 : NaArt(area().get("MsgDD").str())); };
     auto name = [ud] { return Value(partnerName(ud)); };
     auto title = [area] { return area().get("MsgTitle"); };
     auto when = [area] { return Value(VDZ2S(area().get("MsgDate").str(), area().get("MsgTime").str(), true, true)); };
@@ -128,7 +131,7 @@ VykXbpBrowse* makeBrowse(Postfach* d, int nTab) {
     } else if (nTab == 2) {
         b->addColumn(name, 174, llr("ZDZN01"));
     } else {
-        picture([area] { return Value(NaArt(area().get("MsgDD").str())); }, 20, llr("ZDZT08"));
+        picture(direction, 20, llr("ZDZT08"));
         picture(status, 20, llr("ZDZT05"));
         b->addColumn(name, 174, llr("ZDZN02"));
     }
@@ -224,6 +227,11 @@ Postfach& Postfach::create(XbpWindow* parent, XbpWindow* owner, std::optional<Po
                            std::optional<PresParams> pp, std::optional<bool> visible) {
     layout::Postfach::create(parent, owner, pos, size, pp, visible);
     setSize(WINSIZEKORR(this));
+    // The position was kept on the screen for the saved size; the layout's
+    // size grows the window upwards, which can put its title bar above the
+    // screen where it cannot be moved back.
+    Point at = currentPos();
+    if (WINPOSKORR(at, currentSize()) != currentPos()) setPos(at);
     setMinSize(currentSize());
     setMaxSize(currentSize());
     show();

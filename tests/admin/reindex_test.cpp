@@ -22,6 +22,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "records/progend.h"
+#include "system/winsvc.h"
 #include "tables/groups.h"
 #include "tables/store.h"
 #include "support/child_holder.h"
@@ -349,6 +350,37 @@ TEST_F(Reindex, TheWindowShowsTheProtocolAndItsCloseBoxEndsWithStatus98) {
                 buttonShown = w.BtnFertig->widget()->isVisible();
                 QDir().mkpath(PYX_BINARY_DIR "/screenshots");
                 w.widget()->window()->grab().save(PYX_BINARY_DIR "/screenshots/reindex.png");
+                gui::PostAppEvent(gui::xbeP_Close, {}, {}, &w);
+            });
+            admin::ZneuNtx();
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(records::kExitReindexErrors),
+                ::testing::Not(::testing::HasSubstr("mismatch")));
+}
+
+// Started from a main window at the top of the screen, the taller window
+// is moved down so that it lies wholly on the screen, its title bar too.
+TEST_F(Reindex, OverAMainWindowAtTheTopOfTheScreenTheWindowLiesOnTheScreen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    seedAll();
+    auto body = [&] {
+            gui::ensureApplication();
+            const int screenH = MONISIZEY(0);
+            gui::XbpDialog main(gui::AppDesktop(), nullptr, gui::Point{0, screenH - 341}, gui::Size{560, 341});
+            main.create();
+            gui::SetAppWindow(&main);
+            std::string where;
+            records::ProgEndHooks h;
+            h.saveSettings = [] {};
+            h.releaseWorkstation = [] {};
+            h.showEndMessage = [](const records::EndMessage&) {};
+            h.quit = [&](int status) { quitChecked(status, where); };
+            records::setProgEndHooks(h);
+            admin::setReindexWindowHook([&](admin::Reindizierung& w) {
+                const gui::Point p = w.currentPos();
+                const gui::Size s = w.currentSize();
+                if (p.y < 0 || p.y + s.h > MONISIZEY(p.x))
+                    where = "off the screen: y " + std::to_string(p.y) + " height " + std::to_string(s.h);
                 gui::PostAppEvent(gui::xbeP_Close, {}, {}, &w);
             });
             admin::ZneuNtx();

@@ -7,9 +7,12 @@
 #include <QTest>
 
 #include "app/entries.h"
+#include "app/mainmenu.h"
+#include "platform/gui/menu.h"
 #include "appointments/engine.h"
 #include "appointments/tbuvortrag.h"
 #include "appointments_env.h"
+#include "common/texthelp.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
@@ -97,6 +100,46 @@ TEST_F(GenerationDialog, RefusedInputKeepsWhatWasTypedAndWritesNothing) {
     }
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(spans(dbe::SELECT("SE")).empty());
+}
+
+// Opened from the main menu's entry, the window and its boxes are titled
+// with the key's text without its hot-key marker.
+TEST_F(GenerationDialog, FromTheMainMenuTheTitlesShowNoHotKeyMarker) {
+    setRights({{7, '3'}, {41, '2'}});
+    gui::XbpDialog main(gui::AppDesktop(), nullptr, gui::Point{50, 50}, gui::Size{640, 480});
+    main.create();
+    gui::XbpWindow* before = gui::SetAppWindow();
+    gui::SetAppWindow(&main);
+    gui::XbpMenuBar* bar = gui::menuBar(&main);
+    app::Z_HPTMNU(bar);
+    const std::string want = llr("ZE01MP08_I");
+    bool found = false;
+    for (int m = 1; m <= bar->numItems(); ++m) {
+        gui::XbpMenu* menu = bar->getItem(m)->submenu;
+        for (int i = 1; menu && i <= menu->numItems(); ++i)
+            if (menu->getItem(i)->caption.rfind(want, 0) == 0) {
+                found = true;
+                menu->getItem(i)->block(i, {}, nullptr);
+            }
+    }
+    gui::test::drain();
+    ASSERT_TRUE(found);
+    TBuVortrag* d = openGenerationDialog();
+    ASSERT_NE(d, nullptr);
+    const std::string shown = HKEXT(llr("TEBUVOFT_I"));
+    ASSERT_EQ(shown.find('~'), std::string::npos);
+    EXPECT_EQ(d->getTitle(), shown);
+    {
+        test::Boxes boxes;
+        fill(d, "14.06.13", "03.06.13", "URLAUB");
+        EXPECT_FALSE(TBUVT1GCHK(d, d->BZ_));
+        gui::test::drain();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title.toStdString(), qtext(shown).toStdString());
+    }
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
+    gui::test::drain();
+    gui::SetAppWindow(before);
 }
 
 TEST_F(GenerationDialog, ARunServesWhomTheUserMayHandleAndKeepsTheSettings) {

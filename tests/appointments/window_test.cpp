@@ -127,6 +127,21 @@ TEST_F(AppointmentWindow, TheMenuEntryShowsOneUsersAppointmentsFromTheLatest) {
     EXPECT_EQ(w->getTitle(), qtext(HKEXT(llr("ZE01MP05_I"))).toStdString());
 }
 
+// An appointment without the writer's stamp, as the text import writes it,
+// shows an empty last-change cell, while a typed one names its writer.
+TEST_F(AppointmentWindow, AnAppointmentWithoutStampShowsNoLastChange) {
+    setField("SE", b, "D", xb::Value(std::string(9, ' ')));
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    w->oBrowse->goTop();
+    w->oBrowse->forceStable();
+    std::map<std::string, std::string> lastChange;  // from date -> last column
+    for (int r = 1; r <= w->oBrowse->rowCount(); ++r)
+        lastChange[xb::alltrim(w->oBrowse->cellText(r, 2))] = xb::alltrim(w->oBrowse->cellText(r, 7));
+    EXPECT_EQ(lastChange[xb::dtoc(ymd(2013, 5, 20))], "");
+    EXPECT_EQ(lastChange[xb::dtoc(ymd(2013, 6, 3))], "ANNA " + xb::dtoc(ymd(2013, 6, 20)) + " 10:00");
+}
+
 TEST_F(AppointmentWindow, WhoIsShownFollowsRightFortyOne) {
     struct Row {
         const char* name;

@@ -14,6 +14,7 @@
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/gui/browse.h"
+#include "system/winsvc.h"
 #include "timesheets/stzdlg.h"
 #include "timesheets/stzwin.h"
 #include "timesheets_env.h"
@@ -121,6 +122,28 @@ TEST_F(StzWindow, OpensFromTheEntryWithOneEmptyRowAndClosesWithoutAsking) {
     xb::Value pos;
     xb::getPublic("u_STZ_Pos", pos);
     EXPECT_TRUE(pos.isArray() && (*pos.arr())[0].isNum()) << "the position is stored";
+}
+
+// The entry dialog comes back at its saved place; a place off the screen
+// (a monitor gone, or beyond the screen's top) is moved onto the screen.
+TEST_F(StzWindow, TheEntryDialogLiesOnTheScreenWhateverPlaceWasSaved) {
+    StundenZettel* w = open();
+    ASSERT_NE(w, nullptr);
+    const int screenH = MONISIZEY(0), screenW = MONISIZEX();
+    for (const gui::Point saved : {gui::Point{screenW + 200, 100}, gui::Point{20, screenH - 50}, gui::Point{-300, -200}}) {
+        SCOPED_TRACE(std::to_string(saved.x) + "," + std::to_string(saved.y));
+        xb::setPublic("u_ST1_Pos", xb::Value::array({xb::Value(double(saved.x)), xb::Value(double(saved.y))}));
+        StdZettBe* d = entry(w, STZ_NEU);
+        ASSERT_NE(d, nullptr);
+        const gui::Point p = d->currentPos();
+        const gui::Size s = d->currentSize();
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x + s.w, screenW);
+        EXPECT_GE(p.y, 0);
+        EXPECT_LE(p.y + s.h, MONISIZEY(p.x));
+        STZ1gEnde(d, nullptr);
+        gui::test::drain();
+    }
 }
 
 TEST_F(StzWindow, EntriesBecomeLinesAndTheModesStartFromTheCurrentLine) {

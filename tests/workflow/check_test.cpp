@@ -11,6 +11,7 @@
 #include "platform/win/sysinfo.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "system/winsvc.h"
 #include "workflow/check.h"
 #include "workflow/recvdlg.h"
 #include "workflow_env.h"
@@ -197,6 +198,32 @@ TEST_F(Check, ThreeNewCopiesGoToTheListOldestFirst) {
     EXPECT_EQ(played.size(), 1u);
     // Closing the list makes its newest row the last announced one.
     EXPECT_EQ(msg()->list.cLastMessage, "   8" "20240612" "110000" "   9" "R");
+}
+
+// Centred over a narrow application window at the left edge of the screen,
+// the new-messages list would begin left of the screen: it lies on it.
+TEST_F(Check, TheListOverAWindowAtTheScreenEdgeLiesOnTheScreen) {
+    main->setPosAndSize(gui::Point{0, 50}, gui::Size{300, 200});
+    gui::test::drain();
+    newFor8("090000", "Alt");
+    newFor8("100000", "Mitte");
+    std::optional<gui::Point> at;
+    gui::Size size;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        MsgThread* m = msg();
+        if (!m || !m->list.oWin || at) return;
+        at = m->list.oWin->currentPos();
+        size = m->list.oWin->currentSize();
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, m->list.oWin);
+    });
+    t.start(5);
+    workflow::WFlStart(th);
+    ASSERT_TRUE(runUntil([&] { return msg()->steps == 1 && !th->active(); }));
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(at->x, 0);
+    EXPECT_GE(at->y, 0);
+    EXPECT_LE(at->y + size.h, MONISIZEY(at->x));
 }
 
 TEST_F(Check, StopWhileADialogIsOpenEndsAfterIt) {

@@ -8,6 +8,7 @@
 #include "platform/xbase/rtl.h"
 #include "ui/tabpgctrl.h"
 #include "ui/vykbrowse.h"
+#include "system/winsvc.h"
 #include "workflow/mailbox.h"
 #include "workflow_env.h"
 
@@ -46,6 +47,11 @@ protected:
         main = std::make_unique<gui::XbpDialog>(gui::AppDesktop(), nullptr, gui::Point{50, 50}, gui::Size{640, 480});
         main->create();
         gui::SetAppWindow(main.get());
+        openFromMenu();
+        ASSERT_NE(box, nullptr);
+    }
+    // The main menu's mailbox entry, as the user picks it.
+    void openFromMenu() {
         gui::XbpMenuBar* bar = gui::menuBar(main.get());
         app::Z_HPTMNU(bar);
         const std::string want = llr("Z4IS32");
@@ -56,7 +62,6 @@ protected:
         }
         gui::test::pump();
         box = workflow::lastMailbox();
-        ASSERT_NE(box, nullptr);
     }
     void TearDown() override {
         if (workflow::lastMailbox()) workflow::closeMailbox(workflow::lastMailbox());
@@ -102,6 +107,51 @@ TEST_F(Mailbox, TabsListTheOwnRowsNewestFirst) {
     toTab(3);
     EXPECT_EQ(titles(3), std::vector<std::string>{"Alt"});
     EXPECT_EQ(box->browse(3)->cellText(1, 1), "329");
+}
+
+// Anna has one received row and nothing sent or archived: her empty tabs
+// show no status or direction picture, only her received row does.
+TEST_F(Mailbox, EmptyTabsShowNoMessagePictures) {
+    workflow::closeMailbox(box);
+    gui::test::drain();
+    c_UsrNr = 7;
+    openFromMenu();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(titles(1), std::vector<std::string>{"Annas"});
+    EXPECT_EQ(box->browse(1)->cellText(1, 1), "320");
+    toTab(2);
+    EXPECT_TRUE(titles(2).empty());
+    toTab(3);
+    EXPECT_TRUE(titles(3).empty());
+    gui::XbpBrowse* b = box->browse(3);
+    for (int col : {1, 2}) {
+        const int id = std::atoi(b->cellText(1, col).c_str());
+        EXPECT_LE(id, 0) << "archive column " << col << " shows picture " << id;
+    }
+    box->widget()->window()->grab().save(QString::fromStdString(shots() + "workflow_mailbox_empty_archive.png"));
+}
+
+// Opened first from an application window near the top of the screen, the
+// mailbox is placed for 800 x 400 but is taller: it still lies wholly on the
+// screen, its title bar too, and keeps that place at the next opening.
+TEST_F(Mailbox, FromAWindowNearTheTopOfTheScreenItLiesWhollyOnTheScreen) {
+    workflow::closeMailbox(box);
+    gui::test::drain();
+    for (const char* n : {"uZ_PST_Pos", "uZ_PST_Gr"}) xb::setPublic(n, Value::array({Value(), Value()}));
+    const int screenH = MONISIZEY(60);
+    ASSERT_GT(screenH, 500);
+    main->setPos(gui::Point{50, screenH - main->currentSize().h});
+    for (int round = 1; round <= 2; ++round) {
+        openFromMenu();
+        ASSERT_NE(box, nullptr);
+        const gui::Point p = box->currentPos();
+        const gui::Size s = box->currentSize();
+        EXPECT_GE(p.y, 0) << "opening " << round;
+        EXPECT_LE(p.y + s.h, MONISIZEY(p.x)) << "opening " << round << ": the top lies above the screen";
+        workflow::closeMailbox(box);
+        gui::test::drain();
+    }
+    box = nullptr;
 }
 
 TEST_F(Mailbox, DateSearch) {
