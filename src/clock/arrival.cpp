@@ -12,6 +12,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/gui/lists.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
@@ -321,8 +322,11 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
         // under the user's hands and leave the rest of the keys to the main
         // window.
         if (nEvent == gui::xbeP_Keyboard && obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg) held = true;
+        // Esc in the dropped-down history closes the list alone.
+        const bool inHistory = obj && s && gui::isLive(s) && obj == s->historyList();
         gui::HandleEvent(obj, nEvent, mp1, mp2);
-        if (nEvent == gui::xbeP_Quit || (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ESC)) {
+        if (nEvent == gui::xbeP_Quit ||
+            (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ESC && !inHistory)) {
             RnAktion = kKommtCancel;
             break;
         }

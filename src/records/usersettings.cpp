@@ -203,13 +203,18 @@ private:
 };
 
 // Writes the whole text under a private name beside the file, then puts it in
-// place, so a reader never sees half a file.
+// place, so a reader never sees half a file. A file replaced keeps who may read
+// it (the standard colour files are shared by every workstation); a new one is
+// private.
 bool replaceFile(const std::string& file, const std::string& text) {
     std::string tmp = file + ".~" + std::to_string(getpid());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 0666) != 0)
+        ok = false;
     while (done < text.size()) {
         const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
         if (w < 0) {

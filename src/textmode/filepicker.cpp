@@ -46,7 +46,9 @@ std::string MFILESEL(int nTop, int nLeft, int nBottom, const std::string& cMask,
     std::string t = cTitle.substr(0, 12);
     auto b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
     t = b == std::string::npos ? "" : t.substr(b, e - b + 1);
-    term::say(nTop, nLeft + 7 - int(cTitle.size()) / 2, " " + t + " ");
+    // A title longer than the 12 characters shown is placed as one of 12, so
+    // it stays inside the border instead of covering the corner.
+    term::say(nTop, nLeft + 7 - int(std::min<size_t>(cTitle.size(), 12)) / 2, " " + t + " ");
     for (int r = nTop + 1; r <= nBottom - 1; ++r) term::say(r, nLeft, kV + std::string(14, ' ') + kV);
     term::say(nBottom, nLeft, kBL + std::string(14, kH) + kBR);
     term::inkey(0.1);

@@ -142,6 +142,25 @@ TEST_F(Arrival, CancelBoxIsWideEnoughForItsTitle) {
     EXPECT_GE(width, needed) << "title " << title.toStdString() << " in a box " << width << " wide";
 }
 
+// Esc typed in the dropped-down history reaches the list through the real
+// key path, closes it alone, and the dialog still books.
+TEST_F(Arrival, EscInTheHistoryClosesTheListAndTheDialogStays) {
+    test::Boxes boxes;
+    bool shown = false, gone = false;
+    const int r = run({onArrival([](Buchen& d) { QTest::keyClick(lineEdit(d), Qt::Key_H, Qt::AltModifier); }),
+                       onArrival([&](Buchen& d) {
+                           shown = d.BuBetreff->historyList() != nullptr;
+                           QWidget* focus = QApplication::focusWidget();
+                           QTest::keyClick(focus ? focus : lineEdit(d), Qt::Key_Escape);
+                       }),
+                       onArrival([&](Buchen& d) { gone = d.BuBetreff->historyList() == nullptr; }),
+                       click(&layout::Buchen::BtnOK)});
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(r, kKommtBook);
+    EXPECT_TRUE(boxes.seen.empty());
+}
+
 TEST_F(Arrival, LogOffWithAFailingSubjectBooksNothing) {
     test::Boxes boxes;
     EXPECT_EQ(run({typeSubject("Gibtsnicht"), click(&layout::Buchen::BtnAbmelden)}, true, "Wartung"), kKommtCancel);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -239,6 +240,7 @@ struct Outcome {
     std::string output;         // the driver's reports
     int status = -1;            // of the windowed run
     int importStatus = -1;      // of the "/IZ" run
+    std::string work;           // the directory the program started in
     std::vector<std::string> bookings, infos, imported, lastEntries, errors, week;
 };
 
@@ -480,6 +482,12 @@ protected:
                 }
                 return test::clickSavePdf();
             });
+            d->add("proposal", [d] {
+                auto* fd = qobject_cast<QFileDialog*>(test::modal("llPdfDialog"));
+                if (!fd || !fd->isVisible()) return false;
+                d->report("pdf proposed in " + fd->directory().absolutePath().toStdString() + "/");
+                return true;
+            });
             d->add("file", [pdf] { return test::typePdfPath(pdf); });
             d->add("pdf", [d, pdf] {
                 QWidget* p = test::modal("llPreview");
@@ -502,6 +510,7 @@ protected:
         st.machine();
         fill(st);
         const test::ChildResult r = work(st);
+        o.work = fs::weakly_canonical(fs::path(st.work()).parent_path()).string() + "/";
         o.status = r.status;
         o.output = r.output;
         // The terminal's file lies in the directory the program starts in.
@@ -567,6 +576,9 @@ TEST_F(SameSteps, CorrectionWeekReportAndTerminalImportLeaveTheSameRowsOnBothDri
         EXPECT_NE(o->output.find("saved"), std::string::npos) << o->output;
         EXPECT_NE(o->output.find("week of " + xb::dtoc(monday)), std::string::npos) << o->output;
         EXPECT_NE(o->output.find("pdf written"), std::string::npos) << o->output;
+        // The PDF is proposed where the program was started, on the server too
+        // (not in the folder of the session's private report copies).
+        EXPECT_NE(o->output.find("pdf proposed in " + o->work), std::string::npos) << o->output;
         // The corrected booking, with its info text.
         const auto corrected = std::find_if(o->bookings.begin(), o->bookings.end(),
                                             [](const std::string& b) { return b.rfind("13:00-16:45 ", 0) == 0; });

@@ -222,6 +222,26 @@ TEST_F(EditorTest, SupervisorIsAskedForTheName) {
     EXPECT_FALSE(std::filesystem::exists("VYKcolor.XPF"));
 }
 
+TEST_F(EditorTest, SavingTheSharedStandardFileKeepsItReadableForEveryone) {
+    // The standard scheme every workstation loads, as pyxsetup puts it there.
+    namespace fs = std::filesystem;
+    {
+        std::ofstream("VYKcolor.XPF") << "x";
+    }
+    fs::permissions("VYKcolor.XPF", fs::perms(0644));
+    xb::setPublic("vUserID", xb::Value("SUPV"));
+    keys({term::K_F4, term::K_ENTER, term::K_ENTER, term::K_ESC});
+    tm::VYKCSYS();
+    xb::NamedValues vars;
+    ASSERT_TRUE(pyx::records::readNamedVariables("VYKcolor.XPF", vars));
+    EXPECT_EQ(fs::status("VYKcolor.XPF").permissions(), fs::perms(0644));
+    // A file made new by a save stays the saver's own.
+    xb::setPublic("vUserID", xb::Value("HANS"));
+    keys({term::K_F4, term::K_ESC});
+    tm::VYKCSYS();
+    EXPECT_EQ(fs::status("HANS_COL.XPF").permissions(), fs::perms(0600));
+}
+
 TEST_F(EditorTest, SupervisorNameMustBeABaseName) {
     xb::setPublic("vUserID", xb::Value("SUPV"));
     std::filesystem::create_directory("sub");

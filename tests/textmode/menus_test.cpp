@@ -1,5 +1,7 @@
 // Drop-down menu windows, menu-line moves, check boxes and radio buttons,
 // and the file picker.
+#include <cstring>
+
 #include "textmode_env.h"
 
 using namespace tmtest;
@@ -298,6 +300,27 @@ TEST_F(FilePickerTest, ListsChoosesAndRestores) {
         keys({key});
         EXPECT_EQ(tm::MFILESEL(2, 0, 0, "*.TXT", "X", true), "") << key;
         EXPECT_EQ(term::lastKey(), key);
+    }
+}
+
+TEST_F(FilePickerTest, ALongTitleStaysInsideTheBorder) {
+    struct Case {
+        const char* title;
+        int col;
+        const char* shown;
+    } cases[] = {
+        {"Dateien", 14, " Dateien "},                      // 10 + 7 - 7/2, centred
+        {"Textdateien im Ordner", 11, " Textdateien "},    // its first 12, trimmed, from column 11
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 11, " ABCDEFGHIJKL "},
+    };
+    for (const auto& c : cases) {
+        screen_->beforeKey = [&](int) {
+            EXPECT_EQ(term::cellAt(2, 10).ch, 218) << c.title;
+            EXPECT_EQ(term::cellAt(2, 25).ch, 191) << c.title;
+            EXPECT_EQ(at(2, c.col, int(std::strlen(c.shown))), c.shown) << c.title;
+        };
+        keys({term::K_ESC});
+        EXPECT_EQ(tm::MFILESEL(2, 10, 0, "*.TXT", c.title, true), "") << c.title;
     }
 }
 

@@ -371,9 +371,11 @@ int labelPrint(Job& j, Run& r) {
 
 QWidget* owner(Job& j) { return ownerWidget(j.ownerHwnd); }
 
+// Without a path of the caller's the PDF is proposed in the current directory,
+// not beside the project: a session keeps its projects in a private folder.
 std::string pdfProposal(Job& j, const std::string& projectFile) {
     fs::path p(projectFile);
-    std::string dir = j.exportParams.count("EXPORT.PATH") ? j.exportParams["EXPORT.PATH"] : p.parent_path().string();
+    std::string dir = j.exportParams.count("EXPORT.PATH") ? j.exportParams["EXPORT.PATH"] : std::string();
     std::string name = j.exportParams.count("EXPORT.FILE") ? j.exportParams["EXPORT.FILE"] : p.stem().string() + ".pdf";
     if (fs::path(name).is_absolute() || dir.empty()) return name;
     return (fs::path(dir) / name).string();
@@ -803,7 +805,7 @@ int LLPREVIEWDISPLAY(int h, const std::string& file, const std::string& tempDir,
     std::vector<Page> pages;
     if (!loadPages(f, pages)) return fail(*j, LL_ERR_OUTPUT, f);
     fs::path pf(cut(file));
-    std::string proposal = (pf.parent_path() / (pf.stem().string() + ".pdf")).string();
+    std::string proposal = pf.stem().string() + ".pdf";  // in the current directory, as above
     gui::onGui([&] { showPreview(ownerWidget(hWnd), pf.filename().string(), pages, proposal); });
     return LL_OK;
 }
