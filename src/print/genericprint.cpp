@@ -250,6 +250,8 @@ void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabe
     const int copies = nKopien.isNum() ? int(nKopien.num()) : 1;
     if (copies > 1) ll::LLPRINTSETOPTION(h, ll::LL_PRNOPT_COPIES, copies);
     if (lAusgabewahl) {
+        // Asked for a preview, the choice proposes it.
+        if (preview) ll::LLPRINTSETOPTION(h, ll::LL_PRNOPT_PRINTDLG_DEST, ll::LL_DESTINATION_PRV);
         nRet = Value(ll::LLPRINTOPTIONSDIALOG(h, 0, std::string(1, '\0')));
         preview = ll::LLPRINTGETOPTION(h, ll::LL_PRNOPT_PRINTDLG_DEST) == ll::LL_DESTINATION_PRV;
     }

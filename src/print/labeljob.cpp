@@ -222,6 +222,8 @@ void DbEDruck(VykEtikett& o) {
     if (ret() == ll::LL_OK) ll::LLPRINTSELECTOFFSETEX(h, o.hWnd);
     if (o.lVorschau) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
     if (o.lAusgabewahl && ret() == ll::LL_OK) {
+        // Asked for a preview, the choice proposes it.
+        if (o.lVorschau) ll::LLPRINTSETOPTION(h, ll::LL_PRNOPT_PRINTDLG_DEST, ll::LL_DESTINATION_PRV);
         nRet = Value(ll::LLPRINTOPTIONSDIALOG(h, o.hWnd, std::string(1, '\0')));
         o.lVorschau = ll::LLPRINTGETOPTION(h, ll::LL_PRNOPT_PRINTDLG_DEST) == ll::LL_DESTINATION_PRV;
         if (o.lVorschau) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());

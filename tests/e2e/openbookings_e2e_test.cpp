@@ -21,6 +21,7 @@
 #include "main/program.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
+#include "platform/report/ll.h"
 #include "platform/report/report_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
@@ -140,11 +141,13 @@ TEST_F(OpenBookingsProgram, WithQuarterlyPeriodsTheCheckPrintsTheSubjectNamesAnd
             QTest::mouseClick(b, Qt::LeftButton);
             return true;
         });
-        // The print options: to the preview.
-        d->add("options", [] {
+        // The print options, reached through "Vorschau", propose the preview.
+        d->add("options", [d] {
             auto* o = qobject_cast<QDialog*>(test::modal("llPrintOptions"));
             if (!o) return false;
-            o->findChild<QComboBox*>("llDest")->setCurrentIndex(1);
+            auto* dest = o->findChild<QComboBox*>("llDest");
+            d->report("proposed " + dest->currentText().toStdString());
+            dest->setCurrentIndex(dest->findData(ll::LL_DESTINATION_PRV));
             QTimer::singleShot(0, o, [o] { o->accept(); });
             return true;
         });
@@ -181,6 +184,7 @@ TEST_F(OpenBookingsProgram, WithQuarterlyPeriodsTheCheckPrintsTheSubjectNamesAnd
     });
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("period " + quarter), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("proposed Vorschau"), std::string::npos) << r.output;
     ASSERT_TRUE(fs::exists(pdf)) << r.output;
     const std::string text = ll::test::pdfText(pdf);
     EXPECT_NE(text.find("Montage"), std::string::npos) << text;

@@ -602,15 +602,21 @@ int LLPRINTSETOPTION(int h, int option, int value) {
     return LL_OK;
 }
 
+namespace {
+// What the print options dialog proposes before the user chose: the
+// destination the caller set, else the preview when the run previews.
+int proposedDestination(const Job& j) {
+    auto it = j.printOptions.find(LL_PRNOPT_PRINTDLG_DEST);
+    if (it != j.printOptions.end()) return it->second;
+    return j.run && j.run->destination == LL_PRINT_PREVIEW ? LL_DESTINATION_PRV : LL_DESTINATION_PRN;
+}
+}  // namespace
+
 int LLPRINTGETOPTION(int h, int option) {
     Job* j = job(h);
     if (!j) return LL_ERR_BAD_JOB;
     if (option == LL_PRNOPT_COPIES) return j->choice.copies;
-    if (option == LL_PRNOPT_PRINTDLG_DEST) {
-        if (j->choiceMade) return j->choice.destination;
-        if (j->run && j->run->destination == LL_PRINT_PREVIEW) return LL_DESTINATION_PRV;
-        return LL_DESTINATION_PRN;
-    }
+    if (option == LL_PRNOPT_PRINTDLG_DEST) return j->choiceMade ? j->choice.destination : proposedDestination(*j);
     auto it = j->printOptions.find(option);
     return it == j->printOptions.end() ? 0 : it->second;
 }
@@ -620,7 +626,7 @@ int LLPRINTOPTIONSDIALOG(int h, int hWnd, const std::string& text) {
     if (!j) return LL_ERR_BAD_JOB;
     PrintChoice c = j->choice;
     if (!j->choiceMade) {
-        c.destination = j->run && j->run->destination == LL_PRINT_PREVIEW ? LL_DESTINATION_PRV : LL_DESTINATION_PRN;
+        c.destination = proposedDestination(*j);
         c.printer = llDefaultPrinterName();
     }
     std::string t = xb::cp850ToUtf8(xb::cp1252ToCp850(cut(text)));

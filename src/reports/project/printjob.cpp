@@ -206,7 +206,11 @@ void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSe
     ret = ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, select, dest, ll::LL_BOXTYPE_CANCEL, 0,
                                   to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
     if (lPreview) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
-    if (ret == ll::LL_OK && lChooseDestination) ret = ll::LLPRINTOPTIONSDIALOG(h, 0, "");
+    if (ret == ll::LL_OK && lChooseDestination) {
+        // Asked for a preview, the choice proposes it.
+        if (lPreview) ll::LLPRINTSETOPTION(h, ll::LL_PRNOPT_PRINTDLG_DEST, ll::LL_DESTINATION_PRV);
+        ret = ll::LLPRINTOPTIONSDIALOG(h, 0, "");
+    }
     if (ret == ll::LL_OK) ret = ll::LLPRINT(h);
 
     setVar("AktBetreff", Value(std::string()));
