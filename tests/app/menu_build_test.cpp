@@ -3,6 +3,9 @@
 // moment of the build, the entries that call the features, the about box.
 #include "menu_env.h"
 
+#include <cctype>
+#include <map>
+
 #include "app/mainmenu.h"
 #include "platform/xbase/codepage.h"
 #include "common/texthelp.h"
@@ -346,6 +349,31 @@ TEST_F(MainMenuTest, ACancelledChangeOfUserRebuildsNothing) {
     EXPECT_FALSE(newUser);
     // the main window's clock goes on
     EXPECT_TRUE(bool(gui::SetTimerEvent(0)));
+}
+
+// A letter marked in a menu opens its entry at once only when no other entry
+// of the same menu marks it too; in either language.
+TEST_F(MainMenuTest, EachMenuMarksEveryLetterOnce) {
+    for (const char* dll : {"ZELng_DE.DLL", "ZELng_EN.DLL"}) {
+        c_LangDll = dll;
+        ASSERT_TRUE(LangDllLoad()) << dll;
+        declare("Supervisor", Value(true));
+        app::Z_HPTMNU(bar);
+        for (int m = 1; m <= bar->numItems(); ++m) {
+            gui::XbpMenu* mn = menu(m);
+            if (!mn) continue;
+            std::map<char, std::string> marked;
+            for (int i = 1; i <= mn->numItems(); ++i) {
+                const std::string c = mn->getItem(i)->caption;
+                const size_t at = c.find('~');
+                if (at == std::string::npos || at + 1 >= c.size()) continue;
+                const char letter = char(std::tolower(static_cast<unsigned char>(c[at + 1])));
+                auto [it, fresh] = marked.emplace(letter, c);
+                EXPECT_TRUE(fresh) << dll << ": \"" << c << "\" and \"" << it->second << "\" both mark "
+                                   << letter;
+            }
+        }
+    }
 }
 
 }  // namespace
