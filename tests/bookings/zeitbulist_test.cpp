@@ -145,6 +145,12 @@ TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
         ASSERT_NE(t, nullptr);
         t->grab().save(QString::fromUtf8(PYX_BINARY_DIR) + "/zeitbu_list.png");
         EXPECT_EQ(test::cutHeadings(t), std::vector<std::string>{}) << "every heading, the rate's among them, stands whole";
+        EXPECT_EQ(test::cutCells(t), std::vector<std::string>{}) << "every cell, the subject's among them, stands whole";
+        // A subject column narrowed by the user to just its longest name
+        // still shows the name whole: the field's blanks behind it take no room.
+        const int name = QFontMetrics(t->font()).horizontalAdvance("PROJEKT A");
+        t->setColumnWidth(4, name + 16);
+        EXPECT_EQ(test::cutCells(t), std::vector<std::string>{}) << "the subject stands whole in a column just wide enough";
     }
     EXPECT_EQ(w->oBrowse->cellText(1, 2), xb::dtoc(ymd(2025, 3, 14)));
     EXPECT_EQ(w->oBrowse->cellText(1, 3), "09:00");

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace pyx::test {
@@ -28,6 +29,23 @@ inline std::vector<std::string> cutHeadings(QTableWidget* t) {
         const int needed = h->sectionSizeHint(c);
         if (t->columnWidth(c) < needed) cut.push_back(cutText(item->text(), t->columnWidth(c), needed));
     }
+    return cut;
+}
+
+// Cells of a browse whose text is wider than its column leaves for it, so
+// that the table shows it cut short with an ellipsis.
+inline std::vector<std::string> cutCells(QTableWidget* t) {
+    std::vector<std::string> cut;
+    if (!t) return cut;
+    const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    for (int r = 0; r < t->rowCount(); ++r)
+        for (int c = 0; c < t->columnCount(); ++c) {
+            QTableWidgetItem* item = t->item(r, c);
+            if (!item || item->text().isEmpty() || t->isColumnHidden(c)) continue;
+            const QFont f = item->data(Qt::FontRole).isValid() ? item->font() : t->font();
+            const int needed = QFontMetrics(f).horizontalAdvance(item->text()) + margin;
+            if (t->columnWidth(c) < needed) cut.push_back(cutText(item->text(), t->columnWidth(c), needed));
+        }
     return cut;
 }
 

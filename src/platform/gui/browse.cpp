@@ -209,7 +209,11 @@ void XbpBrowse::render() {
                 it->setText({});
                 it->setData(Qt::DecorationRole, id > 0 ? pictureOf(id) : QVariant());
             } else {
-                it->setText(detail::qt(rows_[size_t(r)][size_t(c)]));
+                const std::string& text = rows_[size_t(r)][size_t(c)];
+                // A left-aligned field's blanks behind its text show nothing,
+                // but would make the table cut the text short.
+                const size_t end = col.alignment() == 0 ? text.find_last_not_of(' ') + 1 : text.size();
+                it->setText(detail::qt(text.substr(0, end)));
             }
             const int back = size_t(r) < backs_.size() ? backs_[size_t(r)][size_t(c)] : -1;
             it->setData(Qt::BackgroundRole, back >= 0 ? QVariant(QColor(QRgb(back))) : QVariant());
