@@ -171,6 +171,27 @@ TEST_F(SubjectDialog, TypedRatesDurationsAndTicksAreStored) {
     EXPECT_EQ(name(r), "Montage");
 }
 
+// A subject name that a search did not find leaves the subject table at its
+// end; the form opened from the menu then shows a stored subject, not the
+// empty record past the last one, on which typed data could not be saved.
+TEST_F(SubjectDialog, OpenedAfterAFailedSearchTheFormShowsAStoredSubject) {
+    subject(1, "Montage");
+    subject(2, "Wartung");
+    dbe::DBSELECTAREA("BZ");
+    dbe::ordSetFocus(2);
+    ASSERT_FALSE(dbe::DBSEEK(xb::Value("QQQQ"), false));
+    ASSERT_TRUE(dbe::Eof());
+    Script script({onDlg([](ProjektSD* d) {
+                       EXPECT_FALSE(d->table()->eof());
+                       EXPECT_EQ(d->Bez->editBuffer(), "Montage");
+                       EXPECT_EQ(d->Nr->editBuffer(), "1");
+                   }),
+                   close()});
+    ProjSDDlg();
+    EXPECT_TRUE(script.done()) << "the dialog ended before the script";
+    EXPECT_EQ(dlg(), nullptr);
+}
+
 // A date typed into a date field of the form: a date that does not exist is
 // refused with the field's own message instead of being stored as no date;
 // blanks and a real date pass without a word and are stored.
