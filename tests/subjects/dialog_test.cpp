@@ -9,6 +9,7 @@
 #include "subjects/subjectdlg.h"
 #include "subjects/subjectsearch.h"
 #include "subjects_env.h"
+#include "support/labelcover.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 
@@ -169,6 +170,12 @@ TEST_F(SubjectDialog, TypedRatesDurationsAndTicksAreStored) {
     EXPECT_TRUE(field(r, "WERT").logical());
     EXPECT_EQ(field(r, "REIHUNG").num(), 3);
     EXPECT_EQ(name(r), "Montage");
+}
+
+TEST_F(SubjectDialog, NoFieldCoversTheTextOfALabel) {
+    subject(1, "Montage");
+    run({onDlg([](ProjektSD* d) { EXPECT_EQ(test::labelsCoveredByControls(d), std::vector<std::string>{}); }),
+         close()});
 }
 
 // A subject name that a search did not find leaves the subject table at its
