@@ -347,6 +347,9 @@ void ProjSDDlg() {
                     TabPgEntry{d->TabPg2, {}, app::zErlaubt(52, 3, xb::Value(false)), {}}});
     // The subject shown first decides the rights element; the table stands on it.
     dbe::DBSELECTAREA(d->QVD9999);
+    // A seek elsewhere (a subject name not found) may have left the table at
+    // its end: the form would show an empty record that no save can write.
+    if (dbe::Eof() && dbe::LASTREC() > 0) dbe::DBGOTOP();
     d->create();
     tabs.create();
     d->Betrefftitel->setFontCompoundName("14.Arial CE");

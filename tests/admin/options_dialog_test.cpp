@@ -2,7 +2,6 @@
 // data directory of the set-up tool: pages by rights, the fields' rules, OK
 // and Cancel, the status list and the stored-text buttons.
 #include <QAbstractButton>
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -15,12 +14,10 @@
 #include "common/sections.h"
 #include "common/texthelp.h"
 #include "options_env.h"
-#include "platform/gui/controls.h"
-#include "platform/gui/lists.h"
-#include "platform/xbase/codepage.h"
 #include "tables/store.h"
 #include "ui/tabpgctrl.h"
 #include "support/child_holder.h"
+#include "support/labelcover.h"
 
 namespace pyx::admintest {
 namespace {
@@ -265,46 +262,10 @@ TEST_F(OptionsDialogTest, ARefusedDateFormatKeepsTheDialogOpenTheCorrectedOneIsS
     EXPECT_EQ(xz_BEndZVT, "");
 }
 
-// The text a toolkit label paints, in its own rectangle and font, lies clear
-// of the entry fields, boxes and buttons stacked over it; such a control
-// cuts its letters. Each hit is named "label text / control kind".
-std::vector<std::string> labelsCoveredByControls(gui::XbpDialog* d) {
-    std::vector<std::string> hits;
-    for (QWidget* w : d->widget()->findChildren<QWidget*>()) {
-        auto* label = dynamic_cast<gui::XbpStatic*>(gui::XbpWindow::fromWidget(w));
-        if (!label || label->widget() != w || label->type != gui::XBPSTATIC_TYPE_TEXT || !label->caption.isText())
-            continue;
-        const QString text = QString::fromStdString(xb::cp850ToUtf8(label->caption.str())).remove(QLatin1Char('~'));
-        if (text.trimmed().isEmpty()) continue;
-        const int vertical = label->options & gui::XBPSTATIC_TEXT_VCENTER  ? Qt::AlignVCenter
-                             : label->options & gui::XBPSTATIC_TEXT_BOTTOM ? Qt::AlignBottom
-                                                                           : Qt::AlignTop;
-        const int wrap = label->options & gui::XBPSTATIC_TEXT_WORDBREAK ? int(Qt::TextWordWrap) : 0;
-        QRect painted = QFontMetrics(w->font()).boundingRect(w->rect(), Qt::AlignLeft | vertical | wrap, text);
-        painted = painted.intersected(w->rect()).translated(w->pos());
-        // Only a sibling stacked above the label (made after it) paints over it.
-        bool above = false;
-        for (QObject* o : w->parentWidget()->children()) {
-            auto* other = qobject_cast<QWidget*>(o);
-            if (other == w) above = true;
-            if (!other || other == w || !above) continue;
-            gui::XbpWindow* x = gui::XbpWindow::fromWidget(other);
-            const char* kind = dynamic_cast<gui::XbpCombobox*>(x)   ? "combo box"
-                               : dynamic_cast<gui::XbpSLE*>(x)      ? "entry field"
-                               : dynamic_cast<gui::XbpListBox*>(x)  ? "list"
-                               : dynamic_cast<gui::XbpCheckbox*>(x) ? "check box"
-                               : dynamic_cast<gui::XbpPushButton*>(x) ? "button"
-                                                                      : nullptr;
-            if (kind && other->geometry().intersects(painted)) hits.push_back(text.toStdString() + " / " + kind);
-        }
-    }
-    return hits;
-}
-
 TEST_F(OptionsDialogTest, NoFieldCoversTheTextOfALabel) {
     Optionen* d = open();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(labelsCoveredByControls(d), std::vector<std::string>{});
+    EXPECT_EQ(test::labelsCoveredByControls(d), std::vector<std::string>{});
     cancel(d);
 }
 

@@ -9,6 +9,7 @@
 #include "subjects/subjectdlg.h"
 #include "subjects/subjectsearch.h"
 #include "subjects_env.h"
+#include "support/labelcover.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 
@@ -169,6 +170,33 @@ TEST_F(SubjectDialog, TypedRatesDurationsAndTicksAreStored) {
     EXPECT_TRUE(field(r, "WERT").logical());
     EXPECT_EQ(field(r, "REIHUNG").num(), 3);
     EXPECT_EQ(name(r), "Montage");
+}
+
+TEST_F(SubjectDialog, NoFieldCoversTheTextOfALabel) {
+    subject(1, "Montage");
+    run({onDlg([](ProjektSD* d) { EXPECT_EQ(test::labelsCoveredByControls(d), std::vector<std::string>{}); }),
+         close()});
+}
+
+// A subject name that a search did not find leaves the subject table at its
+// end; the form opened from the menu then shows a stored subject, not the
+// empty record past the last one, on which typed data could not be saved.
+TEST_F(SubjectDialog, OpenedAfterAFailedSearchTheFormShowsAStoredSubject) {
+    subject(1, "Montage");
+    subject(2, "Wartung");
+    dbe::DBSELECTAREA("BZ");
+    dbe::ordSetFocus(2);
+    ASSERT_FALSE(dbe::DBSEEK(xb::Value("QQQQ"), false));
+    ASSERT_TRUE(dbe::Eof());
+    Script script({onDlg([](ProjektSD* d) {
+                       EXPECT_FALSE(d->table()->eof());
+                       EXPECT_EQ(d->Bez->editBuffer(), "Montage");
+                       EXPECT_EQ(d->Nr->editBuffer(), "1");
+                   }),
+                   close()});
+    ProjSDDlg();
+    EXPECT_TRUE(script.done()) << "the dialog ended before the script";
+    EXPECT_EQ(dlg(), nullptr);
 }
 
 // A date typed into a date field of the form: a date that does not exist is

@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 
+#include "support/labelcover.h"
 #include "support/textfit.h"
 #include "userform_env.h"
 #include "users/rightscat.h"
@@ -332,6 +333,12 @@ TEST_F(UserFormTest, TheRightsStringIsWrittenOnlyWhileTheLevelButtonsAreShown) {
 
 // The rights grid's headings ("Max", "Mitarb.", "Recht") stand whole in the
 // font the form draws them with, and the three columns still fit the grid.
+TEST_F(UserFormTest, NoFieldCoversTheTextOfALabel) {
+    SDUserForm* d = open(c_UsrID);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(test::labelsCoveredByControls(d), std::vector<std::string>{});
+}
+
 TEST_F(UserFormTest, TheRightsGridShowsItsHeadingsWhole) {
     addUser("MAIR", 5, "Mair", "Anna");
     SDUserForm* d = open("MAIR");
