@@ -97,6 +97,8 @@ void makeColumn(Benutzergruppen* d) {
     col->setPresParam({{XBP_PP_COL_HA_HEIGHT, xb::Value(20)}, {XBP_PP_COL_DA_ROWHEIGHT, xb::Value(18)}});
 }
 
+void refreshRows(XbpBrowse* b);
+
 // Navigation over the rows: the row number in cargo[1].
 void makeNavigation(Benutzergruppen* d) {
     VykXbpBrowse* b = d->browse;
@@ -105,16 +107,31 @@ void makeNavigation(Benutzergruppen* d) {
         const std::string r = rowText((*b->cargo.arr())[1], currentRow(b));
         d->Gr_Bearb->setData(xb::Value(xb::alltrim(r.substr(0, std::min<size_t>(30, r.size())))));
     };
-    b->skipBlock = [b, showName](int64_t n, XbpBrowse*) {
+    // A click into the list moves its row at once, while the field's leave
+    // waits in the program's queue: the field's pending change is settled
+    // first, on the row it was typed over, and the move is dropped when that
+    // asked, as a click held down loses its release to the question.
+    auto settled = [d] {
+        XbpSLE* f = d->Gr_Bearb;
+        if (!f->changed || SetAppFocus() != d->browse) return false;
+        f->changed = false;  // the queued leave finds nothing more to do
+        GrpGeaendert(d, d->browse, d->status, d->aGrpSort, d->aGruppen, GrupMaxAnz);
+        refreshRows(d->browse);  // the clicked line is marked again where the cursor stands
+        return true;
+    };
+    b->skipBlock = [b, showName, settled](int64_t n, XbpBrowse*) -> int64_t {
+        if (settled()) return 0;
         const int64_t moved = ArSkipper(n, b);
         showName();
         return moved;
     };
-    b->goTopBlock = [b, showName](XbpBrowse*) {
+    b->goTopBlock = [b, showName, settled](XbpBrowse*) {
+        if (settled()) return;
         setCurrentRow(b, 1);
         showName();
     };
-    b->goBottomBlock = [b, rows, showName](XbpBrowse*) {
+    b->goBottomBlock = [b, rows, showName, settled](XbpBrowse*) {
+        if (settled()) return;
         setCurrentRow(b, std::max(1, rows()));
         showName();
     };

@@ -3,6 +3,7 @@
 #include "users/groups.h"
 
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTextBrowser>
 
 #include <tuple>
@@ -169,6 +170,52 @@ TEST_F(GroupsDialog, RenameKeepsTheNumberAndAnEmptyNameIsRefused) {
     EXPECT_EQ(row(d), 1);
     ctrl(d, Qt::Key_S);
     EXPECT_EQ(groupTable()[1], (std::pair<std::string, bool>{"Aaa", true}));
+}
+
+// A new name typed over a row's name, then a click into another row of the
+// list: the question comes before the list moves, whatever the order in which
+// the click and the leave of the field arrive. Yes renames the group the name
+// was typed over, No keeps every name.
+TEST_F(GroupsDialog, AClickIntoTheListAfterARenameAsksAboutTheGroupTypedOver) {
+    nameGroups(3);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Benutzergruppen* d = open();
+        ASSERT_NE(d, nullptr);
+        goToGroup(d, 2);
+        gui::SetAppFocus(d->Gr_Bearb);
+        serve(30);
+        d->Gr_Bearb->setMarked(1, 3);
+        typeText(d->Gr_Bearb, "Lager");
+        auto* t = qobject_cast<QTableWidget*>(d->browse->widget());
+        ASSERT_NE(t, nullptr);
+        // Another line of the list than the one the cursor stands on.
+        const int line = d->browse->rowPos() == t->rowCount() ? 0 : t->rowCount() - 1;
+        const QRect other(t->columnViewportPosition(0), t->rowViewportPosition(line), t->columnWidth(0),
+                          t->rowHeight(line));
+        ASSERT_TRUE(t->rowCount() >= 2 && other.isValid());
+        {
+            BoxAnswerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, other.center());
+            serve(200);
+            ASSERT_EQ(boxes.seen.size(), 1u) << "the typed name is not dropped without the question";
+            EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("GRPDATUEB_I")));
+        }
+        EXPECT_EQ(t->currentRow() + 1, d->browse->rowPos()) << "the marked line is the cursor's";
+        const auto r = rows(d);
+        if (yes) {
+            EXPECT_EQ(r, (std::vector<std::string>{users::groupRow("G1", 1), users::groupRow("G3", 3),
+                                                    users::groupRow("Lager", 2)}));
+            EXPECT_TRUE(saveEnabled(d));
+        } else {
+            EXPECT_EQ(r, (std::vector<std::string>{users::groupRow("G1", 1), users::groupRow("G2", 2),
+                                                    users::groupRow("G3", 3)}));
+            EXPECT_FALSE(saveEnabled(d));
+        }
+        d->sollSpeichern = false;
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
+        serve(200, [] { return users::openGroupsDialog() == nullptr; });
+    }
 }
 
 TEST_F(GroupsDialog, FirstLetterSearchMovesTheRow) {
