@@ -180,6 +180,19 @@ constexpr size_t kIndexColumns = 32;  // the server's limit of columns in one in
 // client using the rows).
 constexpr int kAheadReads = 2;
 
+// Statement parameters given as texts, in the arrays libpq takes.
+struct TextParams {
+    std::vector<const char*> vals;
+    std::vector<int> lens, fmts;
+    explicit TextParams(const std::vector<std::string>& texts) {
+        for (const auto& t : texts) {
+            vals.push_back(t.c_str());
+            lens.push_back(int(t.size()));
+            fmts.push_back(0);
+        }
+    }
+};
+
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -456,14 +469,8 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
 
 Server::Result Server::run(const std::string& sql, const std::vector<std::string>& texts, const char* op,
                            int resultFormat) {
-    std::vector<const char*> v;
-    std::vector<int> l, f;
-    for (const auto& t : texts) {
-        v.push_back(t.c_str());
-        l.push_back(int(t.size()));
-        f.push_back(0);
-    }
-    return run(sql, v, l, f, op, resultFormat);
+    const TextParams p(texts);
+    return run(sql, p.vals, p.lens, p.fmts, op, resultFormat);
 }
 
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
@@ -539,14 +546,10 @@ void Server::sendAhead(uint64_t scan, uint64_t block, const std::string& sql, co
         if (!ok) return;
         it = a->prepared.emplace(sql, name).first;
     }
-    std::vector<const char*> v;
-    std::vector<int> l, f;
-    for (const auto& t : texts) {
-        v.push_back(t.c_str());
-        l.push_back(int(t.size()));
-        f.push_back(0);
-    }
-    if (!PQsendQueryPrepared(a->conn, it->second.c_str(), int(v.size()), v.data(), l.data(), f.data(), 1)) return;
+    const TextParams p(texts);
+    if (!PQsendQueryPrepared(a->conn, it->second.c_str(), int(p.vals.size()), p.vals.data(), p.lens.data(),
+                             p.fmts.data(), 1))
+        return;
     a->busy = true;
     a->scan = scan;
     a->block = block;
