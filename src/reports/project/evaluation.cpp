@@ -257,7 +257,6 @@ public:
         dbe::WorkArea& z = ze();
         cur.eof = z.eof();
         if (cur.eof) return;
-        if (!posA) bindFields();
         cur.a = z.get(posA).str();
         cur.b = z.get(posB).str();
         cur.a.resize(9, ' ');
@@ -294,7 +293,6 @@ public:
     }
     // The rate of the booking on which ZE stands.
     double rate() {
-        if (!posD) bindFields();
         const std::string d = ze().get(posD).str();
         auto it = rateOf.find(d);
         if (it == rateOf.end()) {
