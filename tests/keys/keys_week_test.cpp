@@ -1,6 +1,7 @@
 // The week and month report windows from the main window's hot keys, for an
 // employee of the generated organisation with bookings in the current week
-// and month: the window opens once with the focus in it, Esc closes it.
+// and month: the window opens once with the focus in it, F1 shows its help
+// page, Esc closes it.
 #include "keytable.h"
 
 namespace pyx::test::keys {
@@ -19,7 +20,16 @@ TEST_F(KeyTables, WeekAndMonthWindows) {
                         .key = hot,
                         .then = opens(t),
                         .backToMain = false});
-        rows.push_back({.name = "Esc closes the " + t, .window = t, .key = "Escape", .then = closes(t)});
+        rows.push_back({.name = "F1 shows the help of the " + t,
+                        .window = t,
+                        .key = "F1",
+                        .then = opens("PYX-Hilfe"),
+                        .backToMain = false});
+        rows.push_back({.name = "back in the " + t,
+                        .open = [t](XSession& s) { s.activate(t); },
+                        .window = t,
+                        .key = "Escape",
+                        .then = closes(t)});
     }
     run("reports", rows);
 }
