@@ -86,6 +86,18 @@ protected:
         dbe::DBCLOSEALL();
         c_DatP.clear();
     }
+    // SUPV's presence note as stored.
+    std::string note() {
+        c_DatP = data;
+        std::string n;
+        if (UD_USE(true) > 0) {
+            dbe::ordSetFocus(1);
+            if (dbe::DBSEEK(xb::Value("SUPV"), false)) n = xb::alltrim(dbe::fieldGet("ABWINFO").str());
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        return n;
+    }
     void TearDown() override {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
@@ -305,6 +317,28 @@ TEST_F(XServerRoads, ClockingInByF8ChangingAndOutFromTheMenu) {
     EXPECT_EQ(b.back(), (std::pair{4712, true})) << "closed by the clock-out";
     shot("b6_after_clock_out");
     ASSERT_TRUE(running());
+}
+
+// A click into the note within the countdown holds the window: the note typed
+// after the countdown would have run out is stored with Enter.
+TEST_F(XServerRoads, AClickWithinTheCountdownHoldsTheClockOutWindowForTheNote) {
+    book(xb::today(), "00:00", "  ", 4711);
+    login("g1");
+    key("alt+z");
+    key("g");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "Gehen opened no clock-out window";
+    clickIn("Buchen in Echtzeit", 248, 216);  // the note field
+    std::this_thread::sleep_for(4s);
+    shot("g2_held");
+    ASSERT_EQ(count("Buchen in Echtzeit"), 1) << "the click did not hold the window";
+    key("ctrl+a");
+    x("type --delay 250 " + shellQuoted("morgen um 9 Uhr ok."));
+    key("Return");
+    ASSERT_TRUE(gone("Buchen in Echtzeit", 5s)) << "Enter did not close the window";
+    EXPECT_EQ(note(), "morgen um 9 Uhr ok.");
+    const auto b = bookings();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0], (std::pair{4711, true}));
 }
 
 // F9 ("Buchen und beenden") with a booking open: the clock-out window,

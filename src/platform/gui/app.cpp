@@ -771,4 +771,58 @@ bool isLive(const XbpWindow* obj) {
     return gLive.count(obj) > 0;
 }
 
+// ---- Timed windows ----------------------------------------------------------------------------
+class InputWatch::Filter : public QObject {
+public:
+    explicit Filter(QWidget* top) : top_(top) {}
+    bool touched = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (touched || !top_ || !o->isWidgetType() || static_cast<QWidget*>(o)->window() != top_) return false;
+        switch (e->type()) {
+        case QEvent::KeyPress: case QEvent::MouseButtonPress: case QEvent::MouseButtonDblClick:
+            touched = true;
+            break;
+        case QEvent::FocusIn:
+            switch (static_cast<QFocusEvent*>(e)->reason()) {
+            case Qt::MouseFocusReason: case Qt::TabFocusReason: case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                touched = true;
+                break;
+            default:
+                break;  // the program's own moves and the window's activation
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> top_;
+};
+
+InputWatch::InputWatch(XbpWindow* top) : filter_(nullptr) {
+    onGui([&] {
+        ensureApplication();
+        QWidget* w = top && isLive(top) && top->widget() ? top->widget()->window() : nullptr;
+        filter_ = new Filter(w);
+        qApp->installEventFilter(filter_);  // the latest filter sees the events first
+    });
+}
+
+InputWatch::~InputWatch() {
+    onGui([&] {
+        if (qApp) qApp->removeEventFilter(filter_);
+        delete filter_;
+    });
+}
+
+bool InputWatch::touched() {
+    return onGui([&] {
+        if (!filter_->touched) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return filter_->touched;
+    });
+}
+
 }  // namespace pyx::gui

@@ -124,4 +124,24 @@ std::function<void()> SetTimerEvent(int nHundredths, std::function<void()> block
 // True while obj is an existing window object.
 bool isLive(const XbpWindow* obj);
 
+// ---- Timed windows -------------------------------------------------------------------
+// Notes the user's hand on a top-level window: a mouse press, a key press or a
+// focus change made with the mouse or the keyboard, in the window or in any
+// widget inside it, as Qt delivers them (whatever control takes them, and
+// before the program's queue sees them). A countdown holds on it.
+class InputWatch {
+public:
+    explicit InputWatch(XbpWindow* top);
+    ~InputWatch();
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+    // Takes the input Qt has waiting first, so that a key or click sent just
+    // before the countdown ran out still counts.
+    bool touched();
+
+private:
+    class Filter;
+    Filter* filter_;
+};
+
 }  // namespace pyx::gui
