@@ -321,11 +321,14 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     // user's hands and leave the rest of the keys to the main window.
     std::optional<gui::InputWatch> watch;
     if (confirmOnly) watch.emplace(&dlg);
-    bool held = false;
+    bool held = false, timedOut = false;
     while (nEvent != gui::xbeP_Close) {
         if (confirmOnly && !held) {
             held = watch->touched();
-            if (!held && WARTESEK(start) >= xz_DisTime) break;
+            if (!held && WARTESEK(start) >= xz_DisTime) {
+                timedOut = true;
+                break;
+            }
         }
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
@@ -361,6 +364,8 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     dlg.destroy();
     if (BZ_ > 0) dbe::DBSELECTAREA(BZ_);
     if (focusBefore && gui::isLive(focusBefore)) gui::SetAppFocus(focusBefore);
+    // Keys meant for the form that closed by itself start nothing below it.
+    if (timedOut) gui::guardStrayInput();
     return RnAktion;
 }
 

@@ -319,6 +319,34 @@ TEST_F(XServerRoads, ClockingInByF8ChangingAndOutFromTheMenu) {
     ASSERT_TRUE(running());
 }
 
+// The clock-out window closes on its countdown while the user still reads
+// it; he then types his note and a blank, blind. Nothing of it may reach the
+// main window: no arrival dialog, no booking.
+TEST_F(XServerRoads, KeysTypedAfterTheClockOutWindowClosedItselfStartNothing) {
+    book(xb::today(), "00:00", "  ", 4711);
+    login("f1");
+    key("alt+z");
+    key("g");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "Gehen opened no clock-out window";
+    shot("f2_clock_out");
+    ASSERT_TRUE(gone("Buchen in Echtzeit", 10s)) << "the countdown did not close the window";
+    // 30 characters at 4 keys a second, then the blank.
+    x("type --delay 250 " + shellQuoted("morgen um 9 Uhr ok. Bis dann x"));
+    key("space");
+    std::this_thread::sleep_for(2s);
+    shot("f3_after_typing");
+    EXPECT_EQ(count("Buchen in Echtzeit"), 0) << "the keys opened an arrival dialog";
+    const auto b = bookings();
+    ASSERT_EQ(b.size(), 1u) << "the keys booked";
+    EXPECT_EQ(b[0], (std::pair{4711, true}));
+    EXPECT_EQ(note(), "");
+    // The guard is over once the user paused: the main window's keys work.
+    key("F8");
+    EXPECT_TRUE(window("Buchen in Echtzeit", 5s)) << "F8 after the pause opened no arrival dialog";
+    key("Escape");
+    ASSERT_TRUE(running());
+}
+
 // A click into the note within the countdown holds the window: the note typed
 // after the countdown would have run out is stored with Enter.
 TEST_F(XServerRoads, AClickWithinTheCountdownHoldsTheClockOutWindowForTheNote) {

@@ -144,4 +144,14 @@ private:
     Filter* filter_;
 };
 
+// A timed window closes itself: the keys and clicks the user meant for it
+// must not act in the windows below it. Until the user has left the keyboard
+// and the mouse alone for seconds, key presses and mouse presses that reach a
+// window open at this moment are dropped (each one dropped starts the wait
+// again); windows opened later get theirs. Call it after the timed window is
+// gone.
+void guardStrayInput(double seconds = 2.0);
+// True while such a guard drops input (tests and diagnostics).
+bool strayInputGuarded();
+
 }  // namespace pyx::gui

@@ -1,5 +1,6 @@
 // What a timed window needs of the toolkit: noticing the user's hand on any
-// control of it.
+// control of it, and keeping the keys and clicks meant for it from the
+// windows below once it closed itself.
 #include <QLineEdit>
 #include <QTest>
 
@@ -73,6 +74,48 @@ TEST_F(TimedWindow, TheWatchSeesKeysClicksAndTheUsersFocusMovesButNotThePrograms
         EXPECT_EQ(watch.touched(), c.touched);
         discard();
     }
+}
+
+TEST_F(TimedWindow, KeysAfterATimedWindowClosedReachNoWindowBelowUntilTheUserPauses) {
+    int presses = 0;
+    auto below = makeDialog({200, 100});
+    XbpPushButton* b = button(below.get(), &presses);
+    SetAppFocus(b);
+    activate(below.get());
+    drain();
+    QTest::keyClick(b->widget(), Qt::Key_Space);
+    drain();
+    ASSERT_EQ(presses, 1) << "a blank presses the focused button";
+
+    guardStrayInput(2.0);
+    for (int i = 0; i < 8; ++i) {
+        clock.seconds += 0.25;  // four keys a second
+        QTest::keyClick(b->widget(), Qt::Key_Space);
+        QTest::mouseClick(b->widget(), Qt::LeftButton);
+        drain();
+    }
+    EXPECT_EQ(presses, 1) << "keys and clicks typed on reached the window below";
+    EXPECT_TRUE(strayInputGuarded());
+
+    // A window the program opens now gets its keys.
+    auto later = makeDialog({200, 100}, {400, 100});
+    XbpSLE* f = field(later.get());
+    SetAppFocus(f);
+    activate(later.get());
+    drain();
+    QTest::keyClicks(f->widget(), "ok");
+    drain();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(f->widget())->text(), "ok");
+    later.reset();
+
+    // The user paused: the window below takes keys again.
+    clock.seconds += 2.5;
+    EXPECT_FALSE(strayInputGuarded());
+    SetAppFocus(b);
+    activate(below.get());
+    QTest::keyClick(b->widget(), Qt::Key_Space);
+    drain();
+    EXPECT_EQ(presses, 2);
 }
 
 }  // namespace
