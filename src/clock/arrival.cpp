@@ -340,6 +340,14 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
             RnAktion = kKommtCancel;
             break;
         }
+        // Enter on a focused button presses it (the confirm-only form opens
+        // with the focus on OK).
+        if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER) {
+            gui::XbpWindow* f = gui::SetAppFocus();
+            for (gui::XbpPushButton* b : {dlg.BtnOK, dlg.BtnCancel, dlg.BtnAbmelden})
+                if (b && f == b && b->isEnabled() && b->isVisible())
+                    gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
+        }
         if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER && !confirmOnly &&
             (obj == s || gui::SetAppFocus() == s)) {
             lBetreffOK = check();

@@ -86,6 +86,28 @@ protected:
         dbe::DBCLOSEALL();
         c_DatP.clear();
     }
+    // SUPV's clocking right (right 5) at the level given: '1' is what a new
+    // employee gets (the arrival dialog only confirms his default subject),
+    // '2' lets him choose the subject.
+    void clockingRight(char level) {
+        c_DatP = data;
+        ASSERT_GT(UD_USE(true), 0);
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
+        ASSERT_TRUE(dbe::RLOCK());
+        std::string rights;
+        const std::string coded = dbe::fieldGet("D").str();
+        for (size_t i = 0; i < coded.size(); i += 10)
+            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        rights[4] = level;
+        std::string recoded;
+        for (size_t i = 0; i < rights.size(); i += 10)
+            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        dbe::fieldPut("D", xb::Value(recoded));
+        DBCU();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
     // SUPV's presence note as stored.
     std::string note() {
         c_DatP = data;
@@ -367,6 +389,22 @@ TEST_F(XServerRoads, AClickWithinTheCountdownHoldsTheClockOutWindowForTheNote) {
     const auto b = bookings();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0], (std::pair{4711, true}));
+}
+
+// A new employee (clocking right at its first level) with a default subject:
+// F8 opens the arrival dialog that only confirms the subject; Enter books it
+// and the program ends.
+TEST_F(XServerRoads, ANewUserBooksTheArrivalWithF8AndEnter) {
+    clockingRight('1');
+    login("h1");
+    key("F8");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "F8 opened no arrival dialog";
+    shot("h2_arrival");
+    key("Return");
+    ASSERT_TRUE(ended(10s)) << "Enter did not book and end the program";
+    const auto b = bookings();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0], (std::pair{4711, false})) << "open on the default subject";
 }
 
 // F9 ("Buchen und beenden") with a booking open: the clock-out window,
