@@ -120,6 +120,38 @@ protected:
         c_DatP.clear();
         return n;
     }
+    // A message from SUPV to himself in his received box, unread: the
+    // message check shows it after the login.
+    void receivedMessage() {
+        c_DatP = data;
+        int area = 0;
+        ASSERT_GT(NA_USE(true, {.lCreate = true, .nArea = &area}), 0);
+        ASSERT_TRUE(ADD_REC(1));
+        dbe::fieldPut("MsgO", xb::Value(1));
+        dbe::fieldPut("MsgD", xb::Value("R"));
+        dbe::fieldPut("MsgStatus", xb::Value(" "));
+        dbe::fieldPut("MsgDate", xb::Value(xb::dtos(xb::today())));
+        dbe::fieldPut("MsgTime", xb::Value("080000"));
+        dbe::fieldPut("MsgP", xb::Value(2));
+        dbe::fieldPut("MsgType", xb::Value(2));
+        dbe::fieldPut("MsgTitle", xb::Value("Besprechung"));
+        dbe::fieldPut("MsgText", xb::Value("Morgen um 9 Uhr"));
+        DBCU();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    // The title of the window that has the input focus.
+    std::string active() {
+        const std::string cmd = "DISPLAY=" + shellQuoted(display) + " xdotool getactivewindow getwindowname 2>/dev/null";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return {};
+        std::string out;
+        char line[256];
+        while (std::fgets(line, sizeof line, p)) out += line;
+        ::pclose(p);
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
     void TearDown() override {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
@@ -405,6 +437,71 @@ TEST_F(XServerRoads, ANewUserBooksTheArrivalWithF8AndEnter) {
     const auto b = bookings();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0], (std::pair{4711, false})) << "open on the default subject";
+}
+
+// Esc in the windows whose keys give it no meaning of its own closes them as
+// their close box does; in the attendance list it hands the focus back to
+// the main window. The timesheet list takes Ctrl+N once.
+TEST_F(XServerRoads, EscClosesTheWindowsReachedFromTheMainWindow) {
+    receivedMessage();
+    login("i1");
+    ASSERT_TRUE(window("Nachricht empfangen")) << "the message check showed no message";
+    activate("Nachricht empfangen");
+    key("Escape");
+    EXPECT_TRUE(gone("Nachricht empfangen", 5s)) << "Esc left the receive dialog open";
+    activate("Zeiterfassung");
+
+    key("F1");
+    ASSERT_TRUE(window("PYX-Hilfe")) << "F1 opened no help";
+    key("Escape");
+    EXPECT_TRUE(gone("PYX-Hilfe", 5s)) << "Esc left the help open";
+    activate("Zeiterfassung");
+
+    key("alt+p");
+    key("p");
+    ASSERT_TRUE(window("Postfach")) << "the menu opened no mailbox";
+    activate("Postfach");
+    key("Escape");
+    EXPECT_TRUE(gone("Postfach", 5s)) << "Esc left the mailbox open";
+    activate("Zeiterfassung");
+
+    key("ctrl+F2");
+    ASSERT_TRUE(window("Anwesenheitsliste")) << "Ctrl+F2 opened no attendance list";
+    activate("Anwesenheitsliste");
+    key("Escape");
+    EXPECT_NE(active().find("Zeiterfassung"), std::string::npos) << "Esc left the focus in " << active();
+    EXPECT_EQ(count("Anwesenheitsliste"), 1) << "the attendance list stays open";
+    activate("Zeiterfassung");
+
+    key("alt+s");
+    key("p");
+    ASSERT_TRUE(window("Betreffe")) << "the menu opened no subject master data";
+    activate("Betreffe");
+    key("ctrl+p");
+    ASSERT_TRUE(window("Betreff-Etiketten drucken")) << "Ctrl+P opened no label wizard";
+    activate("Betreff-Etiketten drucken");
+    key("Escape");
+    EXPECT_TRUE(gone("Betreff-Etiketten drucken", 5s)) << "Esc left the label wizard open";
+    activate("Betreffe");
+    key("Escape");
+    EXPECT_TRUE(gone("Betreffe", 5s)) << "Esc left the subject master data open";
+    activate("Zeiterfassung");
+
+    key("alt+z");
+    key("s");
+    ASSERT_TRUE(window("Stundenzettel")) << "the menu opened no timesheet";
+    activate("Stundenzettel");
+    key("ctrl+n");
+    ASSERT_TRUE(window("Stundenzettel bearbeiten")) << "Ctrl+N opened no line dialog";
+    key("Escape");
+    ASSERT_TRUE(gone("Stundenzettel bearbeiten", 5s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(count("Stundenzettel bearbeiten"), 0) << "Ctrl+N opened a second line dialog";
+    shot("i2_timesheet_after_ctrl_n");
+    activate("Stundenzettel");
+    key("Escape");
+    EXPECT_TRUE(gone("Stundenzettel", 5s)) << "Esc left the timesheet open";
+    ASSERT_TRUE(running());
 }
 
 // F9 ("Buchen und beenden") with a booking open: the clock-out window,
