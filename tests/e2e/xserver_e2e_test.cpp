@@ -131,18 +131,6 @@ protected:
         dbe::DBCLOSEALL();
         c_DatP.clear();
     }
-    // The title of the window that has the input focus.
-    std::string active() {
-        const std::string cmd = "DISPLAY=" + shellQuoted(display) + " xdotool getactivewindow getwindowname 2>/dev/null";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return {};
-        std::string out;
-        char line[256];
-        while (std::fgets(line, sizeof line, p)) out += line;
-        ::pclose(p);
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
     void TearDown() override {
         stop();
         if (!data.empty()) fs::remove_all(data);
@@ -269,7 +257,7 @@ TEST_F(XServerRoads, KeysTypedAfterTheClockOutWindowClosedItselfStartNothing) {
     shot("f2_clock_out");
     ASSERT_TRUE(gone("Buchen in Echtzeit", 10s)) << "the countdown did not close the window";
     // 30 characters at 4 keys a second, then the blank.
-    x("type --delay 250 " + shellQuoted("morgen um 9 Uhr ok. Bis dann x"));
+    type("morgen um 9 Uhr ok. Bis dann x", 250);
     key("space");
     std::this_thread::sleep_for(2s);
     shot("f3_after_typing");
@@ -298,7 +286,7 @@ TEST_F(XServerRoads, AClickWithinTheCountdownHoldsTheClockOutWindowForTheNote) {
     shot("g2_held");
     ASSERT_EQ(count("Buchen in Echtzeit"), 1) << "the click did not hold the window";
     key("ctrl+a");
-    x("type --delay 250 " + shellQuoted("morgen um 9 Uhr ok."));
+    type("morgen um 9 Uhr ok.", 250);
     key("Return");
     ASSERT_TRUE(gone("Buchen in Echtzeit", 5s)) << "Enter did not close the window";
     EXPECT_EQ(note(), "morgen um 9 Uhr ok.");
@@ -353,7 +341,7 @@ TEST_F(XServerRoads, EscClosesTheWindowsReachedFromTheMainWindow) {
     ASSERT_TRUE(window("Anwesenheitsliste")) << "Ctrl+F2 opened no attendance list";
     activate("Anwesenheitsliste");
     key("Escape");
-    EXPECT_NE(active().find("Zeiterfassung"), std::string::npos) << "Esc left the focus in " << active();
+    EXPECT_TRUE(active("Zeiterfassung", 5s)) << "Esc left the focus in " << activeTitle();
     EXPECT_EQ(count("Anwesenheitsliste"), 1) << "the attendance list stays open";
     activate("Zeiterfassung");
 
