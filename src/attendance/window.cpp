@@ -179,7 +179,12 @@ void makeBrowse(AnwListe* d) {
         col->setPresParam({{XBP_PP_COL_HA_HEIGHT, Value(20)}, {XBP_PP_COL_DA_ROWHEIGHT, Value(18)}});
     }
     b->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
-        if (mp1.isNum()) Anl_TA(d, int(mp1.num()));
+        if (!mp1.isNum()) return;
+        // Esc goes on to the window and the toolkit hands Ctrl+N and Ctrl+F
+        // to it: its own handler takes them once.
+        const int key = int(mp1.num());
+        if (key == xbeK_ESC || isForwardedKey(key)) return;
+        Anl_TA(d, key);
     };
     b->create();
     std::vector<int> widths;

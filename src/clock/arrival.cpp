@@ -1,5 +1,7 @@
 #include "clock/arrival.h"
 
+#include <optional>
+
 #include "app/helpcalls.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
@@ -314,14 +316,22 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     int nEvent = gui::xbe_None;
     xb::Value mp1, mp2;
     gui::XbpWindow* obj = nullptr;
-    bool held = false;
-    while (nEvent != gui::xbeP_Close && (!confirmOnly || held || WARTESEK(start) < xz_DisTime)) {
+    // Any key, click or focus move of the user in the confirm-only form holds
+    // it, whichever control Qt hands it to: it must not close under the
+    // user's hands and leave the rest of the keys to the main window.
+    std::optional<gui::InputWatch> watch;
+    if (confirmOnly) watch.emplace(&dlg);
+    bool held = false, timedOut = false;
+    while (nEvent != gui::xbeP_Close) {
+        if (confirmOnly && !held) {
+            held = watch->touched();
+            if (!held && WARTESEK(start) >= xz_DisTime) {
+                timedOut = true;
+                break;
+            }
+        }
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
-        // A key typed into the confirm-only form holds it: it must not close
-        // under the user's hands and leave the rest of the keys to the main
-        // window.
-        if (nEvent == gui::xbeP_Keyboard && obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg) held = true;
         // Esc in the dropped-down history closes the list alone.
         const bool inHistory = obj && s && gui::isLive(s) && obj == s->historyList();
         gui::HandleEvent(obj, nEvent, mp1, mp2);
@@ -329,6 +339,14 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
             (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ESC && !inHistory)) {
             RnAktion = kKommtCancel;
             break;
+        }
+        // Enter on a focused button presses it (the confirm-only form opens
+        // with the focus on OK).
+        if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER) {
+            gui::XbpWindow* f = gui::SetAppFocus();
+            for (gui::XbpPushButton* b : {dlg.BtnOK, dlg.BtnCancel, dlg.BtnAbmelden})
+                if (b && f == b && b->isEnabled() && b->isVisible())
+                    gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
         }
         if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER && !confirmOnly &&
             (obj == s || gui::SetAppFocus() == s)) {
@@ -350,9 +368,12 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     }
     // 23.
     dlg.setModalState(gui::XBP_DISP_MODELESS);
+    watch.reset();
     dlg.destroy();
     if (BZ_ > 0) dbe::DBSELECTAREA(BZ_);
     if (focusBefore && gui::isLive(focusBefore)) gui::SetAppFocus(focusBefore);
+    // Keys meant for the form that closed by itself start nothing below it.
+    if (timedOut) gui::guardStrayInput();
     return RnAktion;
 }
 

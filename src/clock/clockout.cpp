@@ -206,17 +206,23 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
     int nEvent = gui::xbe_None;
     xb::Value mp1, mp2;
     gui::XbpWindow* obj = nullptr;
-    while (!lExit && (!lCountDown || WARTESEK(start) < nSek) && nEvent != gui::xbeP_Close) {
-        nEvent = gui::AppEvent(mp1, mp2, obj, 10);
-        if (nEvent == gui::xbe_None) continue;
-        if (nEvent == gui::xbeP_Quit) break;
-        // A key typed into the window holds it, as Halten does: the window
-        // must not close under the user's hands and leave the rest of the
-        // keys to the main window.
-        if (nEvent == gui::xbeP_Keyboard && lCountDown && obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg) {
+    // Any key, click or focus move of the user in the window holds it, as
+    // Halten does, whichever control Qt hands it to: the window must not
+    // close under the user's hands and leave the rest to the main window.
+    gui::InputWatch watch(&dlg);
+    bool timedOut = false;
+    while (!lExit && nEvent != gui::xbeP_Close) {
+        if (lCountDown && watch.touched()) {
             lCountDown = false;
             dlg.BtnCancel->disable();
         }
+        if (lCountDown && WARTESEK(start) >= nSek) {
+            timedOut = true;
+            break;
+        }
+        nEvent = gui::AppEvent(mp1, mp2, obj, 10);
+        if (nEvent == gui::xbe_None) continue;
+        if (nEvent == gui::xbeP_Quit) break;
         gui::HandleEvent(obj, nEvent, mp1, mp2);
     }
     gOpen = nullptr;
@@ -224,6 +230,9 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
     dlg.setModalState(gui::XBP_DISP_MODELESS);
     dlg.destroy();
     if (focusBefore && gui::isLive(focusBefore)) gui::SetAppFocus(focusBefore);
+    // Whoever types on after the window went by itself means the note, not
+    // the main window's buttons.
+    if (timedOut) gui::guardStrayInput();
 }
 
 }  // namespace pyx

@@ -50,7 +50,18 @@ std::optional<int> bookingState() {
 }
 
 void refreshMainWindow() {
-    if (gui::SetAppWindow()) app::AktPyxDt();
+    // The running duration too, at once: not at the next minute.
+    if (gui::SetAppWindow()) app::AktPyxDt(std::nullopt, std::nullopt, true);
+}
+
+// After a clock command that did not go through the main window still shows
+// the state the tables hold: a step may have written before a later one
+// failed or was cancelled (a change closes the open booking before it asks
+// for the next subject).
+void refreshAfter(bool ok, std::optional<int> before) {
+    const int area = dbe::SELECT();
+    if (ok || bookingState() != before) refreshMainWindow();
+    if (area > 0) dbe::DBSELECTAREA(area);
 }
 
 std::string upper(std::string s) {
@@ -83,7 +94,7 @@ bool StUhrKom() {
         dbe::DBSELECTAREA("ZE");
     }
     const bool ok = EZBUCHEN(1, *state, xz_DisTime, xb::Value(!CardLog), xb::Value(false), {}, key);
-    if (ok) refreshMainWindow();
+    refreshAfter(ok, state);
     return ok;
 }
 
@@ -91,7 +102,7 @@ bool StUhrGeh() {
     const auto state = bookingState();
     if (!state) return false;
     const bool ok = EZBUCHEN(2, *state, xz_DisTime, {}, xb::Value(false), {}, userKZ + todayCode());
-    if (ok) refreshMainWindow();
+    refreshAfter(ok, state);
     return ok;
 }
 

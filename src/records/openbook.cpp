@@ -42,7 +42,18 @@ int SUOFFZE(std::string_view userCode, std::string_view dateCode, const xb::Valu
 
     // Order 1 is descending: the first record of a user and day is the one
     // that started latest.
-    if (a.seek(xb::Value(user + std::string(dateCode)), false)) return EXZBUENDZAN() ? OZE_CLOSED : OZE_OPEN;
+    if (a.seek(xb::Value(user + std::string(dateCode)), false)) {
+        if (!EXZBUENDZAN()) return OZE_OPEN;
+        // Bookings of the same start minute tie in the order and come in record
+        // order: a booking closed in the minute it began, then one begun in that
+        // minute. The open one is the later, and it decides.
+        const int64_t closed = a.recNo();
+        const std::string start = a.get("A").str();
+        for (a.skip(1); !a.eof() && a.get("A").str() == start; a.skip(1))
+            if (!EXZBUENDZAN()) return OZE_OPEN;
+        a.goTo(closed);
+        return OZE_CLOSED;
+    }
 
     const bool noTime = !time.isText();
     const bool noWindowEnd = blank(z_NPEndZ);

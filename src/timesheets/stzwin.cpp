@@ -167,6 +167,10 @@ void STZ_Brw_TA(StundenZettel* w, int nKey) {
         if (SetAppFocus() == w->BtnOK) PostAppEvent(xbeP_Activate, {}, {}, w->BtnOK);
         break;
     case xbeK_ENTER: break;  // item selection opens the entry dialog
+    // The toolkit brings these to the window's own handler as well: Esc goes
+    // on from a control that leaves it, Ctrl+N is handed to the dialog.
+    case xbeK_ESC:
+    case xbeK_CTRL_N: break;
     default: STZ_TA(w, nKey); break;
     }
 }

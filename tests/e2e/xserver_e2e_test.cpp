@@ -77,6 +77,60 @@ protected:
         dbe::DBCLOSEALL();
         c_DatP.clear();
     }
+    // SUPV's clocking right (right 5) at the level given: '1' is what a new
+    // employee gets (the arrival dialog only confirms his default subject),
+    // '2' lets him choose the subject.
+    void clockingRight(char level) {
+        c_DatP = data;
+        ASSERT_GT(UD_USE(true), 0);
+        dbe::ordSetFocus(1);
+        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
+        ASSERT_TRUE(dbe::RLOCK());
+        std::string rights;
+        const std::string coded = dbe::fieldGet("D").str();
+        for (size_t i = 0; i < coded.size(); i += 10)
+            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        rights[4] = level;
+        std::string recoded;
+        for (size_t i = 0; i < rights.size(); i += 10)
+            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        dbe::fieldPut("D", xb::Value(recoded));
+        DBCU();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    // SUPV's presence note as stored.
+    std::string note() {
+        c_DatP = data;
+        std::string n;
+        if (UD_USE(true) > 0) {
+            dbe::ordSetFocus(1);
+            if (dbe::DBSEEK(xb::Value("SUPV"), false)) n = xb::alltrim(dbe::fieldGet("ABWINFO").str());
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        return n;
+    }
+    // A message from SUPV to himself in his received box, unread: the
+    // message check shows it after the login.
+    void receivedMessage() {
+        c_DatP = data;
+        int area = 0;
+        ASSERT_GT(NA_USE(true, {.lCreate = true, .nArea = &area}), 0);
+        ASSERT_TRUE(ADD_REC(1));
+        dbe::fieldPut("MsgO", xb::Value(1));
+        dbe::fieldPut("MsgD", xb::Value("R"));
+        dbe::fieldPut("MsgStatus", xb::Value(" "));
+        dbe::fieldPut("MsgDate", xb::Value(xb::dtos(xb::today())));
+        dbe::fieldPut("MsgTime", xb::Value("080000"));
+        dbe::fieldPut("MsgP", xb::Value(2));
+        dbe::fieldPut("MsgType", xb::Value(2));
+        dbe::fieldPut("MsgTitle", xb::Value("Besprechung"));
+        dbe::fieldPut("MsgText", xb::Value("Morgen um 9 Uhr"));
+        DBCU();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
     void TearDown() override {
         stop();
         if (!data.empty()) fs::remove_all(data);
@@ -188,6 +242,137 @@ TEST_F(XServerRoads, ClockingInByF8ChangingAndOutFromTheMenu) {
     ASSERT_EQ(b.size(), rows);
     EXPECT_EQ(b.back(), (std::pair{4712, true})) << "closed by the clock-out";
     shot("b6_after_clock_out");
+    ASSERT_TRUE(running());
+}
+
+// The clock-out window closes on its countdown while the user still reads
+// it; he then types his note and a blank, blind. Nothing of it may reach the
+// main window: no arrival dialog, no booking.
+TEST_F(XServerRoads, KeysTypedAfterTheClockOutWindowClosedItselfStartNothing) {
+    book(xb::today(), "00:00", "  ", 4711);
+    login("f1");
+    key("alt+z");
+    key("g");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "Gehen opened no clock-out window";
+    shot("f2_clock_out");
+    ASSERT_TRUE(gone("Buchen in Echtzeit", 10s)) << "the countdown did not close the window";
+    // 30 characters at 4 keys a second, then the blank.
+    type("morgen um 9 Uhr ok. Bis dann x", 250);
+    key("space");
+    std::this_thread::sleep_for(2s);
+    shot("f3_after_typing");
+    EXPECT_EQ(count("Buchen in Echtzeit"), 0) << "the keys opened an arrival dialog";
+    const auto b = bookings();
+    ASSERT_EQ(b.size(), 1u) << "the keys booked";
+    EXPECT_EQ(b[0], (std::pair{4711, true}));
+    EXPECT_EQ(note(), "");
+    // The guard is over once the user paused: the main window's keys work.
+    key("F8");
+    EXPECT_TRUE(window("Buchen in Echtzeit", 5s)) << "F8 after the pause opened no arrival dialog";
+    key("Escape");
+    ASSERT_TRUE(running());
+}
+
+// A click into the note within the countdown holds the window: the note typed
+// after the countdown would have run out is stored with Enter.
+TEST_F(XServerRoads, AClickWithinTheCountdownHoldsTheClockOutWindowForTheNote) {
+    book(xb::today(), "00:00", "  ", 4711);
+    login("g1");
+    key("alt+z");
+    key("g");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "Gehen opened no clock-out window";
+    clickIn("Buchen in Echtzeit", 248, 216);  // the note field
+    std::this_thread::sleep_for(4s);
+    shot("g2_held");
+    ASSERT_EQ(count("Buchen in Echtzeit"), 1) << "the click did not hold the window";
+    key("ctrl+a");
+    type("morgen um 9 Uhr ok.", 250);
+    key("Return");
+    ASSERT_TRUE(gone("Buchen in Echtzeit", 5s)) << "Enter did not close the window";
+    EXPECT_EQ(note(), "morgen um 9 Uhr ok.");
+    const auto b = bookings();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0], (std::pair{4711, true}));
+}
+
+// A new employee (clocking right at its first level) with a default subject:
+// F8 opens the arrival dialog that only confirms the subject; Enter books it
+// and the program ends.
+TEST_F(XServerRoads, ANewUserBooksTheArrivalWithF8AndEnter) {
+    clockingRight('1');
+    login("h1");
+    key("F8");
+    ASSERT_TRUE(window("Buchen in Echtzeit")) << "F8 opened no arrival dialog";
+    shot("h2_arrival");
+    key("Return");
+    ASSERT_TRUE(ended(10s)) << "Enter did not book and end the program";
+    const auto b = bookings();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0], (std::pair{4711, false})) << "open on the default subject";
+}
+
+// Esc in the windows whose keys give it no meaning of its own closes them as
+// their close box does; in the attendance list it hands the focus back to
+// the main window. The timesheet list takes Ctrl+N once.
+TEST_F(XServerRoads, EscClosesTheWindowsReachedFromTheMainWindow) {
+    receivedMessage();
+    login("i1");
+    ASSERT_TRUE(window("Nachricht empfangen")) << "the message check showed no message";
+    activate("Nachricht empfangen");
+    key("Escape");
+    EXPECT_TRUE(gone("Nachricht empfangen", 5s)) << "Esc left the receive dialog open";
+    activate("Zeiterfassung");
+
+    key("F1");
+    ASSERT_TRUE(window("PYX-Hilfe")) << "F1 opened no help";
+    key("Escape");
+    EXPECT_TRUE(gone("PYX-Hilfe", 5s)) << "Esc left the help open";
+    activate("Zeiterfassung");
+
+    key("alt+p");
+    key("p");
+    ASSERT_TRUE(window("Postfach")) << "the menu opened no mailbox";
+    activate("Postfach");
+    key("Escape");
+    EXPECT_TRUE(gone("Postfach", 5s)) << "Esc left the mailbox open";
+    activate("Zeiterfassung");
+
+    key("ctrl+F2");
+    ASSERT_TRUE(window("Anwesenheitsliste")) << "Ctrl+F2 opened no attendance list";
+    activate("Anwesenheitsliste");
+    key("Escape");
+    EXPECT_TRUE(active("Zeiterfassung", 5s)) << "Esc left the focus in " << activeTitle();
+    EXPECT_EQ(count("Anwesenheitsliste"), 1) << "the attendance list stays open";
+    activate("Zeiterfassung");
+
+    key("alt+s");
+    key("p");
+    ASSERT_TRUE(window("Betreffe")) << "the menu opened no subject master data";
+    activate("Betreffe");
+    key("ctrl+p");
+    ASSERT_TRUE(window("Betreff-Etiketten drucken")) << "Ctrl+P opened no label wizard";
+    activate("Betreff-Etiketten drucken");
+    key("Escape");
+    EXPECT_TRUE(gone("Betreff-Etiketten drucken", 5s)) << "Esc left the label wizard open";
+    activate("Betreffe");
+    key("Escape");
+    EXPECT_TRUE(gone("Betreffe", 5s)) << "Esc left the subject master data open";
+    activate("Zeiterfassung");
+
+    key("alt+z");
+    key("s");
+    ASSERT_TRUE(window("Stundenzettel")) << "the menu opened no timesheet";
+    activate("Stundenzettel");
+    key("ctrl+n");
+    ASSERT_TRUE(window("Stundenzettel bearbeiten")) << "Ctrl+N opened no line dialog";
+    key("Escape");
+    ASSERT_TRUE(gone("Stundenzettel bearbeiten", 5s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(count("Stundenzettel bearbeiten"), 0) << "Ctrl+N opened a second line dialog";
+    shot("i2_timesheet_after_ctrl_n");
+    activate("Stundenzettel");
+    key("Escape");
+    EXPECT_TRUE(gone("Stundenzettel", 5s)) << "Esc left the timesheet open";
     ASSERT_TRUE(running());
 }
 

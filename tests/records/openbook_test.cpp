@@ -61,6 +61,12 @@ const SearchCase kCases[] = {
      "08:00"},
     {"open one before a later closed one", {{-1, "22:00", ""}, {-1, "23:00", "23:30"}}, "21:00", "04:00", nullptr,
      "01:00", OZE_NONE, -1, "23:00"},
+    {"closed in the minute it began, then begun in that minute", {{0, "04:46", "04:46"}, {0, "04:46", ""}}, "21:00",
+     "04:00", nullptr, "04:47", OZE_OPEN, 0, "04:46"},
+    {"begun in a minute, then one closed in that minute", {{0, "04:46", ""}, {0, "04:46", "04:46"}}, "21:00", "04:00",
+     nullptr, "04:47", OZE_OPEN, 0, "04:46"},
+    {"two closed of the same start", {{0, "04:46", "04:46"}, {0, "04:46", "04:50"}}, "21:00", "04:00", nullptr, "05:00",
+     OZE_CLOSED, 0, "04:46"},
 };
 
 class OpenBook : public BookingTest {
@@ -102,6 +108,9 @@ TEST_F(OpenBook, ResultsAndTheRecordLeftCurrent) {
         EXPECT_EQ(ZBuUsrCodAn(), "00A");
         EXPECT_EQ(ZBuDtCodAn(), day(c.wantDayOffset));
         EXPECT_EQ(ZBuAnfZAn(), c.wantStart);
+        // The caller closes or continues the record left current.
+        if (c.want == OZE_OPEN || c.want == OZE_NIGHT) EXPECT_FALSE(EXZBUENDZAN());
+        if (c.want == OZE_CLOSED) EXPECT_TRUE(EXZBUENDZAN());
     }
     EXPECT_TRUE(shown.empty());
 }

@@ -320,5 +320,23 @@ TEST_F(StzWindow, DeleteClosingAndSavingByCtrlS) {
     EXPECT_EQ(liveBookings(), 3);
 }
 
+// Esc typed into the list with a line pending: the list leaves Esc to the
+// window, which asks once.
+TEST_F(StzWindow, EscInTheListAsksOnceAboutThePendingLines) {
+    StundenZettel* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(fill(entry(w, STZ_NEU), "08:00", "10:00"));
+    ASSERT_EQ(w->liste.count(), 1);
+    focus(w->oBrowse);
+    answerSicher(1);  // no: the window stays with its line
+    questions = 0;
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_Escape);
+    gui::test::drain();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(openTimesheet(), w);
+}
+
 }  // namespace
 }  // namespace pyx

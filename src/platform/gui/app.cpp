@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -162,9 +163,86 @@ bool blockedByModal(QWidget* w) {
     return true;
 }
 
+// ---- The guard against stray input after a timed window closed itself ----
+struct StrayGuard {
+    bool on = false;
+    qint64 quietMs = 0;
+    QElapsedTimer since;  // the start or the last input dropped
+    double sinceClock = 0;  // the same on the program's clock, which timed the window
+    std::vector<QPointer<QWidget>> windows;
+    std::set<int> keysDown;      // presses dropped: their releases go too
+    std::set<int> buttonsDown;
+} gStray;
+
+// The seconds since the guard's last start on the program's clock (a clock
+// set back or past midnight counts as the wait over).
+double clockElapsed() {
+    const double d = xb::clock().secondsSinceMidnight() - gStray.sinceClock;
+    return d < 0 ? 1e9 : d;
+}
+
+void restartStrayGuard() {
+    gStray.since.restart();
+    gStray.sinceClock = xb::clock().secondsSinceMidnight();
+}
+
+bool strayGuardActive() {
+    if (gStray.on && (gStray.since.elapsed() >= gStray.quietMs || clockElapsed() * 1000 >= double(gStray.quietMs))) {
+        // The releases of presses dropped are still dropped.
+        gStray.on = false;
+        gStray.windows.clear();
+    }
+    return gStray.on;
+}
+
+bool guardedWindow(QWidget* w) {
+    QWidget* top = w->window();
+    for (const QPointer<QWidget>& p : gStray.windows)
+        if (p == top) return true;
+    return false;
+}
+
+// True when the event is input left over for a timed window that closed
+// itself: it is dropped.
+bool strayInput(QObject* o, QEvent* e) {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::KeyRelease) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!gStray.keysDown.count(k->key())) return false;
+        if (!k->isAutoRepeat()) gStray.keysDown.erase(k->key());
+        return true;
+    }
+    if (t == QEvent::MouseButtonRelease) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (!gStray.buttonsDown.count(int(m->button()))) return false;
+        gStray.buttonsDown.erase(int(m->button()));
+        return true;
+    }
+    if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
+        t != QEvent::MouseButtonDblClick)
+        return false;
+    if (!strayGuardActive() || !o->isWidgetType() || !guardedWindow(static_cast<QWidget*>(o))) return false;
+    if (t == QEvent::ShortcutOverride) {
+        // Taken here, so that no mnemonic or menu key acts on it; the press
+        // that follows is dropped below.
+        e->accept();
+        return true;
+    }
+    if (t == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (keyCodeOf(*k) == 0 && k->text().isEmpty()) return false;  // Shift, Ctrl and the like alone
+        gStray.keysDown.insert(k->key());
+    } else {
+        gStray.buttonsDown.insert(int(static_cast<QMouseEvent*>(e)->button()));
+    }
+    restartStrayGuard();
+    return true;
+}
+
 class EventFilter : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
+        if ((gStray.on || !gStray.keysDown.empty() || !gStray.buttonsDown.empty()) && strayInput(o, e)) return true;
         switch (e->type()) {
         case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseMove:
         case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
@@ -770,6 +848,76 @@ bool isLive(const XbpWindow* obj) {
     if (!obj) return false;
     std::lock_guard lock(gMu);
     return gLive.count(obj) > 0;
+}
+
+// ---- Timed windows ----------------------------------------------------------------------------
+class InputWatch::Filter : public QObject {
+public:
+    explicit Filter(QWidget* top) : top_(top) {}
+    bool touched = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (touched || !top_ || !o->isWidgetType() || static_cast<QWidget*>(o)->window() != top_) return false;
+        switch (e->type()) {
+        case QEvent::KeyPress: case QEvent::MouseButtonPress: case QEvent::MouseButtonDblClick:
+            touched = true;
+            break;
+        case QEvent::FocusIn:
+            switch (static_cast<QFocusEvent*>(e)->reason()) {
+            case Qt::MouseFocusReason: case Qt::TabFocusReason: case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                touched = true;
+                break;
+            default:
+                break;  // the program's own moves and the window's activation
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> top_;
+};
+
+InputWatch::InputWatch(XbpWindow* top) : filter_(nullptr) {
+    onGui([&] {
+        ensureApplication();
+        QWidget* w = top && isLive(top) && top->widget() ? top->widget()->window() : nullptr;
+        filter_ = new Filter(w);
+        qApp->installEventFilter(filter_);  // the latest filter sees the events first
+    });
+}
+
+InputWatch::~InputWatch() {
+    onGui([&] {
+        if (qApp) qApp->removeEventFilter(filter_);
+        delete filter_;
+    });
+}
+
+bool InputWatch::touched() {
+    return onGui([&] {
+        if (!filter_->touched) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return filter_->touched;
+    });
+}
+
+void guardStrayInput(double seconds) {
+    onGui([&] {
+        gStray.on = true;
+        gStray.quietMs = qint64(seconds * 1000);
+        gStray.since.start();
+        gStray.sinceClock = xb::clock().secondsSinceMidnight();
+        gStray.windows.clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) gStray.windows.emplace_back(w);
+    });
+}
+
+bool strayInputGuarded() {
+    return onGui([] { return strayGuardActive(); });
 }
 
 }  // namespace pyx::gui

@@ -124,4 +124,34 @@ std::function<void()> SetTimerEvent(int nHundredths, std::function<void()> block
 // True while obj is an existing window object.
 bool isLive(const XbpWindow* obj);
 
+// ---- Timed windows -------------------------------------------------------------------
+// Notes the user's hand on a top-level window: a mouse press, a key press or a
+// focus change made with the mouse or the keyboard, in the window or in any
+// widget inside it, as Qt delivers them (whatever control takes them, and
+// before the program's queue sees them). A countdown holds on it.
+class InputWatch {
+public:
+    explicit InputWatch(XbpWindow* top);
+    ~InputWatch();
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+    // Takes the input Qt has waiting first, so that a key or click sent just
+    // before the countdown ran out still counts.
+    bool touched();
+
+private:
+    class Filter;
+    Filter* filter_;
+};
+
+// A timed window closes itself: the keys and clicks the user meant for it
+// must not act in the windows below it. Until the user has left the keyboard
+// and the mouse alone for seconds, key presses and mouse presses that reach a
+// window open at this moment are dropped (each one dropped starts the wait
+// again); windows opened later get theirs. Call it after the timed window is
+// gone.
+void guardStrayInput(double seconds = 2.0);
+// True while such a guard drops input (tests and diagnostics).
+bool strayInputGuarded();
+
 }  // namespace pyx::gui

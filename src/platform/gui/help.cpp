@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -130,6 +132,10 @@ bool XbpHelp::showHelp(const std::string& topic) {
             win_->browser = new QTextBrowser(win_->top);
             win_->browser->setOpenLinks(true);
             lay->addWidget(win_->browser);
+            // Esc closes the help as its close box does.
+            QWidget* top = win_->top;
+            auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), top);
+            QObject::connect(esc, &QShortcut::activated, top, [top] { top->close(); });
         }
         win_->top->setWindowTitle(detail::qt(title));
         if (!page.empty()) {
@@ -141,6 +147,7 @@ bool XbpHelp::showHelp(const std::string& topic) {
         else win_->browser->setPlainText(QStringLiteral("?"));
         win_->top->show();
         win_->top->raise();
+        win_->top->activateWindow();
     });
     return found;
 }
