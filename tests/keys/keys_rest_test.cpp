@@ -30,6 +30,13 @@ Check leftTheField(std::string window) {
     };
 }
 
+// Tab until a control of that kind and name has the focus.
+Action tabTo(std::string kind, std::string name, int most = 25) {
+    return [kind, name, most](XSession& s) {
+        for (int i = 0; i < most && !s.focusedOn(kind, name, 300ms); ++i) s.key("Tab");
+    };
+}
+
 struct ReportTitles {
     std::string main, daily, week, month;
 };
@@ -88,6 +95,29 @@ TEST_F(KeyTables, ReportDateFieldsInEnglish) {
     mainTitle = "Time recording";
     loginAs(staff.front().id, staff.front().password);
     run("report date fields EN", dateFieldRows({mainTitle, "Daily report", "Week report", "Month report"}));
+}
+
+// The supervisor of a fresh data directory (no waiting request at login).
+TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
+    loginAs("SUPV", kSupvPassword);
+    const std::vector<Row> rows = {
+        {.name = "the transfer list opens from the reports menu", .open = press({"alt+b", "k"}),
+         .window = mainTitle, .then = opens("Umbuchungsliste"), .backToMain = false},
+        {.name = "Tab reaches Cancel", .open = tabTo("button", "Abbruch"), .window = "Umbuchungsliste",
+         .then = focusOn("button", "Abbruch"), .backToMain = false},
+        {.name = "Enter on the focused Cancel closes the transfer list", .window = "Umbuchungsliste",
+         .kind = "button", .control = "Abbruch", .key = "Return", .then = closes("Umbuchungsliste")},
+        {.name = "F5 opens the project report", .open = press({}), .window = mainTitle, .key = "F5",
+         .then = opens("bericht"), .backToMain = false},
+        {.name = "Tab reaches Beenden", .open = tabTo("button", "Beenden"), .window = "bericht",
+         .then = focusOn("button", "Beenden"), .backToMain = false},
+        {.name = "Enter on the focused Beenden closes the project report", .window = "bericht", .kind = "button",
+         .control = "Beenden", .key = "Return", .then = closes("bericht")},
+        {.name = "F5 opens the project report again", .open = press({}), .window = mainTitle, .key = "F5",
+         .then = opens("bericht"), .backToMain = false},
+        {.name = "Esc closes the project report", .window = "bericht", .key = "Escape", .then = closes("bericht")},
+    };
+    run("report dialog buttons", rows);
 }
 
 }  // namespace
