@@ -1,5 +1,7 @@
 // The keys of the windows and dialogs of the reports, master-data, settings
 // and data-exchange menus that other tables leave out, in German and English.
+#include <sys/wait.h>
+
 #include <cstdio>
 
 #include "keytable.h"
@@ -118,6 +120,27 @@ TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
         {.name = "Esc closes the project report", .window = "bericht", .key = "Escape", .then = closes("bericht")},
     };
     run("report dialog buttons", rows);
+}
+
+// The maintenance run ends the program; Esc after it ends as the button does.
+TEST_F(KeyTables, ReorganisationEnds) {
+    loginAs("SUPV", kSupvPassword);
+    const std::vector<Row> rows = {
+        {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}),
+         .window = mainTitle, .then = opens("reorganisieren"), .backToMain = false},
+        {.name = "the run ends with the button in reach", .open = tabTo("button", "Beenden"),
+         .window = "reorganisieren", .then = focusOn("button", "Beenden"), .backToMain = false},
+        {.name = "Enter on the focused button ends the program with 98", .window = "reorganisieren",
+         .kind = "button", .control = "Beenden", .key = "Return",
+         .then = [](XSession& s) -> std::string {
+             if (!s.ended()) return "the program did not end";
+             if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 98)
+                 return "the program ended with status " + std::to_string(s.status);
+             return "";
+         },
+         .backToMain = false},
+    };
+    run("reorganisation", rows);
 }
 
 }  // namespace
