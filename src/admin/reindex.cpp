@@ -9,6 +9,7 @@
 #include "app/appsys.h"
 #include "app/completion.h"
 #include "app/entries.h"
+#include "common/buttonkeys.h"
 #include "common/confirm.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
@@ -333,6 +334,13 @@ void ZneuNtx() {
         if (finished) end(nFehler == 0);
     };
     dlg->BtnFertig->activate = [&](const xb::Value&, const xb::Value&, XbpWindow*) { end(nFehler == 0); };
+    // Once the run is over Esc ends as the close box does, and Enter on the
+    // focused button presses it.
+    dlg->keyboard = [&](const xb::Value& key, const xb::Value&, XbpWindow*) {
+        if (!key.isNum() || !finished) return;
+        if (int(key.num()) == xbeK_ESC) end(nFehler == 0);
+        else PressFocusedButton(w, int(key.num()));
+    };
     dlg->create(desktop, main, std::nullopt);
     if (main) {
         // Centred over a main window near the top, the taller window would

@@ -438,6 +438,14 @@ XbpSLE* makeDateField(VYKsymbolleiste* bar, std::function<void(xb::Date)> onDate
     f->setInputFocus = [f](const xb::Value&, const xb::Value&, XbpWindow*) {
         f->setMarked(1, int(f->getData().str().size()) + 1);
     };
+    // Enter and Tab take the typed date: the field is left for its window
+    // (in the week and month windows it is the only control that takes the
+    // focus, so Tab alone would keep it there).
+    f->keyboard = [f](const xb::Value& key, const xb::Value&, XbpWindow*) {
+        if (!key.isNum() || (int(key.num()) != xbeK_ENTER && int(key.num()) != xbeK_TAB)) return;
+        if (SetAppFocus() != f) return;
+        if (XbpWindow* win = parentDialog(f)) SetAppFocus(win);
+    };
     f->killInputFocus = [f, onDate](const xb::Value&, const xb::Value&, XbpWindow*) {
         zDatum(f, xb::Value(true));
         const std::string t = f->getData().str();

@@ -9,6 +9,7 @@
 #include "app/otherdata.h"
 #include "bookings/bookhelpers.h"
 #include "bookings/subjectcheck.h"
+#include "common/buttonkeys.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
 #include "common/texts.h"
@@ -522,7 +523,9 @@ void KstUmbLi(const std::string& cTitle) {
         }
     };
     d.keyboard = [&d](const Value& mp1, const Value&, XbpWindow*) {
-        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, &d);
+        if (!mp1.isNum()) return;
+        if (int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, &d);
+        else PressFocusedButton(&d, int(mp1.num()));
     };
     d.create(nullptr, nullptr, ZENTRPOS(&d, main ? main : AppDesktop()));
     d.setPos(ZENTRPOS(&d, main ? main : AppDesktop()));

@@ -13,6 +13,7 @@
 #include "app/subjectrights.h"
 #include "bookings/subjectcheck.h"
 #include "bookings/subjectsle.h"
+#include "common/buttonkeys.h"
 #include "common/calendar.h"
 #include "common/confirm.h"
 #include "common/messages.h"
@@ -416,7 +417,9 @@ void PrjBerDlg() {
         setVar("uZ_PBe_Pos", Value::array({Value(double(p.x)), Value(double(p.y))}));
     };
     d->keyboard = [d](const Value& key, const Value&, XbpWindow*) {
-        if (key.isNum() && int(key.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
+        if (!key.isNum()) return;
+        if (int(key.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
+        else PressFocusedButton(d, int(key.num()));
     };
 
     // 12. Created, application-modal.

@@ -1,0 +1,147 @@
+// The keys of the windows and dialogs of the reports, master-data, settings
+// and data-exchange menus that other tables leave out, in German and English.
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "keytable.h"
+#include "platform/xbase/dates.h"
+#include "tables/access.h"
+#include "tables/globals.h"
+#include "tables/store.h"
+
+namespace pyx::test::keys {
+namespace {
+
+// The last weekday before today as the user types it: pyxgen books every
+// working day up to yesterday, so the day shows bookings and no box.
+std::string lastWorkingDay() {
+    xb::Date d = xb::addDays(xb::today(), -1);
+    while (xb::dateDow(d) == 1 || xb::dateDow(d) == 7) d = xb::addDays(d, -1);
+    const auto c = xb::civil(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
+    return buf;
+}
+
+// The focus has left the entry fields: the typed date was taken.
+Check leftTheField(std::string window) {
+    return [window](XSession& s) -> std::string {
+        if (XSession::waitFor([&] { return s.focus().kind != "field"; }, 3s)) return stays(window)(s);
+        return "the focus stays in " + XSession::describe(s.focus());
+    };
+}
+
+// Tab until a control of that kind and name has the focus.
+Action tabTo(std::string kind, std::string name, int most = 25) {
+    return [kind, name, most](XSession& s) {
+        for (int i = 0; i < most && !s.focusedOn(kind, name, 300ms); ++i) s.key("Tab");
+    };
+}
+
+struct ReportTitles {
+    std::string main, daily, week, month;
+};
+
+// The rows of the three report windows' date fields, for the titles of a language.
+std::vector<Row> dateFieldRows(const ReportTitles& t) {
+    const std::string day = lastWorkingDay();
+    std::vector<Row> rows = {
+        {.name = "F2 opens the daily report", .open = press({}), .window = t.main, .key = "F2",
+         .then = opens(t.daily), .backToMain = false},
+        {.name = "Ctrl+F puts the cursor into the date field", .window = t.daily, .key = "ctrl+f",
+         .then = focusOn("field", ""), .backToMain = false},
+        {.name = "a date is typed", .window = t.daily, .kind = "field", .key = "type:" + day,
+         .then = focusOn("field", ""), .backToMain = false},
+        {.name = "Enter shows the day and goes back to the list", .window = t.daily, .kind = "field",
+         .key = "Return", .then = all({focusOn("list", ""), stays(t.daily)}), .backToMain = false},
+        {.name = "Esc closes the daily report", .window = t.daily, .key = "Escape", .then = closes(t.daily)},
+    };
+    for (auto [hot, title] : {std::pair{"F3", t.week}, std::pair{"F4", t.month}}) {
+        for (const char* confirm : {"Return", "Tab"}) {
+            rows.push_back({.name = std::string(hot) + " opens the " + title, .open = press({}), .window = t.main,
+                            .key = hot, .then = opens(title), .backToMain = false});
+            rows.push_back({.name = "Ctrl+F puts the cursor into the date field", .window = title, .key = "ctrl+f",
+                            .then = focusOn("field", ""), .backToMain = false});
+            rows.push_back({.name = "a date is typed", .window = title, .kind = "field", .key = "type:" + day,
+                            .then = focusOn("field", ""), .backToMain = false});
+            rows.push_back({.name = std::string(confirm) + " takes the date", .window = title, .kind = "field",
+                            .key = confirm, .then = leftTheField(title), .backToMain = false});
+            rows.push_back({.name = "Esc closes the " + title, .window = title, .key = "Escape",
+                            .then = closes(title)});
+        }
+    }
+    return rows;
+}
+
+TEST_F(KeyTables, ReportDateFields) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs(staff.front().id, staff.front().password);
+    run("report date fields", dateFieldRows({mainTitle, "Tagesbericht", "Wochenbericht", "Monatsbericht"}));
+}
+
+// The same for a user of an English installation (the language of the
+// settings text PYX.INI).
+TEST_F(KeyTables, ReportDateFieldsInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    c_DatP = data;
+    ASSERT_GT(IN_USE(true), 0);
+    ASSERT_TRUE(ADD_REC(1));
+    dbe::fieldPut("IID", xb::Value("PYX.INI"));
+    dbe::fieldPut("IInhalt", xb::Value("[START]\r\nxLng := \"EN\"\r\n"));
+    DBCU();
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    mainTitle = "Time recording";
+    loginAs(staff.front().id, staff.front().password);
+    run("report date fields EN", dateFieldRows({mainTitle, "Daily report", "Week report", "Month report"}));
+}
+
+// The supervisor of a fresh data directory (no waiting request at login).
+TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
+    loginAs("SUPV", kSupvPassword);
+    const std::vector<Row> rows = {
+        {.name = "the transfer list opens from the reports menu", .open = press({"alt+b", "k"}),
+         .window = mainTitle, .then = opens("Umbuchungsliste"), .backToMain = false},
+        {.name = "Tab reaches Cancel", .open = tabTo("button", "Abbruch"), .window = "Umbuchungsliste",
+         .then = focusOn("button", "Abbruch"), .backToMain = false},
+        {.name = "Enter on the focused Cancel closes the transfer list", .window = "Umbuchungsliste",
+         .kind = "button", .control = "Abbruch", .key = "Return", .then = closes("Umbuchungsliste")},
+        {.name = "F5 opens the project report", .open = press({}), .window = mainTitle, .key = "F5",
+         .then = opens("bericht"), .backToMain = false},
+        {.name = "Tab reaches Beenden", .open = tabTo("button", "Beenden"), .window = "bericht",
+         .then = focusOn("button", "Beenden"), .backToMain = false},
+        {.name = "Enter on the focused Beenden closes the project report", .window = "bericht", .kind = "button",
+         .control = "Beenden", .key = "Return", .then = closes("bericht")},
+        {.name = "F5 opens the project report again", .open = press({}), .window = mainTitle, .key = "F5",
+         .then = opens("bericht"), .backToMain = false},
+        {.name = "Esc closes the project report", .window = "bericht", .key = "Escape", .then = closes("bericht")},
+    };
+    run("report dialog buttons", rows);
+}
+
+// The maintenance run ends the program; Esc after it ends as the button does.
+TEST_F(KeyTables, ReorganisationEnds) {
+    loginAs("SUPV", kSupvPassword);
+    const std::vector<Row> rows = {
+        {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}),
+         .window = mainTitle, .then = opens("reorganisieren"), .backToMain = false},
+        {.name = "the run ends with the button in reach", .open = tabTo("button", "Beenden"),
+         .window = "reorganisieren", .then = focusOn("button", "Beenden"), .backToMain = false},
+        {.name = "Enter on the focused button ends the program with 98", .window = "reorganisieren",
+         .kind = "button", .control = "Beenden", .key = "Return",
+         .then = [](XSession& s) -> std::string {
+             if (!s.ended()) return "the program did not end";
+             if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 98)
+                 return "the program ended with status " + std::to_string(s.status);
+             return "";
+         },
+         .backToMain = false},
+    };
+    run("reorganisation", rows);
+}
+
+}  // namespace
+}  // namespace pyx::test::keys
