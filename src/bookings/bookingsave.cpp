@@ -194,6 +194,20 @@ bool ZBu1gSave(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, bool lNeu, const s
     else if (!ZBuBetrPruef(oDlg, aDaten.betreff, BZ_, subjectNr))
         return false;
 
+    // The employee's other bookings are tested again under his booking lock,
+    // which is held until this one is committed: another workstation may
+    // have booked the span since the first test.
+    dbe::DBSELECTAREA(ze);
+    const ZeEmployeeLock held(UD_);
+    if (!held.held()) {
+        OK(llr("IC_ABBRUCH"), llr("IC_DATNIGESP"), {}, oDlg);
+        return false;
+    }
+    dbe::DBSELECTAREA(ze);
+    if (!ANFENDZOK(UsrKz_ + DCOD(day), start, end, lNeu)) {
+        Fehler(oDlg, dialogTitle(oDlg), llr("BUUEBERSCH_I"));
+        return false;
+    }
     dbe::DBSELECTAREA(ze);
     if (!(lNeu ? ADD_REC(0.5) : REC_LOCK(0.5))) {
         OK(llr("IC_ABBRUCH"), llr("IC_DATNIGESP"), {}, oDlg);

@@ -258,6 +258,27 @@ bool ENDZSET(std::string_view end) {
     return true;
 }
 
+ZeEmployeeLock::ZeEmployeeLock(const Value& udArea, double nWait) {
+    dbe::WorkArea& a = records::workAreaOf(udArea);
+    if (a.eof()) return;
+    area_ = &a;
+    rec_ = a.recNo();
+    if (a.fileLocked() || a.isLocked(rec_)) {
+        held_ = true;
+        return;
+    }
+    held_ = a.rlock(rec_);
+    for (double left = nWait; !held_ && left > 0; left -= 0.5) {
+        xb::clock().sleepHundredths(50);
+        held_ = a.rlock(rec_);
+    }
+    own_ = held_;
+}
+
+ZeEmployeeLock::~ZeEmployeeLock() {
+    if (own_ && area_ && area_->used()) area_->unlock(rec_);
+}
+
 double STDSATZ(const Value& userArea, xb::Date date) {
     dbe::WorkArea& a = records::workAreaOf(userArea);
     const xb::Date from = a.get("MK1ABD").date();

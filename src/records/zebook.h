@@ -99,6 +99,25 @@ bool ERZEUGZE(double rate = 0);
 // end code, commits and releases that record's lock. False when end is no
 // "hh:mm" text or the record could not be locked; nothing is written then.
 bool ENDZSET(std::string_view end);
+// The employee's booking lock: the lock of his record in the user table
+// (work area udArea, standing on him), held from the overlap test of a new
+// or changed booking of his until that booking is committed, so that two
+// workstations never both find a span free and both book it. Taken beside
+// the area's other locks with REC_LOCK's retries (nWait seconds); released
+// when the object ends, unless the area held it before.
+class ZeEmployeeLock {
+public:
+    explicit ZeEmployeeLock(const xb::Value& udArea, double nWait = 5);
+    ~ZeEmployeeLock();
+    ZeEmployeeLock(const ZeEmployeeLock&) = delete;
+    ZeEmployeeLock& operator=(const ZeEmployeeLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    dbe::WorkArea* area_ = nullptr;
+    int64_t rec_ = 0;
+    bool held_ = false, own_ = false;
+};
 // The hourly rate of the user whose record is current in the user-table work
 // area, valid on date: MK2 before MK1ABD, otherwise MK1.
 double STDSATZ(const xb::Value& userArea, xb::Date date);

@@ -2,6 +2,9 @@
 // field checks, the keys, the employee choice, OK and the end.
 #include "timesheets/stzdlg.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+
 #include "app/appsys.h"
 #include "app/bookingdates.h"
 #include "app/helpcalls.h"
@@ -123,7 +126,7 @@ void STZCHKU(StdZettBe* d, int UD_, int& nUsrMng, std::string& cUsrK, double& UN
 }
 
 void STZCHKV(StdZettBe* d, XbpSLE* f, XbpWindow* target) {
-    if (!Zeit(f, xb::Value(false))) return;
+    if (!Zeit(f, xb::Value(false), xb::Value(true))) return;
     const std::string start = text(f), dur = text(d->Dauer), end = text(d->bisZ);
     if (!dur.empty()) put(d->bisZ, plus(start, dur));
     const bool skip = dur.empty() && target == d->Dauer && publicTrue("u_ST1_uD");
@@ -149,7 +152,7 @@ bool STZCHKD(StdZettBe* d, XbpSLE* f, XbpWindow* target) {
 }
 
 void STZCHKB(StdZettBe* d, XbpSLE* f, XbpWindow* target) {
-    if (!Zeit(f, xb::Value(false))) return;
+    if (!Zeit(f, xb::Value(false), xb::Value(true))) return;
     const std::string start = text(d->vonZ), dur = text(d->Dauer), end = text(f);
     if (!start.empty())
         put(d->Dauer, minusDuration(end, start));
@@ -159,7 +162,7 @@ void STZCHKB(StdZettBe* d, XbpSLE* f, XbpWindow* target) {
 }
 
 void STZCHKPV(StdZettBe* d, XbpSLE* f, XbpWindow* target) {
-    if (!Zeit(f, xb::Value(true))) return;
+    if (!Zeit(f, xb::Value(true), xb::Value(true))) return;
     const std::string start = text(f), dur = text(d->PDauer), end = text(d->PbisZ);
     if (start.empty()) {
         if (dur.empty() && end.empty()) SetAppFocus(d->Betreff);
@@ -180,7 +183,7 @@ bool STZCHKPD(StdZettBe* d, XbpSLE* f, XbpWindow* target) {
 
 void STZCHKPB(StdZettBe* d, XbpSLE* f, XbpWindow* target) {
     (void)target;
-    if (!Zeit(f, xb::Value(true))) return;
+    if (!Zeit(f, xb::Value(true), xb::Value(true))) return;
     const std::string start = text(d->PvonZ), dur = text(d->PDauer), end = text(f);
     if (end.empty()) return;
     if (!start.empty())
@@ -263,7 +266,14 @@ bool Stz1gSave(StdZettBe* d) {
     const int code = stzTakeEntry(
         d->oWin->liste, d->lNeu, d->nArZe, e, d->UNr, d->nUsrMng, d->cUsrK, UD_, d->BZ_,
         [UD_, right](xb::Date day) { return app::BuDtErl(day, xb::Value(UD_), xb::Value(true), xb::Value(right)); },
-        &skipped);
+        &skipped, right);
+    if (code == STZ_RECHT) {
+        // The employee field left on someone the user may not handle.
+        INFO(d, llr("ZUGRVERW_I"), llr("ZUGRIFF_I") + llr("NIERLAUB_I"));
+        d->UNr = 0;
+        SetAppFocus(d->ID);
+        return false;
+    }
     if (code != STZ_OK) {
         if (code != STZ_DATUM) Fehler(d, d->getTitle(), llr(stzErrorKey(code)));
         if (code == STZ_BETREFF) SetAppFocus(d->Betreff);
@@ -458,6 +468,9 @@ void StdZett1g(StundenZettel* w, XbpBrowse* oBrowse, int BZ_, int UD_, int nMode
     at = d->currentPos();
     if (WINPOSKORR(at, d->currentSize()) != d->currentPos()) d->setPos(at);
     if (d->Dt->Button && d->Dt->Button->widget()) d->Dt->Button->setCaption(xb::Value(74));
+    // A subject name has at most 48 characters; the box takes no more.
+    if (auto* cb = qobject_cast<QComboBox*>(d->Betreff->widget()); cb && cb->lineEdit())
+        cb->lineEdit()->setMaxLength(48);
     d->show();
     d->Dt->setData(xb::Value(xb::dtoc(a.date)));
     put(d->vonZ, a.from);

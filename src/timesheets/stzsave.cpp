@@ -66,29 +66,35 @@ StzSaveResult stzSaveLines(StzListe& list, int ZE_, int UD_) {
         } else {
             ok = false;
         }
-        if (ok) {
-            // The latest booking of the day starting at or before the line's
-            // start must end by it; the next later one must start at or after
-            // the line's end.
-            dbe::DBSELECTAREA(ZE_);
-            dbe::DBSEEK(xb::Value(key + cFrom), true);
-            if (!dbe::Eof() && ZBUUDTCODAN() == key && ZBuEZCodAn() > cFrom) ok = false;
-            if (ok) {
-                dbe::DBSKIP(-1);
-                if (!dbe::Bof() && !dbe::Eof() && ZBUUDTCODAN() == key && ZBUAZCODAN() < cTo) ok = false;
-            }
-        }
         // Rate and user come from the line's own user record; a user number
         // nobody has is not booked.
         if (ok) ok = users::USELNR(UD_, user);
         if (ok) {
-            const double rate = STDSATZ(xb::Value(UD_), day);
-            dbe::DBSELECTAREA(ZE_);
-            ok = ERZEUGZE(rate);
+            // Another workstation booking this employee waits from our
+            // overlap test until our booking is committed, and then sees it.
+            const ZeEmployeeLock held{xb::Value(UD_)};
+            ok = held.held();
             if (ok) {
-                dbe::fieldPut("A", xb::Value(key + cFrom));
-                dbe::fieldPut("B", xb::Value(CODBEZNR(l.subjectNr) + cTo + "   "));
-                DBCU();
+                // The latest booking of the day starting at or before the
+                // line's start must end by it; the next later one must start
+                // at or after the line's end.
+                dbe::DBSELECTAREA(ZE_);
+                dbe::DBSEEK(xb::Value(key + cFrom), true);
+                if (!dbe::Eof() && ZBUUDTCODAN() == key && ZBuEZCodAn() > cFrom) ok = false;
+                if (ok) {
+                    dbe::DBSKIP(-1);
+                    if (!dbe::Bof() && !dbe::Eof() && ZBUUDTCODAN() == key && ZBUAZCODAN() < cTo) ok = false;
+                }
+            }
+            if (ok) {
+                const double rate = STDSATZ(xb::Value(UD_), day);
+                dbe::DBSELECTAREA(ZE_);
+                ok = ERZEUGZE(rate);
+                if (ok) {
+                    dbe::fieldPut("A", xb::Value(key + cFrom));
+                    dbe::fieldPut("B", xb::Value(CODBEZNR(l.subjectNr) + cTo + "   "));
+                    DBCU();
+                }
             }
         }
         if (!ok) kept.push_back(l);
@@ -129,7 +135,7 @@ std::string stzErrorKey(int code) {
 
 int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, double UNr, int nUsrMng,
                  const std::string& cUsrK, int UD_, int BZ_, const std::function<bool(xb::Date)>& dateOk,
-                 std::string* skippedIds) {
+                 std::string* skippedIds, bool lFuture) {
     dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
     const bool onSubject = bz && bz->used() && !bz->eof();
     const double subjectNr = onSubject ? bz->get("NR").num() : 0;
@@ -139,6 +145,12 @@ int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, dou
     if (!(e.from < e.to)) return STZ_ENDE;
     const bool withBreak = GTZEIT(e.pFrom) && GTZEIT(e.pTo);
     if (withBreak && !(e.pFrom < e.pTo && e.pFrom > e.from && e.pTo < e.to)) return STZ_PAUSE;
+    // One employee is the user table's current record: whoever the employee
+    // field settled on, he is booked only when the user may handle him.
+    if (nUsrMng <= 1) {
+        dbe::WorkArea* ud = dbe::workspace().findArea(UD_);
+        if (ud && ud->used() && !ud->eof() && !app::uErlaubt(false, UD_, false)) return STZ_RECHT;
+    }
     if (dateOk && !dateOk(e.date)) return STZ_DATUM;
     if (xb::alltrim(subject).empty()) return STZ_BETREFF;
     // The subject saved is the one the field names, never another the
@@ -193,7 +205,8 @@ int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, dou
                 in = false;
             }
             if (!in || !ud.get("E").logical()) continue;
-            if (!app::uErlaubt(false, UD_, false) || !app::BuDtErl(e.date, xb::Value(UD_), xb::Value(false))) {
+            if (!app::uErlaubt(false, UD_, false) ||
+                !app::BuDtErl(e.date, xb::Value(UD_), xb::Value(false), xb::Value(lFuture))) {
                 if (xb::alltrim(ud.get("ID").str()) != "////")
                     skipped += (skipped.empty() ? "" : ", ") + xb::alltrim(ud.get("ID").str());
                 continue;

@@ -43,14 +43,17 @@ struct StzEingabe {
     std::string pFrom, pDuration, pTo;
 };
 // Error codes of the take.
-inline constexpr int STZ_OK = 0, STZ_PAUSE = 1, STZ_ENDE = 2, STZ_ZEIT = 3, STZ_BETREFF = 4, STZ_DATUM = 5;
-// The text key of an error code ("" for STZ_OK and STZ_DATUM).
+inline constexpr int STZ_OK = 0, STZ_PAUSE = 1, STZ_ENDE = 2, STZ_ZEIT = 3, STZ_BETREFF = 4, STZ_DATUM = 5,
+                     STZ_RECHT = 6;
+// The text key of an error code ("" for STZ_OK, STZ_DATUM and STZ_RECHT).
 std::string stzErrorKey(int code);
 // Checks the entry and puts its lines into the list: one per employee, two
 // when the break splits the span; for one employee (nUsrMng 1) the current
 // record of UD_, for several every active record that holds cUsrK, that the
-// logged-in user may handle and whose bookings may be entered on the date
-// (the others' ids go to skippedIds, ", "-separated). The first line replaces
+// logged-in user may handle and whose bookings may be entered on the date,
+// the future allowed with lFuture (the others' ids go to skippedIds,
+// ", "-separated). One employee the logged-in user may not handle is
+// refused with STZ_RECHT, before the date is checked. The first line replaces
 // element nArZe when lNeu is false (lNeu then becomes true); the others are
 // inserted after it. dateOk is the dialog's date check on the current user
 // record. The subject is the current record of BZ_, and it must be the
@@ -58,6 +61,6 @@ std::string stzErrorKey(int code);
 // on an error nothing changes.
 int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, double UNr, int nUsrMng,
                  const std::string& cUsrK, int UD_, int BZ_, const std::function<bool(xb::Date)>& dateOk,
-                 std::string* skippedIds = nullptr);
+                 std::string* skippedIds = nullptr, bool lFuture = false);
 
 }  // namespace pyx

@@ -158,5 +158,34 @@ TEST_F(StzEntry, ARefusedDateEndsTheCheckingWithoutChange) {
     EXPECT_FALSE(l.lines[0].isLine());
 }
 
+// Several employees on a future day: each one is let through when the
+// future is allowed, none when it is not.
+TEST_F(StzEntry, AFutureDayForSeveralEmployeesFollowsTheFutureSwitch) {
+    for (const bool future : {true, false}) {
+        SCOPED_TRACE(future ? "future allowed" : "future refused");
+        StzListe l;
+        bool lNeu = false;
+        StzEingabe e = entry("08:00", "09:00");
+        e.date = ymd(2025, 3, 24);
+        std::string skipped;
+        ASSERT_EQ(stzTakeEntry(l, lNeu, 1, e, 0, 2, ".T.", area("UD"), area("BZ"), {}, &skipped, future), STZ_OK);
+        int lines = 0;
+        for (const StzLine& x : l.lines) lines += x.isLine() ? 1 : 0;
+        EXPECT_EQ(lines, future ? 3 : 0);
+        EXPECT_EQ(skipped, future ? "" : "ANNA, EMP1, EMP2");
+    }
+}
+
+// One employee is taken only when the logged-in user may handle him.
+TEST_F(StzEntry, OneEmployeeTheUserMayNotHandleIsRefused) {
+    setRights({{6, '3'}, {8, '1'}, {11, '3'}, {42, '3'}});
+    StzListe l;
+    EXPECT_EQ(take(l, entry("08:00", "09:00"), false), STZ_RECHT) << "EMP1 is not the logged-in ANNA";
+    EXPECT_FALSE(l.lines[0].isLine());
+    onUser("ANNA");
+    EXPECT_EQ(take(l, entry("08:00", "09:00"), false), STZ_OK);
+    EXPECT_EQ(l.lines[0].userNr, 7);
+}
+
 }  // namespace
 }  // namespace pyx

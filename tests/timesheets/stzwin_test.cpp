@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/entries.h"
+#include "app/mainproc.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/gui/browse.h"
@@ -275,6 +276,111 @@ TEST_F(StzWindow, TheBreakChecksAndTheWeekdayButtons) {
     EXPECT_EQ(gui::SetAppFocus(), d->vonZ);
     key(d, 327750);  // Alt+F
     EXPECT_EQ(d->Dt->editBuffer(), xb::dtoc(ymd(2025, 3, 14)));
+}
+
+// A user who may book only for himself (right 8 at level 1, no right over
+// other employees) enters the times, types the id of an employee of another
+// department and clicks OK: the field's check refuses the employee, OK
+// refuses the entry with the rights message, and saving books nothing.
+TEST_F(StzWindow, AnEmployeeTheUserMayNotHandleIsRefusedAndNotBooked) {
+    setRights({{6, '3'}, {8, '1'}, {11, '3'}, {42, '3'}});
+    xb::declarePublic("z_UsrDGNr", xb::Value(1));
+    StundenZettel* w = open();
+    ASSERT_NE(w, nullptr);
+    {
+        // EMP1 works for another employer.
+        dbe::WorkArea& ud = dbe::workspace().area(w->UD_);
+        ud.goTo(emp1);
+        ASSERT_TRUE(ud.rlock(emp1));
+        ud.put("DGNR", xb::Value(2));
+        ud.commit();
+        ud.unlock(emp1);
+    }
+    listZE = 0;
+    StdZettBe* d = entry(w, STZ_NEU);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    focus(d->ID);
+    type(d->vonZ, "08:00");
+    type(d->bisZ, "10:00");
+    focus(d->Betreff);
+    d->Betreff->setData(xb::Value("PROJEKT B"));
+    type(d->ID, "emp1");
+    gui::test::BoxAnswerer boxes;
+    QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
+    gui::test::drain();
+    EXPECT_EQ(d->UNr, 0) << "the field's check refused him";
+    EXPECT_EQ(openTimesheetEntry(), d) << "OK keeps the dialog open";
+    EXPECT_EQ(boxes.seen.size(), 1u);
+    if (!boxes.seen.empty()) EXPECT_EQ(boxes.seen[0].text.toStdString(), llr("ZUGRIFF_I") + llr("NIERLAUB_I"));
+    EXPECT_FALSE(w->liste.lines[0].isLine()) << "no line for him";
+    if ((d = openTimesheetEntry())) {
+        EXPECT_EQ(gui::SetAppFocus(), d->ID);
+        STZ1gEnde(d, nullptr);
+    }
+    gui::test::drain();
+    STZ_Brw_TA(w, gui::xbeK_CTRL_S);
+    gui::test::drain();
+    ASSERT_GT(ZE_USE(true, {.cBase = "2025"}), 0);
+    EXPECT_EQ(liveBookings(), 0);
+    ASSERT_EQ(openTimesheet(), w);
+
+    // His own id is taken as before.
+    d = entry(w, STZ_NEU);
+    ASSERT_NE(d, nullptr);
+    type(d->ID, "anna");
+    EXPECT_TRUE(fill(d, "08:00", "10:00"));
+    EXPECT_EQ(w->liste.lines[0].userNr, 7);
+}
+
+// With right 8 at level 2 a future day passes the date field, and an entry
+// for all employees then gives a line to every active one of them.
+TEST_F(StzWindow, AFutureDayForAllEmployeesGivesEachALineWithTheRight) {
+    app::fillLanguageTexts();  // the word for all employees, as the start-up sets it
+    setRights({{6, '3'}, {8, '2'}, {11, '3'}, {41, '3'}, {42, '3'}, {48, '3'}});
+    StundenZettel* w = open();
+    ASSERT_NE(w, nullptr);
+    StdZettBe* d = entry(w, STZ_NEU);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    type(d->ID, QString::fromStdString(llr("IC_ALLEUSERID")));
+    focus(d->Dt);
+    EXPECT_EQ(d->nUsrMng, 2);
+    gui::test::BoxAnswerer boxes;
+    type(d->Dt, QString::fromStdString(xb::dtoc(ymd(2025, 3, 24))));
+    EXPECT_TRUE(fill(d, "08:00", "10:00"));
+    std::vector<double> users;
+    for (const StzLine& x : w->liste.lines)
+        if (x.isLine() && x.date() == ymd(2025, 3, 24)) users.push_back(x.userNr);
+    EXPECT_EQ(users, (std::vector<double>{7, 1, 2})) << "Berg, Meier, Zander";
+    for (const auto& b : boxes.seen) ADD_FAILURE() << b.text.toStdString();
+}
+
+// Time fields take digits without a colon, as the booking dialog's do; the
+// subject box takes no more than a subject name's 48 characters.
+TEST_F(StzWindow, TimesWithoutAColonAndTheSubjectsLength) {
+    StundenZettel* w = open();
+    ASSERT_NE(w, nullptr);
+    StdZettBe* d = entry(w, STZ_NEU);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    gui::test::BoxAnswerer boxes;
+    focus(d->ID);
+    type(d->vonZ, "0800");
+    type(d->bisZ, "1630");
+    type(d->PvonZ, "12");
+    type(d->PbisZ, "1230");
+    focus(d->Betreff);
+    for (const auto& b : boxes.seen) ADD_FAILURE() << b.text.toStdString();
+    EXPECT_EQ(d->vonZ->editBuffer(), "08:00");
+    EXPECT_EQ(d->bisZ->editBuffer(), "16:30");
+    EXPECT_EQ(d->Dauer->editBuffer(), " 8:30");
+    EXPECT_EQ(d->PvonZ->editBuffer(), "12:00");
+    EXPECT_EQ(d->PbisZ->editBuffer(), "12:30");
+    EXPECT_EQ(d->PDauer->editBuffer(), " 0:30");
+
+    type(d->Betreff, QString(60, 'X'));
+    EXPECT_EQ(d->subjectText(), std::string(48, 'X'));
 }
 
 TEST_F(StzWindow, DeleteClosingAndSavingByCtrlS) {
