@@ -232,6 +232,12 @@ void DBESYS() {
         ADSCONERROR(conn);
         endFailed();
     }
+    // A connection lost later gets the same box and the same end, at the
+    // first call that meets it: no step goes on half done.
+    session->whenLost([conn] {
+        ADSCONERROR(conn);
+        endFailed();
+    });
     if (configured) {
         // The server's own rights check stays on: there is no switch to turn it off.
         AX_RightsCheck(false);

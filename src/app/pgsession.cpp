@@ -32,6 +32,9 @@ public:
     std::string getConnectionString() override { return conn_; }
     bool isConnected() override { return srv_ && srv_->connected(); }
     bool isUsed() override { return srv_ && srv_->openTables() > 0; }
+    void whenLost(std::function<void()> handler) override {
+        if (srv_) srv_->whenLost(std::move(handler));
+    }
     void disconnect() override {
         if (!srv_) return;
         dbe::removeThreadServer(srv_.get());

@@ -171,11 +171,13 @@ void USRABMELDEN(int area, const std::string& user) {
         return;
     }
 
-    // Every write that fails ends with -7: the caller's terminal then knows
-    // the log-off did not happen.
+    // A booking table that does not open ends with -6, nothing written; a
+    // lock or a write that fails ends with -7: the caller's terminal then
+    // knows the log-off did not happen.
     bool ok = false;
     int zeArea = 0;
-    if (ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0) {
+    const bool opened = ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0;
+    if (opened) {
         // Date and time of one reading, so that at midnight they name the
         // same moment; the seconds are cut, never rounded.
         if (!oDZ) oDZ = std::make_unique<DatumZeit>();
@@ -218,7 +220,7 @@ void USRABMELDEN(int area, const std::string& user) {
             ok = true;  // nothing open today: nothing to write
         }
     }
-    QVEnde(xb::Value(ok ? records::kEndCancelled : records::kEndLogoffFailed));
+    QVEnde(xb::Value(!opened || ok ? records::kEndCancelled : records::kEndLogoffFailed));
 }
 
 namespace clock {

@@ -67,6 +67,9 @@ public:
     virtual void disconnect() = 0;
     // The text of the last error (empty when the client gives none).
     virtual std::string getLastErrorMessage() { return {}; }
+    // What to do when the connection is found gone while the program runs;
+    // called once, before the failing call throws.
+    virtual void whenLost(std::function<void()>) {}
 };
 // Opens a new session from a connection string (the server client layer
 // installs it; without one no server session can be opened).

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/files.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/runtime.h"
 #include "tables/access.h"
 #include "tables/globals.h"
 #include "tables/internal.h"
@@ -16,13 +18,17 @@ constexpr int SRV_NOTFOUND_B = 7041;
 // A file still reported missing right after a build is not built again and
 // again within one call.
 constexpr int kMaxBuilds = 2;
+// A missing file another workstation is building at this moment: its lock
+// on the table is refused until it is done, and then the file is there.
+// Looked at again every tenth of a second, for up to five seconds.
+constexpr int kBuildLooks = 50;
 }  // namespace
 
 bool I_USE(const IndexList& aList, bool lDriverNamed) {
     const size_t count = aList.size();
     bool result = false;
     size_t pos = 0;
-    int builds = 0;
+    int builds = 0, looks = 0;
     while (pos < count) {
         bool stop = xb::guarded(
             [&] {
@@ -39,7 +45,25 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                     int code = c_oSession->getLastError();
                     missing = code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
                 }
-                if (missing && builds < kMaxBuilds && I_MAKE(aList)) {
+                if (!missing || builds >= kMaxBuilds) {
+                    result = false;
+                    return true;
+                }
+                if (!dbe::FLOCK()) {
+                    if (looks++ >= kBuildLooks) {
+                        result = false;
+                        return true;
+                    }
+                    xb::clock().sleepHundredths(10);
+                    return false;  // the same file again
+                }
+                // Built by another workstation while we waited for the lock:
+                // built again, it would replace the file that one has open.
+                if (dbe::tableFileExists(aList[pos].file) && looks++ < kBuildLooks) {
+                    dbe::DBUNLOCK();
+                    return false;
+                }
+                if (I_MAKE(aList)) {
                     ++builds;
                     pos = 0;  // the build closed the orders added so far
                     return false;

@@ -302,9 +302,64 @@ TEST_F(LogOff, BookingTableThatDoesNotOpen) {
     cv.notify_all();
     th.join();
     EXPECT_TRUE(held);
-    EXPECT_EQ(status, records::kExitLogoffFailed);
+    // -6, as a log-off that had nothing to write: not the failed write's -7.
+    EXPECT_EQ(status, records::kExitOk);
     openZE();
     EXPECT_EQ(rows()[0].end, "  :  ");
+}
+
+// The test's still clock, but its waits take their real time: another
+// process is to finish something meanwhile.
+class WaitingClock : public test::BkClock {
+public:
+    void sleepHundredths(int n) override { std::this_thread::sleep_for(std::chrono::milliseconds(10 * n)); }
+};
+
+TEST_F(LogOff, BookingIndexesAnotherReaderIsBuildingAreWaitedFor) {
+    book(9, today(), "08:00", "", 4711);
+    dbe::DBSELECTAREA("ZE");
+    const std::string file = dbe::workspace().findAlias("ZE")->fileName();
+    dbe::DBCLOSEAREA();
+    const std::string dir = file.substr(0, file.rfind('/') + 1);
+    IFDEL(ZE_ILIST("2024", dir, true));
+    ASSERT_FALSE(std::filesystem::exists(dir + "QVA2024.NTX"));
+    // Another card reader found them missing a moment before and builds
+    // them under its lock on the table.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool ready = false, locked = false, built = false;
+    std::thread builder([&] {
+        try {
+            dbe::DBUSEAREA(true, "", file, "BUILD", true, false);
+            locked = !dbe::NETERR() && dbe::FLOCK();
+        } catch (...) {
+        }
+        {
+            std::lock_guard lock(mu);
+            ready = true;
+        }
+        cv.notify_all();
+        if (!locked) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        built = ZE_INDEX("2024", dir);  // releases the lock
+        dbe::DBCLOSEALL();
+    });
+    {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return ready; });
+    }
+    WaitingClock waiting;
+    waiting.day = clock.day;
+    waiting.at(17, 45);
+    xb::setClock(&waiting);
+    const int status = logOff("USR1", false);
+    builder.join();
+    xb::setClock(&clock);
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(built);
+    EXPECT_EQ(status, records::kExitOk);
+    openZE();
+    EXPECT_EQ(rows()[0].end, "17:45");
 }
 
 TEST_F(LogOff, UsersLeftAlone) {

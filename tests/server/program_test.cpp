@@ -34,6 +34,7 @@
 #include "platform/gui/window.h"
 #include "platform/win/registry.h"
 #include "platform/xbase/rtl.h"
+#include "server/clocking_env.h"
 #include "server/server_env.h"
 #include "startup_env.h"
 #include "tables/globals.h"
@@ -127,57 +128,10 @@ TEST_F(ServerProgram, TheSupervisorLogsInOnTheServerAndTheEndIsRecordedThere) {
     EXPECT_TRUE(clean);
 }
 
-// The clock tests' set-up, on the server: the supervisor clocks (right 5 at
-// level 2, default subject 4711), with two subjects of the year.
-double prepareClocking(const std::string& location, const std::string& year) {
-    auto s = servertest::attach(nullptr, location);
-    if (!s) return 0;
-    double userNr = 0;
-    {
-        dbe::Workspace ws;
-        dbe::WorkspaceSwitch sw(ws);
-        c_DatP = location + "/";
-        exclusiv = false;
-        records::registerPackFunctions();
-        if (UD_USE(true) > 0) {
-            dbe::ordSetFocus(1);
-            if (dbe::DBSEEK(xb::Value("SUPV"), false) && dbe::RLOCK()) {
-                std::string rights;
-                const std::string coded = dbe::fieldGet("D").str();
-                for (size_t i = 0; i < coded.size(); i += 10)
-                    rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-                rights[4] = '2';
-                std::string recoded;
-                for (size_t i = 0; i < rights.size(); i += 10)
-                    recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-                dbe::fieldPut("D", xb::Value(recoded));
-                dbe::fieldPut("NR", xb::Value(4711));
-                dbe::fieldPut("DNNR", xb::Value(17));
-                userNr = dbe::fieldGet("B").num();
-                DBCU();
-            }
-        }
-        int area = 0;
-        if (BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) > 0)
-            for (auto [nr, name] : {std::pair{4711.0, "Assembly"}, std::pair{4712.0, "Wartung"}}) {
-                if (!ADD_REC(1)) break;
-                dbe::fieldPut("NR", xb::Value(nr));
-                dbe::fieldPut("BEZ", xb::Value(name));
-                dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-                dbe::fieldPut("BZA", xb::Value(1.0));
-                DBCU();
-            }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
-    }
-    servertest::detach(s);
-    return userNr;
-}
-
 TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
     const xb::Date today = xb::today();
     const std::string year = std::to_string(xb::civil(today).year);
-    const double userNr = prepareClocking(location, year);
+    const double userNr = servertest::prepareClocking(location, year);
     ASSERT_GT(userNr, 0);
     const test::ChildResult r = test::runChild([&](int fd) {
         static test::StillClock clk(7 * 3600);

@@ -1,5 +1,7 @@
 // The open protocol of the table families: results, default areas and
 // aliases, creation, index files, exclusive use elsewhere, year files.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <map>
 
@@ -211,7 +213,9 @@ TEST_F(TablesTest, RefusedIndexLockGivesIndexFailureAndClosesTheArea) {
     EXPECT_FALSE(dbe::USED());
     EXPECT_EQ(area, 2);  // still what the area had while open
     EXPECT_EQ(alias.value_or("?"), "UD");
-    EXPECT_EQ(clock.sleepCount(), 0);  // the build takes one attempt at the lock
+    // The lock might be another workstation's build of the same file: that
+    // is waited for, five seconds, and then the open gives up.
+    EXPECT_EQ(clock.sleptHundredths(), 500);
     EXPECT_FALSE(exists("QVQ.NTX"));
 
     other.release();
@@ -382,6 +386,11 @@ void addBookings(int n) {
 }
 
 // Every row is found through both orders of the time bookings.
+ino_t inodeOf(const std::string& file) {
+    struct stat st {};
+    return ::stat(dbe::resolveFile(file).c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 void expectAllFound(int n) {
     for (int i = 0; i < n; ++i) {
         char a[16], b[16];
@@ -410,6 +419,34 @@ TEST_F(TablesTest, MissingIndexFileIsRebuiltByTheOpen) {
     ASSERT_EQ(dbe::ORDCOUNT(), 2);
     EXPECT_TRUE(dbe::ORDDESCEND(1));
     EXPECT_FALSE(dbe::ORDDESCEND(2));
+    expectAllFound(40);
+}
+
+TEST_F(TablesTest, IndexesAnotherWorkstationIsBuildingAreWaitedForNotBuiltAgain) {
+    ASSERT_EQ(ZE_USE(true), TOR_CREATED);
+    addBookings(40);
+    ZE_USE();
+    for (const char* f : {"QVA2024.NTX", "QVG2024.NTX"}) std::filesystem::remove(dbe::resolveFile(dir + f));
+    // The other workstation found them missing first and holds the table
+    // for its build; at our third look it is done.
+    Holder builder(dir + "QVA2024.DBF", Holder::Mode::FileLock);
+    ASSERT_TRUE(builder.ok());
+    ino_t built = 0;
+    clock.onSleep = [&](int n) {
+        if (n != 3) return;
+        builder.release();
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        dbe::DBUSEAREA(true, "", dir + "QVA2024.DBF", "", true, false);
+        if (ZE_INDEX("2024", dir)) built = inodeOf(dir + "QVA2024.NTX");
+        dbe::DBCLOSEALL();
+    };
+    ASSERT_EQ(ZE_USE(true), TOR_OPENED);
+    clock.onSleep = nullptr;
+    EXPECT_EQ(clock.sleepCount(), 3);
+    ASSERT_NE(built, ino_t(0));
+    EXPECT_EQ(inodeOf(dir + "QVA2024.NTX"), built) << "the other's index, not one built over it";
+    ASSERT_EQ(dbe::ORDCOUNT(), 2);
     expectAllFound(40);
 }
 

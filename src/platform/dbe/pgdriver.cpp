@@ -457,9 +457,17 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
     drainNotices();
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        std::string msg = PQresultErrorMessage(r);
+        std::string msg = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
         while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
         PQclear(r);
+        if (PQstatus(conn_) == CONNECTION_BAD && lost_) {
+            lastError_ = kErrServer;
+            lastText_ = msg;
+            // Once: what the handler does may meet the dead connection again.
+            const std::function<void()> lost = std::move(lost_);
+            lost_ = nullptr;
+            lost();
+        }
         fail(kErrServer, msg, xb::EG_WRITE, 0, location_, op);
     }
     Result res;

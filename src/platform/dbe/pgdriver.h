@@ -63,6 +63,10 @@ public:
     int lastError() const { return lastError_; }
     const std::string& lastErrorText() const { return lastText_; }
     int openTables() const { return openTables_; }
+    // Called once, before the error is thrown, when a statement finds the
+    // connection gone (the server stopped, the network down); the session
+    // of the program ends it there. Never for a disconnect of our own.
+    void whenLost(std::function<void()> handler) { lost_ = std::move(handler); }
 
     bool owns(const std::string& path) const override;
     std::unique_ptr<RemoteTable> open(const std::string& path, bool shared, bool readOnly, bool& conflict) override;
@@ -146,6 +150,7 @@ private:
     int lastError_ = 0;
     std::string lastText_;
     int openTables_ = 0;
+    std::function<void()> lost_;
     bool catalogue_ = false;
     std::map<std::string, uint64_t> changes_;
     std::map<std::string, std::string> prepared_;  // statement text -> name

@@ -1,0 +1,223 @@
+// The server stopped under the running program: the clock keys that write
+// next show the connection box of the start-up and end the program with a
+// failure status, and what the server holds after its restart is what it
+// held before: no row written half.
+//
+// The cluster here is a private one of the test (the shared one of the
+// other server tests must keep running).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/appsys.h"
+#include "app/mainvars.h"
+#include "app/pgsession.h"
+#include "bookings/subjectsle.h"
+#include "clock/arrival.h"
+#include "clock/clockout.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/window.h"
+#include "platform/win/registry.h"
+#include "platform/xbase/rtl.h"
+#include "records/pack.h"
+#include "records/progend.h"
+#include "records/zebook.h"
+#include "server/clocking_env.h"
+#include "server/server_env.h"
+#include "startup_env.h"
+#include "support/still_clock.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+#include "windowdriver.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowDriver;
+
+std::string cluster(const std::string& what, const std::string& dir, const std::string& db = {}) {
+    return std::string(PYX_SOURCE_DIR) + "/tests/support/pgcluster.sh " + what + " '" + dir + "'" +
+           (db.empty() ? std::string() : " " + db) + " >/dev/null 2>&1";
+}
+
+class LostServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = fs::temp_directory_path() / ("pyx_lost_" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        fs::create_directories(base / "machine");
+        fs::create_directories(base / "work");
+        // Short: the socket's path must fit the system's limit.
+        dir = "/tmp/pyx-pglost-" + std::to_string(::getpid());
+        ASSERT_EQ(std::system(cluster("start", dir, "pyxlost").c_str()), 0) << "no private cluster";
+        started = true;
+        location = dir + "/pyxlost";
+        if (const char* p = std::getenv("PGPASSFILE")) oldPass = p;
+        ::setenv("PGPASSFILE", (dir + "/pgpass").c_str(), 1);
+        ::setenv("PGUSER", "pyx", 0);
+        const std::string cmd = "PYX_SUPV_PASSWORD='" + std::string(test::kSupvPassword) + "' " + PYX_BINARY_DIR +
+                                "/tools/pyxsetup --server " + location + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ::setenv("PYX_REGISTRY_MACHINE_DIR", (base / "machine").c_str(), 1);
+        win::regSetValue(win::HKEY_LOCAL_MACHINE, "Software\\VYK software\\PYX\\Settings", "DbConnect", location);
+        win::regSetValue(win::HKEY_LOCAL_MACHINE, app::kServerKey, "User", "pyx");
+        today = xb::today();
+        year = std::to_string(xb::civil(today).year);
+        userNr = servertest::prepareClocking(location, year);
+        ASSERT_GT(userNr, 0);
+    }
+    void TearDown() override {
+        if (started) (void)std::system(cluster("stop", dir).c_str());
+        if (oldPass.empty())
+            ::unsetenv("PGPASSFILE");
+        else
+            ::setenv("PGPASSFILE", oldPass.c_str(), 1);
+        ::unsetenv("PYX_REGISTRY_MACHINE_DIR");
+        fs::remove_all(base);
+    }
+    // The bookings of the year on the server, "A|B" in record order.
+    std::vector<std::string> rows() {
+        auto s = servertest::attach(nullptr, location);
+        if (!s) return {"<no connection>"};
+        std::vector<std::string> out;
+        {
+            dbe::Workspace ws;
+            dbe::WorkspaceSwitch sw(ws);
+            c_DatP = location + "/";
+            int area = 0;
+            if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+                for (int64_t n = 1; n <= dbe::LASTREC(); ++n) {
+                    dbe::DBGOTO(n);
+                    out.push_back(dbe::fieldGet("A").str() + "|" + dbe::fieldGet("B").str());
+                }
+            dbe::DBCLOSEALL();
+            c_DatP.clear();
+        }
+        servertest::detach(s);
+        return out;
+    }
+    std::string openBooking(const char* start) const {
+        return UCod(userNr) + DCOD(today) + *ZCOD(start) + "|" + CODBEZNR(4711) + "     ";
+    }
+
+    fs::path base;
+    std::string dir, location, oldPass, year;
+    bool started = false;
+    xb::Date today;
+    double userNr = 0;
+};
+
+// Ctrl+N or Ctrl+S, once someone is logged in and nothing else is up.
+WindowDriver::Step hotKey(Qt::Key k) {
+    return [k] {
+        if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || openClockOutWindow() ||
+            WindowDriver::messageBox())
+            return false;
+        gui::XbpWindow* main = gui::SetAppWindow();
+        if (!main || !main->isVisible()) return false;
+        QWidget* win = main->widget()->window();
+        win->activateWindow();
+        if (!win->isActiveWindow()) return false;
+        gui::SetAppFocus(main);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, Qt::ControlModifier);
+        return true;
+    };
+}
+
+QLineEdit* subjectEdit() {
+    Buchen* b = openArrivalDialog();
+    return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;
+}
+
+TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
+    struct Case {
+        const char* name;
+        bool clockedIn;  // an arrival booked while the server ran
+    };
+    for (const Case c : {Case{"arrival typed, server stopped, Enter", false},
+                         Case{"clocked in, server stopped, Ctrl+S", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = rows();
+        const std::string halt = cluster("halt", dir);
+        const test::ChildResult r = test::runChild([&](int fd) {
+            static test::StillClock clk(7 * 3600);
+            clk.day = today;
+            clk.at(7, 0);
+            xb::setClock(&clk);
+            test::startApplicationIn((base / "work").string() + "/");
+            auto* d = new WindowDriver(fd);
+            d->addLogin("SUPV", test::kSupvPassword);
+            d->add("07:58", [] {
+                clk.at(7, 58);
+                return true;
+            });
+            d->add("ctrl+n", hotKey(Qt::Key_N));
+            if (c.clockedIn) {
+                d->add("arrival", [] {
+                    if (!subjectEdit()) return false;
+                    QTest::keyClick(subjectEdit(), Qt::Key_Return);
+                    return true;
+                });
+                d->add("booked, server stopped", [d, halt] {
+                    if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+                    d->report("booked");
+                    clk.at(16, 30);
+                    return std::system(halt.c_str()) == 0;
+                });
+                d->add("ctrl+s", hotKey(Qt::Key_S));
+            } else {
+                d->add("arrival, server stopped, Enter", [d, halt] {
+                    if (!subjectEdit()) return false;
+                    if (std::system(halt.c_str()) != 0) d->report("halt failed");
+                    if (!WindowDriver::messageBox()) QTest::keyClick(subjectEdit(), Qt::Key_Return);
+                    return true;
+                });
+            }
+            d->add("box", [d] {
+                QMessageBox* m = WindowDriver::messageBox();
+                if (!m) return false;
+                d->report("box '" + m->windowTitle().toStdString() + "' '" + m->text().toStdString() + "'");
+                QAbstractButton* ok = m->button(QMessageBox::Ok);
+                ok ? ok->click() : m->accept();
+                return true;
+            });
+            d->add("ended", [d, n = 0]() mutable {
+                if (++n < 250) return false;
+                d->report("still running after the box");
+                ::_exit(91);
+            });
+            test::driveProgram(*d);
+        });
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_LT(r.status, 128) << "ended by a signal\n" << r.output;
+        EXPECT_NE(r.output.find("box 'Programmende' 'Verbindung zum ADS kann nicht hergestellt werden"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("(DBE=ADSDBE;SERVER=" + location + ")'"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("still running"), std::string::npos) << r.output;
+        if (c.clockedIn) EXPECT_NE(r.output.find("booked"), std::string::npos) << r.output;
+
+        ASSERT_EQ(std::system(cluster("resume", dir).c_str()), 0);
+        const std::vector<std::string> after = rows();
+        if (c.clockedIn) {
+            EXPECT_EQ(after, std::vector<std::string>{openBooking("07:58")}) << "the booking stays open, whole";
+        } else {
+            EXPECT_EQ(after, before) << "no row of the arrival";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pyx
