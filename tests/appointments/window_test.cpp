@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/entries.h"
+#include "common/confirm.h"
 #include "common/texthelp.h"
 #include "appointments/engine.h"
 #include "appointments/termb1g.h"
@@ -337,6 +338,72 @@ TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
     EXPECT_EQ(TBuEndDt(), ymd(2013, 5, 12));
     EXPECT_EQ(TBuAnfDt(), ymd(2013, 5, 1));
     EXPECT_EQ(dbe::fieldGet("D").str(), UCod(7) + DCOD(ymd(2013, 6, 20)) + *ZCOD("12:30"));
+}
+
+// A new appointment whose fields cannot be written after the append (an end
+// date the record cannot hold) leaves no blank record: it is deleted again,
+// the box says nothing was saved and the dialog stays.
+TEST_F(AppointmentWindow, ANewAppointmentThatCannotBeWrittenLeavesNoBlankRecord) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    w->oSymbLei->Activate(TBU_NEU);
+    gui::test::drain();
+    TermB1g* dlg = openAppointmentDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(gui::test::activate(dlg));
+    dbe::DBSELECTAREA("SE");
+    const int64_t records = dbe::LASTREC();
+    test::Boxes boxes;
+    type(dlg->vonDt, "24.06.2013");
+    type(dlg->bisDt, "28.06.2600");
+    focus(dlg->vonDt);
+    press(dlg->BtnOK);
+    bool told = false;
+    for (const auto& b : boxes.seen) told = told || b.text == qtext(llr("IC_DATNIGESP"));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(openAppointmentDialog(), dlg);
+    dbe::DBSELECTAREA("SE");
+    const int64_t was = dbe::RECNO();
+    for (int64_t r = 1; r <= dbe::LASTREC(); ++r) {
+        dbe::DBGOTO(r);
+        if (!dbe::DELETED()) EXPECT_NE(xb::alltrim(dbe::fieldGet("A").str()), "") << "blank record " << r;
+    }
+    EXPECT_LE(dbe::LASTREC(), records + 1);
+    dbe::DBGOTO(was);
+    // Corrected, the same dialog writes the appointment whole.
+    type(dlg->bisDt, "28.06.2013");
+    focus(dlg->vonDt);
+    press(dlg->BtnOK);
+    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    EXPECT_EQ(spans(dbe::SELECT("SE"), 1).back(), (Span{ymd(2013, 6, 24), ymd(2013, 6, 28)}));
+}
+
+// A date the booking rules refuse: the rules' message and the field's own
+// notice; the entry stays and the save refuses it.
+TEST_F(AppointmentWindow, ARefusedDateShowsTheFieldsNotice) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    w->oSymbLei->Activate(TBU_NEU);
+    gui::test::drain();
+    TermB1g* dlg = openAppointmentDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(gui::test::activate(dlg));
+    int notices = 0;
+    setSicherHook([&](const std::vector<gui::XbpPushButton*>& buttons) {
+        ++notices;
+        buttons.front()->onActivate();
+    });
+    test::Boxes boxes;
+    type(dlg->vonDt, "24.06.2012");
+    focus(dlg->bisDt);
+    setSicherHook({});
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(dlg->lVonReOK);
+    EXPECT_EQ(dlg->vonDt->editBuffer(), xb::dtoc(ymd(2012, 6, 24)));
+    const size_t before = spans(dbe::SELECT("SE")).size();
+    press(dlg->BtnOK);
+    EXPECT_EQ(openAppointmentDialog(), dlg);
+    EXPECT_EQ(spans(dbe::SELECT("SE")).size(), before);
 }
 
 }  // namespace
