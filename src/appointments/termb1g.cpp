@@ -1,5 +1,7 @@
 #include "appointments/termb1g.h"
 
+#include <functional>
+
 #include "app/appsys.h"
 #include "app/bookingdates.h"
 #include "app/helpcalls.h"
@@ -193,32 +195,30 @@ bool TBU1GSAVE(TermB1g* d, XbpBrowse* oBrowse, bool lNeu_, const std::string& Us
     const int64_t rec = dbe::RECNO();
     dbe::WorkArea& se = dbe::workspace().area(d->SE_);
     const std::vector<xb::Value> before = se.record();
-    bool written = xb::guarded(
-        [&] { return SE_WRREC({xb::Value(UsrKz_), xb::Value(dVon), xb::Value(dBis), xb::Value(nNr)}); },
-        [](const xb::XbError&) { return false; });
+    auto attempt = [](const std::function<bool()>& step) {
+        return xb::guarded(step, [](const xb::XbError&) { return false; });
+    };
+    bool written = attempt([&] {
+        return SE_WRREC({xb::Value(UsrKz_), xb::Value(dVon), xb::Value(dBis), xb::Value(nNr)});
+    });
+    if (written)
+        written = attempt([] {
+            dbe::DBCOMMIT();
+            return true;
+        });
     if (!written) {
         // No half-written appointment stays: the appended one goes again, a
         // changed one gets its fields back.
-        xb::guarded(
-            [&] {
-                if (lNeu_) {
-                    dbe::DBDELETE();
-                } else {
-                    for (size_t i = 0; i < before.size(); ++i) se.put(int(i) + 1, before[i]);
-                }
-                return true;
-            },
-            [](const xb::XbError&) { return false; });
-    }
-    xb::guarded(
-        [&] {
+        attempt([&] {
+            if (lNeu_) {
+                dbe::DBDELETE();
+            } else {
+                for (size_t i = 0; i < before.size(); ++i) se.put(int(i) + 1, before[i]);
+            }
             dbe::DBCOMMIT();
             return true;
-        },
-        [&](const xb::XbError&) {
-            written = false;
-            return false;
         });
+    }
     if (oBrowse) {
         oBrowse->refreshAll();
         XbPosKor(oBrowse);

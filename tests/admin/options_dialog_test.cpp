@@ -340,9 +340,9 @@ TEST_F(OptionsDialogTest, AFailedStoreOfTheStatusListPutsTheRecordBack) {
     text.insert(text.find(";") + 1, std::string(510 - text.size(), '-'));
     ASSERT_EQ(text.size(), 510u);
     ASSERT_TRUE(IN_SAVE("PYX.INI", text));
-    const std::string nvBefore = fileBytes("QVX.DBF");
+    const auto nvBefore = nv();
     const auto memoSize = std::filesystem::file_size(dir + "QVI.DBT");
-    ASSERT_LT(nvBefore.size(), memoSize);
+    ASSERT_LT(std::filesystem::file_size(dir + "QVX.DBF"), memoSize);
 
     Optionen* d = open();
     ASSERT_NE(d, nullptr);
@@ -366,8 +366,8 @@ TEST_F(OptionsDialogTest, AFailedStoreOfTheStatusListPutsTheRecordBack) {
     EXPECT_NE(said.find(llr("OPNVZURUECK_I")), std::string::npos) << said;
     EXPECT_EQ(said.find(llr("OPNVGESPEI_I")), std::string::npos) << said;
     ASSERT_NE(admin::openOptionsDialog(), nullptr);
-    EXPECT_EQ(nv().at("PRJBVS").num(), 3);
-    EXPECT_EQ(nv().at("PRJARS").num(), 0);
+    const auto nvAfter = nv();
+    for (const auto& [f, v] : nvBefore) EXPECT_EQ(xb::toText(nvAfter.at(f)), xb::toText(v)) << f;
     EXPECT_EQ(ini(), text);
     EXPECT_EQ(z_BStaTxt.arr()->size(), 3u);
     EXPECT_EQ(LBoxInh(d->StatusLB), edited);
