@@ -26,6 +26,7 @@ std::string gColourNote;
 class CursesBackend : public Backend {
 public:
     explicit CursesBackend(bool mono) {
+        gColourNote.clear();
         std::setlocale(LC_ALL, "");
         if (!std::getenv("ESCDELAY")) set_escdelay(40);
         // The terminal itself, so that standard output stays free for results.
