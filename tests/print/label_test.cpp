@@ -22,6 +22,7 @@
 #include "print_env.h"
 #include "robot.h"
 #include "support/child_holder.h"
+#include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "users/selection.h"
