@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
     textmode::removeConsoleBoxes();
     term::end();
 
+    if (const std::string note = term::cursesColourNote(); !note.empty())
+        std::fprintf(stderr, "pyxterm: %s\n", note.c_str());
     if (!standard)
         std::fprintf(stderr, "pyxterm: %s not found here; the built-in colours were used\n",
                      mono ? "VYKmono.XPF" : "VYKcolor.XPF");

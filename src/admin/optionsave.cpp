@@ -72,6 +72,23 @@ void unlockArea(int area) {
     dbe::DBSELECTAREA(prev);
 }
 
+// The record of the locked area back to the values it had, written through.
+bool putRecordBack(int area, const std::vector<xb::Value>& before) {
+    if (area <= 0 || before.empty()) return false;
+    const int prev = dbe::SELECT();
+    dbe::DBSELECTAREA(area);
+    dbe::WorkArea& w = dbe::workspace().area(area);
+    const bool ok = xb::guarded(
+        [&] {
+            for (size_t i = 0; i < before.size(); ++i) w.put(int(i) + 1, before[i]);
+            dbe::DBCOMMIT();
+            return true;
+        },
+        [](const xb::XbError&) { return false; });
+    dbe::DBSELECTAREA(prev);
+    return ok;
+}
+
 int positionIn(const std::vector<std::string>& items, const std::string& text) {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i] == text) return int(i) + 1;
@@ -194,13 +211,19 @@ OptionSaveResult saveOptions(const OptionSave& s) {
         if (!built) return fail(llr("OPINIFALSCH_I") + " " + why);
     }
 
-    // 2. The record, then the settings text.
+    // 2. The record, then the settings text. The record stays locked until
+    // the text is stored: when that fails, the record is put back as the
+    // lock found it, so its status positions never refer to a list that
+    // PYX.INI does not hold.
+    std::vector<xb::Value> nvBefore;
     if (nvNeeded) {
+        nvBefore = dbe::workspace().area(nv).record();
         XVarSaveArgs a;
         a.nArchStatus = s.archStatus;
         a.QVX = &nv;
         a.editControls = s.editControls;
         a.fields = *s.nvFields;
+        a.keepOpen = true;
         std::string err;
         a.error = &err;
         if (!XVARSAVE(a)) return fail(llr("OPNVNICHT_I") + (err.empty() ? std::string() : " (" + err + ")"));
@@ -209,9 +232,22 @@ OptionSaveResult saveOptions(const OptionSave& s) {
         closeArea(NV_USE, *s.QVX);
     }
     if (s.statusTexts) {
-        if (!IN_SAVE("PYX.INI", newIni, {}, {}, inArea)) {
-            std::string msg = llr("OPININICHT_I");
-            if (r.nvWritten) msg = llr("OPNVGESPEI_I") + "\r\n" + msg;
+        std::string why;
+        const bool stored = xb::guarded([&] { return IN_SAVE("PYX.INI", newIni, {}, {}, inArea); },
+                                        [&](const xb::XbError& e) {
+                                            why = e.description;
+                                            return false;
+                                        });
+        if (!stored) {
+            std::string msg = llr("OPININICHT_I") + (why.empty() ? std::string() : " (" + why + ")");
+            if (r.nvWritten) {
+                if (putRecordBack(nv, nvBefore)) {
+                    r.nvWritten = false;
+                    msg += "\r\n" + llr("OPNVZURUECK_I");
+                } else {
+                    msg = llr("OPNVGESPEI_I") + "\r\n" + msg;
+                }
+            }
             return fail(msg);
         }
         r.iniWritten = true;
@@ -220,10 +256,12 @@ OptionSaveResult saveOptions(const OptionSave& s) {
 
     // 3. The mail account's password, into the local machine's secrets only.
     if (s.mailPassword) {
+        std::string where;
         const long rc = win::regSetValue(win::HKEY_LOCAL_MACHINE, system::kMailKey, system::kMailPasswordName,
-                                         *s.mailPassword, true);
+                                         *s.mailPassword, true, &where);
         if (rc != win::ERROR_SUCCESS) {
-            std::string msg = llr("OPMAILPWF_I") + " " + win::registryDir(win::HKEY_LOCAL_MACHINE) + "secrets.ini";
+            if (where.empty()) where = win::registryDir(win::HKEY_LOCAL_MACHINE);
+            std::string msg = llr("OPMAILPWF_I") + " " + where;
             if (r.nvWritten || r.iniWritten) msg = llr("OPNVGESPEI_I") + "\r\n" + msg;
             return fail(msg);
         }

@@ -145,10 +145,14 @@ bool XVARSAVE(const XVarSaveArgs& a) {
                     return false;
                 });
         }
-        OpenArgs c;
-        c.nArea = area;
-        NV_USE(false, c);
-        if (a.QVX) *a.QVX = 0;
+        if (a.keepOpen && a.QVX) {
+            *a.QVX = area;
+        } else {
+            OpenArgs c;
+            c.nArea = area;
+            NV_USE(false, c);
+            if (a.QVX) *a.QVX = 0;
+        }
     }
     dbe::DBSELECTAREA(previous);
     return result;

@@ -25,6 +25,10 @@ struct XVarSaveArgs {
     // Receives what went wrong when the result is false ("" when nothing was
     // written because NV could not be opened).
     std::string* error = nullptr;
+    // With QVX: NV stays open in that area and its record locked, so the
+    // caller can put the record back when a later store of the same save
+    // fails; the caller closes it.
+    bool keepOpen = false;
 };
 
 // Writes the option variables into the record under its lock. False when NV

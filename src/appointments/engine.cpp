@@ -366,15 +366,28 @@ TBuRunResult TBuGenerate(const TBuRunArgs& a, const std::function<void(const std
         if (!ud.eof()) serve();
     } else {
         const std::string crit = xb::alltrim(a.cUsrSelKrit).empty() ? std::string(".t.") : a.cUsrSelKrit;
-        const xb::ExprPtr test =
-            xb::guarded([&] { return xb::compile(crit); }, [](const xb::XbError&) { return xb::ExprPtr{}; });
+        const xb::ExprPtr test = xb::guarded([&] { return xb::compile(crit); },
+                                             [&](const xb::XbError& e) {
+                                                 r.criterionError = e.description;
+                                                 return xb::ExprPtr{};
+                                             });
+        if (!test) {
+            r.criterionRefused = true;
+            return r;
+        }
+        // A record the criterion cannot be evaluated for is left out and counted.
+        auto holds = [&] {
+            return xb::guarded([&] { return xb::eval(test).logical(); },
+                               [&](const xb::XbError& e) {
+                                   if (r.criterionFailures++ == 0) r.criterionError = e.description;
+                                   return false;
+                               });
+        };
         dbe::DBSELECTAREA(a.UD_);
         ud.goTop();
-        while (test && !ud.eof()) {
+        while (!ud.eof()) {
             dbe::DBSELECTAREA(a.UD_);
-            const bool chosen = ud.get("E").logical() && xb::alltrim(ud.get("ID").str()) != "////" &&
-                                xb::guarded([&] { return xb::eval(test).logical(); },
-                                            [](const xb::XbError&) { return false; });
+            const bool chosen = ud.get("E").logical() && xb::alltrim(ud.get("ID").str()) != "////" && holds();
             if (chosen) serve();
             dbe::DBSELECTAREA(a.UD_);
             ud.skip(1);

@@ -83,6 +83,11 @@ struct TBuRunResult {
     int total = 0;                      // bookings written
     int served = 0;                     // employees written for
     std::vector<std::string> skipped;   // ids left out: closing date not reached
+    // The selection criterion could not be compiled (nothing was written), or
+    // could not be evaluated for some records (those were left out); why.
+    bool criterionRefused = false;
+    int criterionFailures = 0;
+    std::string criterionError;
 };
 // Finds the subject, chooses the employees and writes their appointments;
 // onEmployee receives the line of each employee before his bookings are

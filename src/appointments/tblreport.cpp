@@ -361,16 +361,9 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     bool cancelled = false, startFailed = false;
     const std::string progressText = to1252(llr("IC_FORTSCH"));
     auto percent = [&] { return std::clamp(int(100.0 * counter / total), 0, 100); };
-    // The box repaints and takes its cancel button on every call: it is
-    // called when the percentage moves, and every few rows in between.
-    int shownPercent = -1, sinceShown = 0;
-    auto progressCancelled = [&] {
-        const int pc = percent();
-        if (pc == shownPercent && ++sinceShown < 500) return false;
-        shownPercent = pc;
-        sinceShown = 0;
-        return ll::LLPRINTSETBOXTEXT(h, progressText, pc) != 0;
-    };
+    // Asked after every row, so a cancel stops the output at once; the box
+    // repaints only when its percentage moves.
+    auto progressCancelled = [&] { return ll::LLPRINTSETBOXTEXT(h, progressText, percent()) != 0; };
     PreparedData rowData;  // the row's fields, declared for every appointment
 
     auto startJob = [&]() -> bool {

@@ -322,17 +322,24 @@ void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, in
         p->TBu->setCaption(line);
         if (QWidget* w = p->TBu->widget()) w->repaint();
     });
-    if (!r.subjectFound) {
-        // A subject gone since the check: nothing is written.
+    if (!r.subjectFound || r.criterionRefused) {
+        // A subject gone since the check, or an employee choice that cannot
+        // be read: nothing is written.
         p->setModalState(XBP_DISP_MODELESS);
         p->destroy();
         delete p;
-        OK(generationTitle(), llr("TBUBETRFEHL"), {}, oDlg);
+        const std::string why = !r.subjectFound ? llr("TBUBETRFEHL")
+                                                : llr("TBUKRITFEHL") + c_CRLF + xb::alltrim(cUsrSelKrit) + c_CRLF +
+                                                      r.criterionError;
+        OK(generationTitle(), why, {}, oDlg);
         if (oDlg->BtnCancel) SetAppFocus(oDlg->BtnCancel);
         return;
     }
     p->TBu->setCaption(llr("IC_ESWURDEN") + xb::ltrim(xb::str(double(r.total), 10, 0)) + " " + llr("TBUERZEUGT"));
     p->BtnCancel->setCaption(llr("IC_OK_TN"));
+    if (r.criterionFailures > 0)
+        INFO(p, generationTitle(),
+             llr("TBUKRITAUSL") + " " + std::to_string(r.criterionFailures) + c_CRLF + r.criterionError);
     if (!r.skipped.empty()) {
         std::string ids;
         for (const std::string& id : r.skipped) ids += (ids.empty() ? "" : ", ") + id;

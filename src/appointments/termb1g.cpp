@@ -1,5 +1,7 @@
 #include "appointments/termb1g.h"
 
+#include <functional>
+
 #include "app/appsys.h"
 #include "app/bookingdates.h"
 #include "app/helpcalls.h"
@@ -191,8 +193,32 @@ bool TBU1GSAVE(TermB1g* d, XbpBrowse* oBrowse, bool lNeu_, const std::string& Us
     const bool locked = lNeu_ ? ADD_REC(0.5) : (d->lockedRec == dbe::RECNO() || REC_LOCK(0.5));
     if (!locked) return refuse("IC_ABBRUCH", "IC_DATNIGESP");
     const int64_t rec = dbe::RECNO();
-    const bool written = SE_WRREC({xb::Value(UsrKz_), xb::Value(dVon), xb::Value(dBis), xb::Value(nNr)});
-    dbe::DBCOMMIT();
+    dbe::WorkArea& se = dbe::workspace().area(d->SE_);
+    const std::vector<xb::Value> before = se.record();
+    auto attempt = [](const std::function<bool()>& step) {
+        return xb::guarded(step, [](const xb::XbError&) { return false; });
+    };
+    bool written = attempt([&] {
+        return SE_WRREC({xb::Value(UsrKz_), xb::Value(dVon), xb::Value(dBis), xb::Value(nNr)});
+    });
+    if (written)
+        written = attempt([] {
+            dbe::DBCOMMIT();
+            return true;
+        });
+    if (!written) {
+        // No half-written appointment stays: the appended one goes again, a
+        // changed one gets its fields back.
+        attempt([&] {
+            if (lNeu_) {
+                dbe::DBDELETE();
+            } else {
+                for (size_t i = 0; i < before.size(); ++i) se.put(int(i) + 1, before[i]);
+            }
+            dbe::DBCOMMIT();
+            return true;
+        });
+    }
     if (oBrowse) {
         oBrowse->refreshAll();
         XbPosKor(oBrowse);
@@ -290,11 +316,10 @@ void TERMBU1G(XbpWindow* oOwner, XbpBrowse* oBrowse, bool lNeu_, const std::stri
 
     auto dateLink = [d](DTpSLE* f, bool* flag) {
         f->setInputFocus = [f](const xb::Value&, const xb::Value&, XbpWindow*) { markAll(f); };
-        f->lNoInvalidMsg = true;
         f->bValid = [d, flag](xb::Date day, bool, bool) {
             if (d->ended) return true;
             *flag = app::BuDtErl(day, xb::Value(d->closing), xb::Value(true), xb::Value(AktPeri));
-            return true;  // the entry stays; the save refuses it
+            return *flag;  // a refusal shows the field's notice; the entry stays and the save refuses it
         };
     };
     dateLink(d->vonDt, &d->lVonReOK);

@@ -268,8 +268,13 @@ bool DVN_save(PrEtDrAs* oOwner, gui::XbpSLE* oSLE, gui::XbpCombobox* oLBox, bool
     if (version.empty() && !content.empty()) version = LLVERSION(content);
 
     // The number is chosen and appended under the file lock, so two
-    // workstations adding at once get two numbers.
+    // workstations adding at once get two numbers; the name is looked up
+    // again under it, as another workstation may have taken it meanwhile.
     if (!FIL_LOCK(10) && !LOCKED("F")) return false;
+    if (!DVN_CHECK(oSLE)) {
+        dbe::DBUNLOCK();
+        return false;
+    }
     int last = 0;
     eachTemplate(prefix, [&] {
         const int n = print::templateNumber(iid(), prefix);
@@ -313,20 +318,48 @@ bool DVN_del(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox) {
         return false;
     }
     const std::string id = iid();
+    const int64_t rec = dbe::RECNO();
+    // Every workstation's copy stamp of the id goes with the record, or the
+    // record stays: numbers are used again, and a stamp left behind would
+    // make a workstation take its old file for a new template's.
+    int vc = 0;
+    {
+        SelectGuard guard;
+        if (!print::openOwn(VC_USE, vc)) {
+            Fehler(oOwner, title, llr("Z4GTVCAUF"));
+            return false;
+        }
+    }
     const std::string question = llr("Z4GA0X") + " '" + name + "' " + llr("Z4GB0X") + "?";
     std::vector<Value> args{gui::windowValue(oOwner), Value(title), Value(question), Value(false)};
     const Value answer = xb::findFunction("DS_LOESCHEN") ? xb::callFunction("DS_LOESCHEN", args) : Value(false);
-    const bool deleted = answer.isLogical() && answer.logical();
+    bool deleted = answer.isLogical() && answer.logical();
     if (deleted) {
-        // Every workstation's row of the id goes with the record.
         SelectGuard guard;
-        int vc = 0;
-        if (print::openOwn(VC_USE, vc)) {
-            VC_DEL(id, vc);
-            dbe::DBSELECTAREA(vc);
+        dbe::DBSELECTAREA(vc);
+        const bool stampsGone = FIL_LOCK(5) && [&] {
+            const std::string want = rtrim(id);
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+                if (!dbe::Deleted() && rtrim(dbe::fieldGet("IID").str()) == want) dbe::DBDELETE();
             DBCU();
-            print::closeOwn(VC_USE, vc);
+            return true;
+        }();
+        if (!stampsGone) {
+            dbe::DBUNLOCK();
+            // The template comes back as it was.
+            dbe::DBSELECTAREA(oOwner->IN_);
+            dbe::DBGOTO(rec);
+            if (REC_LOCK(5)) {
+                dbe::DBRECALL();
+                DBCU();
+            }
+            deleted = false;
+            Fehler(oOwner, title, llr("Z4GTVCGESP"));
         }
+    }
+    {
+        SelectGuard guard;
+        print::closeOwn(VC_USE, vc);
     }
     // Files only for an id that names a file of ours: a tampered id
     // erases nothing outside the user directory.

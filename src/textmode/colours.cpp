@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/confirm.h"
+#include "common/filenames.h"
 #include "common/messages.h"
 #include "common/texthelp.h"
 #include "platform/dbe/dbe.h"
@@ -57,9 +59,9 @@ const Scheme kScheme[] = {
     {"f_LIras", "BG/B", "N/N"},
 };
 
-// MELDE's text on the console while it runs (the message window otherwise).
+// MELDE's text on the console while it runs (the program's message box otherwise).
 void melde(const std::string& line1, const std::string& line2) {
-    if (!term::running()) return melde(line1, line2);
+    if (!term::running()) return MELDE({}, {}, line1, line2);
     auto trim = [](const std::string& t) {
         auto b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
         return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
@@ -111,6 +113,19 @@ std::string enterFileName(const std::string& request, const std::string& proposa
 bool isBaseName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find("..") == std::string::npos && name != ".";
+}
+
+// The colour file of the scheme name in force; nullopt, after saying so,
+// when that name (built from the user id or given by the caller) is no
+// plain file name.
+std::optional<std::string> schemeFile() {
+    const std::string vorg = textVar("cDateiVorg", "VYKcolor");
+    if (!faerbig()) return std::string("VYKmono.XPF");
+    if (!safeNamePart(vorg)) {
+        melde(T("Kein gültiger Name für eine Farbdatei:"), vorg);
+        return std::nullopt;
+    }
+    return vorg + ".XPF";
 }
 
 void setEntryShape() { term::setCursor(term::readInsert() ? term::SC_INSERT : term::SC_NORMAL); }
@@ -288,8 +303,9 @@ void BLOCKTXT(int nKind, int nRow, int nCol, bool lActive) {
 
 // ---- Colour files --------------------------------------------------------------------------
 void FARBSICH() {
-    std::string vorg = textVar("cDateiVorg", "VYKcolor");
-    std::string file = (faerbig() ? vorg : std::string("VYKmono")) + ".XPF";
+    const std::optional<std::string> scheme = schemeFile();
+    if (!scheme) return;
+    std::string file = *scheme;
     int shape = term::cursorShape();
     setEntryShape();
     if (textVar("vUserID") == "SUPV") {
@@ -310,8 +326,9 @@ void FARBSICH() {
 }
 
 void FARBLADE() {
-    std::string vorg = textVar("cDateiVorg", "VYKcolor");
-    std::string file = (faerbig() ? vorg : std::string("VYKmono")) + ".XPF";
+    const std::optional<std::string> scheme = schemeFile();
+    if (!scheme) return;
+    std::string file = *scheme;
     int shape = term::cursorShape();
     setEntryShape();
     std::string before = term::setColor(textVar("f_ANWZ", "W/N"));

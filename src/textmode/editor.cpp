@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/rtl.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 #include "textmode/textmode.h"
@@ -79,7 +80,7 @@ void VYKCSYS(const xb::Value& file) {
     std::string user;
     {
         xb::Value v;
-        if (xb::getVariable("vUserID", v) && v.isText()) user = v.str();
+        if (xb::getVariable("vUserID", v) && v.isText()) user = xb::rtrim(v.str());
     }
     scope.declare("cDateiVorg", xb::Value(file.isText() ? file.str() : user == "SUPV" ? std::string("VYKcolor")
                                                                                       : user + "_COL"));

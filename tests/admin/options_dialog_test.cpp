@@ -299,3 +299,127 @@ TEST_F(OptionsDialogTest, ALockedRecordKeepsTheDialogOpenAndWritesNothing) {
 
 }  // namespace
 }  // namespace pyx::admintest
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace pyx::admintest {
+namespace {
+
+// While alive, no file of this process grows past its size now: a write
+// beyond that end fails as on a full disk.
+class FilesStopGrowing {
+public:
+    explicit FilesStopGrowing(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &was_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = was_;
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FilesStopGrowing() {
+        setrlimit(RLIMIT_FSIZE, &was_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    struct rlimit was_ {};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// PYX.INI cannot be stored after the record was written: the record is put
+// back, the box says that nothing was kept, the dialog stays open with the
+// edited list; OK again, with room on the disk, stores both together.
+TEST_F(OptionsDialogTest, AFailedStoreOfTheStatusListPutsTheRecordBack) {
+    z_BStaTxt = xb::Value::array({xb::Value("offen"), xb::Value("in Arbeit"), xb::Value("fertig")});
+    nPrjBVS = 3;
+    // The settings text fills its memo blocks exactly: a longer list needs
+    // a new block at the end of the memo file.
+    std::string text = "[START]\r\n;\r\n\r\n[BETREFFSTATUS]\r\n\"offen\"\r\n\"in Arbeit\"\r\n\"fertig\"\r\n";
+    text.insert(text.find(";") + 1, std::string(510 - text.size(), '-'));
+    ASSERT_EQ(text.size(), 510u);
+    ASSERT_TRUE(IN_SAVE("PYX.INI", text));
+    const auto nvBefore = nv();
+    const auto memoSize = std::filesystem::file_size(dir + "QVI.DBT");
+    ASSERT_LT(std::filesystem::file_size(dir + "QVX.DBF"), memoSize);
+
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    d->StatusLB->setData({1});
+    press(d->StatDel);  // "offen": the booking ban and the archive status move up
+    d->StatusLB->setData({2});
+    press(d->StatNew);
+    type(d->StatusEdit, xb::T("geprüft und freigegeben"));
+    press(d->StatSave);
+    const std::vector<std::string> edited{"in Arbeit", "fertig", xb::T("geprüft und freigegeben")};
+    ASSERT_EQ(LBoxInh(d->StatusLB), edited);
+    boxes.script = {QMessageBox::Ok};
+    {
+        FilesStopGrowing full(memoSize);
+        ok(d);
+        serve(300, [&] { return !boxes.seen.empty(); });
+    }
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const std::string said = boxes.seen[0].text;
+    EXPECT_NE(said.find(llr("OPININICHT_I")), std::string::npos) << said;
+    EXPECT_NE(said.find(llr("OPNVZURUECK_I")), std::string::npos) << said;
+    EXPECT_EQ(said.find(llr("OPNVGESPEI_I")), std::string::npos) << said;
+    ASSERT_NE(admin::openOptionsDialog(), nullptr);
+    const auto nvAfter = nv();
+    for (const auto& [f, v] : nvBefore) EXPECT_EQ(xb::toText(nvAfter.at(f)), xb::toText(v)) << f;
+    EXPECT_EQ(ini(), text);
+    EXPECT_EQ(z_BStaTxt.arr()->size(), 3u);
+    EXPECT_EQ(LBoxInh(d->StatusLB), edited);
+
+    ok(d);
+    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    ASSERT_EQ(boxes.seen.size(), 1u) << boxes.seen.back().text;
+    EXPECT_EQ(nv().at("PRJBVS").num(), 2);  // "fertig", now second
+    EXPECT_EQ(nv().at("PRJARS").num(), 2);
+    const xb::Array back = TXTINARR(ini(), "[BETREFFSTATUS]");
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[2].str(), xb::T("geprüft und freigegeben"));
+}
+
+// The mail password that cannot be stored: the box names the file the
+// password was to go to, wherever the settings place it.
+TEST_F(OptionsDialogTest, AMailPasswordThatCannotBeStoredNamesItsFile) {
+    const std::string blocked = dir + "blocked";
+    std::ofstream(blocked) << "x";
+    struct Case {
+        const char* localIni;  // $PYX_LOCAL_MACHINE_INI, or none
+        std::string named;
+    } cases[] = {
+        {"blocked/secrets.ini", blocked + "/secrets.ini"},
+        {nullptr, blocked + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localIni ? c.localIni : "the machine directory");
+        if (c.localIni) {
+            ::setenv("PYX_LOCAL_MACHINE_INI", (dir + c.localIni).c_str(), 1);
+            ::setenv("PYX_REGISTRY_MACHINE_DIR", machineDir.c_str(), 1);
+        } else {
+            ::unsetenv("PYX_LOCAL_MACHINE_INI");
+            ::setenv("PYX_REGISTRY_MACHINE_DIR", (blocked + "/").c_str(), 1);
+        }
+        boxes.seen.clear();
+        Optionen* d = open();
+        ASSERT_NE(d, nullptr);
+        type(d->MailPwSLE, "Post-Geheim-9");
+        leave(d->MailPwSLE, d->BtnCancel);
+        boxes.script = {QMessageBox::Ok};
+        ok(d);
+        serve(300, [&] { return !boxes.seen.empty(); });
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        const std::string said = boxes.seen[0].text;
+        EXPECT_NE(said.find(llr("OPMAILPWF_I") + " " + c.named), std::string::npos) << said;
+        if (c.localIni) EXPECT_EQ(said.find(machineDir), std::string::npos) << said;
+        EXPECT_EQ(said.find("Post-Geheim-9"), std::string::npos);
+        cancel(d);
+    }
+    ::unsetenv("PYX_LOCAL_MACHINE_INI");
+}
+
+}  // namespace
+}  // namespace pyx::admintest

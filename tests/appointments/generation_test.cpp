@@ -188,6 +188,37 @@ TEST_F(GenerationDialog, ARunServesWhomTheUserMayHandleAndKeepsTheSettings) {
     EXPECT_TRUE((*v.arr())[0].isNum());
 }
 
+// An employee choice whose criterion does not compile writes nothing and
+// says so; one that fails for some records leaves those out and counts them.
+TEST_F(GenerationDialog, ACriterionThatCannotBeReadIsSaid) {
+    TBuVortrag* d = open();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(gui::test::activate(d));
+    tickWorkdays(d);
+    fill(d, "03.06.13", "07.06.13", "URLAUB");
+    struct Row {
+        const char* criterion;
+        const char* key;
+        bool runs;  // the run itself goes on (and shows its count)
+        std::string count;
+    };
+    for (const Row& r : {Row{"E .and. (", "TBUKRITFEHL", false, ""},
+                         Row{"NR + \"x\" == \"y\"", "TBUKRITAUSL", true, "0"}}) {
+        SCOPED_TRACE(r.criterion);
+        results.clear();
+        d->nUsrMng = 2;
+        d->cUsrSelKrit = r.criterion;
+        test::Boxes boxes;
+        press(d->BtnOK);
+        ASSERT_GE(boxes.seen.size(), 1u);
+        EXPECT_TRUE(boxes.seen[0].text.startsWith(qtext(llr(r.key)))) << boxes.seen[0].text.toStdString();
+        EXPECT_EQ(results.size(), r.runs ? 1u : 0u);
+        if (r.runs && !results.empty()) EXPECT_EQ(results[0], llr("IC_ESWURDEN") + r.count + " " + llr("TBUERZEUGT"));
+        EXPECT_TRUE(spans(dbe::SELECT("SE")).empty());
+        EXPECT_EQ(openGenerationDialog(), d);
+    }
+}
+
 TEST_F(GenerationDialog, WithoutRightElevenAtThreeTheClosingDateStillCountsForOneEmployee) {
     dbe::DBSELECTAREA("UD");
     TBuRunArgs a;

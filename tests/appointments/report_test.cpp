@@ -234,6 +234,41 @@ TEST_F(AppointmentReport, RowsOverAPageBreakPrintOnce) {
     }
 }
 
+// Cancel in the progress box stops the output at the next row, also once
+// the percentage stands at its end (one employee with many appointments).
+TEST_F(AppointmentReport, CancelInTheProgressBoxStopsAtTheNextRow) {
+    for (int i = 0; i < 70; ++i) {
+        const xb::Date day = xb::addDays(ymd(2013, 1, 1), i);
+        appoint(1, day, day);
+    }
+    app::TerminBu("EMP1");
+    gui::test::drain();
+    TerminBuWin* w = openAppointmentWindow();
+    ASSERT_NE(w, nullptr);
+    setReportDialogHook([&](Terminliste& d) {
+        QCoreApplication::processEvents();
+        d.vonDt->setData(xb::Value(xb::dtoc(ymd(2013, 1, 1))));
+        d.bisDt->setData(xb::Value(xb::dtoc(ymd(2013, 3, 31))));
+        d.BtnVorschau->activate({}, {}, d.BtnVorschau);
+        gui::PostAppEvent(gui::xbeP_Close, {}, {}, &d);
+    });
+    test::Robot robot(pdfDir);
+    robot.cancelAt = 100;  // reached after a few rows: the employee records are few
+    w->oSymbLei->Activate(TBU_LISTE);
+    setReportDialogHook({});
+    ASSERT_FALSE(robot.progress.empty());
+    EXPECT_EQ(robot.progress.back(), 100);
+    bool told = false;
+    for (const auto& b : robot.boxes) told = told || b.text == xb::cp850ToUtf8(llr("IC_DRUCKABBR"));
+    EXPECT_TRUE(told) << "the cancel was not taken";
+    int printed = 0;
+    for (const std::string& pdf : robot.pdfs) {
+        const std::string text = ll::test::pdfText(pdf);
+        for (int i = 1; i < 70; ++i) printed += count(text, xb::dtoc(xb::addDays(ymd(2013, 1, 1), i))) > 0;
+    }
+    EXPECT_LT(printed, 10);
+}
+
 TEST_F(AppointmentReport, NoPrinterShowsOnlyItsMessageAndABrokenProjectIsReported) {
     ::setenv("PYX_NO_PDF_PRINTER", "1", 1);
     if (!ll::llDefaultPrinterName().empty()) GTEST_SKIP() << "this machine has a printer";

@@ -2,6 +2,9 @@
 // appointments it lists for whom, the date search, deletions under the date
 // rules, the settings its closing writes, and the single appointment dialog
 // with its checks, its write and its record lock.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include <QLineEdit>
@@ -10,6 +13,7 @@
 #include <QTest>
 
 #include "app/entries.h"
+#include "common/confirm.h"
 #include "common/texthelp.h"
 #include "appointments/engine.h"
 #include "appointments/termb1g.h"
@@ -337,6 +341,88 @@ TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
     EXPECT_EQ(TBuEndDt(), ymd(2013, 5, 12));
     EXPECT_EQ(TBuAnfDt(), ymd(2013, 5, 1));
     EXPECT_EQ(dbe::fieldGet("D").str(), UCod(7) + DCOD(ymd(2013, 6, 20)) + *ZCOD("12:30"));
+}
+
+// A new appointment whose fields cannot be written after the append (the
+// disk takes the appended row, then nothing more) leaves no blank or
+// half-written appointment: it is deleted again, the box says nothing was
+// saved and the dialog stays; with room again the same OK writes it.
+TEST_F(AppointmentWindow, ANewAppointmentThatCannotBeWrittenLeavesNoRecord) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    w->oSymbLei->Activate(TBU_NEU);
+    gui::test::drain();
+    TermB1g* dlg = openAppointmentDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(gui::test::activate(dlg));
+    const std::vector<Span> before = spans(dbe::SELECT("SE"));
+    type(dlg->vonDt, "24.06.2013");
+    type(dlg->bisDt, "28.06.2013");
+    focus(dlg->vonDt);
+    // Room for the appended row of the table, none for its index pages.
+    const rlim_t room = rlim_t(std::filesystem::file_size(seFile())) + 256;
+    ASSERT_LT(room, 1024u);
+    struct rlimit was {};
+    getrlimit(RLIMIT_FSIZE, &was);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    test::Boxes boxes;
+    {
+        struct rlimit small = was;
+        small.rlim_cur = room;
+        setrlimit(RLIMIT_FSIZE, &small);
+        press(dlg->BtnOK);
+        setrlimit(RLIMIT_FSIZE, &was);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    bool told = false;
+    for (const auto& b : boxes.seen) told = told || b.text == qtext(llr("IC_DATNIGESP"));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(openAppointmentDialog(), dlg);
+    EXPECT_EQ(spans(dbe::SELECT("SE")), before);
+    // Read back from the file by another process: no row but the old ones.
+    const std::string file = seFile();
+    const size_t rows = before.size();
+    test::ChildHolder reader([file, rows] {
+        dbe::DBUSEAREA(true, "", file, "BACK", true, true);
+        size_t live = 0;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (!dbe::DELETED()) ++live;
+        return live == rows;
+    });
+    EXPECT_TRUE(reader.ok());
+    press(dlg->BtnOK);
+    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    const std::vector<Span> after = spans(dbe::SELECT("SE"));
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.back(), (Span{ymd(2013, 6, 24), ymd(2013, 6, 28)}));
+}
+
+// A date the booking rules refuse: the rules' message and the field's own
+// notice; the entry stays and the save refuses it.
+TEST_F(AppointmentWindow, ARefusedDateShowsTheFieldsNotice) {
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    w->oSymbLei->Activate(TBU_NEU);
+    gui::test::drain();
+    TermB1g* dlg = openAppointmentDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(gui::test::activate(dlg));
+    int notices = 0;
+    setSicherHook([&](const std::vector<gui::XbpPushButton*>& buttons) {
+        ++notices;
+        buttons.front()->onActivate();
+    });
+    test::Boxes boxes;
+    type(dlg->vonDt, "24.06.2012");
+    focus(dlg->bisDt);
+    setSicherHook({});
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(dlg->lVonReOK);
+    EXPECT_EQ(dlg->vonDt->editBuffer(), xb::dtoc(ymd(2012, 6, 24)));
+    const size_t before = spans(dbe::SELECT("SE")).size();
+    press(dlg->BtnOK);
+    EXPECT_EQ(openAppointmentDialog(), dlg);
+    EXPECT_EQ(spans(dbe::SELECT("SE")).size(), before);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "common/texthelp.h"
 #include "print_env.h"
 #include "robot.h"
+#include "support/child_holder.h"
+#include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "users/selection.h"
@@ -408,6 +410,126 @@ TEST_F(TemplateTest, CopyTakesTheStoredContentAndDeleteLeavesNothing) {
         EXPECT_TRUE(DVN_del(w->oDlg, templateBox(w)));
     }
     EXPECT_TRUE(exists(dir + "X.LBL"));
+}
+
+// A clock whose waits let the test act in between, as another workstation
+// would while this one waits for a lock.
+class WaitingClock : public PrintClock {
+public:
+    void sleepHundredths(int) override {
+        if (onWait) onWait();
+    }
+    std::function<void()> onWait;
+};
+
+// Another workstation stores a template under the name while this one waits
+// for the store's file lock: the name is looked up again under the lock and
+// refused, so no two templates carry one name.
+TEST_F(TemplateTest, ANameTakenWhileWaitingForTheLockIsRefused) {
+    stored({{"PRET0001.LBL", "Ordner"}});
+    LabelWizard* w = open();
+    ASSERT_TRUE(w);
+    const std::string file = dir + "QVI.DBF";
+    auto holder = std::make_unique<test::ChildHolder>([file] {
+        dbe::DBUSEAREA(true, "", file, "", true, false);
+        return dbe::FLOCK();
+    });
+    ASSERT_TRUE(holder->ok());
+    WaitingClock waiting;
+    waiting.onWait = [&] {
+        if (!holder) return;
+        holder.reset();
+        test::ChildHolder other([] {
+            int area = 0;
+            if (IN_USE(true, {.nArea = &area}) <= 0 || !ADD_REC(1)) return false;
+            dbe::fieldPut("IID", Value(std::string("PRET0002.LBL")));
+            dbe::fieldPut("IName", Value(std::string("Akte")));
+            DBCU();
+            return true;
+        });
+        EXPECT_TRUE(other.ok());
+    };
+    xb::setClock(&waiting);
+    Boxes boxes;
+    EXPECT_FALSE(addThroughDialog(w, "akte "));
+    xb::setClock(&clock);
+    EXPECT_EQ(holder, nullptr) << "the lock was waited for";
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, xb::cp850ToUtf8(llr("Z4GT0V")));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"PRET0001.LBL", "PRET0002.LBL"}));
+    EXPECT_EQ(DVNAMEN(w->oDlg->IN_, "PRET"), (std::vector<std::string>{"Akte", "Ordner"}));
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, openNamingDialog());
+    pumpUntil([] { return openNamingDialog() == nullptr; });
+}
+
+// The copy stamps of a template cannot be removed (their table held for
+// itself or a row locked by another workstation): the deletion is refused
+// with a message and the template, its stamps and its files stay.
+TEST_F(TemplateTest, ADeletionWhoseCopyStampsCannotGoIsRefused) {
+    stored({{"PRET0001.LBL", "Ordner"}, {"PRET0002.LBL", "Akte"}});
+    VC_SAVE("PRET0001.LBL", "WS1", "20150307130509");
+    VC_SAVE("PRET0001.LBL", "WS2", "20150307130509");
+    spit(usr + "PRET0001.LBL", "x");
+    const std::string vcFile = dir + "QVV.DBF";
+    struct Case {
+        const char* name;
+        std::function<bool()> hold;
+        const char* key;
+    } cases[] = {
+        {"the table held for itself",
+         [vcFile] {
+             dbe::DBUSEAREA(true, "", vcFile, "", false, false);
+             return !dbe::NETERR();
+         },
+         "Z4GTVCAUF"},
+        {"a stamp locked",
+         [vcFile] {
+             dbe::DBUSEAREA(true, "", vcFile, "", true, false);
+             return dbe::RLOCK();
+         },
+         "Z4GTVCGESP"},
+    };
+    LabelWizard* w = open();
+    ASSERT_TRUE(w);
+    const std::vector<std::string> stamps = versionRows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        templateBox(w)->setData(Value("Ordner"));
+        test::ChildHolder other(c.hold);
+        ASSERT_TRUE(other.ok());
+        std::vector<std::string> seen;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("pyxSeen").toBool()) return;
+            box->setProperty("pyxSeen", true);
+            seen.push_back(box->text().toStdString());
+            QAbstractButton* b = box->defaultButton();
+            for (QAbstractButton* x : box->buttons())
+                if (box->buttonRole(x) == QMessageBox::YesRole) b = x;
+            if (b) QTimer::singleShot(0, b, [b] { b->click(); });
+        });
+        answer.start();
+        EXPECT_FALSE(DVN_del(w->oDlg, templateBox(w)));
+        answer.stop();
+        other.release();
+        bool told = false;
+        for (const std::string& t : seen) told = told || t == xb::cp850ToUtf8(llr(c.key));
+        EXPECT_TRUE(told);
+        EXPECT_EQ(ids(), (std::vector<std::string>{"PRET0001.LBL", "PRET0002.LBL"}));
+        EXPECT_EQ(versionRows(), stamps);
+        EXPECT_TRUE(exists(usr + "PRET0001.LBL"));
+        EXPECT_EQ(DVDATEI(w->oDlg->IN_, "PRET", "Ordner"), usr + "PRET0001.LBL");
+    }
+    // Free again: the template and its stamps go together.
+    templateBox(w)->setData(Value("Ordner"));
+    {
+        YesBoxes yes;
+        EXPECT_TRUE(DVN_del(w->oDlg, templateBox(w)));
+    }
+    EXPECT_EQ(ids(), std::vector<std::string>{"PRET0002.LBL"});
+    for (const std::string& r : versionRows()) EXPECT_EQ(r.find("PRET0001"), std::string::npos) << r;
 }
 
 // ---- The wizard ----------------------------------------------------------------------------

@@ -222,3 +222,29 @@ TEST_F(ConsoleTest, MeldeWhileTheConsoleRunsIsAConsoleBox) {
     for (int r = 0; r < 25; ++r) after += term::rowText(r, 0, 79);
     EXPECT_EQ(after, before);
 }
+
+#include "platform/gui/msgbox.h"
+
+namespace {
+
+// Without a running console a colour-file message is the program's message
+// box (here unattended: written to standard error).
+TEST(ColourFilesWithoutTheConsole, AMissingStandardFileIsTheProgramsMessage) {
+    char tmpl[] = "/tmp/pyx-textmode-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(tmpl);
+    ASSERT_FALSE(term::running());
+    pyx::gui::setUnattended(true);
+    testing::internal::CaptureStderr();
+    const bool loaded = tm::makeColourVariables(true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    pyx::gui::setUnattended(false);
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(tmpl);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(said.find("VYKcolor.XPF Farbdatei NICHT GEFUNDEN!"), std::string::npos) << said;
+    EXPECT_NE(said.find("Die eingebauten Farben bleiben."), std::string::npos) << said;
+}
+
+}  // namespace

@@ -416,3 +416,34 @@ TEST_F(EditorFileKeysTest, F5LoadsTheUsersFileAndF6TheStandardFromTheMenuLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user id that is no plain file name never becomes a colour file: F4 and
+// F5 in the editor say so and neither write nor read a file outside.
+TEST_F(EditorTest, AUserIdThatIsNoFileNameMakesNoColourFile) {
+    const std::string outside = std::filesystem::path(dir_).parent_path().string() + "/X_COL.XPF";
+    std::filesystem::remove(outside);
+    for (const char* id : {"../X", "A/B", "A B"}) {
+        SCOPED_TRACE(id);
+        xb::setPublic("vUserID", xb::Value(id));
+        int told = 0;
+        screen_->beforeKey = [&](int) {
+            for (int r = 0; r < 25; ++r)
+                if (xb::cp850ToUtf8(term::rowText(r)).find("Kein gültiger Name für eine Farbdatei") !=
+                    std::string::npos) {
+                    ++told;
+                    break;
+                }
+        };
+        keys({term::K_F4, term::K_ENTER, term::K_F5, term::K_ENTER, term::K_ESC});
+        tm::VYKCSYS();
+        EXPECT_EQ(told, 2);
+        EXPECT_FALSE(std::filesystem::exists(outside));
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            EXPECT_EQ(e.path().filename().string().find("_COL"), std::string::npos) << e.path();
+    }
+    std::filesystem::remove(outside);
+}
+
+}  // namespace

@@ -404,6 +404,43 @@ TEST_P(TmuxTest, MonochromeEditorChooserAndColourTable) {
     EXPECT_EQ(readFile(data_ + "/err.txt"), "");
 }
 
+// Every foreground on every background of the colour table in the colours
+// it names, however few colour pairs the terminal has: with eight colours a
+// "+" is bold, with sixteen the bright colour; white on black may be the
+// terminal's own colours where no pair is left for it.
+TEST_P(TmuxTest, ColourTableShowsEveryPair) {
+    start("'FARBEN()'");
+    ASSERT_TRUE(waitFor("auf blau")) << pane();
+    const Grid g = cells();
+    save("colour-table-pairs");
+    const bool sixteen = std::string(GetParam()) != "screen";
+    // The columns' backgrounds and the rows' foregrounds as terminal colours.
+    const int back[8] = {7, 4, 3, 6, 2, 5, 1, 0};
+    const int fore[8] = {0, 4, 3, 6, 2, 5, 1, 7};
+    int wrong = 0;
+    for (int col = 0; col < 8; ++col)
+        for (int row = 0; row < 16; ++row) {
+            const bool bright = row >= 8;
+            const int r = bright ? 12 + row - 8 : 3 + row;
+            const int wantFg = fore[row % 8] + (bright && sixteen ? 8 : 0), wantBg = back[col];
+            for (int c = 4 + 9 * col; c < 12 + 9 * col; ++c) {
+                const Cell& cell = g[size_t(r)][size_t(c)];
+                if (cell.ch == " ") continue;
+                const bool terminalWhite = !sixteen && wantFg == 7 && wantBg == 0 && !cell.fg && !cell.bg;
+                const bool ok = (terminalWhite || (cell.fgColour == wantFg && cell.bgColour == wantBg)) &&
+                                cell.bold == (bright && !sixteen);
+                if (!ok && ++wrong <= 5)
+                    ADD_FAILURE() << "row " << r << " column " << c << " \"" << cell.ch << "\": fg " << cell.fgColour
+                                  << " bg " << cell.bgColour << (cell.bold ? " bold" : "") << ", wanted fg " << wantFg
+                                  << " bg " << wantBg;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    keys("x");
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(readFile(data_ + "/err.txt"), "");
+}
+
 TEST_P(TmuxTest, MenuAndFilePicker) {
     start("'MNUFEN(3, 10, {\"Status\", \"Tisch\", \"Meldung\", \"Warnung\"})' "
           "'MFILESEL(2, 40, 0, \"*.XPF\", \"Farben\", .T.)'");

@@ -55,6 +55,10 @@ struct ProgressBox {
     QLabel* text = nullptr;
     QProgressBar* bar = nullptr;
     bool cancelled = false;
+    // What the box shows: a call with the same text and percentage only asks
+    // for the cancel button, without repainting.
+    std::string shownText;
+    int shownPercent = -1;
 };
 
 // Page texts are evaluated when the run ends (TotalPages), with the
@@ -757,10 +761,14 @@ int LLPRINTSETBOXTEXT(int h, const std::string& text, int percent) {
     if (r.box.dlg) {
         std::string t = xb::cp850ToUtf8(xb::cp1252ToCp850(cut(text)));
         int pc = std::clamp(percent, 0, 100);
-        gui::onGui([&] {
-            r.box.text->setText(QString::fromStdString(t));
-            r.box.bar->setValue(pc);
-        });
+        if (t != r.box.shownText || pc != r.box.shownPercent) {
+            r.box.shownText = t;
+            r.box.shownPercent = pc;
+            gui::onGui([&] {
+                r.box.text->setText(QString::fromStdString(t));
+                r.box.bar->setValue(pc);
+            });
+        }
     }
     return gui::onGui([&] { return isProgressCancelled(r); }) ? 1 : 0;
 }

@@ -21,9 +21,12 @@ namespace {
 const short kCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                           COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+std::string gColourNote;
+
 class CursesBackend : public Backend {
 public:
     explicit CursesBackend(bool mono) {
+        gColourNote.clear();
         std::setlocale(LC_ALL, "");
         if (!std::getenv("ESCDELAY")) set_escdelay(40);
         // The terminal itself, so that standard output stays free for results.
@@ -49,7 +52,18 @@ public:
         colours_ = !mono && has_colors();
         if (colours_) {
             start_color();
-            sixteen_ = COLORS >= 16;
+            // Every foreground on every background needs its own pair; pair 0
+            // is white on black already. With fewer pairs than the eight
+            // colours need, the screen is shown in monochrome and says so.
+            sixteen_ = COLORS >= 16 && COLOR_PAIRS >= 256;
+            // Without a spare pair (a terminal with exactly 64), white on
+            // black, the console's standard colour, is the terminal's own.
+            whiteIsDefault_ = COLOR_PAIRS <= (sixteen_ ? 256 : 64);
+            if (COLOR_PAIRS < 64) {
+                colours_ = false;
+                gColourNote = "the terminal offers " + std::to_string(COLOR_PAIRS) +
+                              " colour pairs, 64 are needed: the screens are shown in monochrome";
+            }
         }
         defineKeys();
         shown_.assign(size_t(rows_) * cols_, Cell{});
@@ -118,6 +132,7 @@ private:
         }
         if (at.blink) a |= A_BLINK;
         int cf = kCurses[fg & 7] + (fg >= 8 ? 8 : 0), cb = kCurses[bg & 7] + (bg >= 8 ? 8 : 0);
+        if (whiteIsDefault_ && cf == COLOR_WHITE && cb == COLOR_BLACK) return 0;
         int key = cf * 16 + cb;
         auto it = pairs_.find(key);
         if (it != pairs_.end()) return it->second;
@@ -226,7 +241,7 @@ private:
     std::FILE* tty_ = nullptr;
     SCREEN* screen_ = nullptr;
     int rows_ = 25, cols_ = 80;
-    bool colours_ = false, sixteen_ = false, first_ = true;
+    bool colours_ = false, sixteen_ = false, whiteIsDefault_ = false, first_ = true;
     std::vector<Cell> shown_;
     std::map<int, short> pairs_;
     short next_ = 1;
@@ -234,6 +249,8 @@ private:
 };
 
 }  // namespace
+
+std::string cursesColourNote() { return gColourNote; }
 
 std::unique_ptr<Backend> makeCursesBackend(bool mono) { return std::make_unique<CursesBackend>(mono); }
 

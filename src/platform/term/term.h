@@ -105,6 +105,9 @@ private:
 // ncursesw on the terminal the program was started in; throws TermError when
 // the terminal is smaller than 80x25. mono: shown without colours.
 std::unique_ptr<Backend> makeCursesBackend(bool mono = false);
+// Why the last terminal opened shows no colours though it has some ("" when
+// it shows them or has none).
+std::string cursesColourNote();
 
 // ---- The console ----------------------------------------------------------------
 enum CursorShape : int { SC_NONE = 0, SC_NORMAL = 1, SC_INSERT = 2 };

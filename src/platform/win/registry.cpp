@@ -300,7 +300,7 @@ bool validName(const std::string& utf8) {
 }
 
 long change(HKEY root, std::string_view subKey, std::string_view valueName, const std::optional<std::string>& value,
-            bool secret) {
+            bool secret, std::string* failedFile = nullptr) {
     if (!isRoot(root)) return ERROR_INVALID_HANDLE;
     std::string keyUtf8 = xb::cp850ToUtf8(subKey);
     std::string nameUtf8 = xb::cp850ToUtf8(valueName);
@@ -313,9 +313,13 @@ long change(HKEY root, std::string_view subKey, std::string_view valueName, cons
         valUtf8 = xb::cp850ToUtf8(*value);
     }
     std::string dir = registryDir(root);
-    if (!makeDirs(dir, root == HKEY_CURRENT_USER ? 0700 : 0755)) return errnoToWin(errno);
+    auto failedAt = [&](const std::string& where, long e) {
+        if (failedFile) *failedFile = where;
+        return e;
+    };
+    if (!makeDirs(dir, root == HKEY_CURRENT_USER ? 0700 : 0755)) return failedAt(dir, errnoToWin(errno));
     DirLock lock(dir);
-    if (!lock.ok()) return errnoToWin(errno);
+    if (!lock.ok()) return failedAt(dir, errnoToWin(errno));
 
     std::string display;
     for (char c : keyUtf8) display += (c == '/' ? '\\' : c);
@@ -327,20 +331,20 @@ long change(HKEY root, std::string_view subKey, std::string_view valueName, cons
     std::string other = machine ? (secret ? mainFile(root) : secretFile(root)) : std::string();
 
     IniFile t = readIni(target);
-    if (!t.readable) return ERROR_ACCESS_DENIED;
+    if (!t.readable) return failedAt(target, ERROR_ACCESS_DENIED);
     std::optional<std::string> fileValue;
     if (value) fileValue = valUtf8;
     if (editLines(t.lines, key, display, nameInFile, fileValue)) {
         bool forced = machine && secret;
         mode_t mode = (root == HKEY_CURRENT_USER || forced) ? 0600 : 0644;
-        if (long e = writeIni(target, t.lines, mode, forced)) return e;
+        if (long e = writeIni(target, t.lines, mode, forced)) return failedAt(target, e);
     }
     // A value lives in one of the two files only.
     if (!other.empty()) {
         IniFile o = readIni(other);
         if (o.exists && o.readable && editLines(o.lines, key, display, nameInFile, std::nullopt)) {
             bool forced = (other == secretFile(root));
-            if (long e = writeIni(other, o.lines, forced ? 0600 : 0644, forced)) return e;
+            if (long e = writeIni(other, o.lines, forced ? 0600 : 0644, forced)) return failedAt(other, e);
         }
     }
     return ERROR_SUCCESS;
@@ -431,8 +435,9 @@ std::string NETNAME() {
                          "ComputerName");
 }
 
-long regSetValue(HKEY root, std::string_view subKey, std::string_view valueName, std::string_view value, bool secret) {
-    return change(root, subKey, valueName, std::string(value), secret);
+long regSetValue(HKEY root, std::string_view subKey, std::string_view valueName, std::string_view value, bool secret,
+                 std::string* failedFile) {
+    return change(root, subKey, valueName, std::string(value), secret, failedFile);
 }
 
 long regDeleteValue(HKEY root, std::string_view subKey, std::string_view valueName) {

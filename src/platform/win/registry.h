@@ -52,8 +52,9 @@ std::string NETNAME();
 // atomic replace under a lock, so concurrent writers lose nothing. secret: for the
 // local machine, into the 0600 secrets file (and out of the readable one).
 // A value holding a line break or a zero byte is refused (ERROR_INVALID_PARAMETER).
+// failedFile: on a failed write, the file (or the directory) that could not be written.
 long regSetValue(HKEY root, std::string_view subKey, std::string_view valueName, std::string_view value,
-                 bool secret = false);
+                 bool secret = false, std::string* failedFile = nullptr);
 long regDeleteValue(HKEY root, std::string_view subKey, std::string_view valueName);
 
 // The directory of a hive's files (ending in "/"), following the environment each time.
