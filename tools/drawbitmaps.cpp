@@ -840,6 +840,34 @@ void attendanceToolbar() {
 
 }  // namespace
 
+// ---- Pictures of the report dialogs (64 x 64, in their 80 x 80 frames) --------------------
+// 63 the time-account protocol: a sheet of day lines with a clock; 132 the
+// project report: a bar chart with a progress bar below it.
+void reportPictures() {
+    auto pic = [](int id, const std::function<void(QPainter&)>& draw) {
+        save(id, 64, 64, kPaleGrey, [&](QPainter& p) {
+            p.scale(64.0 / 48, 64.0 / 48);
+            draw(p);
+        });
+    };
+    pic(63, [](QPainter& p) {
+        clipboard(p, kBlue);
+        p.setBrush(kWhite);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(35, 35), 12, 12);
+        clockFace(p, QPointF(35, 35), 10.5, kOrange, kWhite, kNavy);
+    });
+    pic(132, [](QPainter& p) {
+        p.save();
+        p.translate(2, -2);
+        p.scale(0.9, 0.8);
+        barChart(p, kBlue);
+        p.restore();
+        fillRound(p, QRectF(5, 38, 38, 8), 2, kNavy);
+        fillRound(p, QRectF(6.5, 39.5, 24, 5), 1.5, kOrange);
+    });
+}
+
 // ---- Pictures of the parameter dialog's callers (42 x 42) ---------------------------------
 // 130 timesheet generation, 133 monthly attendance list, 134 open-bookings
 // check, 135 period change, and the split dialog's 120 of the same size;
@@ -1083,6 +1111,7 @@ int main(int argc, char** argv) {
     calendarSmall();
     calendarStart();
     parameterPictures();
+    reportPictures();
     smallSet(90, 17, 20, downArrow);
     smallSet(93, 17, 20, history);
     smallSet(96, 20, 20, [](QPainter& p, QColor c) { magnifier(p, c, 20); });

@@ -224,6 +224,8 @@ bool BetrWahl(const xb::Value& nBer, const xb::Value& nUD, std::string& cEingabe
                         pattern(pat);
                         hit = scanOn([&](const std::string& bez) { return like(pat, bez); });
                     } else {
+                        // "*AB*" means names containing "AB", as the reports read it.
+                        while (!name.empty() && name.back() == '*') name.pop_back();
                         name = xb::alltrim(name);
                         crit = literal(name) + " $ upper(BEZ)";
                         caption = llr("PROJWELC_I") + " \"" + name + "\" " + llr("PROJENTH_I");

@@ -141,6 +141,47 @@ TEST_F(ReportPrint, WeekOfOneEmployee) {
     EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST")) << "the default project was put in place";
 }
 
+// What the week's paper says carries its label: the span column is headed
+// as such, the closing line names the difference to the target, and a time
+// account without its date prints without an empty date.
+TEST_F(ReportPrint, TheWeeksFiguresCarryTheirLabels) {
+    bookWeek();
+    dbe::DBSELECTAREA("UD");
+    onUser("ANNA");
+    ASSERT_TRUE(dbe::RLOCK());
+    dbe::fieldPut("ZASTDSTT", xb::Value(xb::Date{}));
+    dbe::DBCOMMIT();
+    dbe::DBUNLOCK();
+    openSet();
+    const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(pdfs[0]);
+    const auto lines = reportLines(pdfs[0]);
+    ASSERT_EQ(lines.size(), 8u) << text;
+    EXPECT_NE(text.find(llr("WOBEKOMMVN_I")), std::string::npos) << text;
+    EXPECT_NE(text.find("Zeitkonto 12:30"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Zeitkonto 12:30 ("), std::string::npos) << "no empty date: " << text;
+    EXPECT_NE(lines[7].find("Gesamt"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[7].find("zum Soll -19:45"), std::string::npos) << lines[7];
+}
+
+// A month whose balances have no title prints no balance heading.
+TEST_F(ReportPrint, AMonthWithoutTitledBalancesPrintsNoBalanceHeading) {
+    book(7, ymd(2024, 8, 5), "08:00", "16:00", test::kProductive);
+    openSet();
+    reports::Balances bal = std::vector<reports::Balance>{{"", "100", ""}, {"", "110", ""}, {"", "", ""}, {"", "", ""}};
+    test::Robot robot(pdfDir);
+    {
+        xb::PrivateScope scope;
+        reports::declarePrintValues(reports::KIND_MONTH, set.UD);
+        reports::WMBDRUCKEN(nullptr, reports::KIND_MONTH, set, "ID == 'ANNA'", ymd(2024, 8, 1), true, &bal);
+    }
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    const std::string text = ll::test::pdfText(robot.pdfs[0]);
+    EXPECT_NE(text.find("Zeitkonto 12:30 (" + xb::dtoc(ymd(2024, 4, 30)) + ")"), std::string::npos) << text;
+    EXPECT_EQ(text.find(llr("MOBSALDEN")), std::string::npos) << text;
+}
+
 TEST_F(ReportPrint, MonthSubtotalsAfterEachSunday) {
     book(7, ymd(2024, 8, 5), "08:00", "16:00", test::kProductive);
     book(7, ymd(2024, 8, 6), "08:00", "15:30", test::kProductive);

@@ -19,6 +19,7 @@
 #include "reports/weekwin.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
@@ -400,11 +401,21 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
     };
     d->toolbar = new VYKsymbolleiste(d, {}, el, kBar, 36);
     d->toolbar->create();
-    d->oDatSle = makeDateField(d->toolbar, [d](xb::Date typed) {
-        d->Datum = typed;
+    // The date field with its calendar button; whatever is typed is taken
+    // (a text that is no date keeps the day shown).
+    const int fieldH = 22;
+    auto* f = new DTpSLE(d->toolbar->Leiste, nullptr,
+                         Point{d->toolbar->nNextPosX + 5, (d->toolbar->nLeistenhoehe - fieldH) / 2}, Size{80, fieldH},
+                         PresParams{{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
+    f->create();
+    f->Button->setCaption(xb::Value(74));
+    f->bValid = [d](xb::Date typed, bool, bool) {
+        if (!typed.empty()) d->Datum = typed;
         TgBerNeu(d, d->cUKz, d->Datum, 0);
         SetAppFocus(d->oBrowse);
-    });
+        return true;
+    };
+    d->oDatSle = f;
     d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) TagB_TA(d, int(mp1.num()));
     };

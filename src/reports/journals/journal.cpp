@@ -193,7 +193,8 @@ JournalDef BUPFLDSTR(const JournalChoices& c, bool lDefinitions, int nPage, int 
         const Value last = var("dLTag");
         if (last.isDate() && last.date() == day) {
             const std::string lastEnd = text("cLGeht");
-            if (start != lastEnd) pause = ZEITas(start, "-", lastEnd);
+            // After a booking left open there is no gap to measure.
+            if (start != lastEnd && GTZEIT(lastEnd) && GTZEIT(start)) pause = ZEITas(start, "-", lastEnd);
             set("TagDauer", Value(ZEITas(text("TagDauer"), "+", duration)));
         } else {
             set("TagDauer", Value(duration));

@@ -314,11 +314,14 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     int n = xbe_None;
     xb::Value mp1, mp2;
     XbpWindow* obj = nullptr;
-    while (n != xbeP_Close) {
+    // Another window's close event (a message window, a preview) is that
+    // window's; only the dialog's own ends the loop.
+    for (;;) {
         n = AppEvent(mp1, mp2, obj, 10);
         if (n == xbe_None) continue;
         if (n == xbeP_Quit) break;
         HandleEvent(obj, n, mp1, mp2);
+        if (n == xbeP_Close && obj == &d) break;
     }
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);

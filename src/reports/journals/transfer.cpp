@@ -7,6 +7,7 @@
 
 #include "app/helpcalls.h"
 #include "app/otherdata.h"
+#include "app/permissions.h"
 #include "bookings/bookhelpers.h"
 #include "bookings/subjectcheck.h"
 #include "common/buttonkeys.h"
@@ -63,6 +64,20 @@ void clearZeRelation() {
     const int ze = dbe::SELECT("ZE");
     if (ze <= 0) return;
     dbe::workspace().area(ze).clearRelations();
+}
+
+// The money the project report hides stays off this list too: Wert is hours
+// times the employee's rate (cost, right 51), Kosten hours times the
+// subject's price (value, right 52).
+bool mayWert() { return app::zErlaubt(51, 3, Value(false)); }
+bool mayKosten() { return app::zErlaubt(52, 3, Value(false)); }
+
+// The sums' fields for the report; a sum the user may not see is declared
+// as an empty text, whatever the table holds and the project prints.
+void declareSums(int h, const std::vector<std::pair<std::string, std::string>>& fields) {
+    jobs::declare(true, fields);
+    if (!mayWert()) ll::LLDEFINEFIELDEXT(h, "Wert", "", ll::LL_TEXT, 0);
+    if (!mayKosten()) ll::LLDEFINEFIELDEXT(h, "Kosten", "", ll::LL_TEXT, 0);
 }
 
 }  // namespace
@@ -192,6 +207,7 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
         dbe::DBSELECTAREA(udA);
         ud.goTop();
         count = 0;
+        const bool withCost = mayWert(), withValue = mayKosten();
         while (!ud.eof() && !stopped) {
             // The system record is no employee, and only the employees the
             // user may see are summed.
@@ -199,7 +215,7 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
                 setStatus(status, xb::alltrim(ud.get("NAME").str()) + " " + ud.get("VORNAME").str());
                 const std::string user = UCod(ud.get("B").num());
                 const std::string lower = user + DCOD(dFrom), upper = user + DCOD(dTo);
-                const double empKst = ud.get("KST").num(), rate = ud.get("MK1").num();
+                const double empKst = ud.get("KST").num(), rate = withCost ? ud.get("MK1").num() : 0.0;
                 dbe::DBSELECTAREA(zeA);
                 ze.seek(Value(upper), true);
                 while (!ze.eof()) {
@@ -215,7 +231,8 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
                             at = lineOf.emplace(key, lines.size()).first;
                             lines.push_back(KulLine{subjKst, empKst, {}, 0, 0, 0});
                         }
-                        addTo(lines[at->second], ZEITas(ZBUENDZ(), "-", ZBUANFZ()), rate, bz.get("PW1").num());
+                        addTo(lines[at->second], ZEITas(ZBUENDZ(), "-", ZBUANFZ()), rate,
+                              withValue ? bz.get("PW1").num() : 0.0);
                     }
                     if (subjCond.failed()) break;
                     ze.skip(1);
@@ -296,7 +313,7 @@ void KulDrucken(bool lPreview, bool lChoose) {
             fetchProject(id);
             jobs::declare(false, vars);
             dbe::DBSELECTAREA(tk);
-            jobs::declare(true, fields);
+            declareSums(h, fields);
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
             ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, path, lPreview ? ll::LL_PRINT_PREVIEW : ll::LL_PRINT_NORMAL,
                                     ll::LL_BOXTYPE_CANCEL, 0, jobs::to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
@@ -305,7 +322,7 @@ void KulDrucken(bool lPreview, bool lChoose) {
             const std::string progressText = jobs::to1252(llr("IC_FORTSCH"));
             dbe::DBSELECTAREA(tk);
             while (nRet == ll::LL_OK && !dbe::Eof()) {
-                jobs::declare(true, fields);
+                declareSums(h, fields);
                 nRet = ll::LLPRINTFIELDS(h);
                 ++printed;
                 if (ll::LLPRINTSETBOXTEXT(h, progressText, jobs::percent(printed, total)) != 0) {
@@ -362,7 +379,7 @@ void KulGestalten() {
             std::vector<std::pair<std::string, std::string>> fields;
             dbe::DBSELECTAREA(area);
             for (const dbe::FieldSpec& f : dbe::dbStruct()) fields.push_back({f.name, std::string(1, f.type)});
-            jobs::declare(true, fields);
+            declareSums(h, fields);
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
             ll::LLDEFINELAYOUT(h, 0, jobs::to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, mask);
             TK_USE(false, file, area, alias);
@@ -541,11 +558,14 @@ void KstUmbLi(const std::string& cTitle) {
     int n = xbe_None;
     Value mp1, mp2;
     XbpWindow* obj = nullptr;
-    while (n != xbeP_Close) {
+    // Another window's close event (a message window, a preview) is that
+    // window's; only the dialog's own ends the loop.
+    for (;;) {
         n = AppEvent(mp1, mp2, obj, 10);
         if (n == xbe_None) continue;
         if (n == xbeP_Quit) break;
         HandleEvent(obj, n, mp1, mp2);
+        if (n == xbeP_Close && obj == &d) break;
     }
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);

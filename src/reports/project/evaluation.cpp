@@ -1,5 +1,6 @@
 #include "reports/project/evaluation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -25,6 +26,7 @@
 #include "records/pack.h"
 #include "records/yearfiles.h"
 #include "records/zebook.h"
+#include "reports/journals/jobhelp.h"
 #include "tables/access.h"
 #include "tables/globals.h"
 #include "users/lookups.h"
@@ -311,7 +313,8 @@ public:
             return true;
         }
         if (cur.dc() != todayCode) return false;
-        dur = minutesOf(now) - start;
+        // A booking started after now has run for no time yet.
+        dur = std::max(0L, minutesOf(now) - start);
         return true;
     }
 
@@ -698,8 +701,10 @@ bool UGAermit(PrjBerState& oDlg, const std::string& cBetreff, const std::string&
 
     run.fromCode = DCOD(vDt);
     run.toCode = DCOD(bDt);
-    run.todayCode = DCOD(xb::today());
-    run.now = xb::timeOfDay().substr(0, 5);
+    // Today and now from the program's clock, as the bookings were made.
+    xb::Date today;
+    jobs::now(today, run.now);
+    run.todayCode = DCOD(today);
     run.modeA = allSubjects && allEmployees;
 
     const xb::Date loaded = PeriADat;

@@ -194,7 +194,12 @@ ExportResult UgaXport(PrjBerState& oDlg, xb::Date vDt, xb::Date bDt, bool lAusga
         }
     }
     if (!chosenByUser && !plainName(fileName)) {
-        Fehler(owner, llr("IC_ERROR"), fileName + llr("ZEEX5DT_I") + xb::str(double(5), 3, 0));
+        // Stored text names no place to write to: only the user picks one.
+        std::error_code cwdErr;
+        const std::string here = std::filesystem::current_path(cwdErr).string();
+        Fehler(owner, title,
+               llr("PRJXPFAD1_I") + kCRLF + xb::alltrim(fileName) + kCRLF + kCRLF + llr("PRJXPFAD2_I") + kCRLF +
+                   here + kCRLF + kCRLF + llr("PRJXPFAD3_I"));
         return ExportResult::Failed;
     }
     fileName = chosenByUser ? fileName : xb::alltrim(fileName);

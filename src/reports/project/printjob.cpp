@@ -100,7 +100,11 @@ DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions) {
     dbe::WorkArea& bz = ws.area(s.BZ);
     dbe::WorkArea& ud = ws.area(s.UD);
     const bool r51 = app::zErlaubt(51, 3, Value(false)), r52 = app::zErlaubt(52, 3, Value(false));
-    auto numOr0 = [](bool right, const Value& v) { return Value(right && v.isNum() ? v.num() : 0.0); };
+    // Money the dialog hides from the user is an empty text on paper, for
+    // the shipped projects and for any project the user designs.
+    auto numOr0 = [](bool right, const Value& v) {
+        return right ? Value(v.isNum() ? v.num() : 0.0) : Value(std::string());
+    };
     auto trimmed = [](dbe::WorkArea& a, const char* f) { return xb::alltrim(a.get(f).str()); };
 
     const std::string betreff = bz.eof() ? xb::alltrim(ug.get("BEZ").str()) : trimmed(bz, "BEZ");
@@ -114,7 +118,7 @@ DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions) {
     setVar("DauerDezimal", Value(ZEITnDEZ(dauer)));
     setVar("Status", Value(statusText(ug.get("REIHUNG").num())));
     setVar("AnzBuchungen", ug.get("AnzBu"));
-    setVar("Lohnkosten", ug.get("Kosten"));
+    setVar("Lohnkosten", numOr0(r51, ug.get("Kosten")));
     setVar("Mitarbeitername", Value(trimmed(ud, "NAME") + " " + trimmed(ud, "VORNAME")));
     setVar("KostSatz1", numOr0(r51, ud.get("MK1")));
     setVar("KostSatz2", numOr0(r51, ud.get("MK2")));
@@ -140,7 +144,7 @@ DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions) {
     setVar("Sonderlohnart", bz.get("LASB"));
     setVar("Zulagenlohnart", bz.get("ZULA"));
     if (!lDefinitions) return {};
-    return {{"Satztyp", "N"},       {"Betreff", "C"},      {"Kennung", "C"},         {"Zeitdauer", "C"},
+    DataDef d = {{"Satztyp", "N"},       {"Betreff", "C"},      {"Kennung", "C"},         {"Zeitdauer", "C"},
             {"DauerDezimal", "N"},  {"Status", "C"},       {"AnzBuchungen", "N"},    {"Lohnkosten", "N"},
             {"Mitarbeitername", "C"}, {"KostSatz1", "N"},  {"KostSatz2", "N"},       {"KostSatz3", "N"},
             {"Abteilung", "C"},     {"Kostenstelle", "N"}, {"Info1", "C"},           {"Info2", "C"},
@@ -148,6 +152,12 @@ DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions) {
             {"Solldauer", "C"},     {"SolldauerDez", "N"}, {"Istdauer", "C"},        {"IstdauerDez", "N"},
             {"IstPerDatum", "C"},   {"Rohertrag", "N"},    {"Kostentraeger", "N"},   {"Kostenstelle", "N"},
             {"Maschine", "C"},      {"Produktiv", "L"},    {"Sonderlohnart", "N"},   {"Zulagenlohnart", "N"}};
+    for (auto& [name, type] : d) {
+        const bool cost = name == "Lohnkosten" || name.rfind("KostSatz", 0) == 0;
+        const bool value = name.rfind("StdSatz", 0) == 0 || name == "Rohertrag";
+        if ((cost && !r51) || (value && !r52)) type = "C";
+    }
+    return d;
 }
 
 void PBeGestalten(PrjBerState& s, int nKind) {

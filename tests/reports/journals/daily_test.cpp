@@ -14,11 +14,21 @@
 #include "reports/journals/daily.h"
 #include "reports/journals/journaldlg.h"
 #include "ui/datesle.h"
+#include "ui/vykbrowse.h"
 
 namespace pyx::test {
 namespace {
 
 using reports::TAGESBERICHT;
+
+// Handles the events the focus changes queued, as the window's loop would.
+void pumpEvents() {
+    QApplication::processEvents();
+    xb::Value mp1, mp2;
+    gui::XbpWindow* obj = nullptr;
+    for (int n = gui::AppEvent(mp1, mp2, obj, 1); n != gui::xbe_None; n = gui::AppEvent(mp1, mp2, obj, 1))
+        gui::HandleEvent(obj, n, mp1, mp2);
+}
 
 class DailyReport : public JournalsTest {
 protected:
@@ -64,6 +74,34 @@ TEST_F(DailyReport, TwoBookingsGiveTwoDayLinesAndTheSumLine) {
     EXPECT_EQ(d->Datum, ymd(2024, 5, 15));
     EXPECT_TRUE(robot.boxes.empty());
     shot(d, "daily_report");
+    close(d);
+}
+
+// The date field is the date picker with its calendar button (bitmap 74);
+// a date typed into it shows that day when the focus leaves it.
+TEST_F(DailyReport, TheDateFieldIsTheDatePickerAndTakesATypedDate) {
+    book(7, ymd(2024, 5, 13), "08:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "08:00", "09:00", 1);
+    Robot robot(pdfDir);
+    TAGESBERICHT* d = open();
+    ASSERT_NE(d, nullptr);
+    auto* f = dynamic_cast<DTpSLE*>(d->oDatSle);
+    ASSERT_NE(f, nullptr) << "a plain text field";
+    ASSERT_NE(f->Button, nullptr);
+    EXPECT_TRUE(f->Button->caption.isNum() && f->Button->caption.num() == 74);
+    EXPECT_TRUE(f->Button->isVisible());
+    EXPECT_EQ(f->editBuffer(), xb::dtoc(ymd(2024, 5, 15)));
+    shot(d, "daily_date_field");
+    gui::SetAppFocus(f);
+    pumpEvents();
+    f->setData(xb::Value(xb::dtoc(ymd(2024, 5, 13))));
+    gui::SetAppFocus(d->oBrowse);
+    pumpEvents();
+    EXPECT_EQ(d->Datum, ymd(2024, 5, 13));
+    const auto r = rows(d);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0].substr(0, 13), "08:00 - 12:00");
+    EXPECT_TRUE(robot.boxes.empty());
     close(d);
 }
 

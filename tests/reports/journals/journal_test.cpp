@@ -8,6 +8,7 @@
 #include "journals_env.h"
 
 #include "platform/gui/app.h"
+#include "platform/gui/window.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
@@ -196,6 +197,23 @@ TEST_F(JournalFields, DurationsPausesAndDayTotals) {
     EXPECT_EQ(r[1].satz, 0);
 }
 
+// A booking left open has no end to measure a gap from: the booking after
+// it, on the same day or the next, gets no pause.
+TEST_F(JournalFields, NoPauseAfterABookingLeftOpen) {
+    book(7, ymd(2024, 5, 13), "08:00", "", 1);
+    book(7, ymd(2024, 5, 13), "13:00", "14:00", 2);
+    book(7, ymd(2024, 5, 14), "08:00", "", 1);
+    book(7, ymd(2024, 5, 15), "09:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "12:30", "13:00", 2);
+    openSet();
+    const auto r = walk("ANNA", ymd(2024, 5, 13), ymd(2024, 5, 15), 1);
+    ASSERT_EQ(r.size(), 6u);
+    const std::vector<std::string> pauses = {r[0].pause, r[1].pause, r[2].pause, r[3].pause, r[4].pause};
+    EXPECT_EQ(pauses, (std::vector<std::string>{"", "", "", "", "0:30"}));
+    EXPECT_EQ(r[1].tag, "1:00") << "the open booking counts no time";
+    EXPECT_EQ(r[4].tag, "3:30");
+}
+
 TEST_F(JournalFields, TheFirstBookingStartsTheBlockAndPageTwoFillsTheValues) {
     book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
     book(7, ymd(2024, 5, 15), "12:00", "13:00", 2);
@@ -280,6 +298,14 @@ TEST_F(JournalPrint, TheSecondPageListsTheSameBookings) {
     const std::string text = pdfText(pdfs[0]);
     EXPECT_NE(text.find("Berg Anna"), std::string::npos) << text;
     EXPECT_NE(text.find("08:00"), std::string::npos) << text;
+    // The commercial columns of the booking: cost centre 5 of the subject,
+    // its price 90.00 and the value 4 x 90.
+    std::string line;
+    for (const auto& l : linesOf(text))
+        if (l.find("08:00") != std::string::npos && l.find("Projektarbeit") != std::string::npos) line = l;
+    ASSERT_FALSE(line.empty()) << text;
+    for (const char* v : {" 5 ", "90.00", "360.00"})
+        EXPECT_NE(line.find(v), std::string::npos) << v << " in: " << line;
 }
 
 TEST_F(JournalPrint, AToDateBeforeTheFromDatePrintsTheFromDateOnly) {
@@ -428,6 +454,39 @@ TEST_F(JournalPrint, EnterInAFieldPreviewsAndEscClosesTheDialog) {
     ASSERT_EQ(robot.pdfs.size(), 1u) << "Enter previews the journal";
     const std::string text = pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find("08:00"), std::string::npos) << text;
+}
+
+// The dialog ends on its own close event only: another window's close
+// event while it is open leaves it open.
+TEST_F(JournalPrint, AnotherWindowsCloseLeavesTheDialogOpen) {
+    dbe::DBCLOSEALL();
+    // A window of its own, not shown, whose close event goes through the
+    // dialog's loop.
+    gui::XbpDialog other(gui::AppDesktop(), nullptr, gui::Point{0, 0}, gui::Size{120, 80}, {}, false);
+    other.create();
+    int step = 0;
+    bool openAfter = false;
+    QTimer t;
+    t.setInterval(30);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        reports::BUCHUNGSPROTOKOLL* d = reports::openJournalDialog();
+        if (step == 1) {
+            openAfter = d != nullptr;
+            if (!d) t.stop();
+        }
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        if (step++ == 0) {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, &other);
+        } else {
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            t.stop();
+        }
+    });
+    t.start();
+    reports::BuchgPtk("", {}, {});
+    EXPECT_TRUE(openAfter);
+    EXPECT_EQ(reports::openJournalDialog(), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Fixture of the journal tests: the booking fixture's data directory with
 // today at 15 May 2024, employees ANNA (7) and BERT (8), four subjects, the
 // report generator's shipped projects and a PDF directory for the previews.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,10 @@
 #include "bookings_env.h"
 #include "robot.h"
 
+#include "app/mainmenu.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/window.h"
 #include "platform/report/ll.h"
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
@@ -79,6 +84,32 @@ protected:
         std::string l;
         while (std::getline(in, l)) out.push_back(l);
         return out;
+    }
+    // Runs the main menu's entry of that caption (its accelerator mark left
+    // out) on a main window of the test; false when the menu has none.
+    bool runMenuEntry(const std::string& caption) {
+        auto plain = [](std::string s) {
+            s.erase(std::remove(s.begin(), s.end(), '~'), s.end());
+            return s;
+        };
+        gui::XbpDialog main(gui::AppDesktop(), nullptr, gui::Point{50, 50}, gui::Size{640, 480});
+        main.create();
+        gui::XbpWindow* before = gui::SetAppWindow(&main);
+        gui::XbpMenuBar* bar = gui::menuBar(&main);
+        app::Z_HPTMNU(bar);
+        const gui::MenuItem* entry = nullptr;
+        int number = 0;
+        for (int m = 1; m <= bar->numItems() && !entry; ++m) {
+            gui::XbpMenu* menu = bar->getItem(m)->submenu;
+            for (int i = 1; menu && i <= menu->numItems() && !entry; ++i)
+                if (plain(menu->getItem(i)->caption) == plain(caption)) {
+                    entry = menu->getItem(i);
+                    number = i;
+                }
+        }
+        if (entry && entry->block) entry->block(number, {}, nullptr);
+        gui::SetAppWindow(before);
+        return entry != nullptr;
     }
     std::string pdfDir;
 };

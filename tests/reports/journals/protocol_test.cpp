@@ -155,5 +155,27 @@ TEST_F(Protocol, AUserWithoutRight41GetsHisOwnProtocol) {
     EXPECT_EQ(reports::openProtocolDialog(), nullptr);
 }
 
+// The main menu offers the protocol where the installation has it; its
+// entry opens the dialog, whose OK previews the protocol.
+TEST_F(Protocol, TheMenuEntryOpensTheDialog) {
+    monthRow(7, "2024", ymd(2024, 5, 1), "12:30");
+    dayRow(7, "202405", ymd(2024, 5, 2), "7:45");
+    xb::setPublic("u_IWP_Periode", xb::Value("202405"));
+    // The installation offers the protocol.
+    xb::declarePublic("l_MitIWp", xb::Value(true));
+    Robot robot(pdfDir);
+    const bool found = runMenuEntry(llr("LW01MP11_I"));
+    xb::setPublic("l_MitIWp", xb::Value(false));
+    ASSERT_TRUE(found);
+    reports::IWP* d = reports::openProtocolDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->ZeitRaum->editBuffer(), period(2024, 5));
+    d->BtnOK->activate({}, {}, d->BtnOK);
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    EXPECT_NE(pdfText(robot.pdfs[0]).find("7:45"), std::string::npos);
+    d->close({}, {}, d);
+    EXPECT_EQ(reports::openProtocolDialog(), nullptr);
+}
+
 }  // namespace
 }  // namespace pyx::test

@@ -11,8 +11,10 @@
 
 #include "common/texts.h"
 #include "platform/gui/app.h"
+#include "platform/gui/window.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
+#include "reports/journals/jobhelp.h"
 #include "reports/journals/transfer.h"
 #include "tables/globals.h"
 #include "ui/dbcombobox.h"
@@ -33,6 +35,8 @@ protected:
         book(8, ymd(2024, 5, 15), "08:00", "10:15", 1);
         addUser("////", 99, "System", "Zähler");
         book(99, ymd(2024, 5, 15), "08:00", "10:00", 2);
+        // Anna may see every employee's hours, cost and value.
+        xb::setPublic("vUserZR", xb::Value(rightsOf("ANNA", {{41, '3'}, {51, '3'}, {52, '3'}})));
     }
     struct Row {
         double p, m;
@@ -133,7 +137,16 @@ TEST_F(Transfer, ThePreviewListsThePairsInIndexOrder) {
     xb::Value alias;
     xb::getVariable("TK_AL", alias);
     EXPECT_EQ(dbe::SELECT(alias.str()), 0);
-    EXPECT_TRUE(robot.progress.empty() || robot.progress.back() <= 100);
+}
+
+// The progress box is handed the share of the sums printed, against the
+// rows of the table, and never more than the whole.
+TEST_F(Transfer, TheProgressIsTheShareOfTheRowsPrinted) {
+    struct Case {
+        double printed, rows;
+        int percent;
+    } cases[] = {{0, 3, 0}, {1, 3, 33}, {2, 3, 66}, {3, 3, 100}, {4, 3, 100}, {1, 0, 100}, {-1, 3, 0}};
+    for (const Case& c : cases) EXPECT_EQ(reports::jobs::percent(c.printed, c.rows), c.percent) << c.printed << "/" << c.rows;
 }
 
 TEST_F(Transfer, ADesignBeforeAnyBuildSeesTheVariablesAndAnEmptyTable) {
@@ -192,6 +205,104 @@ TEST_F(Transfer, TheDialogRefusesABadDateAndPreviewsTheList) {
     ASSERT_EQ(robot.boxes.size(), 1u);
     EXPECT_EQ(robot.boxes[0].title, xb::cp850ToUtf8(llr("IC_ERROR")));
     ASSERT_EQ(robot.pdfs.size(), 1u) << "one preview, after the dates were right";
+    EXPECT_NE(pdfText(robot.pdfs[0]).find("202.50"), std::string::npos);
+}
+
+// A user with right 41 but without the money rights 51 and 52 gets the
+// hours of every pair and no value or cost: in the shipped list, and in a
+// list of his own that prints the fields plainly.
+TEST_F(Transfer, WithoutTheMoneyRightsTheListShowsHoursOnly) {
+    xb::setPublic("Supervisor", xb::Value(false));
+    const std::string own = "[Project]\r\nKind=List\r\nLastModified=\r\nPage=A4,Portrait,15,15,15,15\r\n"
+                            "[Line]\r\n[Column]\r\nHeading=\r\nWidth=30\r\nValue=Str(Stunden,9,2)\r\n"
+                            "[Column]\r\nHeading=\r\nWidth=40\r\nValue=Str(Wert,12,2)\r\n"
+                            "[Column]\r\nHeading=\r\nWidth=40\r\nValue=Str(Kosten,12,2)\r\n";
+    struct Case {
+        const char* who;
+        std::map<int, char> levels;
+        bool value, cost;
+    } cases[] = {{"all rights", {{41, '3'}, {51, '3'}, {52, '3'}}, true, true},
+                 {"cost only", {{41, '3'}, {51, '3'}}, true, false},
+                 {"neither", {{41, '3'}}, false, false}};
+    for (const Case& c : cases) {
+        for (bool ownProject : {false, true}) {
+            SCOPED_TRACE(std::string(c.who) + (ownProject ? ", own project" : ", shipped project"));
+            xb::setPublic("vUserZR", xb::Value(rightsOf("ANNA", c.levels)));
+            std::filesystem::remove(c_UsrP + "KUL.LST");
+            if (ownProject) std::ofstream(c_UsrP + "KUL.LST", std::ios::binary) << own;
+            Robot robot(pdfDir);
+            xb::PrivateScope scope;
+            reports::declareTransferValues();
+            ASSERT_TRUE(build(ymd(2024, 5, 1), ymd(2024, 5, 31)));
+            reports::KulDrucken(true, false);
+            ASSERT_EQ(robot.pdfs.size(), 1u);
+            const std::string text = pdfText(robot.pdfs[0]);
+            EXPECT_NE(text.find("2.25"), std::string::npos) << "the hours stay\n" << text;
+            // Wert is hours x the employee's rate, Kosten hours x the subject's price.
+            EXPECT_EQ(text.find("90.00") != std::string::npos, c.value) << text;
+            EXPECT_EQ(text.find("33.34") != std::string::npos, c.value) << text;
+            EXPECT_EQ(text.find("202.50") != std::string::npos, c.cost) << text;
+            EXPECT_EQ(text.find("40.00") != std::string::npos, c.cost) << text;
+        }
+    }
+    std::filesystem::remove(c_UsrP + "KUL.LST");
+}
+
+// The dialog ends on its own close event only: a close event of another
+// window while it is open leaves it open.
+TEST_F(Transfer, AnotherWindowsCloseLeavesTheDialogOpen) {
+    // A window of its own, not shown, whose close event goes through the
+    // dialog's loop.
+    gui::XbpDialog other(gui::AppDesktop(), nullptr, gui::Point{0, 0}, gui::Size{120, 80}, {}, false);
+    other.create();
+    int step = 0;
+    bool openAfter = false;
+    QTimer t;
+    t.setInterval(30);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        if (step == 1) {
+            openAfter = d != nullptr;
+            if (!d) t.stop();
+        }
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        switch (step++) {
+        case 0: gui::PostAppEvent(gui::xbeP_Close, {}, {}, &other); break;
+        default:
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            t.stop();
+        }
+    });
+    t.start();
+    reports::KstUmbLi("Umbuchungsliste");
+    EXPECT_TRUE(openAfter);
+    EXPECT_EQ(reports::openTransferDialog(), nullptr);
+}
+
+// The main menu's entry opens the list's dialog, which previews the list.
+TEST_F(Transfer, TheMenuEntryOpensTheDialogThatPreviewsTheList) {
+    Robot robot(pdfDir);
+    int step = 0;
+    QTimer t;
+    t.setInterval(30);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        if (step++ == 0) {
+            d->dVon->setData(xb::Value(xb::dtoc(ymd(2024, 5, 1))));
+            d->dBis->setData(xb::Value(xb::dtoc(ymd(2024, 5, 31))));
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
+        } else if (!robot.pdfs.empty() || step > 400) {
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            t.stop();
+        }
+    });
+    t.start();
+    ASSERT_TRUE(runMenuEntry(llr("ZE02MP09_I")));
+    t.stop();
+    ASSERT_EQ(robot.pdfs.size(), 1u);
     EXPECT_NE(pdfText(robot.pdfs[0]).find("202.50"), std::string::npos);
 }
 

@@ -3,12 +3,17 @@
 // cells, and what closing leaves behind.
 #include <filesystem>
 
+#include <QApplication>
 #include <QPixmap>
 #include <QWidget>
 
 #include "project_env.h"
 
 #include "bookings/subjectsle.h"
+#include "platform/xbase/codepage.h"
+#include "print/filestore.h"
+#include "tables/dirs.h"
+#include "tables/store.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/dates.h"
 #include "reports/project/dialog.h"
@@ -20,6 +25,15 @@ namespace pyx {
 namespace {
 
 using namespace reports::project;
+
+// Handles the events the focus changes queued, as the window's loop would.
+void pumpEvents() {
+    QApplication::processEvents();
+    xb::Value mp1, mp2;
+    gui::XbpWindow* obj = nullptr;
+    for (int n = gui::AppEvent(mp1, mp2, obj, 1); n != gui::xbe_None; n = gui::AppEvent(mp1, mp2, obj, 1))
+        gui::HandleEvent(obj, n, mp1, mp2);
+}
 
 std::string cap(gui::XbpStatic* s) { return xb::alltrim(s->caption.isText() ? s->caption.str() : std::string()); }
 
@@ -146,6 +160,98 @@ TEST_F(ProjectDialog, WithoutRight41TheUserIsEvaluatedAlone) {
         d.BtnOK->activate({}, {}, d.BtnOK);
         EXPECT_EQ(cap(d.IstDauer), "6:30");
     });
+}
+
+// "*ETA*" in the subject field means names containing ETA: leaving the
+// field takes it without the not-found box, and the evaluation finds BETA.
+TEST_F(ProjectDialog, TheSubjectFieldTakesANamesContainingPattern) {
+    bool ran = false;
+    std::string caption, ist;
+    run([&](PROJEKTBERICHT& d) {
+        ran = true;
+        gui::SetAppFocus(d.Betreff);
+        pumpEvents();
+        d.Betreff->setData(xb::Value("*ETA*"));
+        gui::SetAppFocus(d.vonDt);
+        pumpEvents();
+        xb::Value v;
+        xb::getVariable("ProjektAuswahl", v);
+        caption = v.isText() ? v.str() : std::string();
+        d.BtnOK->activate({}, {}, d.BtnOK);
+        ist = cap(d.IstDauer);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().title << ": " << boxes.front().text;
+    EXPECT_NE(caption.find("\"ETA\""), std::string::npos) << caption;
+    EXPECT_EQ(ist, "4:15") << "BETA's booking";
+}
+
+// The figure display's edge cases, in the dialog after an evaluation: no
+// plan, more done than planned (the bar stays pink afterwards), part done.
+TEST_F(ProjectDialog, TheFiguresOfNoPlanOverrunAndPartDone) {
+    bool ran = false;
+    run([&](PROJEKTBERICHT& d) {
+        ran = true;
+        d.Betreff->setData(xb::Value("BETA"));
+        d.BtnOK->activate({}, {}, d.BtnOK);
+        struct Case {
+            const char *ist, *soll;
+            double istGW, sollSMW, sollGW;
+            int bar;
+            bool pink;
+            const char *done, *rest, *restDauer, *istMW, *prozVonSoll, *restWert, *sollErloes;
+        } cases[] = {
+            {"7:30", "0:00", 300, 0, 0, 0, false, "0.0%", "0.0%", "0:00", "0.00", "=> 0.00%", "", ""},
+            {"15:00", "10:00", 300, 100, 1000, 150, true, "150.0%", "0.0%", "-5:00", "66.67", "=> 66.67%",
+             "700.00", "900.00"},
+            {"2:30", "10:00", 300, 100, 1000, 25, true, "25.0%", "75.0%", "7:30", "400.00", "=> 400.00%", "700.00",
+             "900.00"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.ist) + " of " + c.soll);
+            PrDaten(&d, 3, c.ist, c.soll, c.istGW, c.sollSMW, c.sollGW, 100);
+            EXPECT_EQ(int(d.Balken->current()), c.bar);
+            EXPECT_EQ(d.barPink, c.pink) << "pink once past 99 % and from then on";
+            EXPECT_EQ(cap(d.FertigProz), c.done);
+            EXPECT_EQ(cap(d.RestProz), c.rest);
+            EXPECT_EQ(cap(d.RestDauer), c.restDauer);
+            EXPECT_EQ(cap(d.IstMW), c.istMW);
+            EXPECT_EQ(cap(d.ProzVonSoll), c.prozVonSoll);
+            EXPECT_EQ(cap(d.RestWert), c.restWert);
+            EXPECT_EQ(cap(d.SollErloes), c.sollErloes);
+            EXPECT_EQ(cap(d.IstErloes), "200.00");
+        }
+    });
+    ASSERT_TRUE(ran);
+}
+
+// The export button with a definition that names a path: the box says why
+// and where the export may write.
+TEST_F(ProjectDialog, TheExportButtonRefusesADefinitionThatNamesAPath) {
+    c_UsrP = dir;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const std::string here = std::filesystem::current_path().string();
+    int area = 0;
+    ASSERT_GT(IN_USE(true, {.lCreate = true, .nArea = &area}), 0);
+    IN_USE(false, {.nArea = area});
+    ASSERT_GT(VC_USE(true, {.lCreate = true, .nArea = &area}), 0);
+    VC_USE(false, {.nArea = area});
+    ASSERT_TRUE(IN_SAVE("PRJBER.EDD", "[STEUERUNG]\nix_Dateiname := \"/tmp/PROJEKT.TXT\"\n\n[FELDER]\n"));
+    dbe::DBSELECTAREA("UD");
+    run([&](PROJEKTBERICHT& d) {
+        d.Betreff->setData(xb::Value("ALPHA*"));
+        d.BtnOK->activate({}, {}, d.BtnOK);
+        ASSERT_TRUE(d.BtnExport->isEnabled());
+        d.BtnExport->activate({}, {}, d.BtnExport);
+    });
+    std::filesystem::current_path(cwd);
+    ASSERT_FALSE(boxes.empty());
+    const std::string& text = boxes.back().text;
+    EXPECT_NE(text.find("/tmp/PROJEKT.TXT"), std::string::npos) << text;
+    EXPECT_NE(text.find(xb::cp850ToUtf8(llr("PRJXPFAD2_I"))), std::string::npos) << text;
+    EXPECT_NE(text.find(here), std::string::npos) << "the current directory: " << text;
+    EXPECT_EQ(text.find(xb::cp850ToUtf8(llr("ZEEX5DT_I"))), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // totals for the patterns, employees, status ranges and periods.
 #include "project_env.h"
 
+#include "app/appsys.h"
 #include "common/timecalc.h"
 #include "records/zebook.h"
 #include "robot.h"
+#include "system/srvtime.h"
 
 namespace pyx {
 namespace {
@@ -161,6 +163,38 @@ TEST_F(ProjectEval, OpenBookingsOfEarlierDaysAreCountedTodaysSummedToNow) {
     EXPECT_EQ(r[1].count, 2);
     ASSERT_EQ(robot.boxes.size(), 1u);
     EXPECT_EQ(robot.boxes[0].text.substr(0, 2), "1 ");
+}
+
+// With the server time in use, today's open bookings run up to the program
+// clock's now: one started at 11:00 by the server's clock, while the
+// workstation still reads 10:15, counts 0:45 and not a negative time.
+TEST_F(ProjectEval, TodaysOpenBookingsRunToTheProgramClock) {
+    clock.day = ymd(2024, 6, 12);
+    clock.at(10, 15);
+    const TimeOfDaySource before = setTimeOfDaySource([](std::string_view) {
+        TIME_OF_DAY_INFO t;
+        t.nYear = 2024;
+        t.nMonth = 6;
+        t.nDay = 12;
+        t.nHours = 9;  // 11:45 local, two hours east of Greenwich
+        t.nMins = 45;
+        t.nTimeZone = -120;
+        return std::optional<TIME_OF_DAY_INFO>(t);
+    });
+    oDZ = std::make_unique<DatumZeit>("TIMESRV");
+    bookAt(2, ymd(2024, 6, 12), "08:00", "", 100, 30);
+    bookAt(1, ymd(2024, 6, 12), "11:00", "", 101, 40);
+    const bool found = evaluate("ALPHA*");
+    oDZ.reset();
+    setTimeOfDaySource(before);
+    ASSERT_TRUE(found);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].id, "BERG");
+    EXPECT_EQ(r[1].dauer, "5:15") << "1:30 closed and 3:45 open";
+    EXPECT_EQ(r[2].nr, 101);
+    EXPECT_EQ(r[2].dauer, "1:45") << "1:00 closed and 0:45 open";
+    EXPECT_EQ(Totals::load().istZ, "12:30");
 }
 
 // F4: a user who may see only his own data and picks all employees.

@@ -9,6 +9,7 @@
 
 #include "common/sections.h"
 #include "platform/report/ll.h"
+#include "platform/xbase/codepage.h"
 #include "platform/report/report_env.h"
 #include "print/filestore.h"
 #include "reports/project/export.h"
@@ -202,6 +203,77 @@ TEST_F(ProjectOutput, TheDefinitionRunsInTheSandboxAndStaysInTheCurrentDirectory
     EXPECT_EQ(refused.size(), 2u);
     EXPECT_EQ(c_UsrP, dir);
     EXPECT_TRUE(std::filesystem::exists(dir + "PROJEKT.TXT"));
+}
+
+// Money the dialog hides from a user without rights 51 and 52 stays off the
+// paper: in the shipped detail and overview projects, and in a project of
+// the user's own that prints the money fields plainly.
+TEST_F(ProjectOutput, ARefusedUserSeesNoMoneyOnPaper) {
+    ASSERT_TRUE(evaluate("ALPHA*"));
+    // Cost (hours x rate) 220.00, 45.00, 40.00; value (hours x price) 550.00,
+    // 150.00, 50.00; the price 100.00 of ALPHA BAU.
+    const std::vector<std::string> money = {"220.00", "45.00", "40.00", "550.00", "150.00", "100.00"};
+    auto shown = [&](const std::string& text) {
+        std::vector<std::string> out;
+        for (const std::string& m : money)
+            if (text.find(m) != std::string::npos) out.push_back(m);
+        return out;
+    };
+    const std::string own = "[Project]\r\nKind=List\r\nLastModified=\r\nPage=A4,Portrait,15,15,15,15\r\n[Line]\r\n"
+                            "[Column]\r\nHeading=\r\nWidth=40\r\nValue=Betreff\r\n"
+                            "[Column]\r\nHeading=\r\nWidth=30\r\nValue=Str(Lohnkosten,10,2)\r\n"
+                            "[Column]\r\nHeading=\r\nWidth=30\r\nValue=Str(DauerDezimal * StdSatz1,10,2)\r\n"
+                            "[Column]\r\nHeading=\r\nWidth=30\r\nValue=Str(StdSatz1,8,2) + Str(KostSatz1,8,2)\r\n"
+                            "[Column]\r\nHeading=\r\nWidth=30\r\nValue=Lohnkosten\r\n";
+    struct Case {
+        const char* who;
+        std::map<int, char> levels;
+        bool sees;
+    } cases[] = {{"rights 51 and 52", {{41, '3'}, {42, '3'}, {48, '1'}, {51, '3'}, {52, '3'}}, true},
+                 {"neither right", {{41, '3'}, {42, '3'}, {48, '1'}}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        rights(c.levels);
+        composeReportTexts(llr("PRBDETAIL"), "ALPHA*", rightsValue());
+        std::filesystem::remove(dir + "PBE1.LST");
+        const std::string detail = print(1), overview = print(2);
+        ASSERT_NE(detail.find("ALPHA BAU"), std::string::npos) << detail;
+        ASSERT_NE(overview.find("ALPHA BAU"), std::string::npos) << overview;
+        std::ofstream(dir + "PBE1.LST", std::ios::binary) << own;
+        const std::string designed = print(1);
+        ASSERT_NE(designed.find("ALPHA BAU"), std::string::npos) << designed;
+        if (c.sees) {
+            EXPECT_NE(detail.find("220.00"), std::string::npos) << detail;
+            EXPECT_NE(overview.find("550.00"), std::string::npos) << overview;
+            EXPECT_NE(designed.find("220.00"), std::string::npos) << designed;
+            EXPECT_NE(designed.find("550.00"), std::string::npos) << designed;
+        } else {
+            EXPECT_EQ(shown(detail), std::vector<std::string>{}) << detail;
+            EXPECT_EQ(shown(overview), std::vector<std::string>{}) << overview;
+            EXPECT_EQ(shown(designed), std::vector<std::string>{}) << designed;
+        }
+        std::filesystem::remove(dir + "PBE1.LST");
+    }
+}
+
+// A definition that names a path for the export file is refused with a box
+// that names the file, says where the export may write and how to choose
+// another place; nothing is written there.
+TEST_F(ProjectOutput, ADefinitionNamingAPathSaysWhereTheExportMayWrite) {
+    ASSERT_TRUE(evaluate("ALPHA*"));
+    const std::string outside = dir + "elsewhere/PROJEKT.TXT";
+    std::filesystem::create_directories(dir + "elsewhere");
+    for (const std::string& name : {outside, std::string("export/PROJEKT.TXT"), std::string("C:\\EXPORT\\P.TXT")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(exportWith("[STEUERUNG]\nix_Dateiname := \"" + name + "\"\n\n[FELDER]\n"), ExportResult::Failed);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string& text = boxes[0].text;
+        EXPECT_EQ(text.find(xb::cp850ToUtf8(llr("ZEEX5DT_I"))), std::string::npos) << text;
+        EXPECT_NE(text.find("PRJBER.EDD"), std::string::npos) << text;
+        EXPECT_NE(text.find(xb::cp850ToUtf8(llr("PRJXPFAD2_I"))), std::string::npos) << text;
+        EXPECT_NE(text.find(std::filesystem::current_path().string()), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside));
 }
 
 }  // namespace
