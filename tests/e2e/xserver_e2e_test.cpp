@@ -305,7 +305,7 @@ TEST_F(XServerRoads, ANewUserBooksTheArrivalWithF8AndEnter) {
     ASSERT_TRUE(window("Buchen in Echtzeit")) << "F8 opened no arrival dialog";
     shot("h2_arrival");
     key("Return");
-    ASSERT_TRUE(ended(10s)) << "Enter did not book and end the program";
+    ASSERT_TRUE(XSession::ended(10s)) << "Enter did not book and end the program";
     const auto b = bookings();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0], (std::pair{4711, false})) << "open on the default subject";
