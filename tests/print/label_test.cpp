@@ -439,9 +439,11 @@ TEST_F(TemplateTest, ANameTakenWhileWaitingForTheLockIsRefused) {
     waiting.onWait = [&] {
         if (!holder) return;
         holder.reset();
-        test::ChildHolder other([] {
-            int area = 0;
-            if (IN_USE(true, {.nArea = &area}) <= 0 || !ADD_REC(1)) return false;
+        test::ChildHolder other([file, this] {
+            dbe::DBUSEAREA(true, "", file, "OTHER", true, false);
+            if (dbe::NETERR()) return false;
+            dbe::ORDLISTADD(dir + "QVI" + c_ExtI);
+            if (!ADD_REC(1)) return false;
             dbe::fieldPut("IID", Value(std::string("PRET0002.LBL")));
             dbe::fieldPut("IName", Value(std::string("Akte")));
             DBCU();
