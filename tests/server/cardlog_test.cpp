@@ -62,6 +62,9 @@ std::string userId(int i) {
     return b;
 }
 double userNr(int i) { return 301 + i; }
+// Half the readers pass the card code, half the id: both look-ups.
+std::string cardCode(int i) { return "CARD-" + userId(i) + "-0001"; }
+std::string startParam(int i) { return i % 2 ? cardCode(i) : userId(i); }
 
 // One store and its twelve card-reader workstations.
 class Readers {
@@ -123,6 +126,7 @@ public:
             for (int i = 0; i < kStations; ++i) {
                 if (!ADD_REC(1)) return;
                 dbe::fieldPut("ID", xb::Value(userId(i)));
+                dbe::fieldPut("G", xb::Value(cardCode(i)));
                 dbe::fieldPut("B", xb::Value(userNr(i)));
                 dbe::fieldPut("NAME", xb::Value("Leser " + std::to_string(i + 1)));
                 dbe::fieldPut("E", xb::Value(true));
@@ -244,7 +248,7 @@ public:
             for (auto& v : envs[size_t(i)]) envp.push_back(v.data());
             envp.push_back(nullptr);
             const std::string err = (station(i) / "stderr.txt").string();
-            std::string id = userId(i);
+            std::string id = startParam(i);
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(gate[1]);

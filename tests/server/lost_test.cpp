@@ -198,7 +198,12 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
                 d->report("still running after the box");
                 ::_exit(91);
             });
-            test::driveProgram(*d);
+            // What escapes ends this child as it ends the program: an abort.
+            try {
+                test::driveProgram(*d);
+            } catch (...) {
+                std::abort();
+            }
         });
         EXPECT_NE(r.status, 0) << r.output;
         EXPECT_LT(r.status, 128) << "ended by a signal\n" << r.output;
