@@ -137,8 +137,8 @@ void wire(Optionen* d) {
                       d->Sld4lal, d->DauSek, d->Gilt, d->MindLang, d->TimeServer, d->Dtformat, d->AnDefIDs,
                       d->AntwDefIDs, d->LoeTgeSLE, d->MailPwSLE})
         recordOnLeave(f);
-    recordOnLeave(d->vonZeit, [d] { Zeit(d->vonZeit); });
-    recordOnLeave(d->bisZeit, [d] { Zeit(d->bisZeit); });
+    recordOnLeave(d->vonZeit, [d] { Zeit(d->vonZeit, xb::Value(true), xb::Value(true)); });
+    recordOnLeave(d->bisZeit, [d] { Zeit(d->bisZeit, xb::Value(true), xb::Value(true)); });
 
     // The subject type box: completed from its list; a change is a text
     // other than the one shown when the dialog opened.

@@ -48,10 +48,16 @@ xb::Date today() { return xb::clock().today(); }
 
 void postClose() { gui::PostAppEvent(EVENT_CLOSE, {}, {}, appWindow()); }
 
+}  // namespace
+
 void attendanceOfToday() {
+    // Outside the working period there is no today to list.
+    if (!AktPeri || !right(21, 1)) return;
     const xb::Date d = today();
     AnweLi(ErzAnwLi(d), d);
 }
+
+namespace {
 
 // Menus dropped by a rebuild. A rebuild may run inside the block of one of
 // them (change of user, period change), so they are deleted only once no
@@ -300,7 +306,7 @@ void HPTMNU_TA(gui::XbpWindow* mainWindow, VYKsymbolleiste*, int key) {
             if (clockKey()) AktBI(owner);
             return;
         case KEY_CTRL_F2:
-            if (AktPeri && right(21, 1)) attendanceOfToday();
+            attendanceOfToday();
             return;
         case KEY_CTRL_S:
             if (clockKey()) StUhrGeh();

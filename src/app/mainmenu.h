@@ -53,6 +53,10 @@ bool BenutzerWechsel(bool immediateTick = false);
 // available yet. Installed once by registerDefaultEntries.
 void installPeriodChangeServices();
 
+// The attendance list of today, as the menu entry, Ctrl+F2 and the toolbar
+// open it: only in the working period and with right 21.
+void attendanceOfToday();
+
 // The about text composed at the last build (two lines joined by c_CRLF).
 std::string aboutText();
 

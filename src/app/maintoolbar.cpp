@@ -36,12 +36,7 @@ ToolbarElements HPTSYMBOLE(bool firstBuild) {
         button({217, 218, 219, 0}, llr("ZETTBUPR_I"), [] { BuchgPtk(c_UsrID); }, reports),
         ToolbarElement::separator(),
         button({221, 222, 223, 0}, llr("ZETTPRBE_I"), [] { PrjBerDlg(); }, right(20, 2)),
-        button({225, 226, 227, 0}, llr("ANLIFT_I"),
-               [] {
-                   const xb::Date d = xb::clock().today();
-                   AnweLi(ErzAnwLi(d), d);
-               },
-               right(21, 1)),
+        button({225, 226, 227, 0}, llr("ANLIFT_I"), [] { attendanceOfToday(); }, right(21, 1)),
         ToolbarElement::separator(),
         // Right 27: level 1 requests only, 2 messages only, 3 both.
         button({231, 232, 233, 0}, llr("ZETTANTR_I"), [] { WflSendUI(true); }, wf == 1 || wf == 3),

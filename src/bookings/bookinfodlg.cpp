@@ -246,9 +246,12 @@ void AktBI(gui::XbpWindow* owner) {
         dbe::DBSELECTAREA(bz);
         dbe::ordSetFocus(1);
         dbe::DBSEEK(xb::Value(subjectNr), false);
-        const std::string subject = xb::alltrim(fieldTextOf("BZ", "BEZ")) + ", " +
-                                    xb::alltrim(fieldTextOf("BZ", "INFO1")) + "," +
-                                    xb::alltrim(fieldTextOf("BZ", "INFO2"));
+        // The info lines follow the name; an empty one leaves no comma.
+        std::string subject = xb::alltrim(fieldTextOf("BZ", "BEZ"));
+        const std::string info1 = xb::alltrim(fieldTextOf("BZ", "INFO1"));
+        const std::string info2 = xb::alltrim(fieldTextOf("BZ", "INFO2"));
+        if (!info1.empty()) subject += ", " + info1;
+        if (!info2.empty()) subject += (info1.empty() ? ", " : ",") + info2;
         dbe::DBSELECTAREA(ze);
         BuInfo1g(owner, start, end, subject, duration, xb::Value(ud), xb::Value(ze));
     }

@@ -239,6 +239,12 @@ ZeitBuTeilen& ZeitBuTeilen::create(gui::XbpWindow* parent, gui::XbpWindow* owner
     setMinSize({540, 320});
     const gui::Size now = currentSize();
     if (now.w < 540 || now.h < 320) setSize({std::max(now.w, 540), std::max(now.h, 320)});
+    // The frame centred the window at its first size; centred at the size
+    // it has now, it stands in the middle of the screen.
+    if (!pos) {
+        const gui::Size ps = (parent ? parent : gui::AppDesktop())->currentSize(), s = currentSize();
+        setPos({(ps.w - s.w) / 2, (ps.h - s.h) / 2});
+    }
     return *this;
 }
 

@@ -13,6 +13,19 @@ namespace {
 constexpr int kLineDefault = gui::XBPSYSCLR_3DSHADOW;
 
 xb::Value record2Cargo(const ToolbarButtonRecord& r) { return xb::Value::array({xb::Value(r.id), xb::Value(r.enabled)}); }
+
+// The picture in pale grey, its transparent parts kept.
+QImage greyed(const QImage& src) {
+    QImage img = src.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = 128 + qGray(line[x]) / 2;
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return img;
+}
 }  // namespace
 
 // The strip tells its toolbar when its window deletes it first.
@@ -35,8 +48,12 @@ void VYKsymbolleiste::stripGone() {
 // ---- ToolbarButton -----------------------------------------------------------------------------
 void ToolbarButton::showImage(const std::shared_ptr<gui::XbpBitmap>& img) {
     shown_ = img;
+    // A disabled button without a picture of its own for that state shows
+    // its picture greyed: an action the user may not take never looks
+    // available.
     if (img && !img->isEmpty())
-        setCaption(QPixmap::fromImage(img->drawable()));
+        setCaption(QPixmap::fromImage(!record.enabled && img == record.standard ? greyed(img->drawable())
+                                                                                 : img->drawable()));
     else
         setCaption(QPixmap());
 }

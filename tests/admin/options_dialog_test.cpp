@@ -121,6 +121,23 @@ TEST_F(OptionsDialogTest, TheNightBoxFillsItsDefaultTimes) {
     EXPECT_EQ(xz_BEndZVT, "");
 }
 
+// The night window's times take digits without a colon, as every time
+// field of the program does.
+TEST_F(OptionsDialogTest, TheNightTimesTakeDigitsWithoutAColon) {
+    xz_BEndZVT = "";
+    Optionen* d = open();
+    ASSERT_NE(d, nullptr);
+    click(d->NachtArbChB);
+    type(d->vonZeit, "2230");
+    leave(d->vonZeit, d->bisZeit);
+    type(d->bisZeit, "6");
+    leave(d->bisZeit, d->vonZeit);
+    EXPECT_TRUE(boxes.seen.empty()) << (boxes.seen.empty() ? "" : boxes.seen[0].text);
+    EXPECT_EQ(d->vonZeit->editBuffer(), "22:30");
+    EXPECT_EQ(d->bisZeit->editBuffer(), "06:00");
+    cancel(d);
+}
+
 // OK stores what was changed; the record's other fields, even ones another
 // workstation changed meanwhile, stay; reopening shows the saved values.
 TEST_F(OptionsDialogTest, OkSavesTheChangesAndReopeningShowsThem) {

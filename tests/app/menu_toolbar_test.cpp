@@ -114,5 +114,18 @@ TEST_F(MainToolbarTest, ButtonsRunTheirFeatures) {
     EXPECT_EQ(anwe.args[0][1].date(), clock.day);
 }
 
+// The attendance button opens today's list only in the working period, as
+// the menu entry and Ctrl+F2 do; outside it nothing opens.
+TEST_F(MainToolbarTest, TheAttendanceButtonOpensTheListOnlyInTheWorkingPeriod) {
+    auto& anwe = record("AnweLi");
+    build(true);
+    AktPeri = false;
+    EXPECT_TRUE(bar->Activate(225));
+    EXPECT_TRUE(anwe.args.empty()) << "a past period has no attendance of today";
+    AktPeri = true;
+    EXPECT_TRUE(bar->Activate(225));
+    EXPECT_EQ(anwe.args.size(), 1u);
+}
+
 }  // namespace
 }  // namespace pyx::test

@@ -206,6 +206,39 @@ TEST_F(Window, SearchPerColumnEnterAndApostrophe) {
     EXPECT_EQ(attendance::currentRow(b), 2);
 }
 
+// Typing into the search field keeps the rows in view: where the window has
+// room for every row, the one found gets the cursor where it stands; in a
+// window of three rows a row below them comes in at the bottom edge.
+TEST_F(Window, TheRowFoundKeepsTheRowsAboveItInView) {
+    AnwListe* w = open();
+    gui::XbpBrowse* b = w->oBrowse;
+    ASSERT_GE(b->rowCount(), 6) << "the window has room for every row";
+    b->setColPos(2);
+    auto typeKeys = [&](const char* keys) {
+        gui::SetAppFocus(w->SleSuch);
+        pump(20);
+        QTest::keyClicks(w->SleSuch->widget(), keys);
+        runUntil([&] { return gui::pendingAppEvents() == 0; }, 500);
+        pump(20);
+    };
+    typeKeys("marx");
+    EXPECT_EQ(attendance::currentRow(b), 4);
+    EXPECT_EQ(b->rowPos(), 4) << "the row found stays in its place";
+    EXPECT_EQ(b->shownRows(), 6);
+    EXPECT_EQ(b->cellText(1, 1), "ANNA") << "the rows above it stay in view";
+
+    const gui::Size big = w->currentSize();
+    const int rowH = b->widget()->height() / std::max(1, b->rowCount());
+    w->setMinSize({100, 60});
+    w->setSize({big.w, big.h - (b->rowCount() - 3) * rowH});
+    ASSERT_TRUE(runUntil([&] { return b->rowCount() < 5; }, 2000)) << b->rowCount();
+    const int fit = b->rowCount();
+    typeKeys("ende");
+    EXPECT_EQ(attendance::currentRow(b), 5);
+    EXPECT_EQ(b->rowPos(), std::min(fit, 5)) << "it comes in at the bottom edge";
+    EXPECT_EQ(b->cellText(b->rowPos(), 1), "EMIL");
+}
+
 TEST_F(Window, FiltersKeysAndRefresh) {
     AnwListe* w = open();
     attendance::Anl_TA(w, gui::xbeK_F1 + 1);  // F2

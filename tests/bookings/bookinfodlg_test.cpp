@@ -295,6 +295,33 @@ TEST_F(AktBIChoice, LatestBookingUpToToday) {
     EXPECT_EQ(shown.substr(23, 4), "0:00");
 }
 
+// The subject line joins the name and the info lines that are there.
+TEST_F(AktBIChoice, TheSubjectLineLeavesNoCommaForAnEmptyInfoLine) {
+    codDAT = DCOD(clock.day);
+    struct Case {
+        const char *info1, *info2, *shown;
+    } cases[] = {
+        {"Nord", "Wartung", "Kundendienst, Nord,Wartung"},
+        {"", "", "Kundendienst"},
+        {"Nord", "", "Kundendienst, Nord"},
+        {"", "Wartung", "Kundendienst, Wartung"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.info1) + "|" + c.info2);
+        dbe::DBSELECTAREA("BZ");
+        dbe::DBGOTOP();
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("INFO1", xb::Value(c.info1));
+        dbe::fieldPut("INFO2", xb::Value(c.info2));
+        DBCU();
+        std::string shown;
+        Script s({check([&] { shown = dlg()->BuBetreff->caption.str(); }), click(&layout::BuInfo::BtnCancel)});
+        AktBI(nullptr);
+        EXPECT_TRUE(s.done());
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST_F(AktBIChoice, NoBookingShowsNothing) {
     codDAT = DCOD(clock.day);
     userKZ = UCod(9);  // a user without bookings

@@ -168,6 +168,20 @@ TEST_F(SplitDialog, ShowsTheBookingAndCancelKeepsPlaceSizeAndWidths) {
     EXPECT_TRUE(dbe::DBRLOCKLIST().arr()->empty()) << "the cancel released the booking";
 }
 
+// Without a stored place the dialog opens in the middle of the screen at the
+// size it has once its controls are enclosed.
+TEST_F(SplitDialog, OpensCentredOnTheScreenWithoutAStoredPlace) {
+    gui::Point at, middle;
+    run({onSplit([&](ZeitBuTeilen* d) {
+             const gui::Size screen = gui::AppDesktop()->currentSize(), s = d->currentSize();
+             at = d->currentPos();
+             middle = {(screen.w - s.w) / 2, (screen.h - s.h) / 2};
+         }),
+         onSplit([](ZeitBuTeilen* d) { press(d->BtnCancel); })});
+    EXPECT_EQ(at.x, middle.x);
+    EXPECT_EQ(at.y, middle.y);
+}
+
 TEST_F(SplitDialog, AnotherDayShowsVomAndAnOpenOrEmptyBookingDoesNotOpen) {
     dbe::DBSELECTAREA("ZE");
     rec = book(7, ymd(2024, 6, 10), "09:00", "11:00", 1);

@@ -195,6 +195,19 @@ TEST_F(ZBuList, ViewOnlyRightLeavesTheChangingButtonsOff) {
     gui::test::drain();
     EXPECT_EQ(openSingleBookingDialog(), nullptr);
     EXPECT_EQ(dbe::workspace().area(w->ZE_).lastRec(), before);
+
+    // What the user sees: a refused button does not look like one he may
+    // press; enabled, the same button shows otherwise.
+    auto look = [w](int id) {
+        const int n = w->oSymbLei->exist(id);
+        return n > 0 ? w->oSymbLei->Symbol[size_t(n - 1)]->widget()->grab().toImage() : QImage();
+    };
+    for (int id : {ZBU_NEU, ZBU_PLUS, ZBU_TEILEN, ZBU_STDSATZ, ZBU_LOESCHEN}) {
+        const QImage refused = look(id);
+        ASSERT_FALSE(refused.isNull()) << id;
+        w->oSymbLei->enable(id);
+        EXPECT_NE(look(id), refused) << id;
+    }
 }
 
 // The line over the list names the employee with what his record has: no
