@@ -93,7 +93,7 @@ namespace layout {
 
 TBuVortrag::TBuVortrag(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                        PresParams pp, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{439, 50}), size.value_or(Size{0, 0}),
+    : OkCancelDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{439, 50}), size.value_or(Size{0, 0}),
                 withFont(std::move(pp)), visible.value_or(false)) {
     if (!size) clientSize = {490, 397};
     taskList = true;
