@@ -322,8 +322,9 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
         // under the user's hands and leave the rest of the keys to the main
         // window.
         if (nEvent == gui::xbeP_Keyboard && obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg) held = true;
-        // Esc in the dropped-down history closes the list alone.
-        const bool inHistory = obj && s && gui::isLive(s) && obj == s->historyList();
+        // Esc in the dropped-down history or subject list closes the list alone.
+        const bool inHistory = obj && s && gui::isLive(s) &&
+                               (obj == s->historyList() || (s->IsOpen && gui::parentDialog(obj) == s->Listbox));
         gui::HandleEvent(obj, nEvent, mp1, mp2);
         if (nEvent == gui::xbeP_Quit ||
             (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ESC && !inHistory)) {
