@@ -417,5 +417,40 @@ TEST_F(KeyTable, TimeBookings) {
     run("timebookings", rows);
 }
 
+// The subject field of the arrival dialog (Zeiterfassung/Kommen): its
+// drop-down (Alt+Down) and Esc there, and Tab after a name's beginning.
+TEST_F(KeyTable, ArrivalSubject) {
+    login();
+    const std::string arrival = "Buchen in Echtzeit";
+    std::vector<Row> rows = {
+        {"main window: the menu's Kommen opens the arrival dialog",
+         [&] {
+             key("alt+z");
+             key("k");
+         },
+         arrival, "", [&] { return window(arrival); }},
+        {"arrival, subject: Alt+Down drops the subject list down", nullptr, arrival, "alt+Down",
+         [&] { return count(arrival) == 1; }},
+        {"arrival, dropped-down list: Esc closes the list alone", nullptr, arrival, "Escape",
+         [&] {
+             std::this_thread::sleep_for(500ms);
+             return count(arrival) == 1 && count("nichts gebucht") == 0 && bookings().empty();
+         }},
+        {"arrival, subject: Tab takes the one subject beginning so",
+         [&] {
+             key("ctrl+a");
+             type("Kundenportal - T");
+         },
+         arrival, "Tab", [&] { return count(arrival) == 1 && count("Betreff nicht gefunden") == 0; }},
+        {"arrival, subject: Enter books the completed subject", [&] { key("shift+Tab"); }, arrival, "Return",
+         [&] {
+             if (!gone(arrival)) return false;
+             const auto b = bookings();
+             return b.size() == 1 && b[0].find(" 4721") != std::string::npos;
+         }},
+    };
+    run("arrival", rows);
+}
+
 }  // namespace
 }  // namespace pyx
