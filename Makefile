@@ -8,8 +8,9 @@ JOBS  ?= $(shell nproc)
 # A debug build: make test BUILD_TYPE=RelWithDebInfo
 BUILD_TYPE ?= Release
 
-# What make demo runs: the program and the data-directory tools.
-DEMO_TARGETS = PYX32 pyxsetup pyxgen pyxmove
+# What make demo runs: the program, the data-directory tools and the
+# text-mode console the README offers.
+DEMO_TARGETS = PYX32 pyxsetup pyxgen pyxmove pyxterm
 
 .PHONY: deps configure build build-demo test demo demo-server bench clean
 

@@ -51,6 +51,7 @@
 #include "benchgui.h"
 #include "ui/datesle.h"
 #include "users/selection.h"
+#include "summary.h"
 
 namespace {
 
@@ -324,10 +325,12 @@ void BM_OverviewOfAYear(benchmark::State& state) {
     if (res.printed != pyx::TblResult::Printed) std::printf("the dialog printed nothing (%d)\n", int(res.printed));
     if (robot)
         for (const std::string& p : robot->pdfs) std::printf("preview saved as %s\n", p.c_str());
-    if (res.arraySeconds > 0)
+    if (res.arraySeconds > 0) {
         std::printf("overview %.2f s (%d rows), the layer from an array %.2f s (processor time), ratio %.2f "
                     "(goal: at most 1.5)\n",
                     res.dialogSeconds, res.rows, res.arraySeconds, res.dialogSeconds / res.arraySeconds);
+        benchsummary::goal("appointment overview / the layer from an array", res.dialogSeconds / res.arraySeconds, "x", 1.5, true);
+    }
 }
 BENCHMARK(BM_OverviewOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 

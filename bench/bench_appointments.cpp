@@ -22,6 +22,7 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "benchdata.h"
+#include "summary.h"
 
 namespace {
 
@@ -110,9 +111,11 @@ void BM_PlainAppends(benchmark::State& state) {
         dbe::DBCOMMITALL();
         s.appendSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    if (s.appendSeconds > 0)
+    if (s.appendSeconds > 0) {
         std::printf("generation %.2f s (%d appointments), plain appends %.2f s, ratio %.2f (goal: at most 2)\n",
                     s.genSeconds, s.written, s.appendSeconds, s.genSeconds / s.appendSeconds);
+        benchsummary::goal("appointment generation / plain appends", s.genSeconds / s.appendSeconds, "x", 2, true);
+    }
 }
 BENCHMARK(BM_PlainAppends)->Unit(benchmark::kMillisecond)->Iterations(1);
 

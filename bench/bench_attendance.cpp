@@ -28,6 +28,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "benchdata.h"
+#include "summary.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void BM_ErzAnwLi(benchmark::State& state) {
     state.counters["rows"] = double(n);
     std::printf("rows: %.3f s, bare seeks %.3f s, ratio %.2f (goal: at most 5)\n", gRows, gRowsBare,
                 gRows / gRowsBare);
+    benchsummary::goal("attendance list rows / bare seeks", gRows / gRowsBare, "x", 5, true);
 }
 BENCHMARK(BM_ErzAnwLi)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -172,6 +174,7 @@ void BM_MOANWNEU(benchmark::State& state) {
     }
     std::printf("month: %.3f s, bare seeks %.3f s, ratio %.2f (goal: at most 5)\n", gMonth, gMonthBare,
                 gMonth / gMonthBare);
+    benchsummary::goal("monthly attendance list / bare seeks", gMonth / gMonthBare, "x", 5, true);
 }
 BENCHMARK(BM_MOANWNEU)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -22,6 +22,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "benchdata.h"
+#include "summary.h"
 
 namespace {
 
@@ -121,8 +122,10 @@ BENCHMARK(BM_ListOf500Employees)->Unit(benchmark::kMillisecond)->Iterations(40);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (gSeconds.count("large") && gSeconds.count("small") && gSeconds["small"] > 0)
+    if (gSeconds.count("large") && gSeconds.count("small") && gSeconds["small"] > 0) {
         std::printf("500 employees %.2f ms, 5 employees %.2f ms a round, ratio %.2f (goal: at most 3)\n",
                     gSeconds["large"] * 1000, gSeconds["small"] * 1000, gSeconds["large"] / gSeconds["small"]);
+        benchsummary::goal("time-booking list: 500 employees / 5 employees", gSeconds["large"] / gSeconds["small"], "x", 3, true);
+    }
     return 0;
 }

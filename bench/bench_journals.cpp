@@ -29,6 +29,7 @@
 #include "tables/globals.h"
 #include "benchdata.h"
 #include "benchgui.h"
+#include "summary.h"
 
 namespace {
 
@@ -97,9 +98,11 @@ BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ratio(const char* what, double seconds, double cpu = 0) {
     const Setup& s = setup();
-    if (s.readSeconds > 0)
+    if (s.readSeconds > 0) {
         std::printf("%s %.2f s, sequential read %.2f s, ratio %.1f (goal: at most 10)\n", what, seconds,
                     s.readSeconds, seconds / s.readSeconds);
+        benchsummary::goal(std::string(what) + " / sequential read", seconds / s.readSeconds, "x", 10, true);
+    }
     if (cpu > 0 && s.readCpu > 0)
         std::printf("%s in processor time %.2f s, sequential read %.2f s, ratio %.1f\n", what, cpu, s.readCpu,
                     cpu / s.readCpu);

@@ -20,6 +20,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "summary.h"
 
 namespace {
 
@@ -133,7 +134,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gDaily > 0) std::printf("day definition / daily lookups: %.2f (last iteration)\n", gWalk / gDaily);
+    if (gDaily > 0) {
+        std::printf("day definition / daily lookups: %.2f (last iteration)\n", gWalk / gDaily);
+        benchsummary::goal("day definition of a year / daily lookups", gWalk / gDaily, "x", 1, true);
+    }
     dbe::DBCLOSEALL();
     std::error_code ec;
     std::filesystem::remove_all(setup().dir, ec);

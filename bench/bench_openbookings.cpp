@@ -22,6 +22,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "benchdata.h"
+#include "summary.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ void BM_CheckOneWeek(benchmark::State& state) {
     state.counters["search_ms"] = gWeek.search * 1000;
     std::printf("search: year %.3f s (%d rows), week %.3f s (%d rows), ratio %.3f (goal: below 0.1)\n",
                 gYear.search, gYear.rows, gWeek.search, gWeek.rows, gWeek.search / gYear.search);
+    benchsummary::goal("open-bookings search: week / year", gWeek.search / gYear.search, "x", 0.1, true);
     std::printf("whole check with its tables: year %.3f s, week %.3f s\n", gYear.total, gWeek.total);
 }
 BENCHMARK(BM_CheckOneWeek)->Unit(benchmark::kMillisecond)->Iterations(3);

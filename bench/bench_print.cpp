@@ -26,6 +26,7 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "print/genericprint.h"
+#include "summary.h"
 
 namespace {
 
@@ -156,9 +157,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Setup& s = setup();
-    if (s.layerSeconds > 0 && s.printSeconds > 0)
+    if (s.layerSeconds > 0 && s.printSeconds > 0) {
         std::printf("per record: DBADRUCK %.1f us, the layer alone %.1f us, ratio %.2f (goal: at most 2)\n",
                     s.printSeconds * 1e6 / kRecords, s.layerSeconds * 1e6 / kRecords, s.printSeconds / s.layerSeconds);
+        benchsummary::goal("DBADRUCK per record / the layer alone", s.printSeconds / s.layerSeconds, "x", 2, true);
+    }
     std::filesystem::remove_all(s.dir);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "benchdata.h"
+#include "summary.h"
 
 namespace {
 
@@ -94,9 +95,11 @@ void run(benchmark::State& state, const char* pattern, const char* name) {
         const pr::Totals t = pr::Totals::load();
         state.counters["hours"] = pyx::ZEITnDEZ(t.istZ);
     }
-    if (s.readSeconds > 0)
+    if (s.readSeconds > 0) {
         std::printf("%s %.2f s, sequential read %.2f s, ratio %.1f (goal: at most 10)\n", name, seconds, s.readSeconds,
                     seconds / s.readSeconds);
+        benchsummary::goal(std::string(name) + " / sequential read", seconds / s.readSeconds, "x", 10, true);
+    }
 }
 
 void BM_AllSubjectsAllEmployees(benchmark::State& state) { run(state, "*", "mode A (all subjects)"); }

@@ -129,9 +129,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gLayerSeconds > 0 && gBareSeconds > 0)
+    if (gLayerSeconds > 0 && gBareSeconds > 0) {
         std::printf("%d lines: the layer %.0f ms, bare drawing %.0f ms, ratio %.2f (goal: at most 3)\n", kLines,
                     gLayerSeconds * 1e3, gBareSeconds * 1e3, gLayerSeconds / gBareSeconds);
+        benchsummary::goal("report layer / bare drawing", gLayerSeconds / gBareSeconds, "x", 3, true);
+    }
     if (gLayerSeconds > 0)
         benchsummary::goal("report layer: one list line to PDF", gLayerSeconds / kLines * 1e6, "us", 15, true);
     std::error_code ec;

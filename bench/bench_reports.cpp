@@ -22,6 +22,7 @@
 #include "users/selection.h"
 #include "benchdata.h"
 #include "benchgui.h"
+#include "summary.h"
 
 namespace {
 
@@ -81,9 +82,11 @@ void BM_MonthReportOfEveryEmployee(benchmark::State& state) {
         rp::WMBDRUCKEN(nullptr, rp::KIND_MONTH_ALL, s.areas, ".T.", xb::makeDate(2024, 5, 1), false);
         s.reportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    if (s.readSeconds > 0)
+    if (s.readSeconds > 0) {
         std::printf("month report %.2f s, sequential read %.2f s, ratio %.1f (goal: at most 10)\n", s.reportSeconds,
                     s.readSeconds, s.reportSeconds / s.readSeconds);
+        benchsummary::goal("month report / sequential read", s.reportSeconds / s.readSeconds, "x", 10, true);
+    }
 }
 BENCHMARK(BM_MonthReportOfEveryEmployee)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -19,6 +19,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/pgdriver.h"
+#include "summary.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     const double f = best(files, runs), s = best(server, runs);
     std::printf("%d skips in key order (best of %d): files %.3f s, server %.3f s, ratio %.2f (goal <= 5)\n", kRecords,
                 runs, f, s, s / f);
+    benchsummary::goal("100,000 skips in key order: server / files", s / f, "x", 5, true);
     if (skipsOnly) {
         dbe::removeThreadServer(srv.get());
         srv->disconnect();

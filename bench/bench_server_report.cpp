@@ -30,6 +30,7 @@
 #include "tables/globals.h"
 #include "benchdata.h"
 #include "benchgui.h"
+#include "summary.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ int main() {
                 const double server = monthReport();
                 std::printf("month report of %d employees: files %.2f s, server %.2f s, ratio %.2f (goal <= 3)\n",
                             kEmployees, files, server, server / files);
+                benchsummary::goal("month report: server / files", server / files, "x", 3, true);
                 pyx::c_oSession = nullptr;
                 session->disconnect();
             }

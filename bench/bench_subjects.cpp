@@ -22,6 +22,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "benchdata.h"
+#include "summary.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
         const double small = timed(200, 10, f), large = timed(50000, 10, f);
         std::printf("%s: 50000 subjects %.1f ms, 200 subjects %.1f ms, ratio %.2f (goal <= 3)\n", what,
                     large * 100, small * 100, large / small);
+        benchsummary::goal(std::string(what) + ": 50000 subjects / 200 subjects", large / small, "x", 3, true);
     }
     for (auto& [n, d] : data()) std::filesystem::remove_all(d.dir);
     return 0;

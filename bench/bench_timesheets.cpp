@@ -30,6 +30,7 @@
 #include "timesheets/stzsave.h"
 #include "app/permissions.h"
 #include "benchdata.h"
+#include "summary.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ void BM_SaveTenThousandLines(benchmark::State& state) {
         state.counters["left"] = r.left;
     }
     std::printf("save %.3f s, appends %.3f s, ratio %.2f (goal: at most 1.3)\n", gSave, gAppend, gSave / gAppend);
+    benchsummary::goal("timesheet save / appends", gSave / gAppend, "x", 1.3, true);
 }
 BENCHMARK(BM_SaveTenThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -204,6 +206,7 @@ void BM_GenerateAMonth(benchmark::State& state) {
     }
     std::printf("generate %.3f s, seeks %.3f s, ratio %.2f (goal: at most 6; best of %d runs each)\n", gGenerate,
                 gSeek, gGenerate / gSeek, kRuns);
+    benchsummary::goal("timesheet generation / seeks", gGenerate / gSeek, "x", 6, true);
 }
 BENCHMARK(BM_GenerateAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 

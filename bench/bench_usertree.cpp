@@ -24,6 +24,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "users/usertree.h"
+#include "summary.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
     const double read = best(sequentialRead), list = best([] { return users::UsrLiA(false, gArea, false).size(); }),
                  tree = best(hierarchy);
     std::printf("ratio UsrLiA / read %.1f, hierarchy / read %.1f (target 20)\n", list / read, tree / read);
+    benchsummary::goal("user list UsrLiA / sequential read", list / read, "x", 20, true);
+    benchsummary::goal("user hierarchy / sequential read", tree / read, "x", 20, true);
     UD_USE(false, {.nArea = gArea});
     std::filesystem::remove_all(gDir);
     return 0;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,7 @@
 #include "tables/globals.h"
 #include "workflow/check.h"
 #include "workflow/records.h"
+#include "summary.h"
 
 namespace {
 
@@ -65,11 +67,20 @@ const std::string& dataFor(int n) {
     return gDirs[n] = dir;
 }
 
+// Seconds a round, by benchmark and mailbox size, for the goal lines.
+std::map<std::pair<std::string, int>, double> gRound;
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void Step(benchmark::State& st) {
     pyx::c_DatP = dataFor(int(st.range(0)));
     pyx::c_UsrNr = 1;
     pyx::workflow::MsgThread th;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : st) pyx::workflow::WFLEGGCHK(th);
+    if (st.iterations() > 0) gRound[{"step", int(st.range(0))}] = since(t0) / double(st.iterations());
 }
 
 void FirstPage(benchmark::State& st) {
@@ -82,12 +93,14 @@ void FirstPage(benchmark::State& st) {
     a.setScope(dbe::SCOPE_TOP, xb::Value(scope));
     a.setScope(dbe::SCOPE_BOTTOM, xb::Value(scope));
     size_t chars = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : st) {
         a.goTop();
         for (int r = 0; r < 20 && !a.eof(); ++r, a.skip(1))
             chars += pyx::workflow::VDZ2S(a.get("MsgDate").str(), a.get("MsgTime").str(), true, true).size() +
                      a.get("MsgTitle").str().size();
     }
+    if (st.iterations() > 0) gRound[{"page", int(st.range(0))}] = since(t0) / double(st.iterations());
     benchmark::DoNotOptimize(chars);
     pyx::NA_USE(false, {.nArea = na});
 }
@@ -101,6 +114,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto [key, what] : {std::pair{"step", "message check step"}, std::pair{"page", "mailbox tab's first page"}}) {
+        const double small = gRound[{key, 10000}], large = gRound[{key, 100000}];
+        if (small > 0)
+            benchsummary::goal(std::string(what) + ": 100,000 rows / 10,000 rows", large / small, "x", 2, true);
+    }
     for (auto& [n, d] : gDirs) {
         std::error_code ec;
         std::filesystem::remove_all(d, ec);

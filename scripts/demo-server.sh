@@ -7,6 +7,8 @@
 #   demo-server/machine   the local machine's settings: DbConnect, the role,
 #                         its password in secrets.ini (mode 0600)
 #   demo-server/bin       the program with the server driver marked installed
+# The cluster runs while the program runs: it is halted (kept) when the
+# program ends, and started again by the next make demo-server.
 set -euo pipefail
 build="${1:-build}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,6 +16,7 @@ demo="$root/demo-server"
 cluster="$demo/cluster"
 machine="$demo/machine"
 location="$cluster/pyx"
+trap '"$root/tests/support/pgcluster.sh" halt "$cluster" >/dev/null 2>&1 || true' EXIT
 if [ ! -f "$machine/secrets.ini" ]; then
   rm -rf "$demo"
   mkdir -p "$demo" "$machine"
@@ -42,4 +45,6 @@ mkdir -p "$demo/bin" "$demo/work"
 ln -f "$root/$build/src/main/PYX32" "$demo/bin/PYX32" 2>/dev/null || cp -f "$root/$build/src/main/PYX32" "$demo/bin/PYX32"
 : > "$demo/bin/ADSDBE.DLL"
 cd "$demo/work"
-exec "$demo/bin/PYX32"
+status=0
+"$demo/bin/PYX32" || status=$?
+exit $status

@@ -8,6 +8,7 @@
 #include "admin/optionsave.h"
 #include "admin/statuslist.h"
 #include "app/entries.h"
+#include "app/helpcalls.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
 #include "common/dlgkeys.h"
@@ -387,6 +388,7 @@ void SysPar() {
         return;
     }
     d->tabs->create();
+    app::setHelpTopic(d, "optionen.htm");
     d->BtnOk->disable();
 
     const std::vector<std::string> types = texts(z_BTypTxt);

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "app/helpcalls.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
 #include "common/texts.h"
@@ -645,6 +646,7 @@ void PrEtiDru(XbpWindow* owner) {
     gWizard = std::move(w);
     d->setModalState(gui::XBP_DISP_APPMODAL);
     PEA_Seite(d, gWizard->nSeite, gWizard->aSeiten, -1);
+    app::setHelpTopic(d, "etiketten.htm");
     d->show();
     gui::SetAppFocus(child(p1, 1));
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/entries.h"
+#include "app/helpcalls.h"
 #include "app/permissions.h"
 #include "common/calendar.h"
 #include "common/dlgkeys.h"
@@ -394,6 +395,7 @@ MONATSBERICHT* MonatsBer(const std::string& userId) {
         MoBerNeu(d->cUKz, d->Datum, 0, d);
     });
     d->setModalState(XBP_DISP_APPMODAL);
+    app::setHelpTopic(d, "monatsbericht.htm");
     d->toolbar->Activate(WOB_TODAY);
     SetAppFocus(d);
     return d;

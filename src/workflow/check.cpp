@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/appsys.h"
+#include "app/helpcalls.h"
 #include "common/browsecols.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
@@ -245,6 +246,7 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     b->show();
     w->resize = [b](const Value&, const Value&, XbpWindow*) { b->size(); };
     if (ws) setEventWorkspace(w, ws);
+    app::setHelpTopic(w, "workflow.htm#empfang");
     w->show();
     SetAppFocus(b);
     PLAYWAV(c_ExeP + "post.wav");

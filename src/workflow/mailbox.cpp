@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/appsys.h"
+#include "app/helpcalls.h"
 #include "common/browsecols.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
@@ -422,6 +423,7 @@ bool PostDlg() {
     d->oBrowse1->show();
     d->oBrowse2->show();
     d->oBrowse3->show();
+    app::setHelpTopic(d, "workflow.htm#postfach");
     // The first page to the front again, now with its browse on it.
     d->TbAusgg->minimize();
     d->TbArchiv->minimize();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/appsys.h"
+#include "app/helpcalls.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
 #include "common/texthelp.h"
@@ -316,6 +317,7 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
     d->setPosAndSize(Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())},
                      Size{std::max(size.w, d->minSize().w), std::max(size.h, d->minSize().h)});
     if (ws) setEventWorkspace(d, ws);
+    app::setHelpTopic(d, "workflow.htm#empfang");
     d->show();
     d->Nachricht->setData(a.get("MsgText"));
     SetAppFocus(d->BewilligenBtn);

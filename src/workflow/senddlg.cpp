@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/appsys.h"
+#include "app/helpcalls.h"
 #include "app/mainvars.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
@@ -245,6 +246,7 @@ Senden* WflSendUI(bool lAntrag, const std::string& cTitel, std::optional<std::st
             SetAppFocus(d->NachrichtMLE);
         }
     }
+    app::setHelpTopic(d, lAntrag ? "workflow.htm#antrag" : "workflow.htm#nachricht");
     return d;
 }
 

@@ -90,6 +90,25 @@ TEST_F(HelpTest, ADialogShowsItsPageOnF1) {
     EXPECT_NE(app::AUFRUFHILFE()->shownPage().find("einstieg.htm"), std::string::npos);
 }
 
+// A dialog without a page of its own, opened from a window that has one
+// (the split dialog from the booking list), shows that window's page; a
+// control inside it too.
+TEST_F(HelpTest, ADialogWithoutAPageShowsThePageOfItsOwner) {
+    app::AUFRUFHILFE("pyxhilfe.chm", "PYX-Hilfe");
+    gui::XbpDialog list(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{300, 200});
+    list.create();
+    app::setHelpTopic(&list, "monatsbericht.htm");
+    gui::XbpDialog split(gui::AppDesktop(), &list, gui::Point{20, 20}, gui::Size{200, 100});
+    split.create();
+    gui::XbpPushButton ok(split.drawingArea(), nullptr, gui::Point{5, 5}, gui::Size{60, 24});
+    ok.create();
+    EXPECT_TRUE(gui::showHelpFor(&ok));
+    EXPECT_NE(app::AUFRUFHILFE()->shownPage().find("monatsbericht.htm"), std::string::npos);
+    gui::XbpDialog alone(gui::AppDesktop(), nullptr, gui::Point{20, 20}, gui::Size{200, 100});
+    alone.create();
+    EXPECT_FALSE(gui::showHelpFor(&alone)) << "nothing to show: no page up the parents or the owners";
+}
+
 TEST_F(HelpTest, EveryBuiltDialogHasItsPage) {
     // The main window and the login are the dialogs with help pages so far.
     gui::XbpHelp program("pyxhilfe.chm");

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "appdir.h"
+#include "support/test_clock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,24 +41,14 @@
 
 namespace pyx::test {
 
-inline xb::Date ymd(int y, int m, int d) { return xb::makeDate(y, m, d); }
-
-class RightsClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return 10 * 3600; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    xb::Date day = ymd(2024, 6, 12);  // a Wednesday
+struct RightsClock : SetClock {
+    RightsClock() : SetClock(10 * 3600, ymd(2024, 6, 12)) {}  // a Wednesday
 };
 
 // A rights string: the id, then level digits for rights 5-100 (default "0"),
 // with the given rights set.
 inline std::string rights(const std::string& id, std::map<int, char> levels = {}, char rest = '0') {
-    std::string s = id;
-    s.resize(4, ' ');
-    s += std::string(96, rest);
-    for (auto [n, c] : levels) s[size_t(n) - 1] = c;
-    return s;
+    return rightsOf(id, std::move(levels), rest);
 }
 
 struct UserRow {

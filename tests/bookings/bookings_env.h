@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "appdir.h"
+#include "support/lock_holder.h"
+#include "support/test_clock.h"
 #include "platform/gui/guitest.h"
 
 #include "app/permissions.h"
@@ -39,26 +41,9 @@
 
 namespace pyx::test {
 
-inline xb::Date ymd(int y, int m, int d) { return xb::makeDate(y, m, d); }
-
-class BkClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return seconds; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override {}
-    void at(int h, int m) { seconds = h * 3600 + m * 60; }
-    double seconds = 14 * 3600 + 5 * 60;
-    xb::Date day = ymd(2024, 6, 12);
+struct BkClock : SetClock {
+    BkClock() : SetClock(14 * 3600 + 5 * 60, ymd(2024, 6, 12)) {}
 };
-
-// A rights string of the id with the given levels (rights 5-100, rest "0").
-inline std::string rightsOf(const std::string& id, std::map<int, char> levels = {}, char rest = '0') {
-    std::string s = id;
-    s.resize(4, ' ');
-    s += std::string(96, rest);
-    for (auto [n, c] : levels) s[size_t(n) - 1] = c;
-    return s;
-}
 
 struct SubjectRow {
     double nr = 0;
@@ -192,47 +177,6 @@ protected:
 
     std::string dir;
     BkClock clock;
-};
-
-// Keeps a record locked from a workspace of its own on another thread, as
-// another workstation would, until released.
-class LockHolder {
-public:
-    LockHolder(std::string file, int64_t recno, bool fileLock) {
-        th_ = std::thread([this, file = std::move(file), recno, fileLock] {
-            bool ok = false;
-            try {
-                dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
-                dbe::DBGOTO(recno);
-                ok = !dbe::NETERR() && (fileLock ? dbe::FLOCK() : dbe::RLOCK());
-            } catch (...) {
-            }
-            std::unique_lock lock(mu_);
-            ok_ = ok;
-            ready_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [this] { return released_; });
-            dbe::DBCLOSEALL();
-        });
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return ready_; });
-    }
-    ~LockHolder() { release(); }
-    bool ok() const { return ok_; }
-    void release() {
-        {
-            std::lock_guard lock(mu_);
-            released_ = true;
-        }
-        cv_.notify_all();
-        if (th_.joinable()) th_.join();
-    }
-
-private:
-    std::thread th_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool ready_ = false, ok_ = false, released_ = false;
 };
 
 // Answers every message box that comes up while it lives, records it and

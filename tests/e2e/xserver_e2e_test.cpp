@@ -31,6 +31,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "support/xsession.h"
 
 namespace pyx {
 namespace {
@@ -38,20 +39,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string shellQuoted(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-class XServerRoads : public ::testing::Test {
+class XServerRoads : public ::testing::Test, protected test::XSession {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("PYX_XSERVER_DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "runs under xserver.sh only";
-        this->display = display;
-        shots = std::string(PYX_BINARY_DIR) + "/xscreens/";
-        fs::create_directories(shots);
+        if (display.empty()) GTEST_SKIP() << "runs under xserver.sh only";
         data = test::makeDataDir("pyx_xserver");
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         year = std::to_string(xb::civil(xb::today()).year);
@@ -87,123 +78,17 @@ protected:
         c_DatP.clear();
     }
     void TearDown() override {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        stop();
         if (!data.empty()) fs::remove_all(data);
     }
-
-    // The program in the data directory, on the xcb platform.
-    void start() {
-        pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(data.c_str()) != 0) ::_exit(101);
-            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-            ::setenv("DISPLAY", display.c_str(), 1);
-            const std::string exe = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-            ::_exit(102);
-        }
-    }
-    bool running() { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
-    int x(const std::string& args) {
-        return std::system(("DISPLAY=" + shellQuoted(display) + " xdotool " + args + " >/dev/null 2>&1").c_str());
-    }
-    // Waits for a visible window whose title holds the text.
-    bool window(const std::string& title, std::chrono::milliseconds limit = 15s) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (x("search --onlyvisible --name " + shellQuoted(title)) == 0) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-    // How many visible windows have the text in their title.
-    int count(const std::string& title) {
-        const std::string cmd = "DISPLAY=" + shellQuoted(display) + " xdotool search --onlyvisible --name " +
-                                shellQuoted(title) + " 2>/dev/null";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        int n = 0;
-        char line[64];
-        while (std::fgets(line, sizeof line, p)) ++n;
-        ::pclose(p);
-        return n;
-    }
-    bool counted(const std::string& title, int n, std::chrono::milliseconds limit = 15s) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (count(title) == n) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-    bool gone(const std::string& title, std::chrono::milliseconds limit = 15s) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (x("search --onlyvisible --name " + shellQuoted(title)) != 0) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-    void activate(const std::string& title) {
-        x("search --onlyvisible --name " + shellQuoted(title) + " windowactivate --sync");
-        std::this_thread::sleep_for(300ms);
-    }
-    void type(const std::string& text) { x("type --delay 60 " + shellQuoted(text)); }
-    void key(const std::string& k) {
-        x("key " + k);
-        std::this_thread::sleep_for(300ms);
-    }
-    void shot(const std::string& name) {
-        std::this_thread::sleep_for(300ms);
-        std::system(("DISPLAY=" + shellQuoted(display) + " import -window root " + shellQuoted(shots + name + ".png") +
-                     " >/dev/null 2>&1")
-                        .c_str());
-    }
-    // Clicks into a window, at a point of its client area.
-    void clickIn(const std::string& title, int px, int py) {
-        x("search --onlyvisible --name " + shellQuoted(title) + " mousemove --window %1 " + std::to_string(px) + " " +
-          std::to_string(py) + " click 1");
-        std::this_thread::sleep_for(300ms);
-    }
-    // Clicks at a point of the screen.
-    void clickAt(int px, int py) {
-        x("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-        std::this_thread::sleep_for(300ms);
-    }
     void login(const std::string& step) {
-        start();
-        ASSERT_TRUE(window("Login")) << "no login window";
-        activate("Login");
-        // Into the id field (a later start shows the last id there).
-        clickIn("Login", 264, 95);
-        key("ctrl+a");
-        type("SUPV");  // four characters: the field moves on by itself
-        std::this_thread::sleep_for(1s);
-        clickIn("Login", 264, 123);
-        type(test::kSupvPassword);
-        shot(step + "_login");
-        key("Return");
-        ASSERT_TRUE(gone("Login", 20s)) << "the login did not end";
-        ASSERT_TRUE(window("Zeiterfassung"));
-        activate("Zeiterfassung");
+        ASSERT_TRUE(XSession::login("SUPV", test::kSupvPassword, step)) << "the login did not reach the main window";
         shot(step + "_main_window");
     }
-    bool ended(std::chrono::milliseconds limit = 20s) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (!running()) {
-                pid = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+    bool ended() {
+        return XSession::ended();
     }
+
     // Subject number and whether closed, of every booking of this year.
     std::vector<std::pair<int, bool>> bookings() {
         std::vector<std::pair<int, bool>> out;
@@ -255,8 +140,7 @@ protected:
         return xb::civil(xb::addDays(t, -1)).year == xb::civil(t).year ? xb::addDays(t, -1) : t;
     }
 
-    std::string display, shots, data, year;
-    pid_t pid = -1;
+    std::string year;
 };
 
 TEST_F(XServerRoads, ClockingInByF8ChangingAndOutFromTheMenu) {

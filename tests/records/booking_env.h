@@ -26,69 +26,21 @@
 #include "records/pack.h"
 #include "records/tebook.h"
 #include "records/zebook.h"
+#include "support/lock_holder.h"
+#include "support/test_clock.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/prompt.h"
 
 namespace pyx::test {
 
-inline xb::Date ymd(int y, int m, int d) { return xb::makeDate(y, m, d); }
-
-class TestClock : public xb::Clock {
-public:
-    double secondsSinceMidnight() override { return seconds; }
-    xb::Date today() override { return day; }
-    void sleepHundredths(int) override { ++sleeps; }
-    void at(int h, int m) { seconds = h * 3600 + m * 60; }
-    double seconds = 8 * 3600;
-    xb::Date day = ymd(2024, 3, 15);
-    int sleeps = 0;
+struct TestClock : SetClock {
+    TestClock() : SetClock(8 * 3600, ymd(2024, 3, 15)) {}
 };
 
 struct Shown {
     xb::MsgKind kind;
     std::string text, title;
-};
-
-// Keeps the record (or the whole file) locked from a workspace of its own on
-// another thread, as another workstation would, until released.
-class LockHolder {
-public:
-    LockHolder(std::string file, int64_t recno, bool fileLock) {
-        th_ = std::thread([this, file = std::move(file), recno, fileLock] {
-            bool ok = false;
-            try {
-                dbe::DBUSEAREA(true, "", file, "HOLD", true, false);
-                dbe::DBGOTO(recno);
-                ok = !dbe::NETERR() && (fileLock ? dbe::FLOCK() : dbe::RLOCK());
-            } catch (...) {
-            }
-            std::unique_lock lock(mu_);
-            ok_ = ok;
-            ready_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [this] { return released_; });
-            dbe::DBCLOSEALL();
-        });
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return ready_; });
-    }
-    ~LockHolder() { release(); }
-    bool ok() const { return ok_; }
-    void release() {
-        {
-            std::lock_guard lock(mu_);
-            released_ = true;
-        }
-        cv_.notify_all();
-        if (th_.joinable()) th_.join();
-    }
-
-private:
-    std::thread th_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool ready_ = false, ok_ = false, released_ = false;
 };
 
 // Reads a field of a record through a workspace of its own on another

@@ -428,6 +428,7 @@ void setUpToolkit() {
     if (auto* st = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(st);
     QApplication::setFont(defaultFont());
     detail::installFilter();
+    detail::installFocusProbe();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
         if (gTimer.timer) gTimer.timer->stop();
     });

@@ -148,6 +148,12 @@ bool XbpHelp::showHelp(const std::string& topic) {
 bool showHelpFor(XbpWindow* w) {
     XbpHelpLabel* label = nullptr;
     for (XbpWindow* at = w; at && !label; at = at->parent()) label = at->helpLink;
+    // A dialog without a page of its own shows the page of the window it
+    // was opened from.
+    for (XbpWindow* top = w; top && !label; top = top->owner()) {
+        while (top->parent() && !top->isTopLevel()) top = top->parent();
+        for (XbpWindow* at = top->owner(); at && !label; at = at->parent()) label = at->helpLink;
+    }
     if (!label) return false;
     XbpHelp* help = label->helpObject;
     if (!help)

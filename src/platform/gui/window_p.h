@@ -81,6 +81,8 @@ struct BubbleGuard {
 // The stack of application-modal windows; input to the others is refused.
 void setAppModal(XbpWindow* w, bool on);
 void installFilter();
+// Reports focus changes to the file PYX_FOCUS_PROBE names (for tests over X).
+void installFocusProbe();
 int screenHeight();
 QString qt(std::string_view cp850);
 std::string cp(const QString& s);

@@ -1,0 +1,38 @@
+// The week and month report windows from the main window's hot keys, for an
+// employee of the generated organisation with bookings in the current week
+// and month: the window opens once with the focus in it, F1 shows its help
+// page, Esc closes it.
+#include "keytable.h"
+
+namespace pyx::test::keys {
+namespace {
+
+TEST_F(KeyTables, WeekAndMonthWindows) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs(staff.front().id, staff.front().password);
+    std::vector<Row> rows;
+    for (auto [hot, title] : {std::pair{"F3", "Wochenbericht"}, std::pair{"F4", "Monatsbericht"}}) {
+        const std::string t = title;
+        rows.push_back({.name = std::string(hot) + " opens the " + t,
+                        .open = press({}),
+                        .window = mainTitle,
+                        .key = hot,
+                        .then = opens(t),
+                        .backToMain = false});
+        rows.push_back({.name = "F1 shows the help of the " + t,
+                        .window = t,
+                        .key = "F1",
+                        .then = opens("PYX-Hilfe"),
+                        .backToMain = false});
+        rows.push_back({.name = "back in the " + t,
+                        .open = [t](XSession& s) { s.activate(t); },
+                        .window = t,
+                        .key = "Escape",
+                        .then = closes(t)});
+    }
+    run("reports", rows);
+}
+
+}  // namespace
+}  // namespace pyx::test::keys

@@ -1,0 +1,187 @@
+#pragma once
+// A window's keys as a table: each row opens (or finds) the window the way a
+// user does, checks which control has the focus, sends one key through the X
+// server and checks what follows. The rows of a table run one after another
+// in one program session; a failing row leaves a picture of the screen in
+// <build>/keyshots/ and the session is brought back to the main window for
+// the next row.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/value.h"
+#include "startup_env.h"
+#include "support/xsession.h"
+
+namespace pyx::test::keys {
+
+using namespace std::chrono_literals;
+
+// What must follow a key: "" when it holds, else what the user saw instead.
+using Check = std::function<std::string(XSession&)>;
+using Action = std::function<void(XSession&)>;
+
+struct Row {
+    std::string name;     // what the row is about, for the failure and the picture
+    Action open;          // brings the window up through its real caller; empty: it is up already
+    std::string window;   // title (part) of the window the key goes to
+    std::string kind;     // the focused control before the key ("" = not checked)
+    std::string control;  // its caption or label (part)
+    std::string key;      // xdotool's key name or chord; "type:<text>" types text
+    Check then;           // what must follow
+    bool backToMain = true;  // after the row, close what is open down to the main window
+};
+
+// ---- What follows -----------------------------------------------------------------
+
+// A window with that title opens, once, and is the active one.
+inline Check opens(std::string title) {
+    return [title](XSession& s) -> std::string {
+        if (!s.window(title, 10s)) return "no window \"" + title + "\" opened";
+        if (!s.active(title, 5s)) return "\"" + title + "\" opened but \"" + s.activeTitle() + "\" is active";
+        XSession::pause(500);
+        if (const int n = s.count(title); n != 1) return std::to_string(n) + " windows \"" + title + "\" (acted twice?)";
+        return "";
+    };
+}
+// The window with that title closes and the other one (by default the main
+// window) is active again.
+inline Check closes(std::string title, std::string under = "") {
+    return [title, under](XSession& s) -> std::string {
+        const std::string back = under.empty() ? s.mainTitle : under;
+        if (!s.gone(title, 10s)) return "\"" + title + "\" is still open";
+        if (!s.active(back, 5s)) return "\"" + s.activeTitle() + "\" is active, not \"" + back + "\"";
+        return "";
+    };
+}
+// Nothing opens or closes: the same window keeps the focus.
+inline Check stays(std::string title) {
+    return [title](XSession& s) -> std::string {
+        XSession::pause(800);
+        if (s.count(title) != 1) return "\"" + title + "\" is not open once";
+        if (s.activeTitle().find(title) == std::string::npos) return "\"" + s.activeTitle() + "\" is active";
+        return "";
+    };
+}
+// The focus moves to a control, visibly.
+inline Check focusOn(std::string kind, std::string control) {
+    return [kind, control](XSession& s) -> std::string {
+        if (s.focusedOn(kind, control)) return "";
+        return "the focus is on " + XSession::describe(s.focus()) + ", not on " + kind + " \"" + control + "\"";
+    };
+}
+// Several checks, in order; the first that fails says what went wrong.
+inline Check all(std::vector<Check> checks) {
+    return [checks](XSession& s) -> std::string {
+        for (const auto& c : checks)
+            if (std::string why = c(s); !why.empty()) return why;
+        return "";
+    };
+}
+// A condition on the tables (read in the test process) or elsewhere.
+inline Check holds(std::string what, std::function<bool()> cond) {
+    return [what, cond](XSession&) -> std::string {
+        return XSession::waitFor(cond, 5s) ? std::string() : "not so: " + what;
+    };
+}
+
+// ---- Opening ---------------------------------------------------------------------
+
+// Keys pressed one after another (a menu walk: "alt+z", "z").
+inline Action press(std::vector<std::string> keys) {
+    return [keys](XSession& s) {
+        s.activate(s.mainTitle);
+        for (const auto& k : keys) s.key(k);
+    };
+}
+
+// ---- The session ------------------------------------------------------------------
+
+class Table : public ::testing::Test, protected XSession {
+protected:
+    void SetUp() override {
+        if (display.empty()) GTEST_SKIP() << "runs under xserver.sh only";
+        shots = std::string(PYX_BINARY_DIR) + "/keyshots/";
+        data = makeDataDir(std::string("pyx_keys_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
+    }
+    void TearDown() override {
+        stop();
+        if (!data.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(data);
+    }
+
+    // The user the rows log in as, kept for a restart.
+    void loginAs(const std::string& id, const std::string& password) {
+        user = id;
+        pass = password;
+        ASSERT_TRUE(login(id, password)) << "the login of " << id << " did not reach the main window";
+    }
+
+    // Closes what is open (Esc, at most a few times) until only the main
+    // window is left; when that does not work the program starts again.
+    void backToMain() {
+        for (int i = 0; i < 6 && running(); ++i) {
+            const auto open = windows();
+            if (open.size() == 1 && open[0].find(mainTitle) != std::string::npos) return;
+            if (open.empty()) break;
+            for (const auto& t : open)
+                if (t.find(mainTitle) == std::string::npos) {
+                    activate(t);
+                    break;
+                }
+            key("Escape");
+            pause(300);
+        }
+        const auto open = windows();
+        if (running() && open.size() == 1 && open[0].find(mainTitle) != std::string::npos) return;
+        stop();
+        if (!user.empty()) login(user, pass);
+    }
+
+    // Runs the rows; each failing row is a failure of its own with a picture.
+    void run(const std::string& table, const std::vector<Row>& rows) {
+        int n = 0;
+        for (const Row& r : rows) {
+            ++n;
+            const std::string label = table + " " + std::to_string(n) + " " + r.name;
+            std::string why;
+            if (!running()) why = "the program is not running";
+            if (why.empty() && r.open) r.open(*this);
+            if (why.empty() && !r.window.empty()) {
+                if (!window(r.window, 10s))
+                    why = "the window \"" + r.window + "\" is not open";
+                else if (!active(r.window, 3s))
+                    activate(r.window);
+            }
+            if (why.empty() && !r.kind.empty() && !focusedOn(r.kind, r.control))
+                why = "before the key the focus is on " + describe(focus()) + ", not on " + r.kind + " \"" +
+                      r.control + "\"";
+            if (why.empty()) {
+                if (r.key.rfind("type:", 0) == 0)
+                    type(r.key.substr(5));
+                else if (!r.key.empty())
+                    key(r.key);
+                if (r.then) why = r.then(*this);
+            }
+            if (!why.empty()) {
+                std::string file = label;
+                for (char& c : file)
+                    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                shot(file);
+                ADD_FAILURE() << label << " [" << r.key << "]: " << why << " (picture keyshots/" << file << ".png)";
+            }
+            if (r.backToMain) backToMain();
+        }
+    }
+
+    std::string user, pass;
+};
+
+// Every table is a case of this suite: KeyTables.<table>.
+using KeyTables = Table;
+
+}  // namespace pyx::test::keys

@@ -1,0 +1,296 @@
+#pragma once
+// The program as a user meets it on a real X server: started as a process of
+// its own on the xcb platform of the display that tests/e2e/xserver.sh runs
+// (PYX_XSERVER_DISPLAY), with keys and clicks sent through the X server by
+// xdotool and pictures of the screen taken with import. The program reports
+// every change of the keyboard focus to a file (PYX_FOCUS_PROBE), so a test
+// can tell which control takes the next key and whether it shows that.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pyx::test {
+
+inline std::string shellQuoted(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+// What a command printed on its standard output; its status in *status.
+inline std::string commandOutput(const std::string& cmd, int* status = nullptr) {
+    std::string text;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return text;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+    const int st = ::pclose(p);
+    if (status) *status = st;
+    return text;
+}
+
+// An employee pyxgen made, with the password it printed for him.
+struct GeneratedEmployee {
+    std::string id, first, last, password;
+};
+
+// Fills a data directory made by pyxsetup as make demo does (pyxgen with
+// passwords) and returns the employees it printed; empty when it failed.
+inline std::vector<GeneratedEmployee> generateOrganisation(const std::string& data, int employees = 12,
+                                                          int weeks = 4) {
+    std::vector<GeneratedEmployee> out;
+    int status = -1;
+    const std::string text = commandOutput(std::string("'") + PYX_BINARY_DIR + "/tools/pyxgen' --employees " +
+                                               std::to_string(employees) + " --weeks " + std::to_string(weeks) +
+                                               " --passwords " + shellQuoted(data) + " 2>&1",
+                                           &status);
+    if (status != 0) return out;
+    // Each employee's line: "  ID  first last  password".
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream w(line);
+        GeneratedEmployee e;
+        if (w >> e.id >> e.first >> e.last >> e.password && e.id.size() == 4) out.push_back(e);
+    }
+    return out;
+}
+
+// The keyboard focus as the program last reported it.
+struct Focus {
+    std::string window;  // title of the window that holds it
+    std::string kind;    // button, field, text, combo, list, check, radio, tab, none, or the widget class
+    std::string name;    // a button's caption, else the label beside the control
+    bool visible = false;  // the control is shown in the active window
+};
+
+class XSession {
+public:
+    XSession() = default;
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+    ~XSession() { stop(); }
+
+    // The X display of xserver.sh, empty outside it.
+    static std::string displayName() {
+        const char* d = std::getenv("PYX_XSERVER_DISPLAY");
+        return d ? d : "";
+    }
+
+    std::string display = displayName();
+    std::string data;   // the data directory the program starts in
+    std::string shots = std::string(PYX_BINARY_DIR) + "/xscreens/";
+    pid_t pid = -1;
+    int status = -1;  // the wait status once the program ended
+    std::string mainTitle = "Zeiterfassung";  // the main window's title in the user's language
+
+    // The program in the data directory, on the xcb platform, with its
+    // focus reported to a file of the data directory.
+    void start(const std::vector<std::string>& args = {},
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        std::filesystem::create_directories(shots);
+        probe = data + "focus.log";
+        std::filesystem::remove(probe);
+        status = -1;
+        pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(data.c_str()) != 0) ::_exit(101);
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("PYX_FOCUS_PROBE", probe.c_str(), 1);
+            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            const std::string exe = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(102);
+        }
+    }
+    // Ends the program if it still runs (TERM, then KILL).
+    void stop() {
+        using namespace std::chrono_literals;
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 50 && !reaped(); ++i) std::this_thread::sleep_for(100ms);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            pid = -1;
+        }
+    }
+    bool running() { return pid > 0 && !reaped(); }
+    // Waits for the program to end by itself; its status is in status.
+    bool ended(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        return waitFor([&] { return !running(); }, limit);
+    }
+
+    // ---- The X server --------------------------------------------------------------
+    int x(const std::string& args) const {
+        return std::system(("DISPLAY=" + shellQuoted(display) + " xdotool " + args + " >/dev/null 2>&1").c_str());
+    }
+    // How many visible windows have the text in their title.
+    int count(const std::string& title) const {
+        const std::string out = commandOutput("DISPLAY=" + shellQuoted(display) + " xdotool search --onlyvisible --name " +
+                                              shellQuoted(title) + " 2>/dev/null");
+        int n = 0;
+        for (char c : out) n += c == '\n';
+        return n;
+    }
+    // Waits for a visible window whose title holds the text.
+    bool window(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
+        return waitFor([&] { return count(title) > 0; }, limit);
+    }
+    bool counted(const std::string& title, int n, std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
+        return waitFor([&] { return count(title) == n; }, limit);
+    }
+    bool gone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
+        return waitFor([&] { return count(title) == 0; }, limit);
+    }
+    // The title of the window that has the input focus of the X server.
+    std::string activeTitle() const {
+        std::string t = commandOutput("DISPLAY=" + shellQuoted(display) + " xdotool getactivewindow getwindowname 2>/dev/null");
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        return t;
+    }
+    // Waits until the active window's title holds the text.
+    bool active(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        return waitFor([&] { return activeTitle().find(title) != std::string::npos; }, limit);
+    }
+    // The titles of the program's visible windows.
+    std::vector<std::string> windows() const {
+        std::vector<std::string> out;
+        if (pid <= 0) return out;
+        const std::string ids = commandOutput("DISPLAY=" + shellQuoted(display) + " xdotool search --onlyvisible --pid " +
+                                              std::to_string(pid) + " 2>/dev/null");
+        std::istringstream in(ids);
+        for (std::string id; std::getline(in, id);) {
+            std::string t = commandOutput("DISPLAY=" + shellQuoted(display) + " xdotool getwindowname " + id + " 2>/dev/null");
+            while (!t.empty() && t.back() == '\n') t.pop_back();
+            if (!t.empty()) out.push_back(t);
+        }
+        return out;
+    }
+    void activate(const std::string& title) const {
+        x("search --onlyvisible --name " + shellQuoted(title) + " windowactivate --sync");
+        pause(300);
+    }
+    // Types the text at the given pace (ms a key).
+    void type(const std::string& text, int delayMs = 60) const {
+        x("type --delay " + std::to_string(delayMs) + " " + shellQuoted(text));
+        pause(200);
+    }
+    // Presses a key or chord in xdotool's spelling ("Return", "ctrl+s").
+    void key(const std::string& k) const {
+        x("key " + k);
+        pause(300);
+    }
+    // A picture of the whole screen into shots/<name>.png.
+    void shot(const std::string& name) const {
+        pause(300);
+        std::system(("DISPLAY=" + shellQuoted(display) + " import -window root " + shellQuoted(shots + name + ".png") +
+                     " >/dev/null 2>&1")
+                        .c_str());
+    }
+    // Clicks into a window, at a point of its client area.
+    void clickIn(const std::string& title, int px, int py) const {
+        x("search --onlyvisible --name " + shellQuoted(title) + " mousemove --window %1 " + std::to_string(px) + " " +
+          std::to_string(py) + " click 1");
+        pause(300);
+    }
+    // Clicks at a point of the screen.
+    void clickAt(int px, int py) const {
+        x("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+        pause(300);
+    }
+
+    // ---- The focus the program reports ----------------------------------------------
+    Focus focus() const {
+        Focus f;
+        std::ifstream in(probe);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty()) last = line;
+        if (last.empty()) return f;
+        std::vector<std::string> parts;
+        std::istringstream s(last);
+        for (std::string p; std::getline(s, p, '\t');) parts.push_back(p);
+        parts.resize(4);
+        f.window = parts[0];
+        f.kind = parts[1];
+        f.name = parts[2];
+        f.visible = parts[3] == "1";
+        return f;
+    }
+    // Waits until the focus is on a visibly focused control of that kind
+    // whose caption or label holds the name (an empty name: any).
+    bool focusedOn(const std::string& kind, const std::string& name,
+                   std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+        return waitFor(
+            [&] {
+                const Focus f = focus();
+                return f.visible && f.kind == kind && f.name.find(name) != std::string::npos;
+            },
+            limit);
+    }
+    static std::string describe(const Focus& f) {
+        return "[" + f.window + "] " + f.kind + " \"" + f.name + "\"" + (f.visible ? "" : " (not visibly focused)");
+    }
+
+    // The login as a user does it: the id (four characters move on by
+    // themselves), the password, Enter; then the main window is active.
+    bool login(const std::string& id, const std::string& password, const std::string& step = "") {
+        using namespace std::chrono_literals;
+        if (!running()) start();
+        if (!window("Login")) return false;
+        activate("Login");
+        clickIn("Login", 264, 95);  // the id field: a later start shows the last id there
+        key("ctrl+a");
+        type(id);
+        if (id.size() < 4) key("Tab");
+        pause(800);
+        clickIn("Login", 264, 123);
+        type(password);
+        if (!step.empty()) shot(step + "_login");
+        key("Return");
+        if (!gone("Login", 20s)) return false;
+        if (!window(mainTitle)) return false;
+        activate(mainTitle);
+        return true;
+    }
+
+    template <class F>
+    static bool waitFor(F done, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    bool reaped() {
+        if (pid <= 0) return true;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return true;
+        }
+        return false;
+    }
+    std::string probe;
+};
+
+}  // namespace pyx::test
