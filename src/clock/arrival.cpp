@@ -12,6 +12,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/lists.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"
@@ -331,8 +332,11 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
             RnAktion = kKommtCancel;
             break;
         }
+        // Tab after the subject leads to the check boxes: Enter there books too.
+        const bool onBox = obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg &&
+                           dynamic_cast<gui::XbpCheckbox*>(obj) != nullptr;
         if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER && !confirmOnly &&
-            (obj == s || gui::SetAppFocus() == s)) {
+            (obj == s || gui::SetAppFocus() == s || onBox)) {
             lBetreffOK = check();
             if (lBetreffOK) {
                 RnAktion = kKommtBook;

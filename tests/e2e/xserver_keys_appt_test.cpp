@@ -442,7 +442,7 @@ TEST_F(KeyTable, ArrivalSubject) {
              type("Kundenportal - T");
          },
          arrival, "Tab", [&] { return count(arrival) == 1 && count("Betreff nicht gefunden") == 0; }},
-        {"arrival, subject: Enter books the completed subject", [&] { key("shift+Tab"); }, arrival, "Return",
+        {"arrival, check box after the subject: Enter books the completed subject", nullptr, arrival, "Return",
          [&] {
              if (!gone(arrival)) return false;
              const auto b = bookings();
