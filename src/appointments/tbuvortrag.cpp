@@ -93,7 +93,7 @@ namespace layout {
 
 TBuVortrag::TBuVortrag(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                        PresParams pp, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{439, 50}), size.value_or(Size{0, 0}),
+    : OkCancelDialog(parent ? parent : AppDesktop(), owner, pos.value_or(Point{439, 50}), size.value_or(Size{0, 0}),
                 withFont(std::move(pp)), visible.value_or(false)) {
     if (!size) clientSize = {490, 397};
     taskList = true;
@@ -311,6 +311,11 @@ void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, in
         PostAppEvent(xbeP_Close, {}, {}, p);
     };
     p->close = [p](const xb::Value&, const xb::Value&, XbpWindow*) { p->closed = true; };
+    // Its one button is focused: Enter presses it, Esc closes as it does.
+    p->keyboard = [p](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum() && (int(mp1.num()) == xbeK_ENTER || int(mp1.num()) == xbeK_ESC))
+            PostAppEvent(xbeP_Activate, {}, {}, p->BtnCancel);
+    };
     const Point at = ZENTRPOS(p, oDlg);
     p->create(nullptr, nullptr, at);
     p->setMaxSize(p->currentSize());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
@@ -19,7 +20,7 @@ class DbComboBox;
 
 namespace layout {
 
-class TBuVortrag : public gui::XbpDialog {
+class TBuVortrag : public OkCancelDialog {
 public:
     TBuVortrag(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
                std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
@@ -46,7 +47,6 @@ public:
     gui::XbpSLE* xSLE = nullptr;
     gui::XbpCheckbox* FtChB = nullptr;
     gui::XbpStatic* UnLinie = nullptr;
-    gui::XbpPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
 
     std::vector<gui::XbpWindow*> controls() const;
     std::vector<gui::XbpCheckbox*> dayBoxes() const { return {MoChB, DiChB, MiChB, DoChB, FrChB, SaChB, SoChB}; }

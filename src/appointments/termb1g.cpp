@@ -84,7 +84,7 @@ namespace layout {
 
 TermB1g::TermB1g(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                  std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
-    : gui::XbpDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{1029, 423}),
+    : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{1029, 423}),
                      size.value_or(gui::Size{0, 0}), gui::withFont(std::move(pp)), visible.value_or(false)) {
     if (!size) clientSize = {424, 262};
     taskList = true;
@@ -327,7 +327,7 @@ void TERMBU1G(XbpWindow* oOwner, XbpBrowse* oBrowse, bool lNeu_, const std::stri
     d->editControls = {d->Betreff, d->vonDt, d->bisDt};
 
     d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) STA(d, int(mp1.num()), true);
+        if (mp1.isNum()) STA(d, int(mp1.num()));
     };
     auto remember = [d] {
         if (d->pos && !d->ended) *d->pos = d->currentPos();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bookings/subjectcheck.h"
+#include "common/dlgkeys.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
@@ -20,7 +21,7 @@ class DTpSLE;
 namespace layout {
 
 // The layout: every control with its placeholder text, nothing checked.
-class TermB1g : public gui::XbpDialog {
+class TermB1g : public OkCancelDialog {
 public:
     TermB1g(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
             std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
@@ -40,8 +41,6 @@ public:
     DTpSLE* vonDt = nullptr;
     gui::XbpStatic* bisDtBez = nullptr;
     DTpSLE* bisDt = nullptr;
-    gui::XbpPushButton* BtnOK = nullptr;
-    gui::XbpPushButton* BtnCancel = nullptr;
     gui::XbpStatic* Zuletzt = nullptr;
 };
 

@@ -182,8 +182,10 @@ void TBU_BRW_TA(TerminBuWin* w, XbpBrowse*, int nKey) {
     if (!w || !w->oSymbLei) return;
     switch (nKey) {
     case xbeK_DEL: w->oSymbLei->Activate(TBU_LOESCHEN); break;
-    // The other keys reach the window's own handler (TBU_TA) after the
-    // browse's; handling them here too would act twice.
+    // Insert stays with the control that has the focus, unlike the Ctrl
+    // keys, which the window's own handler (TBU_TA) gets after the browse's;
+    // handling those here too would act twice.
+    case xbeK_INS: w->oSymbLei->Activate(TBU_NEU); break;
     default: break;
     }
 }

@@ -307,8 +307,14 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     d->Bild->caption = xb::Value(120);
     d->BtnOK->caption = xb::Value(llr("IC_SPEICHERN_TN"));
     d->BtnCancel->caption = xb::Value(llr("IC_ABBRUCH_TN"));
+    // The loop hands Ctrl+S from the parts list on to the dialog: it saves
+    // there as the list's own handler would.
     d->keyboard = [d](const xb::Value& mp1, const xb::Value&, gui::XbpWindow*) {
-        if (mp1.isNum()) DlgTA(d, int(mp1.num()));
+        if (!mp1.isNum()) return;
+        if (int(mp1.num()) == 19)
+            ZBT_Brw_TA(d, nullptr, 19);
+        else
+            DlgTA(d, int(mp1.num()));
     };
     auto finish = [&, d] {
         if (beenden) return;

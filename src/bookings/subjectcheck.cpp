@@ -151,6 +151,23 @@ private:
     int order_ = 0;
 };
 
+// True when exactly one subject name begins with the typed text, compared
+// in upper case over the name order. The table's position is kept.
+bool onlyOneBeginsWith(int area, const std::string& typed) {
+    const std::string key = xb::upper(xb::alltrim(typed));
+    if (key.empty() || area <= 0) return false;
+    AreaRestore restore;
+    restore.subjects(area);
+    const int64_t rec = dbe::RECNO();
+    bool one = false;
+    if (dbe::DBSEEK(xb::Value(key), false)) {
+        dbe::DBSKIP(1);
+        one = dbe::Eof() || xb::upper(fieldText("BEZ")).compare(0, key.size(), key) != 0;
+    }
+    dbe::DBGOTO(rec);
+    return one;
+}
+
 }  // namespace
 
 bool like(std::string_view pattern, std::string_view text) {
@@ -376,8 +393,29 @@ bool Betreff(gui::XbpWindow* oSLE, gui::XbpWindow* oDlg, const xb::Value& nBZ, c
 
     double nr = 0;
     SubjectSelection sel;
-    const bool ok = BetrWahl(nBZ, nUD, text, nr, lPrjErfErl, lJokerErl, xb::Value(lWahlzwang), lStatIgn, lOhneFrage,
-                             lMitTypVg, {}, &sel);
+    const std::string typed = text;
+    bool ok = BetrWahl(nBZ, nUD, text, nr, lPrjErfErl, lJokerErl, xb::Value(lWahlzwang), lStatIgn, lOhneFrage,
+                       lMitTypVg, {}, &sel);
+    // Leaving the field on a text that only one subject's name begins with
+    // takes that subject: the completed name is checked as if typed whole,
+    // and the focus moves on with it shown.
+    const std::string head = xb::upper(xb::alltrim(typed));
+    if (!ok && left && !head.empty() && head.find_first_of("*?") == std::string::npos &&
+        xb::upper(xb::alltrim(text)).compare(0, head.size(), head) == 0 && xb::alltrim(text).size() > head.size()) {
+        const int area = nBZ.isNum() && nBZ.num() > 0 ? int(nBZ.num()) : dbe::SELECT("BZ");
+        if (onlyOneBeginsWith(area, head)) {
+            std::string whole = text;
+            ok = BetrWahl(nBZ, nUD, whole, nr, lPrjErfErl, lJokerErl, xb::Value(lWahlzwang), lStatIgn, lOhneFrage,
+                          lMitTypVg, {}, &sel);
+            text = whole;
+            if (ok) {
+                if (sle)
+                    sle->setData(xb::Value(text));
+                else
+                    combo->setData(xb::Value(text));
+            }
+        }
+    }
     if (out) *out = sel;
     if (!ok) {
         if (sle)

@@ -11,6 +11,7 @@
 #include "bookings/subjectsle.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
+#include "common/texthelp.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
@@ -253,7 +254,8 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
         d->aDaten.betreff = d->Betreff->editBuffer();
         d->aDaten.von = d->vonZ->editBuffer();
         d->aDaten.bis = d->bisZ->editBuffer();
-        d->aDaten.info = d->BuInfoTxt->editBuffer();
+        // Enter in the info adds lines: the empty ones at its end are not kept.
+        d->aDaten.info = REMENDCHR(d->BuInfoTxt->editBuffer(), "\r\n ");
         remember();
         dbe::DBSELECTAREA(d->ZE_);
         if (ZBu1gSave(d, d->oBrowse, d->lNeu, d->UsrKz_, d->aDaten, xb::Value(d->UD_), xb::Value(d->BZ_), *d->BI_))

@@ -14,6 +14,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/lists.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"
@@ -332,8 +333,9 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
         }
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
-        // Esc in the dropped-down history closes the list alone.
-        const bool inHistory = obj && s && gui::isLive(s) && obj == s->historyList();
+        // Esc in the dropped-down history or subject list closes the list alone.
+        const bool inHistory = obj && s && gui::isLive(s) &&
+                               (obj == s->historyList() || (s->IsOpen && gui::parentDialog(obj) == s->Listbox));
         gui::HandleEvent(obj, nEvent, mp1, mp2);
         if (nEvent == gui::xbeP_Quit ||
             (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ESC && !inHistory)) {
@@ -348,8 +350,11 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
                 if (b && f == b && b->isEnabled() && b->isVisible())
                     gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
         }
+        // Tab after the subject leads to the check boxes: Enter there books too.
+        const bool onBox = obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg &&
+                           dynamic_cast<gui::XbpCheckbox*>(obj) != nullptr;
         if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER && !confirmOnly &&
-            (obj == s || gui::SetAppFocus() == s)) {
+            (obj == s || gui::SetAppFocus() == s || onBox)) {
             lBetreffOK = check();
             if (lBetreffOK) {
                 RnAktion = kKommtBook;

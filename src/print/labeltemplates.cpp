@@ -383,6 +383,14 @@ bool DVN_del(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox) {
 void PEA_TA(VykWizDlg* dlg, int nKey) {
     if (nKey == gui::xbeK_ESC) {
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg->BtnCancel);
+    } else if (nKey == gui::xbeK_ENTER) {
+        // A focused button is pressed; from any other control Enter goes
+        // forward, as Ctrl+S does.
+        auto* b = dynamic_cast<gui::XbpPushButton*>(gui::SetAppFocus());
+        if (b && gui::parentDialog(b) == dlg && b->isEnabled())
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
+        else
+            PEA_TA(dlg, gui::xbeK_CTRL_S);
     } else if (nKey == gui::xbeK_CTRL_S) {
         gui::SetAppFocus(dlg->BtnOK);
         if (gui::SetAppFocus() == dlg->BtnOK) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg->BtnOK);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QWidget>
+
 #include "app/helpcalls.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
@@ -104,6 +106,15 @@ void createTree(XbpWindow* w) {
     for (XbpWindow* c : w->childList()) createTree(c);
 }
 
+// After a page change the focus stays where the page put it, on a control
+// the user sees; where that is none (the last page), on the forward button.
+void focusShown(VykWizDlg* d) {
+    if (!d || !gui::isLive(d)) return;
+    XbpWindow* f = gui::SetAppFocus();
+    QWidget* w = f && gui::isLive(f) ? f->widget() : nullptr;
+    if (!w || f == d || !w->isVisible() || !w->isEnabled() || gui::parentDialog(f) != d) gui::SetAppFocus(d->BtnOK);
+}
+
 void closeWizard(LabelWizard& w) {
     PrEtDrAs* d = w.oDlg;
     PEA_use(false, d->IN_, d->UD, d->BZ);
@@ -204,7 +215,7 @@ bool PEA_Seite(PrEtDrAs* oDlg, int& nSeite, const std::vector<gui::XbpStatic*>& 
             oDlg->BtnCancel->activate = [oDlg](const Value&, const Value&, XbpWindow*) {
                 if (LabelWizard* w = openLabelWizard(); w && w->oDlg == oDlg) {
                     PEA_Seite(oDlg, w->nSeite, w->aSeiten, -1);
-                    gui::SetAppFocus(oDlg);
+                    focusShown(oDlg);
                 }
             };
             gui::SetAppFocus(child(page, 5));
@@ -621,8 +632,8 @@ void PrEtiDru(XbpWindow* owner) {
         if (last) PEA_Druck(d, wz->aSeiten, wz->aDatenFelder, wz->aLnk, wz->aOperator);
         if (last && !d->oEtikett.lVorschau)
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-        else if (gui::isLive(d))
-            gui::SetAppFocus(d);
+        else
+            focusShown(d);
     };
     d->resize = [d](const Value& o, const Value& n, XbpWindow*) {
         auto size = [](const Value& v) {

@@ -305,6 +305,7 @@ void VykDbComboSLE::Listbox_TA(int nKey, gui::XbpDialog*) {
     switch (nKey) {
     case gui::xbeK_ALT_UP:
     case gui::xbeK_F4:
+    case gui::xbeK_ESC:  // the list alone, not the dialog under it
         closeListbox(false);
         break;
     case gui::xbeK_ALT_DOWN:
@@ -326,6 +327,7 @@ void VykDbComboSLE::Browse_TA(int nKey, gui::XbpBrowse*) {
     case gui::xbeK_F4:
     case gui::xbeK_ALT_DOWN:
     case gui::xbeK_TAB:
+    case gui::xbeK_ESC:
         // The pop-up window's keys, which the browse holding the focus gets.
         Listbox_TA(nKey, Listbox);
         return;

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -51,6 +52,24 @@ QStringList masksFor(const std::string& mask) {
     if (m.toUpper() != m) out << m.toUpper();
     return out;
 }
+
+// Enter on a place button takes that place and confirms the box; a push
+// button of a dialog would only press itself.
+class EnterTakesPlace : public QObject {
+public:
+    explicit EnterTakesPlace(QDialog* dlg) : QObject(dlg), dlg_(dlg) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setChecked(true);
+        dlg_->accept();
+        return true;
+    }
+
+private:
+    QDialog* dlg_;
+};
 
 }  // namespace
 
@@ -134,10 +153,12 @@ std::optional<int> chooseFirstPlace(QWidget* owner, const Project& p, int curren
     auto* grid = new QGridLayout;
     auto* group = new QButtonGroup(&dlg);
     group->setExclusive(true);
+    auto* enter = new EnterTakesPlace(&dlg);
     for (int i = 0; i < p.places(); ++i) {
         auto* b = new QPushButton(QString::number(i + 1), &dlg);
         b->setObjectName(QString("llPlace%1").arg(i + 1));
         b->setCheckable(true);
+        b->installEventFilter(enter);
         b->setMinimumSize(48, 32);
         b->setChecked(i == current);
         group->addButton(b, i);
