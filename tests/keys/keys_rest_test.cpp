@@ -122,6 +122,26 @@ TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
     run("report dialog buttons", rows);
 }
 
+// The definition-text editor of the options' technical page has no buttons:
+// Esc closes it as its close box does (the text unchanged: no question).
+TEST_F(KeyTables, DefinitionTextEditor) {
+    loginAs("SUPV", kSupvPassword);
+    const std::vector<Row> rows = {
+        {.name = "the options open from the settings menu", .open = press({"alt+e", "o"}), .window = mainTitle,
+         .then = opens("Optionen"), .backToMain = false},
+        {.name = "the button of the user export text opens the editor",
+         .open = [](XSession& s) {
+             s.clickAt(679, 262);  // the tab of the technical page
+             s.clickAt(831, 360);  // "Mitarbeiter Export"
+         },
+         .window = "Optionen", .then = opens("Mitarbeiter Export"), .backToMain = false},
+        {.name = "Esc closes the editor", .window = "Mitarbeiter Export", .kind = "text", .key = "Escape",
+         .then = closes("Mitarbeiter Export", "Optionen"), .backToMain = false},
+        {.name = "Esc closes the options", .window = "Optionen", .key = "Escape", .then = closes("Optionen")},
+    };
+    run("definition-text editor", rows);
+}
+
 // The maintenance run ends the program; Esc after it ends as the button does.
 TEST_F(KeyTables, ReorganisationEnds) {
     loginAs("SUPV", kSupvPassword);
