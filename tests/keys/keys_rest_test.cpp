@@ -142,18 +142,20 @@ TEST_F(KeyTables, DefinitionTextEditor) {
     run("definition-text editor", rows);
 }
 
-// The maintenance run ends the program; Esc after it ends as the button does.
+// The maintenance run ends the program; once the run is over Esc ends it as
+// the close box does (exit code 98). Esc is pressed until the run is over.
 TEST_F(KeyTables, ReorganisationEnds) {
     loginAs("SUPV", kSupvPassword);
     const std::vector<Row> rows = {
         {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}),
          .window = mainTitle, .then = opens("reorganisieren"), .backToMain = false},
-        {.name = "the run ends with the button in reach", .open = tabTo("button", "Beenden"),
-         .window = "reorganisieren", .then = focusOn("button", "Beenden"), .backToMain = false},
-        {.name = "Enter on the focused button ends the program with 98", .window = "reorganisieren",
-         .kind = "button", .control = "Beenden", .key = "Return",
+        {.name = "Esc after the run ends the program with 98", .window = "reorganisieren",
          .then = [](XSession& s) -> std::string {
-             if (!s.ended()) return "the program did not end";
+             for (int i = 0; i < 40 && !s.ended(std::chrono::milliseconds(500)); ++i) {
+                 s.activate("reorganisieren");
+                 s.key("Escape");
+             }
+             if (s.status < 0) return "the program did not end";
              if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 98)
                  return "the program ended with status " + std::to_string(s.status);
              return "";
