@@ -6,9 +6,8 @@
 
 #include "keytable.h"
 #include "platform/xbase/dates.h"
-#include "tables/access.h"
+#include "print/filestore.h"
 #include "tables/globals.h"
-#include "tables/store.h"
 
 namespace pyx::test::keys {
 namespace {
@@ -86,12 +85,11 @@ TEST_F(KeyTables, ReportDateFields) {
 TEST_F(KeyTables, ReportDateFieldsInEnglish) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    // The settings text pyxgen stored (its request subjects), the language first.
     c_DatP = data;
-    ASSERT_GT(IN_USE(true), 0);
-    ASSERT_TRUE(ADD_REC(1));
-    dbe::fieldPut("IID", xb::Value("PYX.INI"));
-    dbe::fieldPut("IInhalt", xb::Value("[START]\r\nxLng := \"EN\"\r\n"));
-    DBCU();
+    std::string ini;
+    IN_READ("PYX.INI", ini);
+    ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n" + ini, "PYX.INI"));
     dbe::DBCLOSEALL();
     c_DatP.clear();
     mainTitle = "Time recording";
