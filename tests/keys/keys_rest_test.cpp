@@ -101,8 +101,7 @@ TEST_F(KeyTables, ReportDateFieldsInEnglish) {
 TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
     loginAs("SUPV", kSupvPassword);
     const std::vector<Row> rows = {
-        {.name = "the transfer list opens from the reports menu", .open = press({"alt+b", "k"}),
-         .window = mainTitle, .then = opens("Umbuchungsliste"), .backToMain = false},
+        {.name = "the transfer list opens from the reports menu", .open = press({"alt+b", "k"}), .then = opens("Umbuchungsliste"), .backToMain = false},
         {.name = "Tab reaches Cancel", .open = tabTo("button", "Abbruch"), .window = "Umbuchungsliste",
          .then = focusOn("button", "Abbruch"), .backToMain = false},
         {.name = "Enter on the focused Cancel closes the transfer list", .window = "Umbuchungsliste",
@@ -125,14 +124,14 @@ TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
 TEST_F(KeyTables, DefinitionTextEditor) {
     loginAs("SUPV", kSupvPassword);
     const std::vector<Row> rows = {
-        {.name = "the options open from the settings menu", .open = press({"alt+e", "o"}), .window = mainTitle,
+        {.name = "the options open from the settings menu", .open = press({"alt+e", "o"}),
          .then = opens("Optionen"), .backToMain = false},
         {.name = "the button of the user export text opens the editor",
          .open = [](XSession& s) {
              s.clickAt(679, 262);  // the tab of the technical page
              s.clickAt(831, 360);  // "Mitarbeiter Export"
          },
-         .window = "Optionen", .then = opens("Mitarbeiter Export"), .backToMain = false},
+         .then = opens("Mitarbeiter Export"), .backToMain = false},
         {.name = "Esc closes the editor", .window = "Mitarbeiter Export", .kind = "text", .key = "Escape",
          .then = closes("Mitarbeiter Export", "Optionen"), .backToMain = false},
         {.name = "Esc closes the options", .window = "Optionen", .key = "Escape", .then = closes("Optionen")},
@@ -145,8 +144,7 @@ TEST_F(KeyTables, DefinitionTextEditor) {
 TEST_F(KeyTables, ReorganisationEnds) {
     loginAs("SUPV", kSupvPassword);
     const std::vector<Row> rows = {
-        {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}),
-         .window = mainTitle, .then = opens("reorganisieren"), .backToMain = false},
+        {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}), .then = opens("reorganisieren"), .backToMain = false},
         {.name = "Esc after the run ends the program with 98", .window = "reorganisieren",
          .then = [](XSession& s) -> std::string {
              for (int i = 0; i < 40 && !s.ended(std::chrono::milliseconds(500)); ++i) {
