@@ -70,6 +70,10 @@ bool VykMemoEdit(gui::XbpWindow* oParent, gui::XbpWindow* oOwner, std::optional<
         if (auto s = gui::sizeFrom(mp2)) dlg.setSize(*s);
         mle->size();
     };
+    // The window has no buttons: Esc closes it as its close box does.
+    dlg.keyboard = [&dlg](const xb::Value& key, const xb::Value&, gui::XbpWindow*) {
+        if (key.isNum() && int(key.num()) == gui::xbeK_ESC) gui::PostAppEvent(gui::xbeP_Close, {}, {}, &dlg);
+    };
     dlg.show();
     gui::SetAppFocus(mle);
     dlg.setModalState(gui::XBP_DISP_APPMODAL);

@@ -6,9 +6,8 @@
 
 #include "keytable.h"
 #include "platform/xbase/dates.h"
-#include "tables/access.h"
+#include "print/filestore.h"
 #include "tables/globals.h"
-#include "tables/store.h"
 
 namespace pyx::test::keys {
 namespace {
@@ -86,12 +85,11 @@ TEST_F(KeyTables, ReportDateFields) {
 TEST_F(KeyTables, ReportDateFieldsInEnglish) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    // The settings text pyxgen stored (its request subjects), the language first.
     c_DatP = data;
-    ASSERT_GT(IN_USE(true), 0);
-    ASSERT_TRUE(ADD_REC(1));
-    dbe::fieldPut("IID", xb::Value("PYX.INI"));
-    dbe::fieldPut("IInhalt", xb::Value("[START]\r\nxLng := \"EN\"\r\n"));
-    DBCU();
+    std::string ini;
+    IN_READ("PYX.INI", ini);
+    ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n" + ini, "PYX.INI"));
     dbe::DBCLOSEALL();
     c_DatP.clear();
     mainTitle = "Time recording";
@@ -103,8 +101,7 @@ TEST_F(KeyTables, ReportDateFieldsInEnglish) {
 TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
     loginAs("SUPV", kSupvPassword);
     const std::vector<Row> rows = {
-        {.name = "the transfer list opens from the reports menu", .open = press({"alt+b", "k"}),
-         .window = mainTitle, .then = opens("Umbuchungsliste"), .backToMain = false},
+        {.name = "the transfer list opens from the reports menu", .open = press({"alt+b", "k"}), .then = opens("Umbuchungsliste"), .backToMain = false},
         {.name = "Tab reaches Cancel", .open = tabTo("button", "Abbruch"), .window = "Umbuchungsliste",
          .then = focusOn("button", "Abbruch"), .backToMain = false},
         {.name = "Enter on the focused Cancel closes the transfer list", .window = "Umbuchungsliste",
@@ -122,18 +119,39 @@ TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
     run("report dialog buttons", rows);
 }
 
-// The maintenance run ends the program; Esc after it ends as the button does.
+// The definition-text editor of the options' technical page has no buttons:
+// Esc closes it as its close box does (the text unchanged: no question).
+TEST_F(KeyTables, DefinitionTextEditor) {
+    loginAs("SUPV", kSupvPassword);
+    const std::vector<Row> rows = {
+        {.name = "the options open from the settings menu", .open = press({"alt+e", "o"}),
+         .then = opens("Optionen"), .backToMain = false},
+        {.name = "the button of the user export text opens the editor",
+         .open = [](XSession& s) {
+             s.clickAt(679, 262);  // the tab of the technical page
+             s.clickAt(831, 360);  // "Mitarbeiter Export"
+         },
+         .then = opens("Mitarbeiter Export"), .backToMain = false},
+        {.name = "Esc closes the editor", .window = "Mitarbeiter Export", .kind = "text", .key = "Escape",
+         .then = closes("Mitarbeiter Export", "Optionen"), .backToMain = false},
+        {.name = "Esc closes the options", .window = "Optionen", .key = "Escape", .then = closes("Optionen")},
+    };
+    run("definition-text editor", rows);
+}
+
+// The maintenance run ends the program; once the run is over Esc ends it as
+// the close box does (exit code 98). Esc is pressed until the run is over.
 TEST_F(KeyTables, ReorganisationEnds) {
     loginAs("SUPV", kSupvPassword);
     const std::vector<Row> rows = {
-        {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}),
-         .window = mainTitle, .then = opens("reorganisieren"), .backToMain = false},
-        {.name = "the run ends with the button in reach", .open = tabTo("button", "Beenden"),
-         .window = "reorganisieren", .then = focusOn("button", "Beenden"), .backToMain = false},
-        {.name = "Enter on the focused button ends the program with 98", .window = "reorganisieren",
-         .kind = "button", .control = "Beenden", .key = "Return",
+        {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}), .then = opens("reorganisieren"), .backToMain = false},
+        {.name = "Esc after the run ends the program with 98", .window = "reorganisieren",
          .then = [](XSession& s) -> std::string {
-             if (!s.ended()) return "the program did not end";
+             for (int i = 0; i < 40 && !s.ended(std::chrono::milliseconds(500)); ++i) {
+                 s.activate("reorganisieren");
+                 s.key("Escape");
+             }
+             if (s.status < 0) return "the program did not end";
              if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 98)
                  return "the program ended with status " + std::to_string(s.status);
              return "";

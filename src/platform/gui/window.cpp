@@ -527,8 +527,14 @@ bool XbpWindow::deliverNativeKey(int nKey) {
         }
         detail::DeliverGuard guard;
         key->setAccepted(true);
+        // The key is replayed past QApplication, which marks a window whose
+        // focus moves by Tab so that buttons draw their focus: mark it here.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && receiver->window()) receiver->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         static_cast<QObject*>(receiver.data())->event(key.get());
         const bool used = key->isAccepted();
+        if (tab)
+            if (QWidget* f = QApplication::focusWidget()) f->update();
         // Buttons act on the release of the space bar: it follows at once.
         if (receiver && key->key() == Qt::Key_Space && qobject_cast<QAbstractButton*>(receiver.data())) {
             QKeyEvent release(QEvent::KeyRelease, key->key(), key->modifiers(), key->text());
