@@ -43,7 +43,11 @@ std::vector<std::string> idList(const std::string& ids) {
 
 Workflow::Workflow() { init(); }
 
-Workflow::~Workflow() { close(); }
+Workflow::~Workflow() {
+    // Only a context still open: a closed one's areas may be another
+    // workspace's by the time it goes.
+    if (UD_ || BZ_ || NA_ || SE_) close();
+}
 
 Workflow& Workflow::init() {
     UD_ = BZ_ = NA_ = SE_ = 0;
