@@ -43,7 +43,11 @@ std::vector<std::string> idList(const std::string& ids) {
 
 Workflow::Workflow() { init(); }
 
-Workflow::~Workflow() { close(); }
+Workflow::~Workflow() {
+    // Only a context still open: a closed one's areas may be another
+    // workspace's by the time it goes.
+    if (UD_ || BZ_ || NA_ || SE_) close();
+}
 
 Workflow& Workflow::init() {
     UD_ = BZ_ = NA_ = SE_ = 0;
@@ -126,12 +130,11 @@ Workflow& Workflow::DefAgEmpfger(double nBoss) {
                         if (r.nr == nr) return true;
                     return false;
                 }();
-                if (!listed) {
-                    cAktEmpfaenger += (n == 0 ? " " : ", ") + users::UsrName(UD_);
-                    ++n;
-                }
-                const bool flag = (n == 1 || (n == 2 && xz_WfInf2Vg)) ? false : xz_WfInf2An;
-                add(nr, listed ? true : flag);
+                if (!listed) cAktEmpfaenger += (n == 0 ? " " : ", ") + users::UsrName(UD_);
+                // A user met again counts as a place of the list all the same, so
+                // the others keep their flags; his one entry decides when either does.
+                ++n;
+                add(nr, (n == 1 || (n == 2 && xz_WfInf2Vg)) ? false : xz_WfInf2An);
             } else {
                 cAktEmpfaenger += (cAktEmpfaenger.empty() ? " " : ", ") + ("(-" + id + ")");
             }

@@ -138,11 +138,17 @@ VykXbpBrowse* makeBrowse(Postfach* d, int nTab) {
     }
     b->addColumn(title, 280, llr("ZDZT06"));
     b->addColumn(when, 120, llr("ZDZT07"));
-    b->itemSelected = [area](const Value&, const Value&, XbpWindow*) {
+    b->itemSelected = [area, b](const Value&, const Value&, XbpWindow*) {
         dbe::WorkArea& a = area();
         if (a.eof()) return;
-        if (a.get("MsgO").num() == double(c_UsrNr) || a.get("MsgP").num() == double(c_UsrNr))
-            WFlEmpfUI(a.recNo(), false);
+        if (a.get("MsgO").num() != double(c_UsrNr) && a.get("MsgP").num() != double(c_UsrNr)) return;
+        const int64_t rec = a.recNo();
+        WFlEmpfUI(rec, false);
+        // The dialog settled the row through areas of its own: show it as it is now.
+        if (!isLive(b) || !a.used()) return;
+        a.goTo(rec);
+        b->refreshAll();
+        b->forceStable();
     };
     b->rbDown = [d, b, na](const Value& mp1, const Value&, XbpWindow*) {
         Point p{0, 0};
@@ -471,6 +477,20 @@ bool NA_archiviere(Postfach* d, XbpBrowse* b, int na) {
         dbe::DBSELECTAREA(prev);
         return false;
     }
+    a.goTo(rec);  // the row as it is now, under the lock
+    // Moved by another workstation since it was shown: the menu's action no
+    // longer fits (an archive would become a restore); it only leaves the tab.
+    const int tab = d ? d->activeTab() : 0;
+    if (tab >= 1 && tab <= 3 && a.get("MsgD").str() != std::string(1, kBoxes[tab - 1])) {
+        a.unlock();
+        a.goTo(neighbour);
+        if (b) {
+            b->refreshAll();
+            b->forceStable();
+        }
+        dbe::DBSELECTAREA(prev);
+        return true;
+    }
     std::string box = " ";
     if (a.get("MsgD").str() == "A") {
         box = a.get("MsgDD").str();
@@ -491,13 +511,22 @@ bool NA_archiviere(Postfach* d, XbpBrowse* b, int na) {
     return true;
 }
 
-bool NA_delete(Postfach* d, XbpBrowse*, int na) {
+bool NA_delete(Postfach* d, XbpBrowse*, int na, std::optional<bool> shownDeleted) {
     dbe::WorkArea& a = dbe::workspace().area(na);
     const int prev = dbe::SELECT();
     dbe::DBSELECTAREA(na);
+    const int64_t rec = a.recNo();
     if (!REC_LOCK(5)) {
         dbe::DBSELECTAREA(prev);
         return false;
+    }
+    a.goTo(rec);  // the row as it is now, under the lock
+    // Deleted or restored elsewhere since the menu showed it: nothing to do.
+    if (shownDeleted && a.deleted() != *shownDeleted) {
+        a.unlock();
+        ChkGelDS(dbe::SETDELETED());
+        dbe::DBSELECTAREA(prev);
+        return true;
     }
     if (a.deleted()) {
         const std::string t = a.get("MsgTitle").str();
@@ -523,20 +552,53 @@ void ChkGelDS(bool lDelOn) {
     }
 }
 
-void WfXbPosKor(XbpBrowse* b, bool) {
+namespace {
+
+// The controlling order's key of the current row; nil without an order.
+Value currentKey() {
+    if (!dbe::USED() || dbe::ordSetFocus() <= 0) return {};
+    const std::string text = dbe::ORDKEY();
+    return text.empty() ? Value() : xb::evalText(text);
+}
+
+int compareKeys(const Value& a, const Value& b) {
+    if (a.isText() && b.isText()) {
+        const int c = a.str().compare(b.str());
+        return c < 0 ? -1 : c > 0;
+    }
+    const double x = a.isNum() ? a.num() : a.isDate() ? double(a.date().jd) : 0;
+    const double y = b.isNum() ? b.num() : b.isDate() ? double(b.date().jd) : 0;
+    return x < y ? -1 : x > y;
+}
+
+}  // namespace
+
+void WfXbPosKor(XbpBrowse* b, bool lDescending) {
     if (!b) return;
-    const int64_t rec = dbe::RECNO();
+    const Value old = currentKey();
     b->refreshAll();
     b->forceStable();
-    // Back onto the row; the moves stop where the rows end.
-    b->goTop();
-    b->forceStable();
-    for (int i = 0; i < 100000 && dbe::RECNO() != rec && !dbe::Eof(); ++i) {
+    if (old.isNil()) return;
+    Value key = currentKey();
+    if (key.type() == old.type() && compareKeys(key, old) == 0) return;
+    // A row towards the remembered key; false at the end of the rows, or
+    // when the browse could not move (its skip never leaves the table).
+    auto step = [&](bool down) {
+        if (down ? dbe::Eof() : dbe::Bof()) return false;
         const int64_t was = dbe::RECNO();
-        b->down();
+        if (down)
+            b->down();
+        else
+            b->up();
         b->forceStable();
-        if (dbe::RECNO() == was) break;
-    }
+        if (dbe::RECNO() == was) return false;
+        key = currentKey();
+        return true;
+    };
+    while (compareKeys(key, old) > 0)
+        if (!step(lDescending)) break;
+    while (compareKeys(key, old) < 0)
+        if (!step(!lDescending)) break;
 }
 
 std::array<std::string, 3> menuCaptions(Postfach* d, int na) {
@@ -552,8 +614,9 @@ void PFH_DKMnu(Postfach* d, int na, Point, XbpBrowse* b) {
     auto* m = new XbpMenu(b);
     m->create();
     m->addItem(cap[0], [d, b, na](int, const Value&, XbpWindow*) { NA_archiviere(d, b, na); });
-    m->addItem(cap[1], [d, b, na](int, const Value&, XbpWindow*) {
-        NA_delete(d, b, na);
+    const bool shownDeleted = dbe::workspace().area(na).deleted();
+    m->addItem(cap[1], [d, b, na, shownDeleted](int, const Value&, XbpWindow*) {
+        NA_delete(d, b, na, shownDeleted);
         WfXbPosKor(b, true);
     });
     m->addItem(cap[2], [b, delOn](int, const Value&, XbpWindow*) {
@@ -561,9 +624,20 @@ void PFH_DKMnu(Postfach* d, int na, Point, XbpBrowse* b) {
         ChkGelDS(!delOn);
         XbPosKor(b, true);
     });
-    if (QMenu* q = m->qMenu()) q->exec(QCursor::pos());
+    // The chosen item runs here: the menu is gone before its queued event
+    // would be taken.
+    MenuBlock chosen;
+    int index = 0;
+    if (QMenu* q = m->qMenu())
+        if (QAction* a = q->exec(QCursor::pos()))
+            for (int i = 1; i <= m->numItems(); ++i)
+                if (m->action(i) == a) {
+                    chosen = m->getItem(i)->block;
+                    index = i;
+                }
     m->destroy();
     delete m;
+    if (chosen) chosen(index, {}, nullptr);
 }
 
 }  // namespace pyx::workflow

@@ -83,7 +83,9 @@ void closeMailbox(Postfach* d);
 
 // The record operations of the context menu (on the current row of na).
 bool NA_archiviere(Postfach* oDlg, gui::XbpBrowse* oBrowse, int na);
-bool NA_delete(Postfach* oDlg, gui::XbpBrowse* oBrowse, int na);
+// shownDeleted: whether the row was deleted when the menu offered the
+// action; a row changed meanwhile elsewhere is left as it is.
+bool NA_delete(Postfach* oDlg, gui::XbpBrowse* oBrowse, int na, std::optional<bool> shownDeleted = {});
 void ChkGelDS(bool lDelOn);
 void WfXbPosKor(gui::XbpBrowse* oBrowse, bool lDescending);
 // The menu's three captions for the current row; PFH_DKMnu opens it.

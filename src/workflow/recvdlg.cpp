@@ -62,11 +62,18 @@ Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
 
 std::string rtrimmed(const Value& v) { return xb::rtrim(v.isText() ? v.str() : std::string()); }
 
-void closeDialog(AntragEmpfang* d, bool storePlace) {
-    if (!d->lRunDlg) return;
-    // A reply still open goes unsent: its decision would not be recorded.
+// False when the user keeps the dialog open for a reply not sent yet.
+bool closeDialog(AntragEmpfang* d, bool storePlace, bool ask = false) {
+    if (!d->lRunDlg) return true;
+    std::vector<Senden*> replies;
     for (Senden* s : openSendDialogs())
-        if (s->oOwner == d) endSend(s, false);
+        if (s->oOwner == d && !s->ended) replies.push_back(s);
+    // A reply sent after this dialog is gone records no decision: it goes too.
+    if (ask && !replies.empty() && !JA(d, d->getTitle(), llr("WFLANTWOFFEN_I"))) {
+        SetAppFocus(replies.back()->NachrichtMLE);
+        return false;
+    }
+    for (Senden* s : replies) endSend(s, false);
     if (d->wfl) d->wfl->close();
     if (storePlace && d->status() == XBP_STAT_CREATE) {
         const Point p = d->currentPos();
@@ -75,6 +82,7 @@ void closeDialog(AntragEmpfang* d, bool storePlace) {
         putPublic("uZ_WFR_Gr", pair(s.w, s.h));
     }
     d->lRunDlg = false;
+    return true;
 }
 
 // Keeps the controls at their edges when the dialog grows.
@@ -187,10 +195,13 @@ namespace {
 // workstations deciding the same copy must not both send their notice.
 void claimOnSend(Senden* s, AntragEmpfang* d) {
     if (!s) return;
-    s->claim = [d] {
-        const int r = claimForDecision(d, *d->wfl, d->nRecno);
-        if (r != 0 && r != kSettledAlready) Fehler(d, c_AppID + "/WorkFlow", llr("IC_ERROR") + xb::str(double(r), 3, 0));
-        return r == 0;
+    s->claim = [d, s] {
+        const int r = claimForDecision(s, *d->wfl, d->nRecno);
+        if (r == 0) return Senden::Claim::Go;
+        if (r == kSettledAlready) return Senden::Claim::Settled;
+        // Taken elsewhere for the moment: the reply and its text stay for another try.
+        Fehler(s, c_AppID + "/WorkFlow", llr("WFLNICHTGESENDET_I"));
+        return Senden::Claim::NotNow;
     };
     s->unclaim = [d] { releaseClaim(*d->wfl); };
 }
@@ -297,7 +308,7 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
         });
     }
     if (d->homeBox == "S") d->SenderFn->caption = Value(llr("ZDZN01") + ":");
-    d->close = action([d] { closeDialog(d, true); });
+    d->close = action([d] { closeDialog(d, true, true); });
     // Esc leaves the message undecided, as the close box does.
     d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
         if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
@@ -378,22 +389,22 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
         forwardDialogKey(obj, n, mp1);
         if (obj != d || !d->lRunDlg) continue;
         if (n == kEvSent) {
-            int r = 0;
-            bool ran = true;
-            if (d->cVorgang == "1")
-                r = WFLGEANTWORTET(d, wfl, d->nRecno);
-            else if (d->cVorgang == "4")
-                r = WFLBEWILLIGEN(d, wfl, d->nRecno);
-            else if (d->cVorgang == "5")
-                r = WFLABLEHNEN(d, wfl, d->nRecno);
-            else
-                ran = false;
-            if (!ran) continue;
-            if (r == 0) {
+            auto record = [&]() -> std::optional<int> {
+                if (d->cVorgang == "1") return WFLGEANTWORTET(d, wfl, d->nRecno);
+                if (d->cVorgang == "4") return WFLBEWILLIGEN(d, wfl, d->nRecno);
+                if (d->cVorgang == "5") return WFLABLEHNEN(d, wfl, d->nRecno);
+                return std::nullopt;
+            };
+            std::optional<int> r = record();
+            if (!r) continue;
+            // The reply is out already; the row is still open until this is written.
+            while (*r < 0 && *r != kSettledAlready && *r != kNoSubjectRow &&
+                   JA(d, c_AppID + "/WorkFlow",
+                      llr("WFLNICHTGESPEICHERT_I") + "\r\n(" + llr("IC_ERROR") + xb::str(double(*r), 3, 0) + ")", true))
+                r = record();
+            if (*r == 0) {
                 d->OK = true;
                 PostAppEvent(xbeP_Close, {}, {}, d);
-            } else if (r != kSettledAlready && r != kNoSubjectRow) {
-                Fehler(d, c_AppID + "/WorkFlow", llr("IC_ERROR") + xb::str(double(r), 3, 0));
             }
         } else if (n == kEvClosed) {
             d->cVorgang.clear();

@@ -213,9 +213,13 @@ Senden* WflSendUI(bool lAntrag, const std::string& cTitel, std::optional<std::st
     if (!lAntrag) d->BtnEmpfaenger->activate = action([d] { WFLEMPFWAHL(d, *d->wfl); });
     d->BtnSenden->activate = action([d, lAntrag] {
         if (d->ended || !d->wfl) return;
-        if (d->claim && !d->claim()) {
-            endSend(d, false);
-            return;
+        if (d->claim) {
+            const Senden::Claim c = d->claim();
+            if (c == Senden::Claim::Settled) {
+                endSend(d, false);
+                return;
+            }
+            if (c == Senden::Claim::NotNow) return;
         }
         if (WFLSENDEN(d, *d->wfl, lAntrag))
             endSend(d, true);

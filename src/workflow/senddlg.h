@@ -60,10 +60,12 @@ public:
 
     std::unique_ptr<Workflow> wfl;
     gui::XbpWindow* oOwner = nullptr;
-    // A decision's reply: claim runs before it is stored and gives false when
-    // the decision can no longer be made (the dialog then closes unsent);
-    // unclaim runs when storing failed.
-    std::function<bool()> claim;
+    // A decision's reply: claim runs before it is stored. Settled: the
+    // decision can no longer be made, the dialog closes unsent; NotNow: the
+    // row is taken elsewhere for the moment, the dialog stays with its
+    // entries for another try. unclaim runs when storing failed.
+    enum class Claim { Go, Settled, NotNow };
+    std::function<Claim()> claim;
     std::function<void()> unclaim;
     gui::XbpWindow* focusBefore = nullptr;
     int areaBefore = 0;

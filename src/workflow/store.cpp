@@ -89,8 +89,14 @@ SendOutcome storeSend(gui::XbpWindow* owner, Workflow& wfl, const SendEntries& e
     const int prev = dbe::SELECT();
     dbe::DBSELECTAREA(wfl.NA_);
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
-    // The user expected to settle the request: the first one who decides.
-    const double processor = e.request ? wfl.firstDeciding() : (wfl.aAktEmpfNrn.size() == 1 ? wfl.aAktEmpfNrn[0].nr : 0);
+    // The user expected to settle a request: the first one who decides. A
+    // message names its second recipient when it has several; else its one
+    // recipient when he is not only informed.
+    double processor = 0;
+    if (e.request)
+        processor = wfl.firstDeciding();
+    else if (wfl.aAktEmpfNrn.size() > 1)
+        processor = wfl.aAktEmpfNrn[1].nr;
     std::string ymd, hms;
     out.stored = append(a);
     if (out.stored) {
@@ -111,12 +117,13 @@ SendOutcome storeSend(gui::XbpWindow* owner, Workflow& wfl, const SendEntries& e
         put(a, "MsgStatus", Value("1"));
         put(a, "StatusDate", Value(xb::stod(ymd)));
         put(a, "StatusTime", Value(hms));
-        put(a, "StatusP", Value(e.request ? processor : 0.0));
+        put(a, "StatusP", Value(processor));
         for (const Recipient& r : wfl.aAktEmpfNrn) {
             if (!append(a)) {
                 out.missed.push_back(nameOf(wfl, r.nr));
                 continue;
             }
+            if (processor == 0 && !r.infoOnly) processor = r.nr;
             stampNow(ymd, hms);
             std::string t = e.subject;
             if (e.request && r.infoOnly) t = xb::rtrim(t) + ", " + xb::dtoc(from) + " - " + xb::dtoc(to);

@@ -1,7 +1,11 @@
 // The mailbox window from the main menu over real rows: the tabs' rows
 // newest first, the date search, the filters per tab, archiving and
 // restoring, deleting a full title and restoring it.
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include "app/mainmenu.h"
 #include "platform/gui/menu.h"
@@ -10,6 +14,7 @@
 #include "ui/vykbrowse.h"
 #include "system/winsvc.h"
 #include "workflow/mailbox.h"
+#include "workflow/recvdlg.h"
 #include "workflow_env.h"
 
 namespace pyx {
@@ -88,9 +93,143 @@ protected:
         box->oTPgGrp->activate(p);
         gui::test::pump();
     }
+    // A right click on the browse's current row and the menu's item n,
+    // picked with the keys once the menu is up.
+    void menuItem(gui::XbpBrowse* b, int n) {
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!m) return;
+            pick.stop();
+            for (int i = 0; i < n; ++i) QTest::keyClick(m, Qt::Key_Down);
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        pick.start();
+        b->rbDown({}, {}, b);
+        gui::test::pump();
+    }
+    // The row of the browse whose title column reads t (0: none).
+    int rowOf(int tab, const std::string& t) {
+        const std::vector<std::string> all = titles(tab);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == t) return int(i) + 1;
+        return 0;
+    }
     Postfach* box = nullptr;
     std::unique_ptr<gui::XbpDialog> main;
 };
+
+// In a box of many rows a delete from the context menu puts the cursor on
+// the row above by the key, not by walking the box from its first row.
+TEST_F(Mailbox, ADeleteInALongBoxRepositionsByKeyFromTheMenu) {
+    workflow::closeMailbox(box);
+    gui::test::drain();
+    for (int i = 0; i < 400; ++i) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%06d", 100000 + i * 10);
+        naRow({8, "R", "2", "20240501", t, 7, 0, "Nr " + std::to_string(i)});
+    }
+    openFromMenu();
+    ASSERT_NE(box, nullptr);
+    gui::XbpBrowse* b = box->browse(1);
+    b->goBottom();
+    b->forceStable();
+    b->up();
+    b->forceStable();
+    ASSERT_EQ(current(), "Nr 1");  // the rows of May, newest first, end with Nr 0
+    const int64_t rec = dbe::workspace().area(box->oWFL->NA_).recNo();
+    int64_t skips = 0;
+    auto inner = b->skipBlock;
+    b->skipBlock = [&](int64_t n, gui::XbpBrowse* self) {
+        ++skips;
+        return inner(n, self);
+    };
+    gui::test::BoxAnswerer yes;
+    menuItem(b, 2);
+    gui::test::drain();
+    ASSERT_EQ(yes.seen.size(), 1u);
+    EXPECT_EQ(xb::T(yes.seen[0].text.toStdString()), llr("ZDZT23"));
+    {
+        dbe::WorkArea* na = dbe::workspace().findAlias("NA");
+        na->goTo(rec);
+        EXPECT_TRUE(na->deleted());
+    }
+    EXPECT_EQ(current(), "Nr 2");
+    EXPECT_LT(skips, 6 * b->rowCount()) << "the box was walked row by row";
+}
+
+// Another workstation archived (or deleted) the row while this window still
+// shows it: the menu's action finds the row changed under its lock and leaves
+// it as it is; an archive never turns into a restore.
+TEST_F(Mailbox, AMenuActionOnARowChangedElsewhereLeavesIt) {
+    workflow::Workflow other;  // the other workstation's areas
+    ASSERT_TRUE(other.InitOK);
+    dbe::WorkArea& o = dbe::workspace().area(other.NA_);
+    auto elsewhere = [&](int64_t rec, const std::function<void()>& change) {
+        o.goTo(rec);
+        ASSERT_TRUE(o.rlock());
+        change();
+        o.commit();
+        o.unlock();
+    };
+    gui::XbpBrowse* b = box->browse(1);
+    const int64_t late = 3, early = 2;  // "Dienstag spaet", "Dienstag frueh"
+    for (int r = rowOf(1, "Dienstag spaet"); r > 1; --r) b->down();
+    b->forceStable();
+    ASSERT_EQ(current(), "Dienstag spaet");
+    elsewhere(late, [&] {
+        o.put("MsgDD", Value("R"));
+        o.put("MsgD", Value("A"));
+    });
+    {
+        gui::test::BoxAnswerer none;
+        menuItem(b, 1);
+        gui::test::drain();
+        EXPECT_TRUE(none.seen.empty());
+    }
+    EXPECT_EQ(field(late, "MsgD").str(), "A");
+    EXPECT_EQ(field(late, "MsgDD").str(), "R");
+    const std::vector<std::string> shown = titles(1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Dienstag spaet"), 0) << "the row left the tab";
+    EXPECT_EQ(current(), "Dienstag frueh");
+    // Deleted elsewhere while this window shows it: its delete is no restore.
+    b->goTop();
+    b->down();
+    b->forceStable();
+    ASSERT_EQ(current(), "Dienstag frueh");
+    elsewhere(early, [&] { o.del(); });
+    {
+        gui::test::BoxAnswerer none;
+        menuItem(b, 2);
+        gui::test::drain();
+        EXPECT_TRUE(none.seen.empty());
+    }
+    dbe::WorkArea* na = dbe::workspace().findAlias("NA");
+    na->goTo(early);
+    EXPECT_TRUE(na->deleted());
+}
+
+// A new message opened from the mailbox and read there: its row shows the
+// open envelope as soon as the dialog has closed.
+TEST_F(Mailbox, ARowSettledInItsReceiveDialogShowsItsNewState) {
+    xb::declarePublic("uZ_WFR_Pos", Value::array({Value(), Value()}));
+    gui::XbpBrowse* b = box->browse(1);
+    b->goBottom();
+    b->forceStable();
+    ASSERT_EQ(current(), "Montag");
+    const int row = rowOf(1, "Montag");
+    ASSERT_EQ(b->cellText(row, 1), "320");
+    QTimer::singleShot(0, [] {
+        workflow::AntragEmpfang* d = workflow::openReceiveDialog();
+        ASSERT_NE(d, nullptr);
+        d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);  // "Gelesen"
+    });
+    b->itemSelected({}, {}, b);
+    gui::test::drain();
+    EXPECT_EQ(field(1, "MsgStatus").str(), "2");
+    EXPECT_EQ(b->cellText(row, 1), "322");
+}
 
 TEST_F(Mailbox, TabsListTheOwnRowsNewestFirst) {
     EXPECT_EQ(box->getTitle(), llr("ZDZT01"));

@@ -263,8 +263,12 @@ TEST_F(Receive, OnlyTheOwnerOfAReceivedCopySettlesIt) {
     EXPECT_EQ(seCount(), 0);
 }
 
-TEST_F(Receive, ALockHeldElsewhereGivesMinusTwoAndWritesNothing) {
+// Another workstation holds the received row when the approval's reply is
+// sent: the retry question is declined, the reply stays open with its text
+// and nothing is stored; sent again once the row is free, it approves.
+TEST_F(Receive, AReplyMeetingALockStaysOpenWithItsTextForAnotherTry) {
     c_UsrNr = 8;
+    userKZ = UCod(8);
     const int64_t rec = requestTo(8);
     std::unique_ptr<test::LockHolder> holder;
     int asked = 0;
@@ -272,36 +276,80 @@ TEST_F(Receive, ALockHeldElsewhereGivesMinusTwoAndWritesNothing) {
         ++asked;
         return XBPMB_RET_NO;
     });
-    gui::test::BoxAnswerer boxes;
-    QTimer poll;
-    AntragEmpfang* dlg = nullptr;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (const auto& b : boxes.seen)
-            if (b.text.toStdString() == llr("IC_ERROR") + " -2" && dlg) {
-                closeIt(dlg);
-                dlg = nullptr;
-            }
-    });
-    poll.start(5);
+    test::Boxes boxes;
+    int64_t rowsWhileOpen = -1;
+    std::string textWhileOpen;
     const bool settled = open(rec, [&](AntragEmpfang* d) {
-        dlg = d;
         d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);
-        // The row is taken elsewhere after the reply was prepared.
+        auto v = workflow::openSendDialogs();
+        ASSERT_EQ(v.size(), 1u);
+        workflow::Senden* s = v.back();
+        s->NachrichtMLE->setData(Value("Schönen Urlaub"));
+        // The row is taken elsewhere after the reply was written.
         holder = std::make_unique<test::LockHolder>(dbe::workspace().findAlias("NA")->fileName(), rec, false);
         ASSERT_TRUE(holder->ok());
-        auto v = workflow::openSendDialogs();
-        ASSERT_FALSE(v.empty());
+        s->BtnSenden->activate({}, {}, s->BtnSenden);
+        v = workflow::openSendDialogs();
+        if (v.size() != 1) {
+            ADD_FAILURE() << "the reply must stay open";
+            closeIt(d);
+            return;
+        }
+        textWhileOpen = v.back()->NachrichtMLE->getData().str();
+        rowsWhileOpen = naCount();
+        holder.reset();
         v.back()->BtnSenden->activate({}, {}, v.back()->BtnSenden);
     });
-    EXPECT_FALSE(settled);
+    gui::test::drain();
     EXPECT_EQ(asked, 1);
-    bool minusTwo = false;
-    for (const auto& b : boxes.seen) minusTwo |= b.text.toStdString() == llr("IC_ERROR") + " -2";
-    EXPECT_TRUE(minusTwo);
-    holder.reset();
-    EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
-    EXPECT_EQ(seCount(), 0);
-    EXPECT_EQ(naCount(), 1);  // no notice went out for the decision not made
+    EXPECT_EQ(textWhileOpen, "Schönen Urlaub");
+    EXPECT_EQ(rowsWhileOpen, 1) << "nothing stored while the row was taken";
+    std::vector<std::string> texts;
+    for (const auto& b : boxes.seen) texts.push_back(xb::T(b.text.toStdString()));
+    ASSERT_GE(texts.size(), 1u);
+    EXPECT_EQ(texts[0], llr("WFLNICHTGESENDET_I"));
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(workflow::openSendDialogs().empty());
+    EXPECT_EQ(field(rec, "MsgStatus").str(), "4");
+    EXPECT_EQ(seCount(), 1);
+    ASSERT_EQ(naCount(), 3);  // the request, the notice's sender copy and the notice
+    EXPECT_EQ(xb::rtrim(field(3, "MsgText").str()), "Schönen Urlaub");
+}
+
+// An answer is stored, then its row is held elsewhere so the status cannot
+// be written: the user is told the answer went out and the row is still
+// open, and the retry offered records it once the row is free.
+TEST_F(Receive, AnAnswerOutWhoseStatusCannotBeWrittenOffersTheRetry) {
+    c_UsrNr = 8;
+    const int64_t rec = naRow({8, "R", " ", "20240612", "100000", 7, 0, "Frage", "Text", 0, {}, {}, 8});
+    std::unique_ptr<test::LockHolder> holder;
+    setConfirmBox([&](const std::string&, const std::string&, int, int) { return XBPMB_RET_NO; });
+    std::vector<std::string> texts;
+    std::string statusAtQuestion;
+    test::Boxes boxes([&](const gui::test::SeenBox& b) {
+        texts.push_back(xb::T(b.text.toStdString()));
+        if (texts.back().rfind(llr("WFLNICHTGESPEICHERT_I"), 0) == 0) {
+            statusAtQuestion = field(rec, "MsgStatus").str();
+            holder.reset();  // the other workstation lets go; the retry is taken
+        }
+        return QString();
+    });
+    const bool settled = open(rec, [&](AntragEmpfang* d) {
+        d->AblehnenBtn->activate({}, {}, d->AblehnenBtn);
+        auto v = workflow::openSendDialogs();
+        ASSERT_EQ(v.size(), 1u);
+        holder = std::make_unique<test::LockHolder>(dbe::workspace().findAlias("NA")->fileName(), rec, false);
+        ASSERT_TRUE(holder->ok());
+        v.back()->BtnSenden->activate({}, {}, v.back()->BtnSenden);
+    });
+    gui::test::drain();
+    EXPECT_TRUE(settled);
+    // The send report, then the question naming what happened and the code.
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], llr("WFLNICHTGESPEICHERT_I") + "\r\n(" + llr("IC_ERROR") + " -4)");
+    EXPECT_EQ(statusAtQuestion, " ");
+    EXPECT_EQ(field(rec, "MsgStatus").str(), "4");
+    EXPECT_EQ(naCount(), 3);  // one answer: its sender copy and the received one
 }
 
 TEST_F(Receive, ReadAndAnswerAMessage) {
@@ -320,15 +368,46 @@ TEST_F(Receive, ReadAndAnswerAMessage) {
     EXPECT_EQ(played.size(), 1u);
 }
 
-TEST_F(Receive, ClosingTheReceiveDialogClosesItsPendingReplyUnsent) {
+// Closing the receive dialog while its reply is open asks first: No keeps
+// both windows and the typed text; Yes closes both and stores nothing.
+TEST_F(Receive, ClosingTheReceiveDialogAsksBeforeItDropsAnOpenReply) {
     c_UsrNr = 8;
     const int64_t rec = requestTo(8);
     const int64_t before = naCount();
+    int questions = 0;
+    bool keep = true;
+    test::Boxes boxes([&](const gui::test::SeenBox& b) {
+        if (xb::T(b.text.toStdString()) != llr("WFLANTWOFFEN_I")) return QString();
+        ++questions;
+        if (keep) return test::answerNo(b);
+        for (const QString& t : b.buttons)
+            if (t.contains("Ja") || t.contains("Yes")) return t;
+        return QString();
+    });
+    bool keptOpen = false;
+    std::string keptText;
+    QTimer poll;
     EXPECT_FALSE(open(rec, [&](AntragEmpfang* d) {
         d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);
-        EXPECT_EQ(workflow::openSendDialogs().size(), 1u);
-        closeIt(d);
+        ASSERT_EQ(workflow::openSendDialogs().size(), 1u);
+        workflow::openSendDialogs().back()->NachrichtMLE->setData(Value("Gern"));
+        closeIt(d);  // as the window's close box does
+        // Once the question was answered No: both windows are still there.
+        QObject::connect(&poll, &QTimer::timeout, [&, d] {
+            if (questions != 1 || QApplication::activeModalWidget() || !keep) return;
+            keptOpen = workflow::openReceiveDialog() == d && d->lRunDlg && workflow::openSendDialogs().size() == 1;
+            if (!workflow::openSendDialogs().empty())
+                keptText = workflow::openSendDialogs().back()->NachrichtMLE->getData().str();
+            keep = false;
+            closeIt(d);
+        });
+        poll.start(5);
     }));
+    poll.stop();
+    gui::test::drain();
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(keptText, "Gern");
     EXPECT_TRUE(workflow::openSendDialogs().empty());
     EXPECT_EQ(naCount(), before);
     EXPECT_EQ(field(rec, "MsgStatus").str(), " ");

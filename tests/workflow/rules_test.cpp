@@ -46,6 +46,11 @@ TEST_F(Rules, RequestRecipients) {
         {"a short id never finds a longer one", 0, true, false, false, false, "AB", "", " (-AB)"},
         {"the superior also on the list gets one entry, deciding", 8, true, false, true, true, "BERN,CARL",
          "8d 9i", " Kurz Bernd, Lind Carla"},
+        {"an informed superior first on the list decides", 8, true, true, true, true, "BERN", "8d", " Kurz Bernd"},
+        {"an informed superior first on the list of two decides", 8, true, true, true, true, "BERN,CARL", "8d 9i",
+         " Kurz Bernd, Lind Carla"},
+        {"an id met twice keeps the places of the others", 0, true, true, false, true, "SUPV,SUPV,CARL", "1d 9i",
+         " Visor Super, Lind Carla"},
         {"the sender on the list decides nothing", 0, true, false, false, false, "ANNA,CARL", "9d", " Lind Carla"},
     };
     for (const Case& c : cases) {

@@ -241,6 +241,67 @@ TEST_F(Send, RequestNobodyMayDecideIsRefused) {
     EXPECT_EQ(dialog(), d);  // still open with its entries
 }
 
+// The superior is only informed, and the id list names him too: his one
+// entry decides, so the request is sent and he can approve it.
+TEST_F(Send, AnInformedSuperiorAlsoOnTheListDecides) {
+    xz_WfInf2Vg = true;
+    xz_Wf2An = true;
+    xz_WfInf2An = true;
+    xz_WfAnIDs = "BERN";
+    menuEntry("Z4IS33");
+    Senden* d = dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Empfaenger->caption.str(), " Kurz Bernd");
+    d->AnDtVon->setData(Value("01.07.24"));
+    d->AnDtBis->setData(Value("02.07.24"));
+    gui::test::BoxAnswerer boxes;
+    press(d);
+    gui::test::drain();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(xb::T(boxes.seen[0].text.toStdString()), "Es wurden 1 Nachrichten gesendet.\r\n\r\nKurz Bernd");
+    EXPECT_EQ(rowsOf(7, "S"), std::vector<std::string>{"Urlaubsantrag|1|1|8|8"});
+    EXPECT_EQ(rowsOf(8, "R"), std::vector<std::string>{"Urlaubsantrag|1| |7|8"});
+}
+
+// Who is to process a message: with several recipients the second, on the
+// sender copy and on every received copy; with one, that one when he is not
+// only informed (a free pick), else nobody (a notice or an answer).
+TEST_F(Send, TheProcessingPersonOfAMessage) {
+    struct Case {
+        const char* what;
+        std::vector<workflow::Recipient> to;
+        std::vector<std::string> sent, received;
+    } cases[] = {
+        {"one pick", {{9, false}}, {"Hallo|0|1|9|0"}, {"Hallo|0| |7|9"}},
+        {"one informed recipient", {{9, true}}, {"Hallo|0|1|9|0"}, {"Hallo|0| |7|0"}},
+        {"three picks", {{8, false}, {9, false}, {1, false}}, {"Hallo|0|1|8|9"},
+         {"Hallo|0| |7|9", "Hallo|0| |7|9", "Hallo|0| |7|9"}},
+        {"two informed recipients", {{8, true}, {9, true}}, {"Hallo|0|1|8|9"}, {"Hallo|0| |7|9", "Hallo|0| |7|9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t before = naCount();
+        menuEntry("Z4IS34");
+        Senden* d = dialog();
+        ASSERT_NE(d, nullptr);
+        d->wfl->aAktEmpfNrn = c.to;
+        d->BetreffSLE->setData(Value("Hallo"));
+        gui::test::BoxAnswerer boxes;
+        press(d);
+        gui::test::drain();
+        EXPECT_TRUE(workflow::openSendDialogs().empty());
+        // The rows of this send: the sender copy, then the received copies.
+        std::vector<std::string> got;
+        for (int64_t r = before + 1; r <= naCount(); ++r)
+            got.push_back(xb::rtrim(field(r, "MsgTitle").str()) + "|" + xb::str(field(r, "MsgType").num(), 1, 0) + "|" +
+                          field(r, "MsgStatus").str() + "|" + xb::alltrim(xb::str(field(r, "MsgP").num(), 4, 0)) + "|" +
+                          xb::alltrim(xb::str(field(r, "StatusP").num(), 4, 0)));
+        std::vector<std::string> want = c.sent;
+        want.insert(want.end(), c.received.begin(), c.received.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(Send, ARequestSentToOneselfReachesNobody) {
     // SUPV without a superior sends; the list names only SUPV himself.
     c_UsrNr = 1;

@@ -595,7 +595,16 @@ void postToGuiThread(std::function<void()> fn) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    // Taken while a window of another thread's workspace runs its loop (the
+    // message check's dialogs): the posted work belongs to the GUI thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [fn = std::move(fn)]() mutable {
+            WorkspaceScope own(nullptr);
+            const std::function<void()> work = std::move(fn);  // and what it holds goes here too
+            work();
+        },
+        Qt::QueuedConnection);
 }
 
 int ThreadId() {

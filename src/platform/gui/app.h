@@ -52,7 +52,8 @@ bool isGuiThread();
 // The GUI thread carries such calls out whenever it waits for events; a GUI
 // thread that itself waits for the caller without taking events blocks both.
 void runOnGuiThread(const std::function<void()>& fn);
-// Queues fn for the GUI thread and returns at once.
+// Queues fn for the GUI thread and returns at once. It runs in the GUI
+// thread's own table workspace, whatever workspace is current when it is taken.
 void postToGuiThread(std::function<void()> fn);
 // runOnGuiThread with a result.
 template <class F>

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QThread>
 
+#include "platform/dbe/dbe.h"
 #include "platform/gui/guitest.h"
 #include "platform/xbase/codepage.h"
 
@@ -211,6 +212,24 @@ TEST_F(GuiTest, AWorkerThreadsCallIsCarriedOutOnTheGuiThread) {
     EXPECT_EQ(ranOn, qApp->thread());
     EXPECT_EQ(static_cast<QLineEdit*>(sle->widget())->text(), QString::fromUtf8("vom Hintergrund: Größe"));
     EXPECT_EQ(sle->editBuffer(), xb::T("vom Hintergrund: Größe"));
+}
+
+// A window of a worker's workspace runs its loop on the GUI thread with that
+// workspace switched in (the message check's dialogs): work posted meanwhile,
+// as a menu entry posts a form, runs in the GUI thread's own workspace.
+TEST_F(GuiTest, WorkPostedDuringAnotherWorkspacesLoopRunsInTheGuiThreadsOwn) {
+    dbe::Workspace& own = dbe::workspace();
+    dbe::Workspace worker;
+    dbe::Workspace* ranIn = nullptr;
+    {
+        dbe::WorkspaceSwitch loop(worker);
+        postToGuiThread([&] { ranIn = &dbe::workspace(); });
+        xb::Value a, b;
+        XbpWindow* o = nullptr;
+        for (int guard = 0; !ranIn && guard < 100; ++guard) AppEvent(a, b, o, 5);
+        EXPECT_EQ(&dbe::workspace(), &worker) << "the loop keeps its own";
+    }
+    EXPECT_EQ(ranIn, &own);
 }
 
 TEST_F(GuiTest, AWorkerCreatesAndPaintsAWindowThroughTheGuiThread) {
