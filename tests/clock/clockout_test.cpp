@@ -90,7 +90,12 @@ TEST_F(ClockOut, HeldWindowStaysUntilOkWhichSavesAChangedNote) {
 }
 
 TEST_F(ClockOut, ClickIntoTheNoteHoldsAndSelectsIt) {
-    run({onClockOut([](GehtInfo& g) { gui::SetAppFocus(g.AnAbwInfo); }),
+    run({onClockOut([](GehtInfo& g) {
+             // A click into the window holds it whatever the focus is doing;
+             // the program's own focus move selects the note.
+             QTest::mouseClick(field(g)->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+             gui::SetAppFocus(g.AnAbwInfo);
+         }),
          onClockOut([&](GehtInfo& g) {
              EXPECT_FALSE(g.BtnCancel->isEnabled());
              EXPECT_EQ(g.AnAbwInfo->queryMarked().first, 1);

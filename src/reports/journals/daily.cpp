@@ -415,6 +415,10 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
         SetAppFocus(d->oBrowse);
         return true;
     };
+    // Enter takes the typed day as leaving the field does.
+    f->keyboard = [d, f](const xb::Value& key, const xb::Value&, XbpWindow*) {
+        if (key.isNum() && int(key.num()) == xbeK_ENTER && SetAppFocus() == f) SetAppFocus(d->oBrowse);
+    };
     d->oDatSle = f;
     d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) TagB_TA(d, int(mp1.num()));
