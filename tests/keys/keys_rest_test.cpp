@@ -2,39 +2,16 @@
 // and data-exchange menus that other tables leave out, in German and English.
 #include <sys/wait.h>
 
-#include <cstdio>
-
 #include "keytable.h"
-#include "platform/xbase/dates.h"
-#include "print/filestore.h"
-#include "tables/globals.h"
 
 namespace pyx::test::keys {
 namespace {
-
-// The last weekday before today as the user types it: pyxgen books every
-// working day up to yesterday, so the day shows bookings and no box.
-std::string lastWorkingDay() {
-    xb::Date d = xb::addDays(xb::today(), -1);
-    while (xb::dateDow(d) == 1 || xb::dateDow(d) == 7) d = xb::addDays(d, -1);
-    const auto c = xb::civil(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
-    return buf;
-}
 
 // The focus has left the entry fields: the typed date was taken.
 Check leftTheField(std::string window) {
     return [window](XSession& s) -> std::string {
         if (XSession::waitFor([&] { return s.focus().kind != "field"; }, 3s)) return stays(window)(s);
         return "the focus stays in " + XSession::describe(s.focus());
-    };
-}
-
-// Tab until a control of that kind and name has the focus.
-Action tabTo(std::string kind, std::string name, int most = 25) {
-    return [kind, name, most](XSession& s) {
-        for (int i = 0; i < most && !s.focusedOn(kind, name, 300ms); ++i) s.key("Tab");
     };
 }
 
@@ -85,14 +62,7 @@ TEST_F(KeyTables, ReportDateFields) {
 TEST_F(KeyTables, ReportDateFieldsInEnglish) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
-    // The settings text pyxgen stored (its request subjects), the language first.
-    c_DatP = data;
-    std::string ini;
-    IN_READ("PYX.INI", ini);
-    ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n" + ini, "PYX.INI"));
-    dbe::DBCLOSEALL();
-    c_DatP.clear();
-    mainTitle = "Time recording";
+    switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     run("report date fields EN", dateFieldRows({mainTitle, "Daily report", "Week report", "Month report"}));
 }

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/dbe/dbe.h"
+#include "platform/xbase/dates.h"
+#include "print/filestore.h"
+#include "tables/globals.h"
 #include "platform/xbase/value.h"
 #include "startup_env.h"
 #include "support/xsession.h"
@@ -99,6 +104,24 @@ inline Action press(std::vector<std::string> keys) {
     };
 }
 
+// Tab until a control of that kind and name has the focus.
+inline Action tabTo(std::string kind, std::string name, int most = 25) {
+    return [kind, name, most](XSession& s) {
+        for (int i = 0; i < most && !s.focusedOn(kind, name, 300ms); ++i) s.key("Tab");
+    };
+}
+
+// The last weekday before today as the user types it: pyxgen books every
+// working day up to yesterday, so the day shows bookings and no box.
+inline std::string lastWorkingDay() {
+    xb::Date d = xb::addDays(xb::today(), -1);
+    while (xb::dateDow(d) == 1 || xb::dateDow(d) == 7) d = xb::addDays(d, -1);
+    const auto c = xb::civil(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
+    return buf;
+}
+
 // ---- The session ------------------------------------------------------------------
 
 class Table : public ::testing::Test, protected XSession {
@@ -140,6 +163,19 @@ protected:
         if (running() && open.size() == 1 && open[0].find(mainTitle) != std::string::npos) return;
         stop();
         if (!user.empty()) login(user, pass);
+    }
+
+    // Makes the data directory an English installation (the language of the
+    // settings text PYX.INI, kept with what pyxgen stored there); call before
+    // the login.
+    void switchToEnglish() {
+        c_DatP = data;
+        std::string ini;
+        IN_READ("PYX.INI", ini);
+        ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n" + ini, "PYX.INI"));
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        mainTitle = "Time recording";
     }
 
     // Runs the rows; each failing row is a failure of its own with a picture.
