@@ -10,6 +10,7 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 #include "tables/state_env.h"
+#include "support/lock_holder.h"
 
 namespace pyx::sttest {
 namespace {
@@ -221,36 +222,13 @@ TEST_F(Counters, AStaleIndexAsksForAReindexAndTheCounterStillWorks) {
 
 TEST_F(Counters, ARefusedLockGivesNothingAndWritesNothing) {
     makeTables({{"B", xb::Value(5)}, {"NR", xb::Value(7)}}, {1});
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread other([&] {
-        dbe::DBUSEAREA(true, "", dir + "QVC.DBF", "", true, false);
-        dbe::DBGOTO(2);
-        bool ok = dbe::RLOCK();
-        {
-            std::lock_guard lock(mu);
-            held = ok;
-        }
-        cv.notify_all();
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return release; });
-        dbe::DBCLOSEALL();
-    });
-    {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return held; });
-    }
+    test::LockHolder other(dir + "QVC.DBF", 2, false);
+    ASSERT_TRUE(other.ok());
     EXPECT_EQ(draw("NR"), 0);
     EXPECT_EQ(draw("USERNR"), 0);
     // Each asked once whether to retry (answered No).
     EXPECT_EQ(screen.boxes.size(), 2u);
-    {
-        std::lock_guard lock(mu);
-        release = true;
-    }
-    cv.notify_all();
-    other.join();
+    other.release();
     EXPECT_EQ(system()["B"].num(), 5);
     EXPECT_EQ(system()["NR"].num(), 7);
 }

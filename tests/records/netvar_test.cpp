@@ -7,6 +7,7 @@
 #include "records/pack.h"
 #include "records/sysparam.h"
 #include "tables/state_env.h"
+#include "support/lock_holder.h"
 
 namespace pyx::sttest {
 namespace {
@@ -133,34 +134,12 @@ TEST_F(NetVars, RunningNumbersStopAt99999) {
 
 TEST_F(NetVars, ARecordLockedElsewhereGivesNoNumberAndWritesNothing) {
     makeNV({{"LAPN", xb::Value(7)}, {"LKLN", xb::Value(7)}});
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread other([&] {
-        dbe::DBUSEAREA(true, "", dir + "QVX.DBF", "", true, false);
-        bool ok = dbe::RLOCK();
-        {
-            std::lock_guard lock(mu);
-            held = ok;
-        }
-        cv.notify_all();
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return release; });
-        dbe::DBCLOSEALL();
-    });
-    {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return held; });
-    }
+    test::LockHolder other(dir + "QVX.DBF", 1, false);
+    ASSERT_TRUE(other.ok());
     EXPECT_EQ(NetVar("LAPN").num(), 0);
     EXPECT_EQ(NetVar("LKLN").num(), 0);
     EXPECT_TRUE(screen.boxes.empty());
-    {
-        std::lock_guard lock(mu);
-        release = true;
-    }
-    cv.notify_all();
-    other.join();
+    other.release();
     EXPECT_EQ(stored("LAPN"), 7);
     EXPECT_EQ(stored("LKLN"), 7);
 }

@@ -1,12 +1,12 @@
 // The period change over the real working-period opener and real year files:
 // a past year, a missing one, and the way back after a failed change.
-#include <condition_variable>
 
 #include "platform/lang/lang.h"
 #include "records/periods.h"
 #include "records/sysparam.h"
 #include "records/yearfiles.h"
 #include "tables/state_env.h"
+#include "support/lock_holder.h"
 
 namespace pyx::sttest {
 namespace {
@@ -98,32 +98,11 @@ TEST_F(RealPeriodChange, CancelAfterAFailedChangeRestoresThePastPeriodThatWasOpe
     refreshed = menus = shown = 0;
     // Another workstation holds this year's bookings exclusively (a
     // maintenance run): the change to the current year fails.
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread other([&] {
-        dbe::DBUSEAREA(true, "", dir + "QVA2024.DBF", "", false, false);
-        {
-            std::lock_guard lock(mu);
-            held = !dbe::NETERR();
-        }
-        cv.notify_all();
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return release; });
-        dbe::DBCLOSEALL();
-    });
-    {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return held; });
-    }
+    test::LockHolder other(dir + "QVA2024.DBF", test::LockHolder::Exclusive{});
+    ASSERT_TRUE(other.ok());
     answers = {ymd(2024, 3, 1), xb::Date{}};
     PeriWechsel();
-    {
-        std::lock_guard lock(mu);
-        release = true;
-    }
-    cv.notify_all();
-    other.join();
+    other.release();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(PeriName, "2023");
     EXPECT_FALSE(AktPeri);

@@ -1,9 +1,9 @@
 // Registration of the workstation at start and its clean end, on real
 // registry files.
 #include <atomic>
-#include <condition_variable>
 
 #include "tables/state_env.h"
+#include "support/lock_holder.h"
 
 namespace pyx::sttest {
 namespace {
@@ -142,36 +142,13 @@ TEST_F(Registration, TheFirstOfTwoMatchingRecordsIsUsed) {
 
 TEST_F(Registration, RecordLockedElsewhereGivesMinus14WithoutAQuestion) {
     makeRegistry({station("WS1", "P:Y:X", 4)});
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread other([&] {
-        dbe::DBUSEAREA(true, "", dir + "PYX.DBF", "", true, false);
-        dbe::DBGOTO(1);
-        bool ok = dbe::RLOCK();
-        {
-            std::lock_guard lock(mu);
-            held = ok;
-        }
-        cv.notify_all();
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return release; });
-        dbe::DBCLOSEALL();
-    });
-    {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return held; });
-    }
+    test::LockHolder other(dir + "PYX.DBF", 1, false);
+    ASSERT_TRUE(other.ok());
     EXPECT_EQ(PC1_USE(true, "WS1"), PC1_LOCKFAIL);
     EXPECT_EQ(clock.sleeps(), 10);  // 5 seconds in half-second steps
     EXPECT_TRUE(screen.boxes.empty());
     EXPECT_EQ(dbe::ALIAS(9), "");
-    {
-        std::lock_guard lock(mu);
-        release = true;
-    }
-    cv.notify_all();
-    other.join();
+    other.release();
     EXPECT_TRUE(rowsOf("PYX.DBF")[0]["KORRENDE"].logical());
 }
 
@@ -188,34 +165,12 @@ TEST_F(Registration, NoNumberLeavesNoBlankWorkstationBehind) {
 
 TEST_F(Registration, AppendRefusedForTenSecondsGivesMinus16) {
     makeRegistry({station("WS1", "P:Y:X", 1)});
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread other([&] {
-        dbe::DBUSEAREA(true, "", dir + "PYX.DBF", "", true, false);
-        bool ok = dbe::FLOCK();
-        {
-            std::lock_guard lock(mu);
-            held = ok;
-        }
-        cv.notify_all();
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return release; });
-        dbe::DBCLOSEALL();
-    });
-    {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return held; });
-    }
+    test::LockHolder other(dir + "PYX.DBF", 1, true);
+    ASSERT_TRUE(other.ok());
     nextNumbers = {2};
     EXPECT_EQ(PC1_USE(true, "WS2"), PC1_APPENDFAIL);
     EXPECT_EQ(draws, 0);
-    {
-        std::lock_guard lock(mu);
-        release = true;
-    }
-    cv.notify_all();
-    other.join();
+    other.release();
     EXPECT_EQ(rowsOf("PYX.DBF", true).size(), 1u);
 }
 
@@ -233,32 +188,10 @@ TEST_F(Registration, MissingRegistryFileGivesMinus1AndAnUnopenableOne0) {
     EXPECT_EQ(PC1_USE(true, "WS1"), TOR_MISSING);
     EXPECT_EQ(XX_USERR(-9, TOR_MISSING), -9.1);
     makeRegistry();
-    std::thread holder;
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    holder = std::thread([&] {
-        dbe::DBUSEAREA(true, "", dir + "PYX.DBF", "", false, false);
-        {
-            std::lock_guard lock(mu);
-            held = true;
-        }
-        cv.notify_all();
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return release; });
-        dbe::DBCLOSEALL();
-    });
-    {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return held; });
-    }
+    test::LockHolder holder(dir + "PYX.DBF", test::LockHolder::Exclusive{});
+    ASSERT_TRUE(holder.ok());
     EXPECT_EQ(PC1_USE(true, "WS1"), TOR_NOTOPEN);
-    {
-        std::lock_guard lock(mu);
-        release = true;
-    }
-    cv.notify_all();
-    holder.join();
+    holder.release();
 }
 
 TEST_F(Registration, PcUseWithItsNinthArgumentOpensNothing) {
@@ -295,34 +228,11 @@ TEST_F(Registration, TheEndAfterAFailedRegistrationWritesNothing) {
 TEST_F(Registration, TheEndLeavesTheFlagWhenTheRecordStaysLocked) {
     makeRegistry({station("WS1", "P:Y:X", 1)});
     ASSERT_EQ(PC1_USE(true, "WS1"), PC1_REGISTERED);
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, release = false;
-    std::thread other([&] {
-        dbe::DBUSEAREA(true, "", dir + "PYX.DBF", "", true, false);
-        dbe::DBGOTO(1);
-        bool ok = dbe::RLOCK();
-        {
-            std::lock_guard lock(mu);
-            held = ok;
-        }
-        cv.notify_all();
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return release; });
-        dbe::DBCLOSEALL();
-    });
-    {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return held; });
-    }
+    test::LockHolder other(dir + "PYX.DBF", 1, false);
+    ASSERT_TRUE(other.ok());
     EXPECT_EQ(PC1_USE(false), 0);
     EXPECT_EQ(dbe::ALIAS(9), "");
-    {
-        std::lock_guard lock(mu);
-        release = true;
-    }
-    cv.notify_all();
-    other.join();
+    other.release();
     EXPECT_FALSE(rowsOf("PYX.DBF")[0]["KORRENDE"].logical());
 }
 
