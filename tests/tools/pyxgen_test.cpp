@@ -25,51 +25,17 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
+#include "support/run_tool.h"
 
 namespace pyx {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string drain(int fd) {
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
-    ::close(fd);
-    return s;
-}
+using Outcome = test::ToolOutcome;
 
 Outcome runTool(const char* path, const std::vector<std::string>& args) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
-        setenv("PYX_SUPV_PASSWORD", "Zeit-4711", 1);
-        std::vector<char*> argv{const_cast<char*>(path)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(path, argv.data());
-        _exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome r;
-    r.out = drain(out[0]);
-    r.err = drain(err[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::runTool(path, args, {{"PYX_SUPV_PASSWORD", "Zeit-4711"}});
 }
 
 int minutes(const std::string& hhmm) { return std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2)); }

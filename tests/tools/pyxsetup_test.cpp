@@ -34,57 +34,18 @@
 #include "tables/groups.h"
 #include "tables/store.h"
 #include "tables/workstation.h"
+#include "support/run_tool.h"
 
 namespace pyx {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = test::ToolOutcome;
 
-std::string drain(int fd) {
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
-    ::close(fd);
-    return s;
-}
-
-// Runs the tool without a controlling terminal; password nullopt leaves
-// PYX_SUPV_PASSWORD unset.
+// password nullopt leaves PYX_SUPV_PASSWORD unset.
 Outcome runSetup(const std::vector<std::string>& args, const std::optional<std::string>& password) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::setsid();
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
-        if (password)
-            setenv("PYX_SUPV_PASSWORD", password->c_str(), 1);
-        else
-            unsetenv("PYX_SUPV_PASSWORD");
-        std::vector<char*> argv{const_cast<char*>(PYXSETUP_PATH)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(PYXSETUP_PATH, argv.data());
-        _exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome r;
-    r.out = drain(out[0]);
-    r.err = drain(err[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::runTool(PYXSETUP_PATH, args, {{"PYX_SUPV_PASSWORD", password}});
 }
 
 // What a directory holds: name -> size, modification time and content.
