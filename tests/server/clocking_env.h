@@ -3,6 +3,7 @@
 // program, as the clock tests do it on files.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/rtl.h"
@@ -62,6 +63,29 @@ inline double prepareClocking(const std::string& location, const std::string& ye
     }
     servertest::detach(s);
     return userNr;
+}
+
+// The time bookings of the year on the server, "A|B" in record order.
+inline std::vector<std::string> bookingRows(const std::string& location, const std::string& year) {
+    using namespace pyx;
+    auto s = servertest::attach(nullptr, location);
+    if (!s) return {"<no connection>"};
+    std::vector<std::string> out;
+    {
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        c_DatP = location + "/";
+        int area = 0;
+        if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+            for (int64_t n = 1; n <= dbe::LASTREC(); ++n) {
+                dbe::DBGOTO(n);
+                out.push_back(dbe::fieldGet("A").str() + "|" + dbe::fieldGet("B").str());
+            }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    servertest::detach(s);
+    return out;
 }
 
 }  // namespace servertest

@@ -88,26 +88,7 @@ protected:
         fs::remove_all(base);
     }
     // The bookings of the year on the server, "A|B" in record order.
-    std::vector<std::string> rows() {
-        auto s = servertest::attach(nullptr, location);
-        if (!s) return {"<no connection>"};
-        std::vector<std::string> out;
-        {
-            dbe::Workspace ws;
-            dbe::WorkspaceSwitch sw(ws);
-            c_DatP = location + "/";
-            int area = 0;
-            if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
-                for (int64_t n = 1; n <= dbe::LASTREC(); ++n) {
-                    dbe::DBGOTO(n);
-                    out.push_back(dbe::fieldGet("A").str() + "|" + dbe::fieldGet("B").str());
-                }
-            dbe::DBCLOSEALL();
-            c_DatP.clear();
-        }
-        servertest::detach(s);
-        return out;
-    }
+    std::vector<std::string> rows() { return servertest::bookingRows(location, year); }
     std::string openBooking(const char* start) const {
         return UCod(userNr) + DCOD(today) + *ZCOD(start) + "|" + CODBEZNR(4711) + "     ";
     }

@@ -200,23 +200,7 @@ TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
     EXPECT_NE(r.output.find("arrival 'Assembly'"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("clock-out '07:58 - 16:30' ' 8:32'"), std::string::npos) << r.output;
     // The booking as the same steps leave it in a DBF file (see the clock tests).
-    auto s = servertest::attach(nullptr, location);
-    ASSERT_TRUE(s);
-    std::vector<std::string> rows;
-    {
-        dbe::Workspace ws;
-        dbe::WorkspaceSwitch sw(ws);
-        c_DatP = location + "/";
-        int area = 0;
-        if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
-            for (int64_t n = 1; n <= dbe::LASTREC(); ++n) {
-                dbe::DBGOTO(n);
-                rows.push_back(dbe::fieldGet("A").str() + "|" + dbe::fieldGet("B").str());
-            }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
-    }
-    servertest::detach(s);
+    const std::vector<std::string> rows = servertest::bookingRows(location, year);
     const std::string want = UCod(userNr) + DCOD(today) + *ZCOD("07:58") + "|" + CODBEZNR(4711) + *ZCOD("16:30") + "   ";
     EXPECT_EQ(rows, std::vector<std::string>{want});
 }
