@@ -361,38 +361,6 @@ void Anl_TA(AnwListe* d, int nKeyCode) {
     }
 }
 
-namespace {
-
-// Makes row n the current row. The rows shown stay where they are when row
-// n is among them; otherwise the list moves no further than needed, row n
-// coming in at the top or the bottom edge.
-void showRow(XbpBrowse* b, int n, int count) {
-    const int shown = std::max(1, b->rowCount());
-    const int c = currentRow(b), p = std::clamp(b->rowPos(), 1, shown);
-    const int top = c - p + 1;
-    int from = c;
-    if (n < top)
-        from = n + p - 1;
-    else if (n > top + shown - 1)
-        from = n - shown + p;
-    if (from != c) {
-        setCurrentRow(b, std::clamp(from, 1, std::max(1, count)));
-        b->refreshAll();
-    }
-    // The cursor walks to the row within the rows shown.
-    for (int k = 0; k < shown && currentRow(b) < n; ++k) {
-        b->down();
-        if (b->hitBottom()) break;
-    }
-    for (int k = 0; k < shown && currentRow(b) > n; ++k) {
-        b->up();
-        if (b->hitTop()) break;
-    }
-    b->refreshAll();
-}
-
-}  // namespace
-
 void AnL_Suchen(int nKey, XbpSLE* oSLE, XbpBrowse* oBrowse, const Value& rows) {
     if (!oSLE || !oBrowse) return;
     const std::string text = upper(xb::alltrim(oSLE->editBuffer()));
@@ -414,7 +382,9 @@ void AnL_Suchen(int nKey, XbpSLE* oSLE, XbpBrowse* oBrowse, const Value& rows) {
         std::string part = rowPart(rowAt(rows, i), pos, len);
         part.resize(std::max(part.size(), text.size()), ' ');
         if (upper(part.substr(0, text.size())) == text) {
-            showRow(oBrowse, i, rowCount(rows));
+            showFound(
+                oBrowse, [oBrowse, i] { return currentRow(oBrowse) == i; },
+                [oBrowse, i] { setCurrentRow(oBrowse, i); }, i > currentRow(oBrowse));
             return;
         }
     }
