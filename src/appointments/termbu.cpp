@@ -82,10 +82,7 @@ std::string fieldOf(int area, const char* name) {
 void cursorAction(TerminBuWin* w, void (XbpBrowse::*move)()) {
     if (!w->oBrowse) return;
     dbe::DBSELECTAREA(w->SE_);
-    (w->oBrowse->*move)();
-    w->oBrowse->forceStable();
-    w->oBrowse->refreshAll();
-    SetAppFocus(w->oBrowse);
+    browseStep(w->oBrowse, move);
 }
 
 void openSingle(TerminBuWin* w, bool lNeu) {

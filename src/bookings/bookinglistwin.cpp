@@ -64,13 +64,7 @@ std::string fieldOf(int area, const char* name) {
     return v.isText() ? v.str() : std::string();
 }
 
-void cursorAction(ZeitBuWin* w, void (XbpBrowse::*move)()) {
-    if (!w->oBrowse) return;
-    (w->oBrowse->*move)();
-    w->oBrowse->forceStable();
-    w->oBrowse->refreshAll();
-    SetAppFocus(w->oBrowse);
-}
+void cursorAction(ZeitBuWin* w, void (XbpBrowse::*move)()) { browseStep(w->oBrowse, move); }
 
 void openSingle(ZeitBuWin* w, int mode) {
     dbe::DBSELECTAREA(w->ZE_);

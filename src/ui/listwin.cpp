@@ -113,6 +113,14 @@ DTpSLE* makeDateSearch(VYKsymbolleiste* bar, int bufferLength, xb::Date shown, s
     return d;
 }
 
+void browseStep(XbpBrowse* b, void (XbpBrowse::*move)()) {
+    if (!b) return;
+    (b->*move)();
+    b->forceStable();
+    b->refreshAll();
+    SetAppFocus(b);
+}
+
 void firstShow(XbpDialog* w) {
     const Size now = w->currentSize();
     w->setSize({now.w + 1, now.h + 1});

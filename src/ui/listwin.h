@@ -55,6 +55,10 @@ gui::Callback toolAction(std::function<void()> f);
 DTpSLE* makeDateSearch(VYKsymbolleiste* bar, int bufferLength, xb::Date shown,
                        std::function<void(xb::Date)> search, gui::XbpWindow* browse);
 
+// A cursor button of the toolbar: the browse's move, shown at once, and the
+// focus back on the browse.
+void browseStep(gui::XbpBrowse* b, void (gui::XbpBrowse::*move)());
+
 // A resize sizes the window's parts again, in the order given, those of them
 // that exist by then (the parts are the window's own pointers to them).
 template <class... Part>
