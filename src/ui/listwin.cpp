@@ -20,6 +20,16 @@ xb::Value publicOf(const char* name) {
     return v;
 }
 
+xb::Value variableOf(const char* name) {
+    xb::Value v;
+    xb::getVariable(name, v);
+    return v;
+}
+
+void putSetting(const char* name, const xb::Value& v) {
+    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
+}
+
 bool pairGiven(const xb::Value& v) {
     return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
 }
@@ -48,10 +58,13 @@ void keepPlace(XbpWindow* w, const char* posName, const char* sizeName) {
     xb::setPublic(sizeName, pairOf(s.w, s.h));
 }
 
-void keepColumnWidths(XbpBrowse* b, const char* name) {
+void keepColumnWidths(XbpBrowse* b, const char* name) { xb::setPublic(name, columnWidths(b)); }
+
+xb::Value columnWidths(XbpBrowse* b) {
     xb::Array widths;
-    for (int x : BroGetColWidth(b)) widths.push_back(xb::Value(double(x)));
-    xb::setPublic(name, xb::Value::array(std::move(widths)));
+    if (b)
+        for (int x : BroGetColWidth(b)) widths.push_back(xb::Value(double(x)));
+    return xb::Value::array(std::move(widths));
 }
 
 VykXbpStatic* makeUserLine(XbpDialog* w) {

@@ -20,6 +20,10 @@ class VYKsymbolleiste;
 
 // A run-time setting's value (nil when there is none).
 xb::Value publicOf(const char* name);
+// The value of a variable of any scope (nil when there is none), and a
+// setting written, declared first where it is not there yet.
+xb::Value variableOf(const char* name);
+void putSetting(const char* name, const xb::Value& v);
 // A setting {a, b} of two numbers, as positions and sizes are kept.
 bool pairGiven(const xb::Value& v);
 xb::Value pairOf(int a, int b);
@@ -37,6 +41,8 @@ SavedPlace savedPlace(gui::XbpWindow* w, gui::XbpWindow* over, const char* posNa
 // On closing: the window's position and size, and the browse's column widths.
 void keepPlace(gui::XbpWindow* w, const char* posName, const char* sizeName);
 void keepColumnWidths(gui::XbpBrowse* b, const char* name);
+// The browse's column widths as a setting (empty without a browse).
+xb::Value columnWidths(gui::XbpBrowse* b);
 
 // The employee line: 12-point blue text 8 pixels from the left edge and 32
 // from the top, under the toolbar.
