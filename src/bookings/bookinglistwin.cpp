@@ -172,30 +172,9 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
         return nullptr;
     }
 
-    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    auto* b = makeListBrowse(
+        w, w->ZE_, [w] { ZBu_goTop(w->cUKz); }, [w] { ZBu_goBot(w->cUKz); });
     w->oBrowse = b;
-    b->leftOffset = 0;
-    b->rightOffset = 0;
-    b->topOffset = 62;
-    b->bottomOffset = 22;
-    b->tabStop = true;
-    b->cursorMode = XBPBRW_CURSOR_ROW;
-    b->useWorkArea(ZE_);
-    b->goTopBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->ZE_);
-        ZBu_goTop(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->goBottomBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->ZE_);
-        ZBu_goBot(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->phyPosBlock = [w](XbpBrowse*) { return double(dbe::workspace().area(w->ZE_).recNo()); };
-    b->firstPosBlock = 1;
-    b->lastPosBlock = double(std::max<int64_t>(1, dbe::workspace().area(ZE_).lastRec()));
     b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) ZBU_Brw_TA(w, b, int(mp1.num()));
     };
@@ -206,17 +185,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
             openSingle(w, dbe::Eof() ? 1 : 0);
         }
     };
-    auto onZE = [w](auto f) {
-        return [w, f]() -> xb::Value {
-            dbe::WorkArea& ze = dbe::workspace().area(w->ZE_);
-            if (ze.eof()) return xb::Value(std::string());
-            const int prev = dbe::SELECT();
-            dbe::DBSELECTAREA(w->ZE_);
-            xb::Value v = f();
-            dbe::DBSELECTAREA(prev);
-            return v;
-        };
-    };
+    auto onZE = [w](std::function<xb::Value()> f) { return areaColumn(w->ZE_, std::move(f)); };
     b->addColumn(onZE([] { return xb::Value(xb::left(vykDOW(ZBuDatumAn()), 2)); }), 2, "");
     b->addColumn(onZE([] { return xb::Value(ZBuDtStrAn()); }), 11, llr("IC_DATUM"));
     b->addColumn(onZE([] { return xb::Value(ZBuAnfZAn()); }), 6, llr("IC_VON"));

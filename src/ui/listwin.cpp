@@ -1,7 +1,10 @@
 #include "ui/listwin.h"
 
+#include <algorithm>
+
 #include "common/browsecols.h"
 #include "common/texts.h"
+#include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/dates.h"
@@ -9,6 +12,7 @@
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
+#include "ui/vykbrowse.h"
 
 namespace pyx {
 
@@ -94,6 +98,47 @@ VykXbpStatic* makeStatusLine(XbpDialog* w, int left, const std::string& caption)
     s->caption = xb::Value(caption);
     s->create();
     return s;
+}
+
+namespace {
+
+// Runs f with the area selected, the selection restored after.
+template <class F>
+auto inArea(int area, F f) {
+    const int prev = dbe::SELECT();
+    dbe::DBSELECTAREA(area);
+    auto v = f();
+    dbe::DBSELECTAREA(prev);
+    return v;
+}
+
+}  // namespace
+
+VykXbpBrowse* makeListBrowse(XbpDialog* w, const int& area, std::function<void()> goTop,
+                             std::function<void()> goBottom) {
+    const int* a = &area;
+    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    b->leftOffset = 0;
+    b->rightOffset = 0;
+    b->topOffset = 62;
+    b->bottomOffset = 22;
+    b->tabStop = true;
+    b->cursorMode = XBPBRW_CURSOR_ROW;
+    b->useWorkArea(area);
+    b->goTopBlock = [a, goTop](XbpBrowse*) { inArea(*a, [&] { goTop(); return 0; }); };
+    b->goBottomBlock = [a, goBottom](XbpBrowse*) { inArea(*a, [&] { goBottom(); return 0; }); };
+    b->phyPosBlock = [a](XbpBrowse*) { return double(dbe::workspace().area(*a).recNo()); };
+    b->firstPosBlock = 1;
+    b->lastPosBlock = double(std::max<int64_t>(1, dbe::workspace().area(area).lastRec()));
+    return b;
+}
+
+std::function<xb::Value()> areaColumn(const int& area, std::function<xb::Value()> f) {
+    const int* a = &area;
+    return [a, f]() -> xb::Value {
+        if (dbe::workspace().area(*a).eof()) return xb::Value(std::string());
+        return inArea(*a, f);
+    };
 }
 
 std::string toolTip(const char* key, const char* keyName) {

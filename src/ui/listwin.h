@@ -17,6 +17,7 @@ namespace pyx {
 
 class DTpSLE;
 class VYKsymbolleiste;
+class VykXbpBrowse;
 
 // A run-time setting's value (nil when there is none).
 xb::Value publicOf(const char* name);
@@ -49,6 +50,16 @@ xb::Value columnWidths(gui::XbpBrowse* b);
 VykXbpStatic* makeUserLine(gui::XbpDialog* w);
 // The status line along the bottom edge, left pixels in from the left.
 VykXbpStatic* makeStatusLine(gui::XbpDialog* w, int left, const std::string& caption);
+
+// The list's browse below the employee line, over the work area held in
+// `area` (read at each use, so it must outlive the browse): the window's
+// width, 62 pixels from the top and 22 from the bottom, a tab stop, a
+// whole-row cursor; its first and last rows where goTop and goBottom put the
+// area, which they find selected.
+VykXbpBrowse* makeListBrowse(gui::XbpDialog* w, const int& area, std::function<void()> goTop,
+                             std::function<void()> goBottom);
+// A column's data read with that area selected; empty at the area's end.
+std::function<xb::Value()> areaColumn(const int& area, std::function<xb::Value()> f);
 
 // A toolbar button's tip: the text of key, then that of the key's name.
 std::string toolTip(const char* key, const char* keyName);
