@@ -282,44 +282,14 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     w->oUsr = makeUserLine(w);
     TBUSEL(SE_, UD_, cUserID, w->cUKz, w->oUsr, &w->closingDate);
 
-    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    auto* b = makeListBrowse(
+        w, w->SE_, [w] { TBU_GOTOP(w->cUKz); }, [w] { TBU_GOBOT(w->cUKz); });
     w->oBrowse = b;
-    b->leftOffset = 0;
-    b->rightOffset = 0;
-    b->topOffset = 62;
-    b->bottomOffset = 22;
-    b->tabStop = true;
-    b->cursorMode = XBPBRW_CURSOR_ROW;
-    b->useWorkArea(SE_);
-    b->goTopBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->SE_);
-        TBU_GOTOP(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->goBottomBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->SE_);
-        TBU_GOBOT(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->phyPosBlock = [w](XbpBrowse*) { return double(dbe::workspace().area(w->SE_).recNo()); };
-    b->firstPosBlock = 1;
-    b->lastPosBlock = double(std::max<int64_t>(1, dbe::workspace().area(SE_).lastRec()));
     b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) TBU_BRW_TA(w, b, int(mp1.num()));
     };
     b->itemSelected = [w](const xb::Value&, const xb::Value&, XbpWindow*) { openRow(w); };
-    auto onSE = [w](auto f) {
-        return [w, f]() -> xb::Value {
-            if (dbe::workspace().area(w->SE_).eof()) return xb::Value(std::string());
-            const int prev = dbe::SELECT();
-            dbe::DBSELECTAREA(w->SE_);
-            xb::Value v = f();
-            dbe::DBSELECTAREA(prev);
-            return v;
-        };
-    };
+    auto onSE = [w](std::function<xb::Value()> f) { return areaColumn(w->SE_, std::move(f)); };
     b->addColumn(onSE([w] { return xb::Value(xb::left(vykDOW(TBuAnfDtSel(xb::Value(w->SE_))), 2)); }), 2, "");
     b->addColumn(onSE([] { return xb::Value(TBuADStr()); }), 11, llr("IC_VON"));
     b->addColumn(onSE([] { return xb::Value(xb::left(vykDOW(TBuEndDt()), 2)); }), 2, "");
