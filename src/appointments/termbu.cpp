@@ -33,6 +33,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
+#include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/statics.h"
 #include "ui/vykbrowse.h"
@@ -52,16 +53,6 @@ std::vector<TerminBuWin*>& openWindows() {
 // Windows closed from their own handlers, freed at the next opening (never
 // at program exit, after the toolkit is gone).
 auto& gRetired = *new std::vector<std::unique_ptr<TerminBuWin>>;
-
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
 
 std::vector<int> savedWidths() {
     std::vector<int> w;
@@ -91,10 +82,7 @@ std::string fieldOf(int area, const char* name) {
 void cursorAction(TerminBuWin* w, void (XbpBrowse::*move)()) {
     if (!w->oBrowse) return;
     dbe::DBSELECTAREA(w->SE_);
-    (w->oBrowse->*move)();
-    w->oBrowse->forceStable();
-    w->oBrowse->refreshAll();
-    SetAppFocus(w->oBrowse);
+    browseStep(w->oBrowse, move);
 }
 
 void openSingle(TerminBuWin* w, bool lNeu) {
@@ -114,13 +102,8 @@ void report(TerminBuWin* w, int kind) {
 void closeWindow(TerminBuWin* w) {
     if (w->closed) return;
     w->closed = true;
-    const Point p = w->currentPos();
-    const Size s = w->currentSize();
-    xb::setPublic("u_TBu_Pos", pairOf(p.x, p.y));
-    xb::setPublic("u_TBu_Gr", pairOf(s.w, s.h));
-    xb::Array widths;
-    for (int x : BroGetColWidth(w->oBrowse)) widths.push_back(xb::Value(double(x)));
-    xb::setPublic("u_TBu_SpBr", xb::Value::array(std::move(widths)));
+    keepPlace(w, "u_TBu_Pos", "u_TBu_Gr");
+    keepColumnWidths(w->oBrowse, "u_TBu_SpBr");
     TBU_USE(false, w->UD_, w->BZ_, w->SE_);
     DlgEnde(w, w->oFocAlt, w->nAktBer);
     std::erase(openWindows(), w);
@@ -293,68 +276,20 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     };
     w->close = [w](const xb::Value&, const xb::Value&, XbpWindow*) { closeWindow(w); };
 
-    if (!pairGiven(publicOf("u_TBu_Pos"))) {
-        const Point c = ZENTRPOS(w, main ? main : AppDesktop());
-        xb::setPublic("u_TBu_Pos", pairOf(c.x, c.y));
-        xb::setPublic("u_TBu_Gr", pairOf(600, 400));
-    }
-    const xb::Value gr = publicOf("u_TBu_Gr");
-    const Size size = pairGiven(gr) ? Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())} : Size{600, 400};
-    const xb::Value posV = publicOf("u_TBu_Pos");
-    Point at{int((*posV.arr())[0].num()), int((*posV.arr())[1].num())};
-    WINPOSKORR(at, size);
-    w->create(nullptr, nullptr, at, size, {}, false);
+    const SavedPlace place = savedPlace(w, main, "u_TBu_Pos", "u_TBu_Gr", Size{600, 400}, Size{600, 400});
+    w->create(nullptr, nullptr, place.pos, place.size, {}, false);
 
-    w->oUsr = new VykXbpStatic(w->drawingArea(), nullptr, std::nullopt, Size{400, 28},
-                               {{XBP_PP_FGCLR, xb::Value(GRA_CLR_BLUE)},
-                                {XBP_PP_COMPOUNDNAME, xb::Value("12.Arial CE")},
-                                {XBP_PP_BGCLR, xb::Value(XBPSYSCLR_TRANSPARENT)}});
-    w->oUsr->leftOffset = 8;
-    w->oUsr->topOffset = 32;
-    w->oUsr->leftBound = true;
-    w->oUsr->topBound = true;
-    w->oUsr->options = XBPSTATIC_TEXT_VCENTER;
-    w->oUsr->create();
+    w->oUsr = makeUserLine(w);
     TBUSEL(SE_, UD_, cUserID, w->cUKz, w->oUsr, &w->closingDate);
 
-    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    auto* b = makeListBrowse(
+        w, w->SE_, [w] { TBU_GOTOP(w->cUKz); }, [w] { TBU_GOBOT(w->cUKz); });
     w->oBrowse = b;
-    b->leftOffset = 0;
-    b->rightOffset = 0;
-    b->topOffset = 62;
-    b->bottomOffset = 22;
-    b->tabStop = true;
-    b->cursorMode = XBPBRW_CURSOR_ROW;
-    b->useWorkArea(SE_);
-    b->goTopBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->SE_);
-        TBU_GOTOP(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->goBottomBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->SE_);
-        TBU_GOBOT(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->phyPosBlock = [w](XbpBrowse*) { return double(dbe::workspace().area(w->SE_).recNo()); };
-    b->firstPosBlock = 1;
-    b->lastPosBlock = double(std::max<int64_t>(1, dbe::workspace().area(SE_).lastRec()));
     b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) TBU_BRW_TA(w, b, int(mp1.num()));
     };
     b->itemSelected = [w](const xb::Value&, const xb::Value&, XbpWindow*) { openRow(w); };
-    auto onSE = [w](auto f) {
-        return [w, f]() -> xb::Value {
-            if (dbe::workspace().area(w->SE_).eof()) return xb::Value(std::string());
-            const int prev = dbe::SELECT();
-            dbe::DBSELECTAREA(w->SE_);
-            xb::Value v = f();
-            dbe::DBSELECTAREA(prev);
-            return v;
-        };
-    };
+    auto onSE = [w](std::function<xb::Value()> f) { return areaColumn(w->SE_, std::move(f)); };
     b->addColumn(onSE([w] { return xb::Value(xb::left(vykDOW(TBuAnfDtSel(xb::Value(w->SE_))), 2)); }), 2, "");
     b->addColumn(onSE([] { return xb::Value(TBuADStr()); }), 11, llr("IC_VON"));
     b->addColumn(onSE([] { return xb::Value(xb::left(vykDOW(TBuEndDt()), 2)); }), 2, "");
@@ -367,22 +302,10 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     BROSETCOLRIGHT(b, 6);
     BROSETCOLWIDTH(b, savedWidths());
 
-    w->oStatus = new VykXbpStatic(w->drawingArea(), nullptr, Point{8, 0}, Size{222, 22});
-    w->oStatus->leftBound = true;
-    w->oStatus->bottomBound = true;
-    w->oStatus->rightBound = true;
-    w->oStatus->topBound = false;
-    w->oStatus->leftOffset = 8;
-    w->oStatus->rightOffset = 0;
-    w->oStatus->bottomOffset = 0;
-    w->oStatus->options = XBPSTATIC_TEXT_VCENTER;
-    w->oStatus->caption = xb::Value(xb::alltrim(c_UsrID));
-    w->oStatus->create();
+    w->oStatus = makeStatusLine(w, 8, xb::alltrim(c_UsrID));
 
-    auto tip = [](const char* a, const char* b2) { return llr(a) + (b2 ? " " + llr(b2) : std::string()); };
-    auto act = [](std::function<void()> f) {
-        return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
-    };
+    const auto tip = toolTip;
+    const auto act = toolAction;
     ToolbarElements el = {
         ToolbarElement{{374, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
         ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
@@ -410,38 +333,17 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     }
     if (!r41) w->oSymbLei->disable(TBU_ANDMA);
 
-    auto* d = new DTpSLE(w->oSymbLei->Leiste, nullptr, Point{w->oSymbLei->nNextPosX + 5, 5}, Size{80, 22});
-    w->oDatSle = d;
-    d->bufferLength = 20;
-    d->tabStop = true;
-    d->lNoInvalidMsg = true;
-    d->toolTipText = llr("DATUMSUCH") + " " + llr("IC_STRF");
-    d->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
-        d->setMarked(1, int(d->getData().str().size()) + 1);
-    };
-    d->bValid = [w](xb::Date day, bool, bool) {
-        if (day.empty()) return true;
-        w->Datum = day;
-        TBUSUCHE(w->cUKz, w->Datum, w->oBrowse, w->SE_);
-        if (w->oBrowse) SetAppFocus(w->oBrowse);
-        return true;
-    };
-    d->create();
-    if (d->Button && d->Button->widget()) d->Button->setCaption(xb::Value(74));
-    d->setData(xb::Value(xb::dtoc(w->Datum)));
+    w->oDatSle = makeDateSearch(
+        w->oSymbLei, 20, w->Datum,
+        [w](xb::Date day) {
+            w->Datum = day;
+            TBUSUCHE(w->cUKz, w->Datum, w->oBrowse, w->SE_);
+        },
+        w->oBrowse);
 
     w->cargo = windowValue(w->oSymbLei);
-    w->resize = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
-        if (w->oSymbLei) w->oSymbLei->size();
-        if (w->oUsr) w->oUsr->size();
-        if (w->oBrowse) w->oBrowse->size();
-        if (w->oStatus) w->oStatus->size();
-    };
-    const Size now = w->currentSize();
-    w->setSize({now.w + 1, now.h + 1});
-    w->setSize(now);
-    w->resize({}, {}, w);
-    w->show();
+    resizeParts(w, w->oSymbLei, w->oUsr, w->oBrowse, w->oStatus);
+    firstShow(w);
     openWindows().push_back(w);
     dbe::DBSELECTAREA(SE_);
     w->oSymbLei->Activate(TBU_LETZTE);

@@ -19,6 +19,7 @@
 #include "records/names.h"
 #include "system/winsvc.h"
 #include "tables/globals.h"
+#include "ui/listwin.h"
 #include "ui/placement.h"
 
 namespace pyx::attendance {
@@ -33,22 +34,6 @@ constexpr int kLogo = 67;
 constexpr int kF2 = xbeK_F1 + 1, kF3 = xbeK_F1 + 2, kF8 = xbeK_F1 + 7;
 
 AnwListe* gLast = nullptr;
-
-Value publicValue(const char* name) {
-    Value v;
-    xb::getVariable(name, v);
-    return v;
-}
-
-void putPublic(const char* name, const Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-
-Value pairValue(int a, int b) { return Value::array({Value(a), Value(b)}); }
-
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
 
 int rowCount(const Value& rows) { return rows.isArray() ? int(rows.arr()->size()) : 0; }
 
@@ -91,12 +76,9 @@ void layoutParts(AnwListe* d) {
 void closeWindow(AnwListe* d) {
     const Point p = d->currentPos();
     const Size s = d->currentSize();
-    putPublic("u_AnL_Pos", pairValue(p.x, p.y));
-    putPublic("u_AnL_Gr", pairValue(s.w, s.h));
-    xb::Array widths;
-    if (d->oBrowse)
-        for (int w : BroGetColWidth(d->oBrowse)) widths.push_back(Value(w));
-    putPublic("u_AnL_SpBr", Value::array(std::move(widths)));
+    putSetting("u_AnL_Pos", pairOf(p.x, p.y));
+    putSetting("u_AnL_Gr", pairOf(s.w, s.h));
+    putSetting("u_AnL_SpBr", columnWidths(d->oBrowse));
     // The worker goes first: nothing may post to a window being destroyed.
     if (d->oThAA) {
         d->oThAA->setInterval(0);
@@ -188,7 +170,7 @@ void makeBrowse(AnwListe* d) {
     };
     b->create();
     std::vector<int> widths;
-    const Value spbr = publicValue("u_AnL_SpBr");
+    const Value spbr = variableOf("u_AnL_SpBr");
     if (spbr.isArray())
         for (const Value& w : *spbr.arr())
             if (w.isNum()) widths.push_back(int(w.num()));
@@ -269,15 +251,15 @@ AnwListe* AnweLi(const Value& rows, xb::Date day, const Value& nAASek, const Val
         if (mp1.isNum()) Anl_TA(d, int(mp1.num()));
     };
 
-    if (!pairGiven(publicValue("u_AnL_Pos"))) {
+    if (!pairGiven(variableOf("u_AnL_Pos"))) {
         Point c = owner ? ZENTRPOS(d, owner) : ZENTRPOS(d, AppDesktop());
         const Size s = d->currentSize().w > 0 ? d->currentSize() : Size{465, 573};
-        putPublic("u_AnL_Pos", pairValue(c.x, c.y));
-        putPublic("u_AnL_Gr", pairValue(s.w, s.h));
+        putSetting("u_AnL_Pos", pairOf(c.x, c.y));
+        putSetting("u_AnL_Gr", pairOf(s.w, s.h));
     }
-    Value size = publicValue("u_AnL_Gr");
-    if (!pairGiven(size)) size = pairValue(465, 573);
-    const Value pos = WINPOSKORR(publicValue("u_AnL_Pos"), size);
+    Value size = variableOf("u_AnL_Gr");
+    if (!pairGiven(size)) size = pairOf(465, 573);
+    const Value pos = WINPOSKORR(variableOf("u_AnL_Pos"), size);
     d->aAnweLi = rows.isArray() ? rows : Value::array();
     keepSubjects(d, d->aAnweLi, nullptr);
     d->create(nullptr, nullptr, Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())},
@@ -361,38 +343,6 @@ void Anl_TA(AnwListe* d, int nKeyCode) {
     }
 }
 
-namespace {
-
-// Makes row n the current row. The rows shown stay where they are when row
-// n is among them; otherwise the list moves no further than needed, row n
-// coming in at the top or the bottom edge.
-void showRow(XbpBrowse* b, int n, int count) {
-    const int shown = std::max(1, b->rowCount());
-    const int c = currentRow(b), p = std::clamp(b->rowPos(), 1, shown);
-    const int top = c - p + 1;
-    int from = c;
-    if (n < top)
-        from = n + p - 1;
-    else if (n > top + shown - 1)
-        from = n - shown + p;
-    if (from != c) {
-        setCurrentRow(b, std::clamp(from, 1, std::max(1, count)));
-        b->refreshAll();
-    }
-    // The cursor walks to the row within the rows shown.
-    for (int k = 0; k < shown && currentRow(b) < n; ++k) {
-        b->down();
-        if (b->hitBottom()) break;
-    }
-    for (int k = 0; k < shown && currentRow(b) > n; ++k) {
-        b->up();
-        if (b->hitTop()) break;
-    }
-    b->refreshAll();
-}
-
-}  // namespace
-
 void AnL_Suchen(int nKey, XbpSLE* oSLE, XbpBrowse* oBrowse, const Value& rows) {
     if (!oSLE || !oBrowse) return;
     const std::string text = upper(xb::alltrim(oSLE->editBuffer()));
@@ -414,7 +364,9 @@ void AnL_Suchen(int nKey, XbpSLE* oSLE, XbpBrowse* oBrowse, const Value& rows) {
         std::string part = rowPart(rowAt(rows, i), pos, len);
         part.resize(std::max(part.size(), text.size()), ' ');
         if (upper(part.substr(0, text.size())) == text) {
-            showRow(oBrowse, i, rowCount(rows));
+            showFound(
+                oBrowse, [oBrowse, i] { return currentRow(oBrowse) == i; },
+                [oBrowse, i] { setCurrentRow(oBrowse, i); }, i > currentRow(oBrowse));
             return;
         }
     }

@@ -264,9 +264,15 @@ void ZBuUsrSkip(ZeitBuWin& w, int nSkip) {
 void ZBuSuche(const std::string& cUKz, xb::Date Datum, gui::XbpBrowse* oBrowse, int ZE_) {
     const int area = dbe::SELECT();
     dbe::DBSELECTAREA(ZE_);
+    const int64_t from = dbe::RECNO();
     dbe::DBSEEK(xb::Value(cUKz + DCOD(Datum)), true);
     if (!ofEmployee(cUKz)) dbe::DBSKIP(-1);
-    if (oBrowse) XbPosKor(oBrowse, true);
+    if (oBrowse) {
+        // The browse walks from its cursor row to the booking found.
+        const int64_t found = dbe::RECNO();
+        dbe::DBGOTO(from);
+        showFoundRecord(oBrowse, found);
+    }
     dbe::DBSELECTAREA(area);
 }
 

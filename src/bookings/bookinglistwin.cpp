@@ -30,6 +30,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
+#include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 
@@ -43,17 +44,6 @@ ZeitBuWin* gList = nullptr;
 // Windows closed from their own handlers, freed at the next opening (never
 // at program exit, after the toolkit is gone).
 auto& gRetired = *new std::vector<std::unique_ptr<ZeitBuWin>>;
-
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
 
 std::vector<int> savedWidths() {
     std::vector<int> w;
@@ -74,13 +64,7 @@ std::string fieldOf(int area, const char* name) {
     return v.isText() ? v.str() : std::string();
 }
 
-void cursorAction(ZeitBuWin* w, void (XbpBrowse::*move)()) {
-    if (!w->oBrowse) return;
-    (w->oBrowse->*move)();
-    w->oBrowse->forceStable();
-    w->oBrowse->refreshAll();
-    SetAppFocus(w->oBrowse);
-}
+void cursorAction(ZeitBuWin* w, void (XbpBrowse::*move)()) { browseStep(w->oBrowse, move); }
 
 void openSingle(ZeitBuWin* w, int mode) {
     dbe::DBSELECTAREA(w->ZE_);
@@ -90,13 +74,8 @@ void openSingle(ZeitBuWin* w, int mode) {
 void closeList(ZeitBuWin* w) {
     if (w->closed) return;
     w->closed = true;
-    const Point p = w->currentPos();
-    const Size s = w->currentSize();
-    xb::setPublic("u_ZBu_Pos", pairOf(p.x, p.y));
-    xb::setPublic("u_ZBu_Gr", pairOf(s.w, s.h));
-    xb::Array widths;
-    for (int x : BroGetColWidth(w->oBrowse)) widths.push_back(xb::Value(double(x)));
-    xb::setPublic("u_ZBu_SpBr", xb::Value::array(std::move(widths)));
+    keepPlace(w, "u_ZBu_Pos", "u_ZBu_Gr");
+    keepColumnWidths(w->oBrowse, "u_ZBu_SpBr");
     ZBu_use(false, w->UD_, w->BZ_, w->ZE_, &w->BI_);
     DlgEnde(w, w->oFocAlt, w->nAktBer);
     if (gList == w) gList = nullptr;
@@ -180,28 +159,10 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     };
     w->close = [w](const xb::Value&, const xb::Value&, XbpWindow*) { closeList(w); };
 
-    if (!pairGiven(publicOf("u_ZBu_Pos"))) {
-        const Point c = ZENTRPOS(w, main ? main : AppDesktop());
-        xb::setPublic("u_ZBu_Pos", pairOf(c.x, c.y));
-        xb::setPublic("u_ZBu_Gr", pairOf(600, 400));
-    }
-    xb::Value gr = publicOf("u_ZBu_Gr");
-    Size size = pairGiven(gr) ? Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())} : Size{600, 400};
-    const xb::Value posV = publicOf("u_ZBu_Pos");
-    Point at{int((*posV.arr())[0].num()), int((*posV.arr())[1].num())};
-    WINPOSKORR(at, size);
-    w->create(nullptr, nullptr, at, size, {}, false);
+    const SavedPlace place = savedPlace(w, main, "u_ZBu_Pos", "u_ZBu_Gr", Size{600, 400}, Size{600, 400});
+    w->create(nullptr, nullptr, place.pos, place.size, {}, false);
 
-    w->oUsr = new VykXbpStatic(w->drawingArea(), nullptr, std::nullopt, Size{400, 28},
-                               {{XBP_PP_FGCLR, xb::Value(GRA_CLR_BLUE)},
-                                {XBP_PP_COMPOUNDNAME, xb::Value("12.Arial CE")},
-                                {XBP_PP_BGCLR, xb::Value(XBPSYSCLR_TRANSPARENT)}});
-    w->oUsr->leftOffset = 8;
-    w->oUsr->topOffset = 32;
-    w->oUsr->leftBound = true;
-    w->oUsr->topBound = true;
-    w->oUsr->options = XBPSTATIC_TEXT_VCENTER;
-    w->oUsr->create();
+    w->oUsr = makeUserLine(w);
 
     if (!ZBUSEL(w, w->oUsr, UD_, ZE_, BZ_, w->BI_, cUserID, w->cUKz)) {
         w->closed = true;
@@ -211,30 +172,9 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
         return nullptr;
     }
 
-    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    auto* b = makeListBrowse(
+        w, w->ZE_, [w] { ZBu_goTop(w->cUKz); }, [w] { ZBu_goBot(w->cUKz); });
     w->oBrowse = b;
-    b->leftOffset = 0;
-    b->rightOffset = 0;
-    b->topOffset = 62;
-    b->bottomOffset = 22;
-    b->tabStop = true;
-    b->cursorMode = XBPBRW_CURSOR_ROW;
-    b->useWorkArea(ZE_);
-    b->goTopBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->ZE_);
-        ZBu_goTop(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->goBottomBlock = [w](XbpBrowse*) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(w->ZE_);
-        ZBu_goBot(w->cUKz);
-        dbe::DBSELECTAREA(prev);
-    };
-    b->phyPosBlock = [w](XbpBrowse*) { return double(dbe::workspace().area(w->ZE_).recNo()); };
-    b->firstPosBlock = 1;
-    b->lastPosBlock = double(std::max<int64_t>(1, dbe::workspace().area(ZE_).lastRec()));
     b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) ZBU_Brw_TA(w, b, int(mp1.num()));
     };
@@ -245,17 +185,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
             openSingle(w, dbe::Eof() ? 1 : 0);
         }
     };
-    auto onZE = [w](auto f) {
-        return [w, f]() -> xb::Value {
-            dbe::WorkArea& ze = dbe::workspace().area(w->ZE_);
-            if (ze.eof()) return xb::Value(std::string());
-            const int prev = dbe::SELECT();
-            dbe::DBSELECTAREA(w->ZE_);
-            xb::Value v = f();
-            dbe::DBSELECTAREA(prev);
-            return v;
-        };
-    };
+    auto onZE = [w](std::function<xb::Value()> f) { return areaColumn(w->ZE_, std::move(f)); };
     b->addColumn(onZE([] { return xb::Value(xb::left(vykDOW(ZBuDatumAn()), 2)); }), 2, "");
     b->addColumn(onZE([] { return xb::Value(ZBuDtStrAn()); }), 11, llr("IC_DATUM"));
     b->addColumn(onZE([] { return xb::Value(ZBuAnfZAn()); }), 6, llr("IC_VON"));
@@ -288,22 +218,10 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     if (widths.size() > 7) BROSETCOLRIGHT(b, 8);
     BROSETCOLWIDTH(b, widths);
 
-    w->oStatus = new VykXbpStatic(w->drawingArea(), nullptr, Point{0, 0}, Size{222, 22});
-    w->oStatus->leftBound = true;
-    w->oStatus->bottomBound = true;
-    w->oStatus->rightBound = true;
-    w->oStatus->topBound = false;
-    w->oStatus->leftOffset = 0;
-    w->oStatus->rightOffset = 0;
-    w->oStatus->bottomOffset = 0;
-    w->oStatus->options = XBPSTATIC_TEXT_VCENTER;
-    w->oStatus->caption = xb::Value("  " + xb::alltrim(c_UsrID));
-    w->oStatus->create();
+    w->oStatus = makeStatusLine(w, 0, "  " + xb::alltrim(c_UsrID));
 
-    auto tip = [](const char* a, const char* b) { return llr(a) + (b ? " " + llr(b) : std::string()); };
-    auto act = [](std::function<void()> f) {
-        return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
-    };
+    const auto tip = toolTip;
+    const auto act = toolAction;
     ToolbarElements el = {
         ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRN"), act([w] { openSingle(w, 1); })},
         ToolbarElement{{377, 378, 379, 0}, tip("BUPLUS", "IC_NUMPLU"), act([w] { openSingle(w, 2); })},
@@ -351,38 +269,17 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     xb::setPublic("c_nLeistenhoehe", xb::Value(double(w->oSymbLei->nLeistenhoehe)));
     xb::setPublic("n_NextPosX", xb::Value(double(w->oSymbLei->nNextPosX)));
 
-    auto* d = new DTpSLE(w->oSymbLei->Leiste, nullptr, Point{w->oSymbLei->nNextPosX + 5, 5}, Size{80, 22});
-    w->oDatSle = d;
-    d->bufferLength = 10;
-    d->tabStop = true;
-    d->lNoInvalidMsg = true;
-    d->toolTipText = llr("DATUMSUCH") + " " + llr("IC_STRF");
-    d->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
-        d->setMarked(1, int(d->getData().str().size()) + 1);
-    };
-    d->bValid = [w](xb::Date day, bool, bool) {
-        if (day.empty()) return true;
-        w->Datum = day;
-        ZBuSuche(w->cUKz, w->Datum, w->oBrowse, w->ZE_);
-        if (w->oBrowse) SetAppFocus(w->oBrowse);
-        return true;
-    };
-    d->create();
-    if (d->Button && d->Button->widget()) d->Button->setCaption(xb::Value(74));
-    d->setData(xb::Value(xb::dtoc(w->Datum)));
+    w->oDatSle = makeDateSearch(
+        w->oSymbLei, 10, w->Datum,
+        [w](xb::Date day) {
+            w->Datum = day;
+            ZBuSuche(w->cUKz, w->Datum, w->oBrowse, w->ZE_);
+        },
+        w->oBrowse);
 
     w->cargo = windowValue(w->oSymbLei);
-    w->resize = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
-        if (w->oSymbLei) w->oSymbLei->size();
-        if (w->oUsr) w->oUsr->size();
-        if (w->oBrowse) w->oBrowse->size();
-        if (w->oStatus) w->oStatus->size();
-    };
-    const Size now = w->currentSize();
-    w->setSize({now.w + 1, now.h + 1});
-    w->setSize(now);
-    w->resize({}, {}, w);
-    w->show();
+    resizeParts(w, w->oSymbLei, w->oUsr, w->oBrowse, w->oStatus);
+    firstShow(w);
     b->goTop();
     b->forceStable();
     SetAppFocus(b);

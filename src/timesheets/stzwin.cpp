@@ -25,6 +25,7 @@
 #include "timesheets/stzgen.h"
 #include "timesheets/stzsave.h"
 #include "ui/gradbar.h"
+#include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 
@@ -37,16 +38,6 @@ namespace {
 StundenZettel* gWin = nullptr;
 // Windows ended from their own handlers, freed at the next opening.
 auto& gRetired = *new std::vector<std::unique_ptr<StundenZettel>>;
-
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
 
 std::string windowTitle() { return HKEXT(llr("ZE01MP07_I")); }
 
@@ -61,13 +52,7 @@ std::vector<int> savedWidths() {
     return w;
 }
 
-void cursorAction(StundenZettel* w, void (XbpBrowse::*move)()) {
-    if (!w->oBrowse) return;
-    (w->oBrowse->*move)();
-    w->oBrowse->forceStable();
-    w->oBrowse->refreshAll();
-    SetAppFocus(w->oBrowse);
-}
+void cursorAction(StundenZettel* w, void (XbpBrowse::*move)()) { browseStep(w->oBrowse, move); }
 
 }  // namespace
 
@@ -132,13 +117,8 @@ void StzEnde(StundenZettel* w) {
         if (!(yes.isLogical() && yes.logical())) return;
     }
     w->closed = true;
-    const Point p = w->currentPos();
-    const Size s = w->currentSize();
-    xb::setPublic("u_STZ_Pos", pairOf(p.x, p.y));
-    xb::setPublic("u_STZ_Gr", pairOf(s.w, s.h));
-    xb::Array widths;
-    for (int x : BroGetColWidth(w->oBrowse)) widths.push_back(xb::Value(double(x)));
-    xb::setPublic("u_STZ_SpBr", xb::Value::array(std::move(widths)));
+    keepPlace(w, "u_STZ_Pos", "u_STZ_Gr");
+    keepColumnWidths(w->oBrowse, "u_STZ_SpBr");
     ZBu_use(false, w->UD_, w->BZ_, w->ZE_);
     DlgEnde(w, w->oFocAlt, w->nAktBer);
     if (gWin == w) gWin = nullptr;
@@ -213,18 +193,8 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
         PostAppEvent(xbeP_Close, {}, {}, w);
     };
 
-    if (!pairGiven(publicOf("u_STZ_Pos"))) {
-        const Point c = ZENTRPOS(w, owner ? owner : AppDesktop());
-        xb::setPublic("u_STZ_Pos", pairOf(c.x, c.y));
-        const Size s0 = w->currentSize();
-        xb::setPublic("u_STZ_Gr", pairOf(s0.w, s0.h));
-    }
-    const xb::Value gr = publicOf("u_STZ_Gr");
-    const Size size = pairGiven(gr) ? Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())} : Size{620, 400};
-    const xb::Value posV = publicOf("u_STZ_Pos");
-    Point at{int((*posV.arr())[0].num()), int((*posV.arr())[1].num())};
-    WINPOSKORR(at, size);
-    w->create(nullptr, nullptr, at, size, {}, false);
+    const SavedPlace place = savedPlace(w, owner, "u_STZ_Pos", "u_STZ_Gr", w->currentSize(), Size{620, 400});
+    w->create(nullptr, nullptr, place.pos, place.size, {}, false);
 
     // The band moves down to leave the strip for the toolbar above it.
     {
@@ -278,10 +248,8 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
     BROSETCOLRIGHT(b, 4);
     BROSETCOLWIDTH(b, savedWidths());
 
-    auto tip = [](const char* a, const char* k) { return llr(a) + (k ? " " + llr(k) : std::string()); };
-    auto act = [](std::function<void()> f) {
-        return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
-    };
+    const auto tip = toolTip;
+    const auto act = toolAction;
     auto save = [w] {
         if (w->closed) return;
         if (STZsave(w->liste, w->oBrowse, w->ZE_, w->UD_, w->oBrowse)) {
@@ -315,13 +283,7 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
     w->oSymbLei->create();
     w->BtnOK->activate = act(save);
 
-    w->resize = [w](const xb::Value& o, const xb::Value& n, XbpWindow*) {
-        if (w->TitelHg) w->TitelHg->size();
-        if (w->oBrowse) w->oBrowse->size();
-        if (w->oSymbLei) w->oSymbLei->size();
-        (void)o;
-        (void)n;
-    };
+    resizeParts(w, w->TitelHg, w->oBrowse, w->oSymbLei);
     w->show();
     w->setModalState(XBP_DISP_APPMODAL);
     b->goTop();

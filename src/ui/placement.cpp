@@ -168,6 +168,74 @@ void XbPosKor(gui::XbpBrowse* browse, bool descending) {
         if (!step(false)) break;
 }
 
+void showFound(gui::XbpBrowse* browse, const std::function<bool()>& onFound, const std::function<void()>& goFound,
+               bool below) {
+    browse->forceStable();
+    const int fit = std::max(1, browse->rowCount());
+    const int p = std::clamp(browse->rowPos(), 1, fit);
+    const int filled = std::max(1, browse->shownRows());
+    // Among the rows shown? The source looks below and above the cursor row
+    // and comes back to it.
+    bool among = onFound();
+    int offset = 0;
+    for (int dir : {1, -1}) {
+        if (among || !browse->skipBlock) break;
+        const int most = dir > 0 ? filled - p : p - 1;
+        int moved = 0;
+        while (moved < most && browse->skipBlock(dir, browse) == dir) {
+            ++moved;
+            if ((among = onFound())) break;
+        }
+        if (moved > 0) browse->skipBlock(-int64_t(dir) * moved, browse);
+        if (among) offset = dir * moved;
+    }
+    if (!among) {
+        // The source on the row that leaves the one found at the edge once
+        // the cursor has walked to it.
+        goFound();
+        const int64_t lead = below ? -(fit - p) : p - 1;
+        if (lead != 0 && browse->skipBlock) browse->skipBlock(lead, browse);
+        browse->refreshAll();
+    }
+    const bool down = among ? offset > 0 : below;
+    for (int k = 0; k < fit && !onFound(); ++k) {
+        if (down)
+            browse->down();
+        else
+            browse->up();
+        if (browse->hitTop() || browse->hitBottom()) break;
+    }
+    browse->refreshAll();
+}
+
+void showFoundRecord(gui::XbpBrowse* browse, int64_t recNo) {
+    const int area = browseArea(browse);
+    dbe::WorkArea* a = dbe::workspace().findArea(area);
+    if (!a || !a->used()) return;
+    auto inArea = [area](auto f) {
+        const int before = dbe::SELECT();
+        if (area != before) dbe::DBSELECTAREA(area);
+        f();
+        if (area != before) dbe::DBSELECTAREA(before);
+    };
+    const int64_t from = a->recNo();
+    // Which side of the cursor row the record lies on, in index order.
+    // (The end of the table lies after every record.)
+    int side = a->eof() ? -1 : 0;
+    if (from != recNo && !a->eof()) {
+        const xb::Value here = currentKey(area);
+        inArea([&] { dbe::DBGOTO(recNo); });
+        const xb::Value there = currentKey(area);
+        inArea([&] { dbe::DBGOTO(from); });
+        side = compareKeys(there, here);
+        if (a->ordDescend()) side = -side;
+        if (side == 0) side = recNo > from ? 1 : -1;
+    }
+    showFound(
+        browse, [a, recNo] { return a->recNo() == recNo; },
+        [&] { inArea([&] { dbe::DBGOTO(recNo); }); }, side >= 0);
+}
+
 std::shared_ptr<gui::XbpBitmap> TBMP(int resourceId, std::optional<int> transparentColour) {
     auto bmp = std::make_shared<gui::XbpBitmap>();
     bmp->create();

@@ -4,6 +4,7 @@
 // the table changed, and a bitmap from the program's resources with a
 // transparent colour. The functions keep no state; positions and sizes are the
 // toolkit's (pixels, lower-left corner, y upwards).
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,17 @@ gui::Size WINSIZEKORR(gui::XbpDialog* dlg, int extraHeight = 0, bool keepWidth =
 // browse's work area (else the current one) must have a controlling index;
 // without one only the refresh happens.
 void XbPosKor(gui::XbpBrowse* browse, bool descending = false);
+
+// Moves the browse's cursor to the row a search found. The rows shown stay
+// where they are when that row is among them; otherwise the rows move no
+// further than needed, the row coming in at the top or the bottom edge.
+// onFound: the browse's source stands on that row; goFound puts it there;
+// below: the row lies after the rows shown. At the call the source stands on
+// the cursor row.
+void showFound(gui::XbpBrowse* browse, const std::function<bool()>& onFound, const std::function<void()>& goFound,
+               bool below);
+// The same for a browse over a work area, the record found given by number.
+void showFoundRecord(gui::XbpBrowse* browse, int64_t recNo);
 
 // A bitmap of the program's resources with the transparent colour (15, pale
 // grey, when none is given). A missing resource gives an empty bitmap; the

@@ -20,6 +20,7 @@
 #include "tables/access.h"
 #include "tables/workstation.h"
 #include "ui/datesle.h"
+#include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/tabpgctrl.h"
 #include "ui/vykbrowse.h"
@@ -37,33 +38,14 @@ namespace {
 Postfach* gLast = nullptr;
 constexpr const char* kBoxes = "RSA";
 
-Value publicValue(const char* name) {
-    Value v;
-    xb::getVariable(name, v);
-    return v;
-}
-void putPublic(const char* name, const Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
 std::vector<int> widthsOf(const char* name) {
     std::vector<int> w;
-    const Value v = publicValue(name);
+    const Value v = variableOf(name);
     if (v.isArray())
         for (const Value& x : *v.arr())
             if (x.isNum()) w.push_back(int(x.num()));
     return w;
 }
-Value widthsValue(XbpBrowse* b) {
-    xb::Array a;
-    if (b)
-        for (int w : BroGetColWidth(b)) a.push_back(Value(w));
-    return Value::array(std::move(a));
-}
-
 std::string prefix() { return num4(c_UsrNr); }
 std::string defaultScope(int nTab) { return prefix() + kBoxes[nTab - 1]; }
 
@@ -346,11 +328,11 @@ void closeMailbox(Postfach* d) {
     if (!d || !d->oWFL) return;
     const Point p = d->currentPos();
     const Size s = d->currentSize();
-    putPublic("uZ_PST_Pos", pair(p.x, p.y));
-    putPublic("uZ_PST_Gr", pair(s.w, s.h));
-    putPublic("uZ_PST_SpBr1", widthsValue(d->oBrowse1));
-    putPublic("uZ_PST_SpBr2", widthsValue(d->oBrowse2));
-    putPublic("uZ_PST_SpBr3", widthsValue(d->oBrowse3));
+    putSetting("uZ_PST_Pos", pairOf(p.x, p.y));
+    putSetting("uZ_PST_Gr", pairOf(s.w, s.h));
+    putSetting("uZ_PST_SpBr1", columnWidths(d->oBrowse1));
+    putSetting("uZ_PST_SpBr2", columnWidths(d->oBrowse2));
+    putSetting("uZ_PST_SpBr3", columnWidths(d->oBrowse3));
     if (d->oWFL->NA_ > 0 && !dbe::ALIAS(d->oWFL->NA_).empty()) dbe::workspace().area(d->oWFL->NA_).clearRelations();
     d->oWFL->close();
     d->oWFL.reset();
@@ -392,17 +374,17 @@ bool PostDlg() {
     d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
         if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
     };
-    Value pos = publicValue("uZ_PST_Pos"), gr = publicValue("uZ_PST_Gr");
+    Value pos = variableOf("uZ_PST_Pos"), gr = variableOf("uZ_PST_Gr");
     if (!pairGiven(pos)) {
         d->clientSize = Size{800, 400};
         const Point p = ZENTRPOS(d, SetAppWindow() ? SetAppWindow() : AppDesktop());
         d->clientSize = Size{633, 497};
-        pos = pair(p.x, p.y);
-        gr = pair(800, 400);
-        putPublic("uZ_PST_Pos", pos);
-        putPublic("uZ_PST_Gr", gr);
+        pos = pairOf(p.x, p.y);
+        gr = pairOf(800, 400);
+        putSetting("uZ_PST_Pos", pos);
+        putSetting("uZ_PST_Gr", gr);
     }
-    if (!pairGiven(gr)) gr = pair(800, 400);
+    if (!pairGiven(gr)) gr = pairOf(800, 400);
     const Value at = WINPOSKORR(pos, gr);
     d->create(nullptr, nullptr, Point{int((*at.arr())[0].num()), int((*at.arr())[1].num())},
               Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())});

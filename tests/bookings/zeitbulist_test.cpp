@@ -3,6 +3,7 @@
 // the window itself offscreen (columns, widths, closing).
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include <filesystem>
 #include <set>
@@ -226,6 +227,61 @@ TEST_F(ZBuList, WithoutRight41TheOwnBookingsAreListed) {
     ZeitBuWin* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->cUKz, UCod(7));
+}
+
+// The date search through Ctrl+F and the date field keeps the rows in view:
+// where the window has room for every booking the one found gets the cursor
+// where it stands; in a window of four rows a booking below them comes in at
+// the bottom edge and one above them at the top edge.
+TEST_F(ZBuList, TheDateFoundKeepsTheRowsAboveItInView) {
+    for (int day = 3; day <= 9; ++day) book(1, ymd(2025, 3, day), "08:00", "09:00");
+    ZeitBuWin* w = openWindow("EMP1");
+    ASSERT_NE(w, nullptr);
+    gui::XbpBrowse* b = w->oBrowse;
+    const int rowH = b->widget()->height() / std::max(1, b->rowCount());
+    if (b->rowCount() < 11) {
+        const gui::Size s = w->currentSize();
+        w->setSize({s.w, s.h + (11 - b->rowCount()) * rowH});
+        gui::test::drain();
+    }
+    ASSERT_GE(b->rowCount(), 11) << "the window has room for every booking";
+    auto search = [&](xb::Date day) {
+        gui::SetAppFocus(b);
+        gui::test::drain();
+        QTest::keyClick(b->widget(), Qt::Key_F, Qt::ControlModifier);
+        gui::test::drain();
+        ASSERT_EQ(gui::SetAppFocus(), w->oDatSle) << "Ctrl+F goes to the date field";
+        QTest::keyClick(w->oDatSle->widget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->oDatSle->widget(), QString::fromStdString(xb::dtoc(day)));
+        QTest::keyClick(w->oDatSle->widget(), Qt::Key_Tab);
+        gui::test::drain();
+        ASSERT_EQ(gui::SetAppFocus(), b) << "the date taken, the focus is back on the list";
+    };
+    const std::string latest = xb::dtoc(ymd(2025, 3, 14));
+    search(ymd(2025, 3, 7));
+    EXPECT_EQ(b->cellText(b->rowPos(), 2), xb::dtoc(ymd(2025, 3, 7)));
+    EXPECT_EQ(b->rowPos(), 7) << "the booking found stays in its place";
+    EXPECT_EQ(b->shownRows(), 11);
+    EXPECT_EQ(b->cellText(1, 2), latest) << "the rows above it stay in view";
+
+    const gui::Size big = w->currentSize();
+    w->setMinSize({100, 60});
+    for (int h = big.h - (b->rowCount() - 4) * rowH; b->rowCount() != 4 && h < big.h; h += 4) {
+        w->setSize({big.w, h});
+        gui::test::drain();
+    }
+    ASSERT_EQ(b->rowCount(), 4);
+    search(ymd(2025, 3, 3));
+    EXPECT_EQ(b->cellText(b->rowPos(), 2), xb::dtoc(ymd(2025, 3, 3)));
+    EXPECT_EQ(b->rowPos(), 4) << "the earliest booking comes in at the bottom edge";
+    EXPECT_EQ(b->cellText(1, 2), xb::dtoc(ymd(2025, 3, 6)));
+    search(ymd(2025, 3, 4));
+    EXPECT_EQ(b->rowPos(), 3) << "a booking among the rows shown: the rows stay";
+    EXPECT_EQ(b->cellText(1, 2), xb::dtoc(ymd(2025, 3, 6)));
+    search(ymd(2025, 3, 13));
+    EXPECT_EQ(recOf(w), e1Mid);
+    EXPECT_EQ(b->rowPos(), 1) << "a booking above the rows shown comes in at the top edge";
+    EXPECT_EQ(b->cellText(2, 2), xb::dtoc(ymd(2025, 3, 10)));
 }
 
 TEST_F(ZBuList, DeletingMovesToTheNextOlderOrNewerAndTheOnlyOneClosesTheWindow) {

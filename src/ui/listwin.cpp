@@ -1,0 +1,190 @@
+#include "ui/listwin.h"
+
+#include <algorithm>
+
+#include "common/browsecols.h"
+#include "common/texts.h"
+#include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/memvar.h"
+#include "ui/datesle.h"
+#include "ui/gradbar.h"
+#include "ui/placement.h"
+#include "ui/vykbrowse.h"
+
+namespace pyx {
+
+using namespace gui;
+
+xb::Value publicOf(const char* name) {
+    xb::Value v;
+    xb::getPublic(name, v);
+    return v;
+}
+
+xb::Value variableOf(const char* name) {
+    xb::Value v;
+    xb::getVariable(name, v);
+    return v;
+}
+
+void putSetting(const char* name, const xb::Value& v) {
+    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
+}
+
+bool pairGiven(const xb::Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+
+xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
+
+SavedPlace savedPlace(XbpWindow* w, XbpWindow* over, const char* posName, const char* sizeName, Size first,
+                      Size fallback) {
+    if (!pairGiven(publicOf(posName))) {
+        const Point c = ZENTRPOS(w, over ? over : AppDesktop());
+        xb::setPublic(posName, pairOf(c.x, c.y));
+        xb::setPublic(sizeName, pairOf(first.w, first.h));
+    }
+    const xb::Value gr = publicOf(sizeName);
+    const Size size = pairGiven(gr) ? Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())} : fallback;
+    const xb::Value posV = publicOf(posName);
+    Point at{int((*posV.arr())[0].num()), int((*posV.arr())[1].num())};
+    WINPOSKORR(at, size);
+    return {at, size};
+}
+
+void keepPlace(XbpWindow* w, const char* posName, const char* sizeName) {
+    const Point p = w->currentPos();
+    const Size s = w->currentSize();
+    xb::setPublic(posName, pairOf(p.x, p.y));
+    xb::setPublic(sizeName, pairOf(s.w, s.h));
+}
+
+void keepColumnWidths(XbpBrowse* b, const char* name) { xb::setPublic(name, columnWidths(b)); }
+
+xb::Value columnWidths(XbpBrowse* b) {
+    xb::Array widths;
+    if (b)
+        for (int x : BroGetColWidth(b)) widths.push_back(xb::Value(double(x)));
+    return xb::Value::array(std::move(widths));
+}
+
+VykXbpStatic* makeUserLine(XbpDialog* w) {
+    auto* s = new VykXbpStatic(w->drawingArea(), nullptr, std::nullopt, Size{400, 28},
+                               {{XBP_PP_FGCLR, xb::Value(GRA_CLR_BLUE)},
+                                {XBP_PP_COMPOUNDNAME, xb::Value("12.Arial CE")},
+                                {XBP_PP_BGCLR, xb::Value(XBPSYSCLR_TRANSPARENT)}});
+    s->leftOffset = 8;
+    s->topOffset = 32;
+    s->leftBound = true;
+    s->topBound = true;
+    s->options = XBPSTATIC_TEXT_VCENTER;
+    s->create();
+    return s;
+}
+
+VykXbpStatic* makeStatusLine(XbpDialog* w, int left, const std::string& caption) {
+    auto* s = new VykXbpStatic(w->drawingArea(), nullptr, Point{left, 0}, Size{222, 22});
+    s->leftBound = true;
+    s->bottomBound = true;
+    s->rightBound = true;
+    s->topBound = false;
+    s->leftOffset = left;
+    s->rightOffset = 0;
+    s->bottomOffset = 0;
+    s->options = XBPSTATIC_TEXT_VCENTER;
+    s->caption = xb::Value(caption);
+    s->create();
+    return s;
+}
+
+namespace {
+
+// Runs f with the area selected, the selection restored after.
+template <class F>
+auto inArea(int area, F f) {
+    const int prev = dbe::SELECT();
+    dbe::DBSELECTAREA(area);
+    auto v = f();
+    dbe::DBSELECTAREA(prev);
+    return v;
+}
+
+}  // namespace
+
+VykXbpBrowse* makeListBrowse(XbpDialog* w, const int& area, std::function<void()> goTop,
+                             std::function<void()> goBottom) {
+    const int* a = &area;
+    auto* b = new VykXbpBrowse(w->drawingArea(), w);
+    b->leftOffset = 0;
+    b->rightOffset = 0;
+    b->topOffset = 62;
+    b->bottomOffset = 22;
+    b->tabStop = true;
+    b->cursorMode = XBPBRW_CURSOR_ROW;
+    b->useWorkArea(area);
+    b->goTopBlock = [a, goTop](XbpBrowse*) { inArea(*a, [&] { goTop(); return 0; }); };
+    b->goBottomBlock = [a, goBottom](XbpBrowse*) { inArea(*a, [&] { goBottom(); return 0; }); };
+    b->phyPosBlock = [a](XbpBrowse*) { return double(dbe::workspace().area(*a).recNo()); };
+    b->firstPosBlock = 1;
+    b->lastPosBlock = double(std::max<int64_t>(1, dbe::workspace().area(area).lastRec()));
+    return b;
+}
+
+std::function<xb::Value()> areaColumn(const int& area, std::function<xb::Value()> f) {
+    const int* a = &area;
+    return [a, f]() -> xb::Value {
+        if (dbe::workspace().area(*a).eof()) return xb::Value(std::string());
+        return inArea(*a, f);
+    };
+}
+
+std::string toolTip(const char* key, const char* keyName) {
+    return llr(key) + (keyName ? " " + llr(keyName) : std::string());
+}
+
+Callback toolAction(std::function<void()> f) {
+    return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
+}
+
+DTpSLE* makeDateSearch(VYKsymbolleiste* bar, int bufferLength, xb::Date shown, std::function<void(xb::Date)> search,
+                       XbpWindow* browse) {
+    auto* d = new DTpSLE(bar->Leiste, nullptr, Point{bar->nNextPosX + 5, 5}, Size{80, 22});
+    d->bufferLength = bufferLength;
+    d->tabStop = true;
+    d->lNoInvalidMsg = true;
+    d->toolTipText = llr("DATUMSUCH") + " " + llr("IC_STRF");
+    d->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
+        d->setMarked(1, int(d->getData().str().size()) + 1);
+    };
+    d->bValid = [search, browse](xb::Date day, bool, bool) {
+        if (day.empty()) return true;
+        search(day);
+        if (browse) SetAppFocus(browse);
+        return true;
+    };
+    d->create();
+    if (d->Button && d->Button->widget()) d->Button->setCaption(xb::Value(74));
+    d->setData(xb::Value(xb::dtoc(shown)));
+    return d;
+}
+
+void browseStep(XbpBrowse* b, void (XbpBrowse::*move)()) {
+    if (!b) return;
+    (b->*move)();
+    b->forceStable();
+    b->refreshAll();
+    SetAppFocus(b);
+}
+
+void firstShow(XbpDialog* w) {
+    const Size now = w->currentSize();
+    w->setSize({now.w + 1, now.h + 1});
+    w->setSize(now);
+    w->resize({}, {}, w);
+    w->show();
+}
+
+}  // namespace pyx

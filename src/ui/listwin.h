@@ -1,0 +1,90 @@
+#pragma once
+// What the list windows (time bookings, appointments, timesheet, mailbox,
+// attendance list) build alike: their place and column widths kept in
+// run-time settings, the employee line under the toolbar, the status line,
+// the toolbar's tips and actions, its date search field, and the parts that
+// follow a resize.
+#include <functional>
+#include <string>
+
+#include "platform/gui/browse.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/types.h"
+#include "platform/xbase/value.h"
+#include "ui/anchored.h"
+
+namespace pyx {
+
+class DTpSLE;
+class VYKsymbolleiste;
+class VykXbpBrowse;
+
+// A run-time setting's value (nil when there is none).
+xb::Value publicOf(const char* name);
+// The value of a variable of any scope (nil when there is none), and a
+// setting written, declared first where it is not there yet.
+xb::Value variableOf(const char* name);
+void putSetting(const char* name, const xb::Value& v);
+// A setting {a, b} of two numbers, as positions and sizes are kept.
+bool pairGiven(const xb::Value& v);
+xb::Value pairOf(int a, int b);
+
+// Where a list window opens: the position and size settings, which the first
+// opening sets to the window centred over `over` and the size `first`; the
+// size `fallback` when the size setting holds no pair; the position moved
+// onto the screen.
+struct SavedPlace {
+    gui::Point pos;
+    gui::Size size;
+};
+SavedPlace savedPlace(gui::XbpWindow* w, gui::XbpWindow* over, const char* posName, const char* sizeName,
+                      gui::Size first, gui::Size fallback);
+// On closing: the window's position and size, and the browse's column widths.
+void keepPlace(gui::XbpWindow* w, const char* posName, const char* sizeName);
+void keepColumnWidths(gui::XbpBrowse* b, const char* name);
+// The browse's column widths as a setting (empty without a browse).
+xb::Value columnWidths(gui::XbpBrowse* b);
+
+// The employee line: 12-point blue text 8 pixels from the left edge and 32
+// from the top, under the toolbar.
+VykXbpStatic* makeUserLine(gui::XbpDialog* w);
+// The status line along the bottom edge, left pixels in from the left.
+VykXbpStatic* makeStatusLine(gui::XbpDialog* w, int left, const std::string& caption);
+
+// The list's browse below the employee line, over the work area held in
+// `area` (read at each use, so it must outlive the browse): the window's
+// width, 62 pixels from the top and 22 from the bottom, a tab stop, a
+// whole-row cursor; its first and last rows where goTop and goBottom put the
+// area, which they find selected.
+VykXbpBrowse* makeListBrowse(gui::XbpDialog* w, const int& area, std::function<void()> goTop,
+                             std::function<void()> goBottom);
+// A column's data read with that area selected; empty at the area's end.
+std::function<xb::Value()> areaColumn(const int& area, std::function<xb::Value()> f);
+
+// A toolbar button's tip: the text of key, then that of the key's name.
+std::string toolTip(const char* key, const char* keyName);
+// A toolbar button's action from a plain function.
+gui::Callback toolAction(std::function<void()> f);
+
+// The date search field on the toolbar's strip, behind its last button: its
+// calendar button, its tip, the text marked when it gets the focus, today's
+// date shown. A date taken goes to search, then the focus to the browse.
+DTpSLE* makeDateSearch(VYKsymbolleiste* bar, int bufferLength, xb::Date shown,
+                       std::function<void(xb::Date)> search, gui::XbpWindow* browse);
+
+// A cursor button of the toolbar: the browse's move, shown at once, and the
+// focus back on the browse.
+void browseStep(gui::XbpBrowse* b, void (gui::XbpBrowse::*move)());
+
+// A resize sizes the window's parts again, in the order given, those of them
+// that exist by then (the parts are the window's own pointers to them).
+template <class... Part>
+void resizeParts(gui::XbpDialog* w, Part*&... parts) {
+    w->resize = [... p = &parts](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
+        ((*p ? (void)(*p)->size() : void()), ...);
+    };
+}
+// The first showing places the parts once and shows the window.
+void firstShow(gui::XbpDialog* w);
+
+}  // namespace pyx
