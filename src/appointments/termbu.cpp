@@ -200,6 +200,7 @@ void TBUUSRW(TerminBuWin& w) {
 void TBUSUCHE(const std::string& cUKz, xb::Date Datum, gui::XbpBrowse* oBrowse, int SE_) {
     const int area = dbe::SELECT();
     dbe::DBSELECTAREA(SE_);
+    const int64_t from = dbe::RECNO();
     dbe::DBSEEK(xb::Value(cUKz + DCOD(Datum)), true);
     if (!ofUser(cUKz)) {
         dbe::DBSKIP(-1);
@@ -210,8 +211,11 @@ void TBUSUCHE(const std::string& cUKz, xb::Date Datum, gui::XbpBrowse* oBrowse, 
         }
     }
     if (oBrowse) {
-        oBrowse->refreshAll();
-        XbPosKor(oBrowse);
+        // The browse walks from its cursor row to the appointment found, so
+        // the rows shown stay in place.
+        const int64_t found = dbe::RECNO();
+        dbe::DBGOTO(from);
+        showFoundRecord(oBrowse, found);
     }
     dbe::DBSELECTAREA(area);
 }

@@ -185,6 +185,65 @@ TEST_F(AppointmentWindow, DateSearchGoesToTheFirstEndingOnOrAfterTheDate) {
     }
 }
 
+// A date typed into the search field and Tab (Ctrl+F, which puts the cursor
+// there, is a row of the key table): the cursor goes to the appointment found and the rows shown stay where they are; one outside them
+// comes in at the nearest edge.
+TEST_F(AppointmentWindow, TheDateFoundKeepsTheRowsShownInPlace) {
+    for (int day = 1; day <= 8; ++day) appoint(1, ymd(2013, 7, day), ymd(2013, 7, day));
+    TerminBuWin* w = open("EMP1");
+    ASSERT_NE(w, nullptr);
+    gui::XbpBrowse* br = w->oBrowse;
+    const int rowH = br->widget()->height() / std::max(1, br->rowCount());
+    if (br->rowCount() < 11) {
+        const gui::Size s = w->currentSize();
+        w->setSize({s.w, s.h + (11 - br->rowCount()) * rowH});
+        gui::test::drain();
+    }
+    ASSERT_GE(br->rowCount(), 11) << "the window has room for every appointment";
+    // The column of the start date (the July appointments start and end on one day).
+    const int startCol = [&] {
+        for (int c = 1; c <= 8; ++c)
+            if (br->cellText(br->rowPos(), c) == xb::dtoc(ymd(2013, 7, 8))) return c;
+        return 0;
+    }();
+    ASSERT_GT(startCol, 0) << "the window opens on the latest appointment";
+    auto search = [&](xb::Date day) {
+        focus(w->oDatSle);
+        QTest::keyClick(w->oDatSle->widget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->oDatSle->widget(), QString::fromStdString(xb::dtoc(day)));
+        QTest::keyClick(w->oDatSle->widget(), Qt::Key_Tab);
+        gui::test::drain();
+    };
+    const int shown = br->shownRows();
+    ASSERT_EQ(shown, 11);
+    const std::string first = br->cellText(1, startCol);
+    search(ymd(2013, 5, 11));
+    EXPECT_EQ(current(w), b);
+    EXPECT_EQ(br->rowPos(), 2) << "the appointment found stays in its place";
+    EXPECT_EQ(br->shownRows(), shown) << "the rows below it stay in view";
+    EXPECT_EQ(br->cellText(1, startCol), first);
+
+    const gui::Size big = w->currentSize();
+    w->setMinSize({100, 60});
+    for (int h = big.h - (br->rowCount() - 4) * rowH; br->rowCount() != 4 && h < big.h; h += 4) {
+        w->setSize({big.w, h});
+        gui::test::drain();
+    }
+    ASSERT_EQ(br->rowCount(), 4);
+    search(ymd(2013, 7, 8));
+    search(ymd(2013, 5, 1));
+    EXPECT_EQ(current(w), a);
+    EXPECT_EQ(br->rowPos(), 1) << "an appointment above the rows shown comes in at the top edge";
+    EXPECT_EQ(br->cellText(2, startCol), xb::dtoc(ymd(2013, 5, 20)));
+    search(ymd(2013, 6, 4));
+    EXPECT_EQ(current(w), c);
+    EXPECT_EQ(br->rowPos(), 3) << "an appointment among the rows shown: the rows stay";
+    EXPECT_EQ(br->cellText(1, startCol), xb::dtoc(ymd(2013, 5, 1)));
+    search(ymd(2013, 7, 6));
+    EXPECT_EQ(br->rowPos(), 4) << "an appointment below the rows shown comes in at the bottom edge";
+    EXPECT_EQ(br->cellText(4, startCol), xb::dtoc(ymd(2013, 7, 6)));
+}
+
 TEST_F(AppointmentWindow, DeletingFollowsTheDateRulesAndTheLastOneClosesTheWindow) {
     setField("UD", emp1, "ZASTDSTT", xb::Value(ymd(2013, 5, 31)));
     TerminBuWin* w = open("EMP1");
