@@ -6,6 +6,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
@@ -127,7 +128,8 @@ bool SSAeDlg(gui::XbpWindow* owner, const xb::Value& UD_, xb::Value& values) {
             nUsrSatzNeu = xb::val(digits);
         }
         if (nUsrSatzNeu == 0) return xb::Value(std::string());
-        return xb::Value(xb::alltrim(xb::transform(xb::Value(nUsrSatzNeu), kRatePicture)));
+        return xb::Value(
+            xb::alltrim(xb::transform(xb::Value(nUsrSatzNeu), lang::readablePicture(kRatePicture))));
     };
     auto linkDate = [](DTpSLE* f, xb::Date* var) {
         f->dataLink = [var](std::vector<xb::Value>& args) {
