@@ -195,8 +195,10 @@ TEST_F(ReportTest, NumbersOnPaperFollowTheLanguage) {
     std::string proj = write("NUM.LST", "[Project]\nKind=List\nLastModified=\nPage=A4,Portrait,15,15,15,15\n"
                                         "[Column]\nHeading=\nWidth=20\nValue=\"F=\" + LTrim(Str(Hours))\n"
                                         "[Column]\nHeading=\nWidth=20\nValue=\"S=\" + LTrim(Str(Hours,8,2))\n"
-                                        "[Column]\nHeading=\nWidth=30\nValue=\"T=\" + LTrim(Transform(Worth, \"99,999.99\"))\n"
-                                        "[Column]\nHeading=\nWidth=20\nValue=\"E=\" + LTrim(Transform(Rate, \"@E 99.99\"))\n"
+                                        "[Column]\nHeading=\nWidth=30\n"
+                                        "Value=\"T=\" + LTrim(Transform(Worth, \"99,999.99\"))\n"
+                                        "[Column]\nHeading=\nWidth=20\n"
+                                        "Value=\"E=\" + LTrim(Transform(Rate, \"@E 99.99\"))\n"
                                         "[Column]\nHeading=\nWidth=20\nValue=\"I=\" + LTrim(Str(Count))\n"
                                         "[Column]\nHeading=\nWidth=20\nValue=Hours\n");
     for (const Case& c : cases) {
