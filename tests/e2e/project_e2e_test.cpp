@@ -88,18 +88,23 @@ protected:
     void TearDown() override {
         if (!data.empty()) fs::remove_all(data);
     }
+    // In the child: the program on the data directory at 10:00 of the report
+    // day, and a driver that logs SUPV in.
+    WindowDriver* startAsSupervisor(int fd) {
+        static test::StillClock clk(10 * 3600);
+        clk.day = day;
+        xb::setClock(&clk);
+        test::startApplicationIn(data);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        return d;
+    }
     // F5, evaluate all subjects, print the detail report to the PDF file,
     // export the rows and close the dialog; the child reports the figure
     // cells before and after the evaluation.
     test::ChildResult printAndExport(const std::string& pdf) {
-        const xb::Date today = day;
         return test::runChild([&](int fd) {
-            static test::StillClock clk(10 * 3600);
-            clk.day = today;
-            xb::setClock(&clk);
-            test::startApplicationIn(data);
-            auto* d = new WindowDriver(fd);
-            d->addLogin("SUPV", test::kSupvPassword);
+            WindowDriver* d = startAsSupervisor(fd);
             auto dialog = [] { return shown<PROJEKTBERICHT>(); };
             auto click = [](std::function<gui::XbpWindow*()> w) {
                 return [w] {
@@ -244,14 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, ProjectDecimals,
 // dialog it opens runs while that key is still being handled, and the keys
 // typed into its fields must still reach them.
 TEST_F(ProjectProgram, KeysTypedIntoTheDialogOpenedByF5ReachItsFields) {
-    const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        static test::StillClock clk(10 * 3600);
-        clk.day = today;
-        xb::setClock(&clk);
-        test::startApplicationIn(data);
-        auto* d = new WindowDriver(fd);
-        d->addLogin("SUPV", test::kSupvPassword);
+        WindowDriver* d = startAsSupervisor(fd);
         auto dialog = [] { return shown<PROJEKTBERICHT>(); };
         d->add("f5", [] {
             if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
