@@ -19,6 +19,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/rtl.h"
 #include "records/netvar.h"
 #include "records/pack.h"
@@ -57,10 +58,7 @@ double publicNumber(const char* name) {
 // The poll interval as the field shows it: one decimal with a comma, empty for 0.
 std::string intervalText(double v) {
     if (v == 0) return {};
-    std::string s = xb::ltrim(xb::str(v, 5, 1));
-    for (char& c : s)
-        if (c == '.') c = ',';
-    return s;
+    return lang::readableNumber(xb::ltrim(xb::str(v, 5, 1)));
 }
 
 // A number of width w without decimals (a short value keeps its leading blanks).

@@ -21,6 +21,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/handles.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
@@ -200,8 +201,10 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     b->addColumn(onZE([w] { return xb::Value(w->BI_ > 0 ? xb::rtrim(fieldOf(w->BI_, "INFO")) : std::string()); }),
                  19, llr("BUINFO"));
     if (withRate)
-        b->addColumn(onZE([] { return xb::Value(xb::transform(xb::Value(ZBuSSatz()), "@E 99,999.99")); }), 6,
-                     llr("BZSTDSA_RT"));
+        b->addColumn(onZE([] {
+                         return xb::Value(xb::transform(xb::Value(ZBuSSatz()), lang::readablePicture("@E 99,999.99")));
+                     }),
+                     6, llr("BZSTDSA_RT"));
 
     std::vector<int> widths = savedWidths();
     const bool rateByDefault = withRate && widths.size() < 8;

@@ -2,10 +2,12 @@
 
 #include "common/dlgkeys.h"
 #include "common/messages.h"
+#include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
@@ -118,16 +120,13 @@ bool SSAeDlg(gui::XbpWindow* owner, const xb::Value& UD_, xb::Value& values) {
     d.BtnCancel->caption = xb::Value(llr("IC_ABBRECHEN"));
     d.StdSatz->dataLink = [&nUsrSatzNeu](std::vector<xb::Value>& args) {
         if (!args.empty() && args[0].isText()) {
-            std::string t = args[0].str();
-            for (char& c : t)
-                if (c == ',') c = '.';
-            std::string digits;
-            for (char c : t)
-                if (c != ' ') digits += c;
-            nUsrSatzNeu = xb::val(digits);
+            // The last point or comma is the decimal sign, as the field shows
+            // points between thousands.
+            nUsrSatzNeu = cVal(args[0].str());
         }
         if (nUsrSatzNeu == 0) return xb::Value(std::string());
-        return xb::Value(xb::alltrim(xb::transform(xb::Value(nUsrSatzNeu), kRatePicture)));
+        return xb::Value(
+            xb::alltrim(xb::transform(xb::Value(nUsrSatzNeu), lang::readablePicture(kRatePicture))));
     };
     auto linkDate = [](DTpSLE* f, xb::Date* var) {
         f->dataLink = [var](std::vector<xb::Value>& args) {

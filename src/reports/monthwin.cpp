@@ -16,6 +16,7 @@
 #include "platform/gui/constants.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/style.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "records/names.h"
@@ -195,7 +196,7 @@ void showMonth(MONATSBERICHT* d, const xb::Date& Datum, const DayFigures& rows) 
             if (bal[i].title.empty()) continue;
             const std::string n = std::to_string(i + 1);
             caption(d, "Saldo" + n + "Titel", bal[i].title);
-            caption(d, "Saldo" + n, bal[i].value);
+            caption(d, "Saldo" + n, lang::readableNumber(bal[i].value));
         }
         dbe::DBSELECTAREA(d->areas.ZE);
     }

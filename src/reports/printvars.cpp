@@ -6,6 +6,7 @@
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
@@ -154,7 +155,7 @@ DataDef WMBVARSTR(int kind, int nUD, xb::Date datum, Balances* aSalden) {
             if (rows[i].title.empty()) continue;
             const std::string n = std::to_string(i + 1);
             set(("Saldo" + n + "Tit").c_str(), Value(rows[i].title));
-            set(("Saldo" + n + "Wert").c_str(), Value(rows[i].value));
+            set(("Saldo" + n + "Wert").c_str(), Value(lang::readableNumber(rows[i].value)));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
@@ -77,7 +78,9 @@ bool upperLess(const std::string& a, const std::string& b) { return xb::upper(a)
 
 // ---- Form texts ---------------------------------------------------------------------------
 
-std::string pictured(double value, const char* picture) { return xb::alltrim(xb::transform(xb::Value(value), picture)); }
+std::string pictured(double value, const char* picture) {
+    return xb::alltrim(xb::transform(xb::Value(value), lang::readablePicture(picture)));
+}
 
 std::string dayDeviation(xb::Date planned, xb::Date actual) {
     if (planned.empty() || actual.empty()) return {};

@@ -9,6 +9,7 @@
 #include "common/timecalc.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
@@ -231,7 +232,7 @@ bool Zahl(gui::XbpSLE* f, const xb::Value& cPicture, const xb::Value& nMin, cons
     double z = cVal(b, &other);
     if (nMin.isNum()) z = std::max(nMin.num(), z);
     if (nMax.isNum()) z = std::min(nMax.num(), z);
-    const std::string n = xb::transform(xb::Value(z), pic);
+    const std::string n = xb::transform(xb::Value(z), lang::readablePicture(pic));
     const bool result = xb::val(b) == z || (!b.empty() && xb::at(b, n) > 0);
     f->setData(xb::Value(xb::ltrim(n)));
     if (!result || other) holdFocus(f);

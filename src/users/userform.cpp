@@ -25,6 +25,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/handles.h"
 #include "platform/gui/help.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "records/progend.h"
@@ -244,7 +245,8 @@ void wire(UserDialog& st) {
         f->dataLink = [d, s, field = std::string(field)](std::vector<xb::Value>& a) -> xb::Value {
             dbe::WorkArea* w = dbe::workspace().findArea(d->QVC);
             if (!w || !w->used()) return xb::Value(std::string());
-            if (a.empty()) return xb::Value(xb::alltrim(xb::transform(w->get(field), s->cMKpic)));
+            if (a.empty())
+                return xb::Value(xb::alltrim(xb::transform(w->get(field), lang::readablePicture(s->cMKpic))));
             w->put(field, xb::Value(cVal(textOf(a[0]))));
             return a[0];
         };

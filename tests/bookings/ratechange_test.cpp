@@ -167,6 +167,31 @@ TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
     EXPECT_EQ((*values.arr())[1].date(), ymd(2024, 6, 5));
 }
 
+// A rate of a thousand and more is shown with a point between thousands and
+// taken back as the number shown, in either language's form.
+TEST_F(RateDialog, ARateOverAThousandIsTakenBackAsShown) {
+    for (const char* typed : {"1234,5", "1.234,50", "1234.5"}) {
+        SCOPED_TRACE(typed);
+        xb::Value values =
+            xb::Value::array({xb::Value(20.0), xb::Value(ymd(2024, 6, 4)), xb::Value(ymd(2024, 6, 6))});
+        std::string shown;
+        bool ok = false;
+        runDialog({[&] {
+                      ZBuStdSatzDlg* d = openRateDialog();
+                      d->StdSatz->setData(xb::Value(std::string(typed)));
+                      gui::SetAppFocus(d->vDt);
+                      d->StdSatz->handleEvent(gui::xbeP_KillInputFocus, {}, {});
+                      shown = xb::alltrim(d->StdSatz->editBuffer());
+                      QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
+                      return true;
+                  }},
+                  values, ok);
+        EXPECT_EQ(shown, "1.234,50");
+        EXPECT_TRUE(ok);
+        EXPECT_DOUBLE_EQ((*values.arr())[0].num(), 1234.5);
+    }
+}
+
 // Enter in the rate field confirms, Esc cancels, as the two buttons do.
 TEST_F(RateDialog, EnterConfirmsAndEscCancels) {
     for (const bool enter : {true, false}) {

@@ -136,7 +136,7 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
     const std::string text = ll::test::pdfText(pdf);
     EXPECT_NE(text.find("Berg Anna"), std::string::npos) << text;
     EXPECT_NE(text.find("12:30"), std::string::npos) << text;
-    EXPECT_NE(text.find("8.50"), std::string::npos) << text;
+    EXPECT_NE(text.find("8,50"), std::string::npos) << text;
 }
 
 }  // namespace

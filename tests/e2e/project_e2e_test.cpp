@@ -39,6 +39,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
+#include "support/language.h"
 #include "support/report_day.h"
 #include "support/still_clock.h"
 #include "support/seed.h"
@@ -87,93 +88,114 @@ protected:
     void TearDown() override {
         if (!data.empty()) fs::remove_all(data);
     }
+    // In the child: the program on the data directory at 10:00 of the report
+    // day, and a driver that logs SUPV in.
+    WindowDriver* startAsSupervisor(int fd) {
+        static test::StillClock clk(10 * 3600);
+        clk.day = day;
+        xb::setClock(&clk);
+        test::startApplicationIn(data);
+        auto* d = new WindowDriver(fd);
+        d->addLogin("SUPV", test::kSupvPassword);
+        return d;
+    }
+    // F5, evaluate all subjects, print the detail report to the PDF file,
+    // export the rows and close the dialog; the child reports the figure
+    // cells before and after the evaluation.
+    test::ChildResult printAndExport(const std::string& pdf) {
+        return test::runChild([&](int fd) {
+            WindowDriver* d = startAsSupervisor(fd);
+            auto dialog = [] { return shown<PROJEKTBERICHT>(); };
+            auto click = [](std::function<gui::XbpWindow*()> w) {
+                return [w] {
+                    if (WindowDriver::messageBox()) return false;
+                    gui::XbpWindow* b = w();
+                    if (!b || !b->isVisible() || !b->isEnabled()) return false;
+                    auto* q = qobject_cast<QPushButton*>(b->widget());
+                    if (!q) return false;
+                    QTimer::singleShot(0, q, [q] { QTest::mouseClick(q, Qt::LeftButton); });
+                    return true;
+                };
+            };
+            d->add("f5", [] {
+                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+                gui::XbpWindow* t = gui::SetAppWindow();
+                if (!t || !t->isVisible()) return false;
+                QWidget* win = t->widget()->window();
+                win->activateWindow();
+                if (!win->isActiveWindow()) return false;
+                gui::SetAppFocus(t);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
+                return true;
+            });
+            d->add("dialog", [d, dialog] {
+                PROJEKTBERICHT* p = dialog();
+                if (QMessageBox* box = WindowDriver::messageBox()) {
+                    d->report("unexpected box: " + box->text().toStdString());
+                    box->close();
+                }
+                if (!p) return false;
+                d->report("dialog: " + p->getTitle() + " employees:" + p->Mitarbeiter->caption.str());
+                d->report("cells before: " + figures(p));
+                return true;
+            });
+            d->add("evaluate", click([dialog] { return dialog() ? dialog()->BtnOK : nullptr; }));
+            d->add("evaluated", [d, dialog] {
+                PROJEKTBERICHT* p = dialog();
+                if (!p || !p->BtnDrucken->isEnabled()) return false;
+                d->report("actual " + xb::alltrim(p->IstDauer->caption.str()) + " plan " +
+                          xb::alltrim(p->SollDauer->caption.str()));
+                d->report("cells after: " + figures(p));
+                return true;
+            });
+            d->add("print", click([dialog] { return dialog() ? dialog()->BtnDrucken : nullptr; }));
+            d->add("preview", test::clickSavePdf);
+            d->add("file", [pdf] { return test::typePdfPath(pdf); });
+            d->add("saved", [d, pdf] {
+                QWidget* p = modal("llPreview");
+                if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
+                d->report("pdf written");
+                QTest::mouseClick(p->findChild<QPushButton*>("llClose"), Qt::LeftButton);
+                return true;
+            });
+            d->add("preview closed", [] { return !modal("llPreview"); });
+            d->add("export", click([dialog] { return dialog() ? dialog()->BtnExport : nullptr; }));
+            d->add("export done", [d] {
+                QMessageBox* box = WindowDriver::messageBox();
+                if (!box) return false;
+                d->report("export box: " + box->text().toStdString());
+                QAbstractButton* b = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+                QTimer::singleShot(0, b, [b] { b->click(); });
+                return true;
+            });
+            d->add("cancel", click([dialog] { return dialog() ? dialog()->BtnCancel : nullptr; }));
+            d->add("closed", [d, dialog] {
+                if (dialog()) return false;
+                d->report("dialog closed");
+                return true;
+            });
+            d->add("end", [] {
+                gui::SetAppWindow()->widget()->window()->close();
+                return true;
+            });
+            test::driveProgram(*d);
+        });
+    }
+    // The figure grid's value cells, "|" between them.
+    static std::string figures(PROJEKTBERICHT* p) {
+        std::string out;
+        for (gui::XbpStatic* c : {p->SollMW, p->IstMW, p->ProzVonSoll, p->SollWert, p->IstWert, p->Kosten,
+                                  p->IstErloes})
+            out += xb::alltrim(c->caption.str()) + "|";
+        return out;
+    }
     std::string data;
     xb::Date day;
 };
 
 TEST_F(ProjectProgram, F5EvaluatesPrintsAndExportsTheProjectReport) {
     const std::string pdf = data + "project.pdf";
-    const xb::Date today = day;
-    const test::ChildResult r = test::runChild([&](int fd) {
-        static test::StillClock clk(10 * 3600);
-        clk.day = today;
-        xb::setClock(&clk);
-        test::startApplicationIn(data);
-        auto* d = new WindowDriver(fd);
-        d->addLogin("SUPV", test::kSupvPassword);
-        auto dialog = [] { return shown<PROJEKTBERICHT>(); };
-        auto click = [](std::function<gui::XbpWindow*()> w) {
-            return [w] {
-                if (WindowDriver::messageBox()) return false;
-                gui::XbpWindow* b = w();
-                if (!b || !b->isVisible() || !b->isEnabled()) return false;
-                auto* q = qobject_cast<QPushButton*>(b->widget());
-                if (!q) return false;
-                QTimer::singleShot(0, q, [q] { QTest::mouseClick(q, Qt::LeftButton); });
-                return true;
-            };
-        };
-        d->add("f5", [] {
-            if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-            gui::XbpWindow* t = gui::SetAppWindow();
-            if (!t || !t->isVisible()) return false;
-            QWidget* win = t->widget()->window();
-            win->activateWindow();
-            if (!win->isActiveWindow()) return false;
-            gui::SetAppFocus(t);
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
-            return true;
-        });
-        d->add("dialog", [d, dialog] {
-            PROJEKTBERICHT* p = dialog();
-            if (QMessageBox* box = WindowDriver::messageBox()) {
-                d->report("unexpected box: " + box->text().toStdString());
-                box->close();
-            }
-            if (!p) return false;
-            d->report("dialog: " + p->getTitle() + " employees:" + p->Mitarbeiter->caption.str());
-            return true;
-        });
-        d->add("evaluate", click([dialog] { return dialog() ? dialog()->BtnOK : nullptr; }));
-        d->add("evaluated", [d, dialog] {
-            PROJEKTBERICHT* p = dialog();
-            if (!p || !p->BtnDrucken->isEnabled()) return false;
-            d->report("actual " + xb::alltrim(p->IstDauer->caption.str()) + " plan " +
-                      xb::alltrim(p->SollDauer->caption.str()));
-            return true;
-        });
-        d->add("print", click([dialog] { return dialog() ? dialog()->BtnDrucken : nullptr; }));
-        d->add("preview", test::clickSavePdf);
-        d->add("file", [pdf] { return test::typePdfPath(pdf); });
-        d->add("saved", [d, pdf] {
-            QWidget* p = modal("llPreview");
-            if (!p || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
-            d->report("pdf written");
-            QTest::mouseClick(p->findChild<QPushButton*>("llClose"), Qt::LeftButton);
-            return true;
-        });
-        d->add("preview closed", [] { return !modal("llPreview"); });
-        d->add("export", click([dialog] { return dialog() ? dialog()->BtnExport : nullptr; }));
-        d->add("export done", [d] {
-            QMessageBox* box = WindowDriver::messageBox();
-            if (!box) return false;
-            d->report("export box: " + box->text().toStdString());
-            QAbstractButton* b = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
-            QTimer::singleShot(0, b, [b] { b->click(); });
-            return true;
-        });
-        d->add("cancel", click([dialog] { return dialog() ? dialog()->BtnCancel : nullptr; }));
-        d->add("closed", [d, dialog] {
-            if (dialog()) return false;
-            d->report("dialog closed");
-            return true;
-        });
-        d->add("end", [] {
-            gui::SetAppWindow()->widget()->window()->close();
-            return true;
-        });
-        test::driveProgram(*d);
-    });
+    const test::ChildResult r = printAndExport(pdf);
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& out = r.output;
     EXPECT_NE(out.find("actual 6:30 plan 30:00"), std::string::npos) << out;
@@ -189,18 +211,46 @@ TEST_F(ProjectProgram, F5EvaluatesPrintsAndExportsTheProjectReport) {
     for (const auto& e : fs::directory_iterator(data)) EXPECT_EQ(e.path().string().find("_PB"), std::string::npos);
 }
 
+// Decimals a person reads follow the program's language, on the screen's
+// figure grid and on paper; the export file keeps the point in every language.
+struct DecimalSign {
+    const char* language;
+    const char* zero;       // an empty figure cell
+    const char* worth;      // the actual value of the bookings
+    const char* decimal;    // hours of subject 100 on paper
+    const char* planned;    // planned hours in the header
+};
+
+class ProjectDecimals : public ProjectProgram, public ::testing::WithParamInterface<DecimalSign> {};
+
+TEST_P(ProjectDecimals, FiguresAndPaperShowTheLanguagesDecimalSign) {
+    const DecimalSign& p = GetParam();
+    ASSERT_TRUE(test::installLanguage(data, p.language));
+    const std::string pdf = data + "project_" + p.language + ".pdf";
+    const test::ChildResult r = printAndExport(pdf);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string zero = p.zero;
+    EXPECT_NE(r.output.find("cells before: " + zero + "|" + zero + "|" + zero + "|"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("|" + std::string(p.worth) + "|"), std::string::npos) << r.output;
+    const std::string text = ll::test::pdfText(pdf);
+    for (const char* s : {p.decimal, p.planned}) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    std::ifstream in(data + "PROJEKT.TXT", std::ios::binary);
+    const std::string exported((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(exported, "11;Adler Anna;5.50;10\r\n11;Adler Anna;1.00;10\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProjectDecimals,
+                         ::testing::Values(DecimalSign{"DE", "0,00", "600,00", "5,50", "(30,00)"},
+                                           DecimalSign{"EN", "0.00", "600.00", "5.50", "(30.00)"},
+                                           DecimalSign{"FR", "0,00", "600,00", "5,50", "(30,00)"}),
+                         [](const auto& i) { return std::string(i.param.language); });
+
 // F5 reaches the main window as a key its focused control passes on; the
 // dialog it opens runs while that key is still being handled, and the keys
 // typed into its fields must still reach them.
 TEST_F(ProjectProgram, KeysTypedIntoTheDialogOpenedByF5ReachItsFields) {
-    const xb::Date today = day;
     const test::ChildResult r = test::runChild([&](int fd) {
-        static test::StillClock clk(10 * 3600);
-        clk.day = today;
-        xb::setClock(&clk);
-        test::startApplicationIn(data);
-        auto* d = new WindowDriver(fd);
-        d->addLogin("SUPV", test::kSupvPassword);
+        WindowDriver* d = startAsSupervisor(fd);
         auto dialog = [] { return shown<PROJEKTBERICHT>(); };
         d->add("f5", [] {
             if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;

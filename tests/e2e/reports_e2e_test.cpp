@@ -60,7 +60,7 @@ std::vector<std::string> reportLines(const std::string& pdf) {
     std::vector<std::string> out;
     std::istringstream in(ll::test::pdfText(pdf));
     std::string line;
-    const std::regex decimal(R"((^|\s)-?\d+\.\d\d(\s|$))");
+    const std::regex decimal(R"((^|\s)-?\d+,\d\d(\s|$))");
     while (std::getline(in, line))
         if (std::regex_search(line, decimal)) out.push_back(line);
     return out;
@@ -169,14 +169,14 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
     ASSERT_EQ(week.size(), 8u) << weekText;
     EXPECT_NE(week[0].find(xb::dtoc(monday)), std::string::npos) << week[0];
     EXPECT_NE(week[0].find("08:00 - 17:00"), std::string::npos) << week[0];
-    EXPECT_NE(week[0].find("8.50"), std::string::npos) << week[0];
+    EXPECT_NE(week[0].find("8,50"), std::string::npos) << week[0];
     EXPECT_NE(week[1].find("07:30 - 16:15"), std::string::npos) << week[1];
     EXPECT_NE(week[1].find("3:00"), std::string::npos) << "unproductive: " << week[1];
-    EXPECT_NE(week[1].find("7.75"), std::string::npos) << week[1];
+    EXPECT_NE(week[1].find("7,75"), std::string::npos) << week[1];
     for (size_t i = 2; i < 7; ++i) EXPECT_EQ(week[i].find(" - "), std::string::npos) << "no span: " << week[i];
     EXPECT_NE(week[7].find("-23:45"), std::string::npos) << "against 40:00: " << week[7];
     EXPECT_NE(week[7].find("16:15"), std::string::npos) << week[7];
-    EXPECT_NE(week[7].find("16.25"), std::string::npos) << week[7];
+    EXPECT_NE(week[7].find("16,25"), std::string::npos) << week[7];
     EXPECT_NE(weekText.find("Berg"), std::string::npos) << weekText;
 
     // The month: the same two days, the subtotal of their week and the total.
@@ -187,14 +187,14 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
                                   [&](const std::string& l) { return l.find(xb::dtoc(monday)) != std::string::npos; });
     ASSERT_NE(mon, month.end()) << monthText;
     EXPECT_NE(mon->find("08:00 - 17:00"), std::string::npos) << *mon;
-    EXPECT_NE(mon->find("8.50"), std::string::npos) << *mon;
+    EXPECT_NE(mon->find("8,50"), std::string::npos) << *mon;
     ASSERT_NE(mon + 1, month.end());
     EXPECT_NE((mon + 1)->find("07:30 - 16:15"), std::string::npos) << *(mon + 1);
     const auto sub = std::find_if(mon, month.end(), [](const std::string& l) { return l.find("Wochensumme") != std::string::npos; });
     ASSERT_NE(sub, month.end()) << monthText;
     EXPECT_NE(sub->find("16:15"), std::string::npos) << *sub;
     EXPECT_NE(month.back().find("16:15"), std::string::npos) << month.back();
-    EXPECT_NE(month.back().find("16.25"), std::string::npos) << month.back();
+    EXPECT_NE(month.back().find("16,25"), std::string::npos) << month.back();
 }
 
 }  // namespace

@@ -482,7 +482,7 @@ TEST_F(XServerRoads, F3PrintsTheWeekToPdf) {
     EXPECT_NE(text.find("Supervisor"), std::string::npos) << text;
     EXPECT_NE(text.find(xb::dtoc(xb::today())), std::string::npos) << text;
     EXPECT_NE(text.find("08:00 - 12:15"), std::string::npos) << text;
-    EXPECT_NE(text.find("4.25"), std::string::npos) << text;
+    EXPECT_NE(text.find("4,25"), std::string::npos) << text;
 }
 }  // namespace
 }  // namespace pyx

@@ -41,6 +41,8 @@ protected:
         dbe::DBAPPEND();
         dbe::fieldPut("SLD1TITL", xb::Value("Urlaub"));
         dbe::fieldPut("SLD1LAL", xb::Value("100"));
+        dbe::fieldPut("SLD2TITL", xb::Value("Zulage"));
+        dbe::fieldPut("SLD2LAL", xb::Value("110"));
         dbe::DBCOMMIT();
         dbe::DBCLOSEAREA();
         int area = 0;
@@ -49,6 +51,12 @@ protected:
         dbe::fieldPut("IMN", xb::Value(7.0));
         dbe::fieldPut("LA", xb::Value(100.0));
         dbe::fieldPut("DAUER", xb::Value("16:00"));
+        dbe::DBCOMMIT();
+        // A wage type kept in decimal hours.
+        dbe::DBAPPEND();
+        dbe::fieldPut("IMN", xb::Value(7.0));
+        dbe::fieldPut("LA", xb::Value(110.0));
+        dbe::fieldPut("DAUER", xb::Value("2.50"));
         dbe::DBCOMMIT();
         LB_USE(false, {.nArea = area});
     }
@@ -96,6 +104,7 @@ TEST_F(MonthWindow, ShowsTheCurrentMonth) {
     EXPECT_EQ(text("SaldenRa"), "Salden Mai 2024");
     EXPECT_EQ(text("Saldo1Titel"), "Urlaub");
     EXPECT_EQ(text("Saldo1"), "16:00");
+    EXPECT_EQ(text("Saldo2"), "2,50") << "decimal hours with the German decimal comma";
     EXPECT_EQ(win->member("TgD", 17), win->member("tgd17"));
     EXPECT_EQ(win->memberNames().size(), 136u);
     EXPECT_EQ(win->member("Tg36")->currentPos(), (gui::Point{497, 252}));

@@ -76,7 +76,7 @@ protected:
         std::vector<std::string> out;
         std::istringstream in(ll::test::pdfText(pdf));
         std::string line;
-        const std::regex decimal(R"((^|\s)-?\d+\.\d\d(\s|$))");
+        const std::regex decimal(R"((^|\s)-?\d+,\d\d(\s|$))");
         while (std::getline(in, line))
             if (std::regex_search(line, decimal)) out.push_back(line);
         return out;
@@ -133,10 +133,10 @@ TEST_F(ReportPrint, WeekOfOneEmployee) {
     EXPECT_NE(text.find("Zeitkonto 12:30 (" + xb::dtoc(ymd(2024, 4, 30)) + ")"), std::string::npos) << text;
     EXPECT_NE(text.find("Produktiv"), std::string::npos) << "column heads: " << text;
     EXPECT_NE(lines[0].find("08:00 - 17:00"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("8.50"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("8,50"), std::string::npos) << lines[0];
     EXPECT_NE(lines[3].find("Urlaub"), std::string::npos) << lines[3];
     EXPECT_NE(lines[7].find("20:15"), std::string::npos) << lines[7];
-    EXPECT_NE(lines[7].find("20.25"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[7].find("20,25"), std::string::npos) << lines[7];
     EXPECT_NE(lines[7].find("-19:45"), std::string::npos) << lines[7];
     EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST")) << "the default project was put in place";
 }
@@ -196,8 +196,8 @@ TEST_F(ReportPrint, MonthSubtotalsAfterEachSunday) {
     EXPECT_NE(lines[4].find("Wochensumme"), std::string::npos) << lines[4];
     EXPECT_NE(lines[12].find("Wochensumme"), std::string::npos) << lines[12];
     EXPECT_NE(lines[12].find("21:45"), std::string::npos) << lines[12];
-    EXPECT_NE(lines[12].find("21.75"), std::string::npos) << lines[12];
-    EXPECT_NE(lines[13].find(" 0.00"), std::string::npos) << "the next day starts from nothing: " << lines[13];
+    EXPECT_NE(lines[12].find("21,75"), std::string::npos) << lines[12];
+    EXPECT_NE(lines[13].find(" 0,00"), std::string::npos) << "the next day starts from nothing: " << lines[13];
     EXPECT_NE(lines[35].find("Wochensumme"), std::string::npos) << "after Saturday 31: " << lines[35];
     EXPECT_NE(lines[36].find("22:45"), std::string::npos) << lines[36];
 
@@ -503,7 +503,7 @@ TEST_F(ReportPrint, NewUserOpensTheWeekByItsEntryAndPrintsIt) {
     ASSERT_EQ(robot.pdfs.size(), 1u);
     const std::string text = ll::test::pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find("Wochenbericht"), std::string::npos) << text;
-    EXPECT_NE(text.find("20.25"), std::string::npos) << text;
+    EXPECT_NE(text.find("20,25"), std::string::npos) << text;
     EXPECT_EQ(reportLines(robot.pdfs[0]).size(), 8u) << text;
     if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
         std::filesystem::copy_file(robot.pdfs[0], std::string(dir) + "/week_report.pdf",
@@ -564,11 +564,11 @@ TEST_F(ReportPrint, NightShiftDaysShowTheShiftsSpanAndNoPauseBetweenShifts) {
         };
         const std::string mon = line(ymd(2024, 5, 13)), tue = line(ymd(2024, 5, 14)), wed = line(ymd(2024, 5, 15));
         EXPECT_NE(mon.find("22:00 - 06:00"), std::string::npos) << mon;
-        EXPECT_TRUE(endsWith(mon, "8.00")) << "no pause: " << mon;
+        EXPECT_TRUE(endsWith(mon, "8,00")) << "no pause: " << mon;
         EXPECT_NE(tue.find("22:00 - 06:10"), std::string::npos) << tue;
-        EXPECT_TRUE(std::regex_search(tue, std::regex(R"(7\.67\s+0:30$)"))) << "the break only: " << tue;
+        EXPECT_TRUE(std::regex_search(tue, std::regex(R"(7,67\s+0:30$)"))) << "the break only: " << tue;
         EXPECT_NE(wed.find("00:00 - 05:54"), std::string::npos) << wed;
-        EXPECT_TRUE(endsWith(wed, "5.90")) << wed;
+        EXPECT_TRUE(endsWith(wed, "5,90")) << wed;
         EXPECT_EQ(text.find("00:00 - 24:00"), std::string::npos) << text;
         if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
             std::filesystem::copy_file(robot.pdfs[0], std::string(dir) + "/night_" + c.entry + ".pdf",

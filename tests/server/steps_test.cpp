@@ -72,7 +72,7 @@ std::vector<std::string> reportLines(const std::string& pdf) {
     std::vector<std::string> out;
     std::istringstream in(ll::test::pdfText(pdf));
     std::string line;
-    const std::regex decimal(R"((^|\s)-?\d+\.\d\d(\s|$))");
+    const std::regex decimal(R"((^|\s)-?\d+,\d\d(\s|$))");
     while (std::getline(in, line))
         if (std::regex_search(line, decimal)) out.push_back(line);
     return out;
@@ -591,8 +591,8 @@ TEST_F(SameSteps, CorrectionWeekReportAndTerminalImportLeaveTheSameRowsOnBothDri
         EXPECT_NE(o->week[0].find("08:00 - 17:00"), std::string::npos) << o->week[0];
         EXPECT_NE(o->week[1].find(xb::dtoc(tuesday)), std::string::npos) << o->week[1];
         EXPECT_NE(o->week[1].find("07:30 - 16:45"), std::string::npos) << o->week[1];
-        EXPECT_NE(o->week[1].find("8.25"), std::string::npos) << o->week[1];
-        EXPECT_NE(o->week[7].find("16.75"), std::string::npos) << o->week[7];
+        EXPECT_NE(o->week[1].find("8,25"), std::string::npos) << o->week[1];
+        EXPECT_NE(o->week[7].find("16,75"), std::string::npos) << o->week[7];
         EXPECT_NE(o->week[7].find("-23:15"), std::string::npos) << o->week[7];
         // The import: the cards' bookings, the last entries, the unknown card logged.
         EXPECT_EQ(o->importStatus, 0);
@@ -665,7 +665,7 @@ TEST_F(SameSteps, TheWeekReportAfterAMoveIsTheOneOfTheDirectory) {
     ASSERT_EQ(weeks[0].size(), 8u) << ::testing::PrintToString(weeks[0]);
     EXPECT_NE(weeks[0][0].find("08:00 - 17:00"), std::string::npos) << weeks[0][0];
     EXPECT_NE(weeks[0][1].find("07:30 - 16:15"), std::string::npos) << weeks[0][1];
-    EXPECT_NE(weeks[0][7].find("16.25"), std::string::npos) << weeks[0][7];
+    EXPECT_NE(weeks[0][7].find("16,25"), std::string::npos) << weeks[0][7];
     EXPECT_EQ(weeks[1], weeks[0]);
 }
 

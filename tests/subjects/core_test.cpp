@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/lang/lang.h"
 #include "subjects/subjectcore.h"
 #include "subjects_env.h"
 
@@ -13,20 +14,28 @@ namespace {
 using namespace subjects;
 using test::SubjectsTest;
 
+// German (and a code without texts of its own) shows a decimal comma and
+// points between thousands, English the other way round.
 TEST(SubjectTexts, NumbersUnderTheirPictures) {
     struct Case {
         double v;
         const char* pic;
-        const char* shown;
+        const char *german, *english;
     } cases[] = {
-        {1234.5, kRatePicture, "1.234,50"},
-        {12.5, kRatePicture, "12,50"},
-        {0, kGrossPicture, "0,00"},
-        {1234.5, kGrossPicture, "1.234,50"},
-        {1234567.891, kGrossPicture, "1.234.567,89"},
-        {455, kValuePicture, "455,00"},
+        {1234.5, kRatePicture, "1.234,50", "1,234.50"},
+        {12.5, kRatePicture, "12,50", "12.50"},
+        {0, kGrossPicture, "0,00", "0.00"},
+        {1234.5, kGrossPicture, "1.234,50", "1,234.50"},
+        {1234567.891, kGrossPicture, "1.234.567,89", "1,234,567.89"},
+        {455, kValuePicture, "455,00", "455.00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(pictured(c.v, c.pic), c.shown) << c.v << " " << c.pic;
+    for (const char* library : {"ZELng_DE.DLL", "ZELng_FR.DLL", "ZELng_EN.DLL"}) {
+        lang::setCurrentLibrary(library);
+        const bool english = std::string(library) == "ZELng_EN.DLL";
+        for (const Case& c : cases)
+            EXPECT_EQ(pictured(c.v, c.pic), english ? c.english : c.german) << library << " " << c.v << " " << c.pic;
+    }
+    lang::setCurrentLibrary("");
 }
 
 TEST_F(SubjectsTest, DeviationsOfDatesAndDurations) {

@@ -261,6 +261,25 @@ TEST_F(UserFormTest, ARateTypedWithCommaOrPointIsStoredWithTwoDecimalsAndShownWi
     }
 }
 
+TEST_F(UserFormTest, InTheEnglishProgramTheRateIsShownWithADecimalPoint) {
+    ASSERT_TRUE(lang::loadLibrary("ZELng_EN.DLL"));
+    lang::setCurrentLibrary("ZELng_EN.DLL");
+    addUser("RATE", 5, "Rate", "Rita");
+    SDUserForm* d = open("RATE");
+    ASSERT_NE(d, nullptr);
+    for (const char* typed : {"12.5", "12,5", "1,234.5"}) {
+        SCOPED_TRACE(typed);
+        d->SLEMk1->setData(xb::Value(std::string()));
+        typeInto(d->SLEMk1, typed, d->SLEMk2);
+        const std::string shown = typed[1] == ',' ? "1,234.50" : "12.50";
+        EXPECT_EQ(d->SLEMk1->editBuffer(), shown);
+        EXPECT_TRUE(inForm(d, [&] { return users::UsrPruefen(d, true); }));
+        EXPECT_DOUBLE_EQ(formField(d, "MK1").num(), typed[1] == ',' ? 1234.5 : 12.5);
+        EXPECT_EQ(d->SLEMk1->editBuffer(), shown);
+    }
+    lang::setCurrentLibrary("ZELng_DE.DLL");
+}
+
 // A date typed into the form's date fields: what is shown on leaving, whether
 // the date message comes, and what the save stores. A mistyped date must not
 // be taken silently for no date.

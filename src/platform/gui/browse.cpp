@@ -16,6 +16,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/style.h"
 #include "platform/gui/window_p.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 
 namespace pyx::gui {
@@ -62,7 +63,7 @@ std::string XbpColumn::cellText(const xb::Value& v) {
         int dec = n.dec > 0 ? n.dec : 0;
         if (dec == 0 && std::floor(n.v) != n.v) dec = 2;
         std::snprintf(buf, sizeof buf, "%.*f", dec, n.v);
-        return buf;
+        return lang::readableNumber(buf);
     }
     if (v.isDate()) return xb::dtoc(v.date());
     if (v.isLogical()) return v.logical() ? "T" : "F";

@@ -209,4 +209,27 @@ std::string text(std::string_view key) {
     return res->substr(0, res->size() - 1);
 }
 
+bool decimalComma() { return codeOfLibrary(currentLibrary()) != "EN"; }
+
+std::string readableNumber(std::string text) {
+    if (decimalComma())
+        for (char& c : text)
+            if (c == '.') c = ',';
+    return text;
+}
+
+std::string readablePicture(std::string_view picture) {
+    std::string functions, rest = picture.empty() ? std::string() : " " + std::string(picture);
+    if (!picture.empty() && picture[0] == '@') {
+        const size_t blank = picture.find(' ');
+        const bool alone = blank == std::string_view::npos;
+        functions = std::string(picture.substr(1, alone ? std::string_view::npos : blank - 1));
+        rest = alone ? std::string() : std::string(picture.substr(blank));
+    }
+    std::erase_if(functions, [](char c) { return c == 'E' || c == 'e'; });
+    if (decimalComma()) functions += 'E';
+    if (!functions.empty()) return "@" + functions + rest;
+    return rest.empty() ? rest : rest.substr(1);
+}
+
 }  // namespace pyx::lang

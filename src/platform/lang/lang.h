@@ -48,6 +48,18 @@ std::string currentLibrary();
 // character, "" when missing or blank.
 std::string text(std::string_view key);
 
+// True when the current language writes decimals with a comma: every code
+// but "EN" (a code without texts of its own reads as German).
+bool decimalComma();
+// A number's text as a reader of the current language reads it: the decimal
+// point becomes a comma where the language writes one. For texts a person
+// reads only; files other programs read keep the point.
+std::string readableNumber(std::string text);
+// A number picture shown to a person: with the function "E" (decimal comma,
+// point between thousands) where the language writes a decimal comma,
+// without it otherwise.
+std::string readablePicture(std::string_view picture);
+
 // A language file's lines: texts by key (upper case, code page 850) and a
 // message for each line that is neither a text, a comment nor empty, or that
 // repeats a key.

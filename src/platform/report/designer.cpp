@@ -46,7 +46,7 @@ const char* typeName(int t) {
     return "C";
 }
 
-std::string sampleOf(const Declaration& d) { return u8(xb::cp850ToCp1252(displayText(declValue(d)))); }
+std::string sampleOf(const Declaration& d) { return u8(xb::cp850ToCp1252(readerText(declValue(d)))); }
 
 std::optional<Align> alignFor(const Declaration& d) {
     return (d.type & LL_NUMERIC) ? std::optional<Align>(Align::Right) : std::nullopt;

@@ -3,6 +3,7 @@
 // no tables, no program variables, no assignment, no macros.
 #include <cmath>
 
+#include "platform/lang/lang.h"
 #include "platform/report/internal.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
@@ -74,8 +75,33 @@ xb::Value fVar(std::vector<xb::Value>& a) {
     return declValue(*d);
 }
 
-const xb::FunctionInfo kOwn[] = {
-    {"DateToJulian", fDateToJulian}, {"Date", fDate}, {"Page", fPage}, {"TotalPages", fTotalPages}, {"Var", fVar}};
+bool forReader() { return tCtx && tCtx->reader; }
+
+// Number texts of a printed formula take the language's decimal sign; the
+// standard functions stay as stored expressions elsewhere know them.
+xb::Value fStr(std::vector<xb::Value>& a) {
+    xb::Value v = xb::callFunction("Str", a);
+    return forReader() ? xb::Value(lang::readableNumber(v.str())) : v;
+}
+xb::Value fTransform(std::vector<xb::Value>& a) {
+    xb::Value v = xb::callFunction("Transform", a);
+    if (!forReader() || a.empty() || !a[0].isNum()) return v;
+    const std::string picture = a.size() > 1 && a[1].isText() ? a[1].str() : std::string();
+    const bool european = !picture.empty() && picture[0] == '@' &&
+                          picture.substr(0, picture.find(' ')).find_first_of("Ee") != std::string::npos;
+    if (european == lang::decimalComma()) return v;
+    std::string t = v.str();
+    for (char& c : t) c = c == '.' ? ',' : c == ',' ? '.' : c;
+    return xb::Value(t);
+}
+
+const xb::FunctionInfo kOwn[] = {{"DateToJulian", fDateToJulian},
+                                 {"Date", fDate},
+                                 {"Page", fPage},
+                                 {"TotalPages", fTotalPages},
+                                 {"Var", fVar},
+                                 {"Str", fStr},
+                                 {"Transform", fTransform}};
 
 const xb::Sandbox& sandbox() {
     static const xb::Sandbox sb = [] {
@@ -158,6 +184,10 @@ std::string displayText(const xb::Value& v) {
     if (v.isDate()) return v.date().empty() ? std::string() : xb::dtoc(v.date());
     if (v.isLogical()) return v.logical() ? "TRUE" : "FALSE";
     return {};
+}
+
+std::string readerText(const xb::Value& v) {
+    return v.isNum() ? lang::readableNumber(displayText(v)) : displayText(v);
 }
 
 Formula Formula::compile(const std::string& utf8, const Decls& decls) {

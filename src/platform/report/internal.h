@@ -114,6 +114,9 @@ struct EvalContext {
     const Decls* decls = nullptr;
     int page = 1;
     int totalPages = 1;
+    // Printed for a person: numbers take the decimal sign of the program's
+    // language. Results handed back to the program keep the point.
+    bool reader = false;
 };
 
 // A compiled formula. Evaluation never throws: a refused or failing formula
@@ -137,8 +140,10 @@ private:
     xb::ExprPtr expr_;
     std::string error_;
 };
-// A value as printed text (code page 850).
+// A value as text (code page 850), numbers with a decimal point.
 std::string displayText(const xb::Value& v);
+// A value as a person reads it: numbers with the language's decimal sign.
+std::string readerText(const xb::Value& v);
 // Checks a formula as the designer does: "" when fine, else the message (UTF-8).
 std::string checkFormula(const std::string& utf8, const Decls& decls);
 

@@ -145,14 +145,14 @@ void noteFormulaError(Job& j, const Formula& f, const std::string& msg) {
 
 std::string evalText(Job& j, const Formula& f, const Decls& d, int page, int total) {
     if (f.empty()) return {};
-    EvalContext ctx{&d, page, total};
+    EvalContext ctx{&d, page, total, true};
     std::string msg;
     xb::Value v = f.eval(ctx, &msg);
     if (!msg.empty()) {
         noteFormulaError(j, f, msg);
         return {};
     }
-    return xb::cp850ToUtf8(displayText(v));
+    return xb::cp850ToUtf8(readerText(v));
 }
 
 bool evalBool(Job& j, const Formula& f) {

@@ -24,6 +24,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
@@ -68,7 +69,7 @@ std::string textVar(const char* name) {
 void setVar(const char* name, const Value& v) {
     if (!xb::setVariable(name, v)) xb::declarePublic(name, v);
 }
-std::string num12(double v) { return xb::str(v, 12, 2); }
+std::string num12(double v) { return lang::readableNumber(xb::str(v, 12, 2)); }
 
 std::vector<std::string> statusList() {
     std::vector<std::string> out;
@@ -139,8 +140,9 @@ void PrDaten(PROJEKTBERICHT* d, int nRecht, const std::string& cIstZ, const std:
         }
         d->Balken->current(Value(double(int(done))));
     }
-    d->FertigProz->setCaption(xb::ltrim(xb::str(done, 7, 1)) + "%");
-    d->RestProz->setCaption(xb::ltrim(xb::str(P > I ? 100 * q(P - I, P) : 0.0, 7, 1)) + "%");
+    d->FertigProz->setCaption(lang::readableNumber(xb::ltrim(xb::str(done, 7, 1))) + "%");
+    d->RestProz->setCaption(lang::readableNumber(xb::ltrim(xb::str(P > I ? 100 * q(P - I, P) : 0.0, 7, 1))) +
+                           "%");
     d->SollDauer->setCaption(cSollZ);
     d->IstDauer->setCaption(cIstZ);
     d->RestDauer->setCaption(P > 0 ? ZEITas(xb::alltrim(cSollZ), "-", xb::alltrim(cIstZ)) : std::string("0:00"));
@@ -148,7 +150,8 @@ void PrDaten(PROJEKTBERICHT* d, int nRecht, const std::string& cIstZ, const std:
         const double A = P > 0 ? q(nSollGW, I) : nSollSMW;
         d->SollMW->setCaption(num12(nSollSMW));
         d->IstMW->setCaption(num12(A));
-        d->ProzVonSoll->setCaption("=> " + xb::ltrim(xb::str(100 * q(A, nSollSMW), 8, 2)) + "%");
+        d->ProzVonSoll->setCaption("=> " + lang::readableNumber(xb::ltrim(xb::str(100 * q(A, nSollSMW), 8, 2))) +
+                                   "%");
         d->SollWert->setCaption(num12(nSollGW));
         d->IstWert->setCaption(num12(nIstGW));
         d->RestWert->setCaption(P > 0 ? num12(nSollGW - nIstGW) : std::string());

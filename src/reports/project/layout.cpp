@@ -3,6 +3,7 @@
 #include "bookings/subjectsle.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"
 #include "reports/project/dialog.h"
 #include "ui/datesle.h"
@@ -124,9 +125,10 @@ _PROJEKTBERICHT::_PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optio
         return add(stat(da, at(12, tops[r], 18), Size{152, 18}, xb::T(text), kRight, transparent()));
     };
     const PresParams cell{{XBP_PP_BGCLR, xb::Value(kFigureBg)}};
-    auto figure = [&](int r, int col, const char* text) {
+    auto figure = [&](int r, int col, const std::string& text) {
         return add(stat(da, at(170 + 84 * col, tops[r], 18), Size{76, 18}, text, kRight, cell));
     };
+    const std::string zero = lang::readableNumber("0.00");
     DauerFn = rowLabel(0, "Dauer:");
     DurchschnFn = rowLabel(1, "Durchschn.wert:");
     GesWertFn = rowLabel(2, "Gesamtwert:");
@@ -135,15 +137,15 @@ _PROJEKTBERICHT::_PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optio
     SollDauer = figure(0, 0, "0:00");
     IstDauer = figure(0, 1, "0:00");
     RestDauer = figure(0, 2, "0:00");
-    SollMW = figure(1, 0, "0,00");
-    IstMW = figure(1, 1, "0,00");
-    ProzVonSoll = figure(1, 2, "0,00");
-    SollWert = figure(2, 0, "0,00");
-    IstWert = figure(2, 1, "0,00");
-    RestWert = figure(2, 2, "0,00");
-    Kosten = figure(3, 1, "0,00");
-    SollErloes = figure(4, 0, "0,00");
-    IstErloes = figure(4, 1, "0,00");
+    SollMW = figure(1, 0, zero);
+    IstMW = figure(1, 1, zero);
+    ProzVonSoll = figure(1, 2, zero);
+    SollWert = figure(2, 0, zero);
+    IstWert = figure(2, 1, zero);
+    RestWert = figure(2, 2, zero);
+    Kosten = figure(3, 1, zero);
+    SollErloes = figure(4, 0, zero);
+    IstErloes = figure(4, 1, zero);
 
     // Output switch and commands.
     AusgabeWahl = add(new XbpCheckbox(da, nullptr, at(462, 394, 20), Size{100, 20}, transparent()));

@@ -9,6 +9,7 @@
 #include "guitest.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/browse.h"
+#include "platform/lang/lang.h"
 
 namespace pyx::gui::test {
 namespace {
@@ -163,6 +164,23 @@ TEST_F(BrowseTest, OverAnArray) {
     cur = 1;
     b->refreshAll();
     EXPECT_EQ(b->shownRows(), 2);
+}
+
+// A number with decimals reads as the program's language writes it.
+TEST_F(BrowseTest, DecimalsShowTheLanguagesDecimalSign) {
+    auto* b = new XbpBrowse(dlg->drawingArea(), nullptr, Point{10, 10}, Size{300, 120});
+    b->useWorkArea();
+    b->addColumn([] { return xb::Value::number(dbe::fieldGet("NR").num() + 0.5, -1, 2); }, 60);
+    b->addColumn([] { return dbe::fieldGet("NR"); }, 60);
+    b->create();
+    for (auto [library, shown] : {std::pair{"ZELng_DE.DLL", "1,50"}, std::pair{"ZELng_FR.DLL", "1,50"},
+                                  std::pair{"ZELng_EN.DLL", "1.50"}}) {
+        lang::setCurrentLibrary(library);
+        b->refreshAll();
+        EXPECT_EQ(b->cellText(1, 1), shown) << library;
+        EXPECT_EQ(b->cellText(1, 2), "1") << library;
+    }
+    lang::setCurrentLibrary("");
 }
 
 }  // namespace

@@ -127,5 +127,30 @@ TEST_F(LangFiles, SubsystemFilesBesideTheMainFileJoinIt) {
     EXPECT_EQ(text("UHR_X"), "Uhr");
 }
 
+// A number a person reads: a decimal comma in German and every code that
+// takes the German texts, a decimal point in English.
+TEST(LangNumbers, DecimalSignAndPictureFollowTheCurrentLibrary) {
+    struct Row {
+        const char* library;
+        const char* number;
+        const char* rate;
+        const char* blank;
+        const char* plain;
+    };
+    for (const Row& r : {Row{"ZELng_DE.DLL", "-1234,50", "@E 99,999.99", "@ZE 999.9", "@E 999.99"},
+                         Row{"ZELng_FR.DLL", "-1234,50", "@E 99,999.99", "@ZE 999.9", "@E 999.99"},
+                         Row{"ZELng_en.DLL", "-1234.50", "99,999.99", "@Z 999.9", "999.99"},
+                         Row{"ZELng_EN.DLL", "-1234.50", "99,999.99", "@Z 999.9", "999.99"}}) {
+        SCOPED_TRACE(r.library);
+        setCurrentLibrary(r.library);
+        EXPECT_EQ(decimalComma(), r.number[5] == ',');
+        EXPECT_EQ(readableNumber("-1234.50"), r.number);
+        EXPECT_EQ(readablePicture("@E 99,999.99"), r.rate);
+        EXPECT_EQ(readablePicture("@ZE 999.9"), r.blank);
+        EXPECT_EQ(readablePicture("999.99"), r.plain);
+    }
+    setCurrentLibrary("");
+}
+
 }  // namespace
 }  // namespace pyx::lang

@@ -181,6 +181,55 @@ TEST_F(ReportTest, TextInCodePage1252ReadsAsSentAndTheQuietExportShowsNoWindow) 
     EXPECT_NE(pdfText(path("one.pdf")).find("Müller"), std::string::npos);
 }
 
+// Numbers on paper take the program language's decimal sign, whether a
+// column is a numeric field, Str() or Transform(); an expression evaluated
+// for the program keeps the point.
+TEST_F(ReportTest, NumbersOnPaperFollowTheLanguage) {
+    struct Case {
+        const char* library;
+        const char* printed;
+    };
+    const Case cases[] = {{"ZELng_DE.DLL", "F=1,5 S=1,50 T=1.234,50 E=2,25 I=7 1,5"},
+                          {"ZELng_EN.DLL", "F=1.5 S=1.50 T=1,234.50 E=2.25 I=7 1.5"},
+                          {"ZELng_FR.DLL", "F=1,5 S=1,50 T=1.234,50 E=2,25 I=7 1,5"}};
+    std::string proj = write("NUM.LST", "[Project]\nKind=List\nLastModified=\nPage=A4,Portrait,15,15,15,15\n"
+                                        "[Column]\nHeading=\nWidth=20\nValue=\"F=\" + LTrim(Str(Hours))\n"
+                                        "[Column]\nHeading=\nWidth=20\nValue=\"S=\" + LTrim(Str(Hours,8,2))\n"
+                                        "[Column]\nHeading=\nWidth=30\n"
+                                        "Value=\"T=\" + LTrim(Transform(Worth, \"99,999.99\"))\n"
+                                        "[Column]\nHeading=\nWidth=20\n"
+                                        "Value=\"E=\" + LTrim(Transform(Rate, \"@E 99.99\"))\n"
+                                        "[Column]\nHeading=\nWidth=20\nValue=\"I=\" + LTrim(Str(Count))\n"
+                                        "[Column]\nHeading=\nWidth=20\nValue=Hours\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        lang::loadLibrary(c.library);
+        lang::setCurrentLibrary(c.library);
+        int h = open();
+        LLDEFINEFIELDEXT(h, "Hours", "1.5", LL_NUMERIC, 0);
+        LLDEFINEFIELDEXT(h, "Worth", "1234.5", LL_NUMERIC, 0);
+        LLDEFINEFIELDEXT(h, "Rate", "2.25", LL_NUMERIC, 0);
+        LLDEFINEFIELDEXT(h, "Count", "7", LL_NUMERIC, 0);
+        const std::string pdf = std::string(c.library) + ".pdf";
+        ASSERT_EQ(startPdf(h, LL_PROJECT_LIST, proj, pdf), LL_OK);
+        LLPRINT(h);
+        EXPECT_EQ(LLPRINTFIELDS(h), LL_OK);
+        LLPRINTFIELDSEND(h);
+        ASSERT_EQ(LLPRINTEND(h, 0), LL_OK);
+        std::string words;
+        for (const auto& page : pdfWords(path(pdf)))
+            for (const Word& w : page) words += (words.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(words, c.printed);
+        int e = LLEXPRPARSE(h, "Str(Hours,8,2) + \"/\" + LTrim(Transform(Worth, \"99,999.99\"))", false);
+        ASSERT_GT(e, 0);
+        std::string buffer;
+        ASSERT_EQ(LLEXPREVALUATE(h, e, buffer, 40), LL_OK);
+        EXPECT_EQ(std::string(buffer.c_str()), "    1.50/1,234.50");
+        LLEXPRFREE(h, e);
+    }
+    lang::setCurrentLibrary("ZELng_DE.DLL");
+}
+
 TEST_F(ReportTest, RefusedFormulaPrintsNothingAndIsReported) {
     std::string proj = write("BAD.LST", "[Project]\nKind=List\nLastModified=\nPage=A4,Portrait,15,15,15,15\n"
                                         "[Column]\nHeading=\nWidth=50\nValue=FErase(\"x\")\n"

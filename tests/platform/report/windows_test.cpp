@@ -113,7 +113,7 @@ TEST_F(WindowsTest, NewProjectDesignedSavedAndPreviewedShowsTheSampleValue) {
         // The field "Stunden" under "Felder".
         QTreeWidgetItem* field = tree->topLevelItem(1)->child(1);
         ASSERT_EQ(field->text(0), "Stunden");
-        EXPECT_EQ(field->text(2), "7.50");
+        EXPECT_EQ(field->text(2), "7,50");
         QRect r = tree->visualItemRect(field);
         doubleClick(tree->viewport(), r.center());
         ASSERT_EQ(items->count(), before + 1);
@@ -181,7 +181,7 @@ TEST_F(WindowsTest, NewProjectDesignedSavedAndPreviewedShowsTheSampleValue) {
     EXPECT_EQ(preview.ran, 1);
     EXPECT_EQ(pdf.ran, 1);
     std::string out = pdfText(pdfFile);
-    EXPECT_NE(out.find("15.00"), std::string::npos) << out;  // Stunden * 2 of the sample
+    EXPECT_NE(out.find("15,00"), std::string::npos) << out;  // Stunden * 2 of the sample
     EXPECT_NE(out.find("Baustelle Nord"), std::string::npos);
     EXPECT_NE(out.find("Buchungsjournal"), std::string::npos);
     EXPECT_EQ(pdfPages(pdfFile), 2);

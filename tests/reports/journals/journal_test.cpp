@@ -281,8 +281,8 @@ TEST_F(JournalPrint, EachEmployeeGetsHisBlockWithASumLine) {
     EXPECT_NE(second.find("4:30"), std::string::npos) << second;
     EXPECT_NE(second.find("0:30"), std::string::npos) << second;
     EXPECT_NE(second.find("8:30"), std::string::npos) << second;
-    EXPECT_NE(lineWith("Summe", "8.50"), "") << text;
-    EXPECT_NE(lineWith("Summe", "1.25"), "") << text;
+    EXPECT_NE(lineWith("Summe", "8,50"), "") << text;
+    EXPECT_NE(lineWith("Summe", "1,25"), "") << text;
     // Adler comes before Berg: the walk goes by name.
     EXPECT_LT(text.find("Adler Bert"), text.find("Berg Anna"));
 }
@@ -304,7 +304,7 @@ TEST_F(JournalPrint, TheSecondPageListsTheSameBookings) {
     for (const auto& l : linesOf(text))
         if (l.find("08:00") != std::string::npos && l.find("Projektarbeit") != std::string::npos) line = l;
     ASSERT_FALSE(line.empty()) << text;
-    for (const char* v : {" 5 ", "90.00", "360.00"})
+    for (const char* v : {" 5 ", "90,00", "360,00"})
         EXPECT_NE(line.find(v), std::string::npos) << v << " in: " << line;
 }
 
@@ -405,7 +405,7 @@ TEST_F(JournalPrint, TheDialogPreviewsTheActivePage) {
     ASSERT_EQ(robot.pdfs.size(), 1u);
     const std::string text = pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find(xb::cp850ToUtf8(llr("BUPKOMMKL"))), std::string::npos) << text;
-    EXPECT_NE(text.find("90.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("90,00"), std::string::npos) << text;
 }
 
 // The keys as the dialog's handler has them: Enter typed in a field previews

@@ -128,7 +128,7 @@ TEST_F(Transfer, ThePreviewListsThePairsInIndexOrder) {
     ASSERT_EQ(robot.pdfs.size(), 1u);
     keepPage(robot.pdfs[0], "transfer_list");
     const std::string text = pdfText(robot.pdfs[0]);
-    const size_t a = text.find("202.50"), b = text.find("33.34"), c = text.find("90.00", b);
+    const size_t a = text.find("202,50"), b = text.find("33,34"), c = text.find("90,00", b);
     EXPECT_NE(a, std::string::npos) << text;
     EXPECT_LT(a, b);
     EXPECT_LT(b, c);
@@ -205,7 +205,7 @@ TEST_F(Transfer, TheDialogRefusesABadDateAndPreviewsTheList) {
     ASSERT_EQ(robot.boxes.size(), 1u);
     EXPECT_EQ(robot.boxes[0].title, xb::cp850ToUtf8(llr("IC_ERROR")));
     ASSERT_EQ(robot.pdfs.size(), 1u) << "one preview, after the dates were right";
-    EXPECT_NE(pdfText(robot.pdfs[0]).find("202.50"), std::string::npos);
+    EXPECT_NE(pdfText(robot.pdfs[0]).find("202,50"), std::string::npos);
 }
 
 // A user with right 41 but without the money rights 51 and 52 gets the
@@ -237,12 +237,12 @@ TEST_F(Transfer, WithoutTheMoneyRightsTheListShowsHoursOnly) {
             reports::KulDrucken(true, false);
             ASSERT_EQ(robot.pdfs.size(), 1u);
             const std::string text = pdfText(robot.pdfs[0]);
-            EXPECT_NE(text.find("2.25"), std::string::npos) << "the hours stay\n" << text;
+            EXPECT_NE(text.find("2,25"), std::string::npos) << "the hours stay\n" << text;
             // Wert is hours x the employee's rate, Kosten hours x the subject's price.
-            EXPECT_EQ(text.find("90.00") != std::string::npos, c.value) << text;
-            EXPECT_EQ(text.find("33.34") != std::string::npos, c.value) << text;
-            EXPECT_EQ(text.find("202.50") != std::string::npos, c.cost) << text;
-            EXPECT_EQ(text.find("40.00") != std::string::npos, c.cost) << text;
+            EXPECT_EQ(text.find("90,00") != std::string::npos, c.value) << text;
+            EXPECT_EQ(text.find("33,34") != std::string::npos, c.value) << text;
+            EXPECT_EQ(text.find("202,50") != std::string::npos, c.cost) << text;
+            EXPECT_EQ(text.find("40,00") != std::string::npos, c.cost) << text;
         }
     }
     std::filesystem::remove(c_UsrP + "KUL.LST");
@@ -303,7 +303,7 @@ TEST_F(Transfer, TheMenuEntryOpensTheDialogThatPreviewsTheList) {
     ASSERT_TRUE(runMenuEntry(llr("ZE02MP09_I")));
     t.stop();
     ASSERT_EQ(robot.pdfs.size(), 1u);
-    EXPECT_NE(pdfText(robot.pdfs[0]).find("202.50"), std::string::npos);
+    EXPECT_NE(pdfText(robot.pdfs[0]).find("202,50"), std::string::npos);
 }
 
 // The disk fills while the sums are written: a row that cannot be added
@@ -391,7 +391,7 @@ TEST_F(Transfer, ARowThatCannotBeAddedStopsTheBuildFromTheDialog) {
     EXPECT_TRUE(robot.boxes.empty());
     ASSERT_EQ(robot.pdfs.size(), 1u);
     const std::string text = pdfText(robot.pdfs[0]);
-    EXPECT_NE(text.find("202.50"), std::string::npos);
+    EXPECT_NE(text.find("202,50"), std::string::npos);
     EXPECT_NE(text.find("169"), std::string::npos) << "the last subject's cost centre";
 }
 

@@ -90,20 +90,20 @@ TEST_F(ProjectDialog, OpensWithTheDefaultsAndEvaluatesIntoTheFigures) {
         shot(d, "project_report_evaluated");
         EXPECT_TRUE(d.BtnDrucken->isEnabled());
         EXPECT_EQ(int(d.Balken->current()), 26);
-        EXPECT_EQ(cap(d.FertigProz), "26.7%");
-        EXPECT_EQ(cap(d.RestProz), "73.3%");
+        EXPECT_EQ(cap(d.FertigProz), "26,7%");
+        EXPECT_EQ(cap(d.RestProz), "73,3%");
         EXPECT_EQ(cap(d.SollDauer), "30:00");
         EXPECT_EQ(cap(d.IstDauer), "8:00");
         EXPECT_EQ(cap(d.RestDauer), "22:00");
-        EXPECT_EQ(cap(d.SollMW), "66.67");
-        EXPECT_EQ(cap(d.IstMW), "250.00");
-        EXPECT_EQ(cap(d.ProzVonSoll), "=> 375.00%");
-        EXPECT_EQ(cap(d.SollWert), "2000.00");
-        EXPECT_EQ(cap(d.IstWert), "750.00");
-        EXPECT_EQ(cap(d.RestWert), "1250.00");
-        EXPECT_EQ(cap(d.Kosten), "305.00");
-        EXPECT_EQ(cap(d.SollErloes), "1695.00");
-        EXPECT_EQ(cap(d.IstErloes), "445.00");
+        EXPECT_EQ(cap(d.SollMW), "66,67");
+        EXPECT_EQ(cap(d.IstMW), "250,00");
+        EXPECT_EQ(cap(d.ProzVonSoll), "=> 375,00%");
+        EXPECT_EQ(cap(d.SollWert), "2000,00");
+        EXPECT_EQ(cap(d.IstWert), "750,00");
+        EXPECT_EQ(cap(d.RestWert), "1250,00");
+        EXPECT_EQ(cap(d.Kosten), "305,00");
+        EXPECT_EQ(cap(d.SollErloes), "1695,00");
+        EXPECT_EQ(cap(d.IstErloes), "445,00");
         xb::Value t2;
         xb::getVariable("BerichtTitel2", t2);
         EXPECT_NE(t2.str().find(llr("PRBZEITR")), std::string::npos) << t2.str();
@@ -201,11 +201,11 @@ TEST_F(ProjectDialog, TheFiguresOfNoPlanOverrunAndPartDone) {
             bool pink;
             const char *done, *rest, *restDauer, *istMW, *prozVonSoll, *restWert, *sollErloes;
         } cases[] = {
-            {"7:30", "0:00", 300, 0, 0, 0, false, "0.0%", "0.0%", "0:00", "0.00", "=> 0.00%", "", ""},
-            {"15:00", "10:00", 300, 100, 1000, 150, true, "150.0%", "0.0%", "-5:00", "66.67", "=> 66.67%",
-             "700.00", "900.00"},
-            {"2:30", "10:00", 300, 100, 1000, 25, true, "25.0%", "75.0%", "7:30", "400.00", "=> 400.00%", "700.00",
-             "900.00"},
+            {"7:30", "0:00", 300, 0, 0, 0, false, "0,0%", "0,0%", "0:00", "0,00", "=> 0,00%", "", ""},
+            {"15:00", "10:00", 300, 100, 1000, 150, true, "150,0%", "0,0%", "-5:00", "66,67", "=> 66,67%",
+             "700,00", "900,00"},
+            {"2:30", "10:00", 300, 100, 1000, 25, true, "25,0%", "75,0%", "7:30", "400,00", "=> 400,00%", "700,00",
+             "900,00"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.ist) + " of " + c.soll);
@@ -219,7 +219,7 @@ TEST_F(ProjectDialog, TheFiguresOfNoPlanOverrunAndPartDone) {
             EXPECT_EQ(cap(d.ProzVonSoll), c.prozVonSoll);
             EXPECT_EQ(cap(d.RestWert), c.restWert);
             EXPECT_EQ(cap(d.SollErloes), c.sollErloes);
-            EXPECT_EQ(cap(d.IstErloes), "200.00");
+            EXPECT_EQ(cap(d.IstErloes), "200,00");
         }
     });
     ASSERT_TRUE(ran);

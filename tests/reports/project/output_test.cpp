@@ -80,8 +80,8 @@ TEST_F(ProjectOutput, DetailPrintShowsTheRowsWithNamesDurationsAndStatus) {
     const std::string text = print(1);
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("PBE1"), std::string::npos) << text;
-    for (const char* s : {"ALPHA BAU", "ALPHA PLAN", "Adler Anna", "Berg Bernd", "5:30", "1:30", "1:00", "5.50",
-                          "offen", "laufend", "220.00", "30:00"})
+    for (const char* s : {"ALPHA BAU", "ALPHA PLAN", "Adler Anna", "Berg Bernd", "5:30", "1:30", "1:00", "5,50",
+                          "offen", "laufend", "220,00", "30:00"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     // Satztyp 1, 2, 1: the subject's name stands on its first row only.
     size_t count = 0;
@@ -210,9 +210,9 @@ TEST_F(ProjectOutput, TheDefinitionRunsInTheSandboxAndStaysInTheCurrentDirectory
 // the user's own that prints the money fields plainly.
 TEST_F(ProjectOutput, ARefusedUserSeesNoMoneyOnPaper) {
     ASSERT_TRUE(evaluate("ALPHA*"));
-    // Cost (hours x rate) 220.00, 45.00, 40.00; value (hours x price) 550.00,
-    // 150.00, 50.00; the price 100.00 of ALPHA BAU.
-    const std::vector<std::string> money = {"220.00", "45.00", "40.00", "550.00", "150.00", "100.00"};
+    // Cost (hours x rate) 220,00, 45,00, 40,00; value (hours x price) 550,00,
+    // 150,00, 50,00; the price 100,00 of ALPHA BAU.
+    const std::vector<std::string> money = {"220,00", "45,00", "40,00", "550,00", "150,00", "100,00"};
     auto shown = [&](const std::string& text) {
         std::vector<std::string> out;
         for (const std::string& m : money)
@@ -243,10 +243,10 @@ TEST_F(ProjectOutput, ARefusedUserSeesNoMoneyOnPaper) {
         const std::string designed = print(1);
         ASSERT_NE(designed.find("ALPHA BAU"), std::string::npos) << designed;
         if (c.sees) {
-            EXPECT_NE(detail.find("220.00"), std::string::npos) << detail;
-            EXPECT_NE(overview.find("550.00"), std::string::npos) << overview;
-            EXPECT_NE(designed.find("220.00"), std::string::npos) << designed;
-            EXPECT_NE(designed.find("550.00"), std::string::npos) << designed;
+            EXPECT_NE(detail.find("220,00"), std::string::npos) << detail;
+            EXPECT_NE(overview.find("550,00"), std::string::npos) << overview;
+            EXPECT_NE(designed.find("220,00"), std::string::npos) << designed;
+            EXPECT_NE(designed.find("550,00"), std::string::npos) << designed;
         } else {
             EXPECT_EQ(shown(detail), std::vector<std::string>{}) << detail;
             EXPECT_EQ(shown(overview), std::vector<std::string>{}) << overview;
