@@ -625,6 +625,7 @@ int AppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int timeout) {
     if (timeout > 0) {
         waker = std::make_unique<QTimer>();
         waker->setSingleShot(true);
+        waker->setTimerType(Qt::PreciseTimer);
         waker->start(timeout * 10);  // its expiry wakes the wait below
     }
     for (;;) {
@@ -669,6 +670,9 @@ int AppEvent(xb::Value& mp1, xb::Value& mp2, XbpWindow*& obj, int timeout) {
         }
         if (runTimerIfDue()) continue;
         if (deadline.hasExpired()) return xbe_None;
+        // A timer may fire a little before the deadline; without a new one
+        // the wait below would never end.
+        if (waker && !waker->isActive()) waker->start(int(std::max<qint64>(1, deadline.remainingTime())));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
