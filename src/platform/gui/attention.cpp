@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -52,33 +53,35 @@ bool inputHeld(xcb_connection_t* c) {
     return held;
 }
 
-// Runs the events until the user has held nothing for a moment.
-void waitForQuietInput(xcb_connection_t* c) {
-    const auto until = Clock::now() + kLongest;
-    auto quietSince = Clock::now();
+// Runs the events, asking done every intervalMs, until it says so.
+void runEventsUntil(int intervalMs, const std::function<bool()>& done) {
     QEventLoop loop;
     QTimer poll;
-    poll.setInterval(kPollMs);
+    poll.setInterval(intervalMs);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        if (inputHeld(c)) quietSince = now;
-        if (now - quietSince >= kQuiet || now >= until) loop.quit();
+        if (done()) loop.quit();
     });
     poll.start();
     loop.exec();
 }
 
+// Runs the events until the user has held nothing for a moment.
+void waitForQuietInput(xcb_connection_t* c) {
+    const auto until = Clock::now() + kLongest;
+    auto quietSince = Clock::now();
+    runEventsUntil(kPollMs, [&] {
+        const auto now = Clock::now();
+        if (inputHeld(c)) quietSince = now;
+        return now - quietSince >= kQuiet || now >= until;
+    });
+}
+
 void waitUntilShown(QWidget* top) {
     const auto until = Clock::now() + std::chrono::seconds(2);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    runEventsUntil(20, [&] {
         QWindow* h = top->windowHandle();
-        if ((h && h->isExposed()) || Clock::now() >= until) loop.quit();
+        return (h && h->isExposed()) || Clock::now() >= until;
     });
-    poll.start();
-    loop.exec();
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
