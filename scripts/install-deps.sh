@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev libgl-dev libxkbcommon-dev
+      qt6-base-dev libgl-dev libxkbcommon-dev libxcb1-dev
       libcurl4-openssl-dev libncurses-dev libssl-dev
       libsqlite3-dev sqlite3 postgresql libpq-dev
       qt6-translations-l10n

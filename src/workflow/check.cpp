@@ -10,6 +10,7 @@
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
+#include "platform/gui/attention.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/memvar.h"
@@ -247,7 +248,7 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     w->resize = [b](const Value&, const Value&, XbpWindow*) { b->size(); };
     if (ws) setEventWorkspace(w, ws);
     app::setHelpTopic(w, "workflow.htm#empfang");
-    w->show();
+    showUnasked(w);
     SetAppFocus(b);
     PLAYWAV(c_ExeP + "post.wav");
 
@@ -315,11 +316,11 @@ void WFLEGGCHK(VykThread& th) {
         const size_t count = l.aMessages.arr()->size();
         if (count == 1) {
             a.goTo(rec);
-            bool last = onGui([&] { return WFlEmpfUI(rec, true, ws); });
+            bool last = onGui([&] { return WFlEmpfUI(rec, true, ws, true); });
             while (last) {
                 if (!a.seek(Value(seekKey))) break;
                 const int64_t next = a.recNo();
-                last = onGui([&] { return WFlEmpfUI(next, false, ws); });
+                last = onGui([&] { return WFlEmpfUI(next, false, ws, true); });
                 if (!last) break;
             }
             l.cLastMessage = last ? std::string() : key;

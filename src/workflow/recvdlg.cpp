@@ -10,6 +10,7 @@
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
+#include "platform/gui/attention.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
@@ -249,7 +250,7 @@ void WFLANTWORTEN(AntragEmpfang* d, Workflow& w) {
 
 // ---- The dialog's run ---------------------------------------------------------------------
 
-bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
+bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
     std::optional<dbe::WorkspaceSwitch> own;
     if (ws) own.emplace(*ws);
     const int areaBefore = dbe::SELECT();
@@ -333,7 +334,10 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws) {
                      Size{std::max(size.w, d->minSize().w), std::max(size.h, d->minSize().h)});
     if (ws) setEventWorkspace(d, ws);
     app::setHelpTopic(d, "workflow.htm#empfang");
-    d->show();
+    if (unasked)
+        showUnasked(d);
+    else
+        d->show();
     d->Nachricht->setData(a.get("MsgText"));
     SetAppFocus(d->BewilligenBtn);
 

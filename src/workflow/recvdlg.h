@@ -64,7 +64,9 @@ public:
 // Shows row nRecno_ of the mailbox; true when it was settled meanwhile.
 // ws: the workspace of the calling thread's tables when the dialog runs on
 // the GUI thread for a worker (nullptr: the calling thread's own).
-bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws = nullptr);
+// unasked: the message check opens it, not the user; it waits until he
+// pauses typing and then comes to the front.
+bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws = nullptr, bool unasked = false);
 
 // The replies of the decisions: open the send dialog prefilled.
 void WFLBEWILLBEST(AntragEmpfang* dlg, Workflow& wfl);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "appdir.h"
+#include "support/answered_boxes.h"
+#include "support/fixture_texts.h"
 #include "support/test_clock.h"
 
 #include <QAbstractButton>
@@ -61,32 +63,23 @@ struct UserRow {
     xb::Date closing{};  // ZASTDSTT
 };
 
-// Answers every message box that comes up while it lives and records title
-// and text. Boxes of one caller may reuse one address, so each box is marked
-// as answered rather than remembered by pointer.
+// Answers every message box that comes up while it lives (its default
+// button, or accepted) and records title and text.
 class BoxRecorder {
 public:
     explicit BoxRecorder(std::function<void(const std::string&, const std::string&)> onBox = {})
-        : onBox_(std::move(onBox)) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
+        : boxes_(
+              [this, onBox = std::move(onBox)](const gui::test::SeenBox& s) {
+                  titles.push_back(s.title.toStdString());
+                  texts.push_back(s.text.toStdString());
+                  if (onBox) onBox(titles.back(), texts.back());
+                  return QString();
+              },
+              AnsweredBoxes::NoDefault::Accept) {}
     std::vector<std::string> titles, texts;
 
 private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("rightsAnswered").toBool()) return;
-        box->setProperty("rightsAnswered", true);
-        titles.push_back(box->windowTitle().toStdString());
-        texts.push_back(box->text().toStdString());
-        if (onBox_) onBox_(titles.back(), texts.back());
-        if (QAbstractButton* b = box->defaultButton()) b->click();
-        else box->accept();
-    }
-    std::function<void(const std::string&, const std::string&)> onBox_;
-    QTimer timer_;
+    AnsweredBoxes boxes_;
 };
 
 class RightsTest : public ::testing::Test {
@@ -97,10 +90,7 @@ protected:
         dir = useFreshDataDir("pyxrights");
         ASSERT_FALSE(dir.empty());
         xb::setClock(&clock);
-        xb::compile("1");  // index keys need the evaluator linked in
-        dbe::Workspace::defaults().deleted = true;
-        dbe::SETDELETED(true);
-        records::registerPackFunctions();
+        prepareTables();
         app::registerRightsFunctions();
         tables::registerVariables();
         writeLanguage();
@@ -114,28 +104,15 @@ protected:
         xb::declarePublic("xz_RAeTgeMo", xb::Value(0));
     }
     void TearDown() override {
-        dbe::DBCLOSEALL();
-        dbe::DBSELECTAREA(1);
-        xb::setClock(nullptr);
-        lang::unloadAll();
-        lang::setLanguageDir({});
-        c_LangDll.clear();
-        gui::test::discard();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        releaseFixtureTexts(dir, [] { gui::test::discard(); });
     }
 
     void writeLanguage() {
-        const std::string langDir = dir + "lang";
-        std::filesystem::create_directories(langDir);
-        std::ofstream(langDir + "/DE.txt")
-            << "ZUGRVERW_I=Zugriff verweigert\nZUGRIFF_I=Zugriff \nNIERLAUB_I=nicht erlaubt!\n"
-               "DZTGESP_I=derzeit gesperrt!\nZUGRART_I=in dieser Art \nNURVORGE_I=Nur für Vorgesetzte!\n"
-               "NIVORAUS_I=Nicht im Voraus!\nNUAKTPER_I=Nur aktuelle Periode!\n"
-               "ZUGRNIGE_I=Nicht an diesem Arbeitsplatz!\nBURE3FI_I=Keine Gruppe\nIC_ALLE=Alle\n";
-        lang::setLanguageDir(langDir);
-        c_LangDll = "ZELng_DE.DLL";
-        ASSERT_TRUE(LangDllLoad());
+        ASSERT_TRUE(useOwnTexts(dir,
+                                "ZUGRVERW_I=Zugriff verweigert\nZUGRIFF_I=Zugriff \nNIERLAUB_I=nicht erlaubt!\n"
+                                "DZTGESP_I=derzeit gesperrt!\nZUGRART_I=in dieser Art \nNURVORGE_I=Nur für Vorgesetzte!\n"
+                                "NIVORAUS_I=Nicht im Voraus!\nNUAKTPER_I=Nur aktuelle Periode!\n"
+                                "ZUGRNIGE_I=Nicht an diesem Arbeitsplatz!\nBURE3FI_I=Keine Gruppe\nIC_ALLE=Alle\n"));
     }
 
     // The user table with its system record; area 2, alias UD, order 1.
@@ -148,30 +125,16 @@ protected:
         dbe::DBGOTOP();
     }
     int64_t addUser(const UserRow& u) {
-        dbe::DBSELECTAREA("UD");
-        dbe::DBAPPEND();
-        EXPECT_FALSE(dbe::NETERR());
-        dbe::fieldPut("ID", xb::Value(u.id));
-        dbe::fieldPut("B", xb::Value(u.nr));
-        dbe::fieldPut("BV", xb::Value(u.boss));
-        dbe::fieldPut("DGNR", xb::Value(u.employer));
-        dbe::fieldPut("ZASTDSTT", xb::Value(u.closing));
         const std::string plain = u.plainRights.empty() ? rights(u.id) : u.plainRights;
-        dbe::fieldPut("D", xb::Value(app::CODUSRZR(plain, u.codedFor.empty() ? u.id : u.codedFor)));
-        const int64_t r = dbe::RECNO();
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        return r;
+        return appendCommitted("UD", {{"ID", xb::Value(u.id)},
+                                      {"B", xb::Value(u.nr)},
+                                      {"BV", xb::Value(u.boss)},
+                                      {"DGNR", xb::Value(u.employer)},
+                                      {"ZASTDSTT", xb::Value(u.closing)},
+                                      {"D", xb::Value(app::CODUSRZR(plain, u.codedFor.empty() ? u.id : u.codedFor))}});
     }
     // Moves the UD area to the user with that id (order 1) and returns its area.
-    int onUser(const std::string& id) {
-        dbe::WorkArea* a = dbe::workspace().findAlias("UD");
-        EXPECT_NE(a, nullptr);
-        const int prev = a->ordSetFocus(1);
-        EXPECT_TRUE(a->seek(xb::Value(id))) << id;
-        a->ordSetFocus(prev);
-        return a->number();
-    }
+    int onUser(const std::string& id) { return onUserKey(id); }
 
     void loginAs(const std::string& plainRights, double nr = 0, double employer = 1) {
         xb::setPublic("vUserZR", xb::Value(plainRights));

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "appdir.h"
+#include "support/answered_boxes.h"
+#include "support/fixture_texts.h"
 #include "support/lock_holder.h"
 #include "support/test_clock.h"
 #include "platform/gui/guitest.h"
@@ -62,17 +64,12 @@ protected:
         dir = useFreshDataDir("pyxbk");
         ASSERT_FALSE(dir.empty());
         xb::setClock(&clock);
-        xb::compile("1");  // index keys need the evaluator linked in
-        dbe::Workspace::defaults().deleted = true;
-        dbe::SETDELETED(true);
-        records::registerPackFunctions();
+        prepareTables();
         records::registerBookingFunctions();
         app::registerRightsFunctions();
         tables::registerVariables();
         bookings::registerFolder();
-        lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
-        c_LangDll = "ZELng_DE.DLL";
-        ASSERT_TRUE(LangDllLoad());
+        ASSERT_TRUE(useProgramTexts());
         PeriName = "2024";
         PeriADat = ymd(2024, 1, 1);
         PeriEDat = ymd(2024, 12, 31);
@@ -87,15 +84,7 @@ protected:
         userKZ = UCod(7);
     }
     void TearDown() override {
-        dbe::DBCLOSEALL();
-        dbe::DBSELECTAREA(1);
-        xb::setClock(nullptr);
-        lang::unloadAll();
-        lang::setLanguageDir({});
-        c_LangDll.clear();
-        gui::test::discard();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        releaseFixtureTexts(dir, [] { gui::test::discard(); });
     }
 
     // The user table with the system record and the users; area 2, order 1.
@@ -108,29 +97,17 @@ protected:
     }
     int64_t addUser(const std::string& id, double nr, const std::string& first = "Anna",
                     const std::string& last = "Berg") {
-        dbe::DBSELECTAREA("UD");
-        dbe::DBAPPEND();
-        EXPECT_FALSE(dbe::NETERR());
-        dbe::fieldPut("ID", xb::Value(id));
-        dbe::fieldPut("B", xb::Value(nr));
-        dbe::fieldPut("VORNAME", xb::Value(first));
-        dbe::fieldPut("NAME", xb::Value(last));
-        dbe::fieldPut("E", xb::Value(true));
-        const int64_t r = dbe::RECNO();
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        return r;
+        return appendCommitted("UD", {{"ID", xb::Value(id)},
+                                      {"B", xb::Value(nr)},
+                                      {"VORNAME", xb::Value(first)},
+                                      {"NAME", xb::Value(last)},
+                                      {"E", xb::Value(true)}});
     }
     // Puts the user area on the user with that id.
     int onUser(const std::string& id) {
-        dbe::WorkArea* a = dbe::workspace().findAlias("UD");
-        EXPECT_NE(a, nullptr);
-        const int prev = a->ordSetFocus(1);
         std::string key = id;
         key.resize(4, ' ');
-        EXPECT_TRUE(a->seek(xb::Value(key))) << id;
-        a->ordSetFocus(prev);
-        return a->number();
+        return onUserKey(key);
     }
 
     void openZE() { ASSERT_GT(ZE_USE(true, {.cBase = "2024"}), 0); }
@@ -158,21 +135,14 @@ protected:
         dbe::DBGOTOP();
     }
     int64_t addSubject(const SubjectRow& s) {
-        dbe::DBSELECTAREA("BZ");
-        dbe::DBAPPEND();
-        EXPECT_FALSE(dbe::NETERR());
-        dbe::fieldPut("NR", xb::Value(s.nr));
-        dbe::fieldPut("BEZ", xb::Value(s.name));
-        dbe::fieldPut("BZI", xb::Value(CODBEZNR(s.nr)));
-        dbe::fieldPut("REIHUNG", xb::Value(s.rank));
-        dbe::fieldPut("BV", xb::Value(s.leader));
-        dbe::fieldPut("BZA", xb::Value(s.groups));
-        dbe::fieldPut("INFO1", xb::Value(s.info1));
-        dbe::fieldPut("INFO2", xb::Value(s.info2));
-        const int64_t r = dbe::RECNO();
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        return r;
+        return appendCommitted("BZ", {{"NR", xb::Value(s.nr)},
+                                      {"BEZ", xb::Value(s.name)},
+                                      {"BZI", xb::Value(CODBEZNR(s.nr))},
+                                      {"REIHUNG", xb::Value(s.rank)},
+                                      {"BV", xb::Value(s.leader)},
+                                      {"BZA", xb::Value(s.groups)},
+                                      {"INFO1", xb::Value(s.info1)},
+                                      {"INFO2", xb::Value(s.info2)}});
     }
 
     std::string dir;
@@ -181,40 +151,7 @@ protected:
 
 // Answers every message box that comes up while it lives, records it and
 // presses the button choose picks (by text; empty: the default button).
-// Boxes may reuse one address, so each is marked when answered.
-class Boxes {
-public:
-    explicit Boxes(std::function<QString(const gui::test::SeenBox&)> choose = {}) : choose_(std::move(choose)) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    std::vector<gui::test::SeenBox> seen;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("bkAnswered").toBool()) return;
-        box->setProperty("bkAnswered", true);
-        gui::test::SeenBox s;
-        s.title = box->windowTitle();
-        s.text = box->text();
-        s.icon = box->icon();
-        for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
-        if (box->defaultButton()) s.defaultButton = box->defaultButton()->text();
-        seen.push_back(s);
-        const QString want = choose_ ? choose_(s) : QString();
-        QAbstractButton* press = box->defaultButton();
-        for (QAbstractButton* b : box->buttons())
-            if (!want.isEmpty() && b->text() == want) press = b;
-        if (press)
-            press->click();
-        else
-            box->reject();
-    }
-    std::function<QString(const gui::test::SeenBox&)> choose_;
-    QTimer timer_;
-};
+using Boxes = AnsweredBoxes;
 
 // The texts of the program's language for a key, as a message box shows them.
 inline QString qtext(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)); }

@@ -18,6 +18,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/guitest.h"
 #include "platform/xbase/rtl.h"
+#include "support/answered_boxes.h"
 #include "tables/tables_env.h"
 
 namespace pyx::test {
@@ -69,31 +70,10 @@ struct RecordedProgress {
 };
 
 // Presses the default button of every message box that comes up while it
-// lives and records what each showed. A box is marked once answered, so a
-// later box at the same address is answered too.
-class Boxes {
+// lives and records what each showed.
+class Boxes : public AnsweredBoxes {
 public:
-    Boxes() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-    std::vector<gui::test::SeenBox> seen;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("pyxAnswered").toBool()) return;
-        box->setProperty("pyxAnswered", true);
-        gui::test::SeenBox s;
-        s.title = box->windowTitle();
-        s.text = box->text();
-        s.icon = box->icon();
-        for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
-        seen.push_back(s);
-        if (QAbstractButton* b = box->defaultButton()) b->click();
-    }
-    QTimer timer_;
+    Boxes() : AnsweredBoxes({}, NoDefault::Leave) {}
 };
 
 class FilesTest : public TablesTest {

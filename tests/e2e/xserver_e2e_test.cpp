@@ -14,23 +14,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+
 #include "platform/dbe/dbe.h"
 #include "platform/report/report_env.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/rights.h"
+#include "records/usersettings.h"
 #include "records/zebook.h"
 #include "startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "support/seed.h"
 #include "support/xsession.h"
 
 namespace pyx {
@@ -192,6 +201,43 @@ protected:
     xb::Date earlierDay() const {
         const xb::Date t = xb::today();
         return xb::civil(xb::addDays(t, -1)).year == xb::civil(t).year ? xb::addDays(t, -1) : t;
+    }
+
+    // A message from ADA (user 31) to SUPV, as her send stores it: her sender
+    // copy and SUPV's received copy, each newer than the one before.
+    void sendFromAda(int n) {
+        c_DatP = data;
+        int area = 0;
+        ASSERT_GT(NA_USE(true, {.lCreate = false, .nArea = &area}), 0);
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d0000", 7 + n);
+        for (auto [owner, box, status, partner] : {std::tuple{31, "S", "1", 1}, std::tuple{1, "R", " ", 31}}) {
+            ASSERT_TRUE(ADD_REC(1));
+            dbe::fieldPut("MsgO", xb::Value(owner));
+            dbe::fieldPut("MsgD", xb::Value(box));
+            dbe::fieldPut("MsgStatus", xb::Value(status));
+            dbe::fieldPut("MsgDate", xb::Value(xb::dtos(xb::today())));
+            dbe::fieldPut("MsgTime", xb::Value(time));
+            dbe::fieldPut("MsgP", xb::Value(partner));
+            dbe::fieldPut("MsgType", xb::Value(0));
+            dbe::fieldPut("MsgTitle", xb::Value("Rueckruf " + std::to_string(n)));
+            dbe::fieldPut("MsgText", xb::Value("Bitte zurueckrufen"));
+            DBCU();
+        }
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    // SUPV's received copies still unread.
+    int unreadOfSupv() {
+        c_DatP = data;
+        int n = 0, area = 0;
+        if (NA_USE(true, {.lCreate = false, .nArea = &area}) > 0)
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+                n += dbe::fieldGet("MsgO").num() == 1 && dbe::fieldGet("MsgD").str() == "R" &&
+                     dbe::fieldGet("MsgStatus").str() == " ";
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        return n;
     }
 
     std::string year;
@@ -483,6 +529,107 @@ TEST_F(XServerRoads, F3PrintsTheWeekToPdf) {
     EXPECT_NE(text.find(xb::dtoc(xb::today())), std::string::npos) << text;
     EXPECT_NE(text.find("08:00 - 12:15"), std::string::npos) << text;
     EXPECT_NE(text.find("4,25"), std::string::npos) << text;
+}
+
+// A window of another program: a text field titled "Notizen" on the X
+// display, its text written to the file at every change.
+pid_t notesWindow(const std::string& display, const std::string& file) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    int argc = 1;
+    char name[] = "notizen";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QLineEdit field;
+    field.setWindowTitle("Notizen");
+    field.resize(300, 40);
+    QObject::connect(&field, &QLineEdit::textChanged, [file](const QString& t) {
+        std::ofstream(file, std::ios::trunc) << t.toStdString();
+    });
+    field.show();
+    app.exec();
+    ::_exit(0);
+}
+
+std::string fileText(const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A message another user sends while SUPV works comes to the front: the
+// window the message check opens is the active window and lies on top,
+// whether SUPV works in a window of the program or types into another
+// program's window (a second program's login, a toolkit that tells the
+// window manager of each key). Keys he types while it comes go on into his
+// window: the spaces among them do not press the read button. Space there
+// afterwards reads the message.
+TEST_F(XServerRoads, AMessageFromAnotherUserComesToTheFront) {
+    c_DatP = data;
+    {
+        test::Seed seed(data);
+        ASSERT_GT(UD_USE(true), 0);
+        ASSERT_TRUE(test::Seed::append({{"ID", xb::Value("ADA")}, {"B", xb::Value(31)},
+                                        {"VORNAME", xb::Value("Ada")}, {"NAME", xb::Value("Albers")}}));
+        int area = 0;
+        ASSERT_GT(NA_USE(true, {.lCreate = true, .nArea = &area}), 0);
+    }
+    // SUPV's check looks every six seconds.
+    if (!xb::setPublic("uZ_WFlPruefMin", xb::Value(0.1))) xb::declarePublic("uZ_WFlPruefMin", xb::Value(0.1));
+    ASSERT_TRUE(records::saveNamedVariables(data + "SUPV_PYX.XPF", "uZ_WFlPruefMin"));
+    c_DatP.clear();
+    book(earlierDay(), "08:00", "09:00", 4711);
+    login("m1");
+    key("alt+z");
+    key("z");
+    ASSERT_TRUE(window("Zeitbuchungen")) << "the menu opened no time-booking list";
+    // Another program the user types into: a text window of a toolkit
+    // that tells the window manager of each key, as desktop programs do.
+    const std::string notes = data + "notes.txt";
+    const pid_t notesPid = notesWindow(display, notes);
+    ASSERT_GT(notesPid, 0);
+    ASSERT_TRUE(window("Notizen")) << "the other program shows no window";
+    pause(500);
+    struct Row {
+        const char* what;
+        const char* workingIn;  // the window the user works in when the message comes
+        bool typing;            // he types into it while the message comes
+        int messages;           // sent at once
+        const char* opened;     // the window the check opens
+    } rows[] = {
+        {"own window, one message", "Zeitbuchungen", false, 1, "Nachricht empfangen"},
+        {"typing in another program, one message", "Notizen", true, 1, "Nachricht empfangen"},
+        {"typing in another program, two messages", "Notizen", true, 2, "Neue Nachrichten"},
+    };
+    int sent = 0, read = 0;
+    std::string typed;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        activate(r.workingIn);
+        ASSERT_TRUE(active(r.workingIn, 3s)) << "active: " << activeTitle();
+        for (int i = 0; i < r.messages; ++i) sendFromAda(++sent);
+        // Twelve seconds of typing outlast the check's six: the check finds
+        // the message while he types.
+        if (r.typing) {
+            const std::string keys = "ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab";
+            type(keys, 200);
+            typed += keys;
+            EXPECT_TRUE(waitFor([&] { return fileText(notes) == typed; }, 3s))
+                << "the other program got \"" << fileText(notes) << "\"";
+        }
+        ASSERT_TRUE(window(r.opened, 20s)) << "the message check opened nothing; unread " << unreadOfSupv();
+        EXPECT_EQ(unreadOfSupv(), sent - read) << "a typed key read the message";
+        EXPECT_TRUE(active(r.opened, 5s)) << "active: " << activeTitle();
+        EXPECT_TRUE(waitFor([&] { return topTitle() == r.opened; }, 3s)) << "on top: " << topTitle();
+        shot(std::string("m2_") + std::to_string(sent));
+        if (r.messages > 1) break;
+        key("space");
+        EXPECT_TRUE(gone(r.opened, 5s)) << "space did not read the message: " << describe(focus());
+        EXPECT_EQ(unreadOfSupv(), sent - ++read);
+    }
+    ::kill(notesPid, SIGTERM);
+    ::waitpid(notesPid, nullptr, 0);
 }
 }  // namespace
 }  // namespace pyx

@@ -26,6 +26,7 @@
 #include "records/pack.h"
 #include "records/tebook.h"
 #include "records/zebook.h"
+#include "support/fixture_tables.h"
 #include "support/lock_holder.h"
 #include "support/test_clock.h"
 #include "tables/catalogue.h"
@@ -59,18 +60,10 @@ inline std::string readElsewhere(const std::string& file, int64_t recno, const c
 class BookingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxbookXXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
-        c_DatP = dir;
-        c_TmpP = dir;
-        exclusiv = false;
+        dir = useFreshDataDir("pyxbook");
+        ASSERT_FALSE(dir.empty());
         PeriName = "2024";
         AktPeri = false;
-        c_oSession = nullptr;
         xb::setClock(&clock);
         xb::setMessageHook([this](xb::MsgKind k, const std::string& text, const std::string& title) {
             shown.push_back({k, text, title});
@@ -84,10 +77,7 @@ protected:
             }
             return a;
         });
-        xb::compile("1");  // index keys need the evaluator linked in
-        dbe::Workspace::defaults().deleted = true;
-        dbe::SETDELETED(true);
-        records::registerPackFunctions();
+        prepareTables();
         records::registerBookingFunctions();
         writeLanguage();
         userKZ = "00A";
@@ -95,30 +85,22 @@ protected:
         z_NPEndZ = "04:00";
     }
     void TearDown() override {
-        dbe::DBCLOSEALL();
-        setConfirmBox({});
-        xb::setMessageHook(nullptr);
-        xb::setClock(nullptr);
-        lang::unloadAll();
-        lang::setLanguageDir({});
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        releaseFixture(dir, [] {
+            setConfirmBox({});
+            xb::setMessageHook(nullptr);
+        });
     }
 
     // The test's own language library: German texts, and an "EN" one that
     // lacks IC_MAI.
     void writeLanguage() {
-        const std::string langDir = dir + "lang";
-        std::filesystem::create_directories(langDir);
-        const char* common =
+        const std::string common =
             "IC_ERROR=Fehler\nIC_DASBEARB=Datensatz wird bearbeitet\nIC_ADDRECERROR=Kein neuer Datensatz\n"
             "IC_SONNTAG=Sonntag\nIC_MONTAG=Montag\nIC_DIENSTAG=Dienstag\nIC_MITTWOCH=Mittwoch\n"
             "IC_DONNERSTAG=Donnerstag\nIC_FREITAG=Freitag\nIC_SAMSTAG=Samstag\n"
             "IC_JAN=Januar\nIC_FEB=Februar\nIC_MAR=März\nIC_APR=April\nIC_JUN=Juni\nIC_JUL=Juli\n"
             "IC_AUG=August\nIC_SEP=September\nIC_OKT=Oktober\nIC_NOV=November\nIC_DEZ=Dezember\n";
-        std::ofstream(langDir + "/DE.txt") << common << "IC_MAI=Mai\n";
-        std::ofstream(langDir + "/EN.txt") << common;
-        lang::setLanguageDir(langDir);
+        writeOwnTexts(dir, {{"DE.txt", common + "IC_MAI=Mai\n"}, {"EN.txt", common}});
         useLanguage("DE");
     }
     void useLanguage(const std::string& code) {

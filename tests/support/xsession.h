@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,20 @@ public:
         return waitFor([&] { return activeTitle().find(title) != std::string::npos; }, limit);
     }
     // The titles of the program's visible windows.
+    // The title of the topmost window the window manager keeps (the last of
+    // its stacking list, bottom to top).
+    std::string topTitle() const {
+        const std::string list = commandOutput("DISPLAY=" + shellQuoted(display) +
+                                               " xprop -root -notype _NET_CLIENT_LIST_STACKING 2>/dev/null");
+        const size_t at = list.rfind("0x");
+        if (at == std::string::npos) return {};
+        size_t end = at + 2;
+        while (end < list.size() && std::isxdigit(static_cast<unsigned char>(list[end]))) ++end;
+        std::string t = commandOutput("DISPLAY=" + shellQuoted(display) + " xdotool getwindowname " +
+                                      std::to_string(std::stoul(list.substr(at, end - at), nullptr, 16)) + " 2>/dev/null");
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        return t;
+    }
     std::vector<std::string> windows() const {
         std::vector<std::string> out;
         if (pid <= 0) return out;
