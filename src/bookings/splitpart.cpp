@@ -193,6 +193,30 @@ bool ZBT1gSave(gui::XbpWindow* dlg, bool& lNeu, PartsList& parts, int& nBrwZe, s
 
 namespace layout {
 
+namespace {
+// The booking info of a part: Tab and Enter leave it as they leave the
+// other fields, so Enter there saves the part through the dialog's keys
+// instead of breaking the line.
+class PartInfoText : public gui::XbpMLE {
+public:
+    PartInfoText(gui::XbpWindow* parent, gui::XbpWindow* dialog, gui::Point pos, gui::Size size)
+        : gui::XbpMLE(parent, nullptr, pos, size), dialog_(dialog) {}
+
+protected:
+    void onKeyboard(int nKey) override {
+        if (nKey == gui::xbeK_ENTER && dialog_->keyboard) {
+            if (keyboard) keyboard(xb::Value(nKey), {}, this);
+            if (gui::isLive(this)) dialog_->keyboard(xb::Value(nKey), {}, this);
+            return;
+        }
+        gui::XbpMLE::onKeyboard(nKey);
+    }
+
+private:
+    gui::XbpWindow* dialog_;
+};
+}  // namespace
+
 _Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                            std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
     : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{100, 100}),
@@ -232,7 +256,7 @@ _Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     kInfo1g = new gui::XbpCheckbox(da, nullptr, gui::Point{236, 102}, gui::Size{190, 22});
     kInfo1g->caption = xb::Value("Info überspringen");
     BuInfoFn = text(da, {12, 72}, {84, 22}, "Info");
-    BuInfoTxt = new gui::XbpMLE(da, nullptr, gui::Point{100, 50}, gui::Size{326, 46});
+    BuInfoTxt = new PartInfoText(da, this, gui::Point{100, 50}, gui::Size{326, 46});
     BuInfoTxt->horizScroll = false;
     BuInfoTxt->tabStop = true;
     unLinie = text(da, {0, 42}, {437, 2}, "", gui::XBPSTATIC_TYPE_FGNDRECT);

@@ -20,6 +20,7 @@
 #include "tables/globals.h"
 #include "platform/xbase/value.h"
 #include "startup_env.h"
+#include "support/seed.h"
 #include "support/xsession.h"
 
 namespace pyx::test::keys {
@@ -68,7 +69,7 @@ inline Check stays(std::string title) {
     return [title](XSession& s) -> std::string {
         XSession::pause(800);
         if (s.count(title) != 1) return "\"" + title + "\" is not open once";
-        if (s.activeTitle().find(title) == std::string::npos) return "\"" + s.activeTitle() + "\" is active";
+        if (!titleMatches(s.activeTitle(), title)) return "\"" + s.activeTitle() + "\" is active";
         return "";
     };
 }
@@ -84,6 +85,28 @@ inline Check all(std::vector<Check> checks) {
     return [checks](XSession& s) -> std::string {
         for (const auto& c : checks)
             if (std::string why = c(s); !why.empty()) return why;
+        return "";
+    };
+}
+// Nothing with that title is open.
+inline Check noWindow(std::string title) {
+    return [title](XSession& s) -> std::string {
+        const int n = s.count(title);
+        return n == 0 ? "" : std::to_string(n) + " windows \"" + title + "\" are open";
+    };
+}
+// Exactly n windows with that title are open (a dialog and its message box
+// or part dialog share a title).
+inline Check openTimes(std::string title, int n) {
+    return [title, n](XSession& s) -> std::string {
+        if (s.counted(title, n, 8s)) return "";
+        return std::to_string(s.count(title)) + " windows \"" + title + "\", not " + std::to_string(n);
+    };
+}
+// Types into the focused control, as part of what follows a key.
+inline Check typing(std::string text) {
+    return [text](XSession& s) -> std::string {
+        s.type(text);
         return "";
     };
 }
@@ -111,15 +134,21 @@ inline Action tabTo(std::string kind, std::string name, int most = 25) {
     };
 }
 
+// A day as the user types it into a date field: dd.mm.yy.
+inline std::string typedDate(xb::Date d) {
+    const auto c = xb::civil(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
+    return buf;
+}
+inline std::string typedToday() { return typedDate(xb::today()); }
+
 // The last weekday before today as the user types it: pyxgen books every
 // working day up to yesterday, so the day shows bookings and no box.
 inline std::string lastWorkingDay() {
     xb::Date d = xb::addDays(xb::today(), -1);
     while (xb::dateDow(d) == 1 || xb::dateDow(d) == 7) d = xb::addDays(d, -1);
-    const auto c = xb::civil(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
-    return buf;
+    return typedDate(d);
 }
 
 // ---- The session ------------------------------------------------------------------
@@ -178,6 +207,22 @@ protected:
         mainTitle = "Time recording";
     }
 
+    // The supervisor of a fresh data directory may choose the subject when
+    // he clocks in (right 5 at level 2); the year has four subjects, two of
+    // them beginning alike ("Kundenportal - ").
+    void supervisorWithSubjects() {
+        Seed seed(data);
+        ASSERT_TRUE(seed.supervisorRight(4, '2'));
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(4711)}, {"BEZ", xb::Value("Montage")}, {"BZA", xb::Value(1)}},
+                                         {{"NR", xb::Value(4712)}, {"BEZ", xb::Value("Wartung")}, {"BZA", xb::Value(1)}},
+                                         {{"NR", xb::Value(4720)},
+                                          {"BEZ", xb::Value("Kundenportal - Entwicklung")},
+                                          {"BZA", xb::Value(1)}},
+                                         {{"NR", xb::Value(4721)},
+                                          {"BEZ", xb::Value("Kundenportal - Test")},
+                                          {"BZA", xb::Value(1)}}}));
+    }
+
     // Runs the rows; each failing row is a failure of its own with a picture.
     void run(const std::string& table, const std::vector<Row>& rows) {
         int n = 0;
@@ -190,7 +235,9 @@ protected:
             if (why.empty() && !r.window.empty()) {
                 if (!window(r.window, 10s))
                     why = "the window \"" + r.window + "\" is not open";
-                else if (!active(r.window, 3s))
+                // A dropped-down list (a pop-up without a title of its own)
+                // keeps the keys: activating the row's window would close it.
+                else if (!(focus().kind == "list" && focus().window.empty()) && !active(r.window, 3s))
                     activate(r.window);
             }
             if (why.empty() && !r.kind.empty() && !focusedOn(r.kind, r.control))
@@ -215,6 +262,7 @@ protected:
     }
 
     std::string user, pass;
+    std::string year = std::to_string(xb::civil(xb::today()).year);  // the current period's tables
 };
 
 // Every table is a case of this suite: KeyTables.<table>.

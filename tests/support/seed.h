@@ -11,6 +11,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "records/pack.h"
+#include "records/rights.h"
 #include "records/zebook.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -52,6 +53,26 @@ public:
         dbe::ordSetFocus(1);
         if (!dbe::DBSEEK(xb::Value("SUPV"), false) || !dbe::RLOCK()) return false;
         put(fields);
+        DBCU();
+        return true;
+    }
+
+    // Sets one right of the supervisor (0-based in his decoded rights) to
+    // the level given.
+    bool supervisorRight(size_t index, char level) {
+        if (UD_USE(true) <= 0) return false;
+        dbe::ordSetFocus(1);
+        if (!dbe::DBSEEK(xb::Value("SUPV"), false) || !dbe::RLOCK()) return false;
+        std::string rights;
+        const std::string coded = dbe::fieldGet("D").str();
+        for (size_t i = 0; i < coded.size(); i += 10)
+            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        if (index >= rights.size()) return false;
+        rights[index] = level;
+        std::string recoded;
+        for (size_t i = 0; i < rights.size(); i += 10)
+            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+        dbe::fieldPut("D", xb::Value(recoded));
         DBCU();
         return true;
     }

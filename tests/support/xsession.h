@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,6 +41,15 @@ inline std::string commandOutput(const std::string& cmd, int* status = nullptr) 
     const int st = ::pclose(p);
     if (status) *status = st;
     return text;
+}
+
+// Whether a window title answers a pattern: a pattern that starts with "^"
+// or ends with "$" is a regular expression (as xdotool's search takes it,
+// without regard to case), any other one a part of the title.
+inline bool titleMatches(const std::string& title, const std::string& pattern) {
+    if (!pattern.empty() && (pattern.front() == '^' || pattern.back() == '$'))
+        return std::regex_search(title, std::regex(pattern, std::regex::extended | std::regex::icase));
+    return title.find(pattern) != std::string::npos;
 }
 
 // An employee pyxgen made, with the password it printed for him.
@@ -165,9 +175,9 @@ public:
         while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
         return t;
     }
-    // Waits until the active window's title holds the text.
+    // Waits until the active window's title answers the pattern (titleMatches).
     bool active(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-        return waitFor([&] { return activeTitle().find(title) != std::string::npos; }, limit);
+        return waitFor([&] { return titleMatches(activeTitle(), title); }, limit);
     }
     // The titles of the program's visible windows.
     // The title of the topmost window the window manager keeps (the last of

@@ -1,0 +1,131 @@
+// The appointment window (its menu entry), its single appointment dialog,
+// the generation dialog (its menu entry) and its result box, for the
+// supervisor, in German and English.
+#include "keytable.h"
+#include "support/stored.h"
+
+namespace pyx::test::keys {
+namespace {
+
+// The titles and menu walks of one language.
+struct AppointmentTitles {
+    std::vector<std::string> windowMenu, generationMenu;
+    std::string window;      // the appointment window
+    std::string dialog;      // the single appointment
+    std::string generation;  // the generation dialog and its messages
+    std::string result;      // the result box of a run
+    std::string notFound;    // the subject check's box
+};
+
+Action typed(std::string text) {
+    return [text](XSession& s) { s.type(text); };
+}
+
+std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& stored, const std::string& main) {
+    const std::string today = xb::dtos(xb::today());
+    const std::vector<std::string> one = {"4721 " + today + "-" + today};
+    auto none = [stored] { return stored.appointments().empty(); };
+    auto justOne = [stored, one] { return stored.appointments() == one; };
+    // The window from its menu entry, unless it is open.
+    Action openWindow = [t, main](XSession& s) {
+        if (s.count(t.window) > 0) return;
+        s.activate(main);
+        for (const auto& k : t.windowMenu) s.key(k);
+        s.window(t.window);
+    };
+    return {
+        {.name = "window, list: Esc closes the window", .open = openWindow, .window = t.window, .key = "Escape",
+         .then = closes(t.window), .backToMain = false},
+        {.name = "window, list: Insert opens a new appointment", .open = openWindow, .window = t.window,
+         .key = "Insert", .then = opens(t.dialog), .backToMain = false},
+        {.name = "dialog, subject: Esc cancels", .window = t.dialog, .key = "Escape",
+         .then = all({closes(t.dialog, t.window), holds("no appointment stored", none), openTimes(t.window, 1)}),
+         .backToMain = false},
+        {.name = "window, list: Ctrl+N opens a new appointment", .window = t.window, .key = "ctrl+n",
+         .then = opens(t.dialog), .backToMain = false},
+        // The start date has the focus after Tab: the date typed lands
+        // there, not in the subject.
+        {.name = "dialog, subject: Tab takes the one subject beginning so and moves on",
+         .open = typed("Kundenportal - T"), .window = t.dialog, .kind = "field", .key = "Tab",
+         .then = all({focusOn("field", ""), noWindow(t.notFound), typing(typedToday()), stays(t.dialog)}),
+         .backToMain = false},
+        {.name = "dialog, date: Enter saves the appointment", .window = t.dialog, .kind = "field", .key = "Return",
+         .then = all({closes(t.dialog, t.window), noWindow(t.notFound), holds("the one appointment stored", justOne)}),
+         .backToMain = false},
+        {.name = "window, list: Enter opens the appointment", .window = t.window, .key = "Return",
+         .then = opens(t.dialog), .backToMain = false},
+        {.name = "dialog, subject: Ctrl+S saves the unchanged appointment", .window = t.dialog, .key = "ctrl+s",
+         .then = all({closes(t.dialog, t.window), holds("the one appointment unchanged", justOne)}),
+         .backToMain = false},
+        // Typing there changes no appointment and opens nothing.
+        {.name = "window, list: Ctrl+F goes to the date search", .window = t.window, .key = "ctrl+f",
+         .then = all({typing("0101"), noWindow(t.dialog), stays(t.window)}), .backToMain = false},
+        {.name = "window, list: Esc closes the window", .open = [](XSession& s) { s.key("ctrl+f"); },
+         .window = t.window, .key = "Escape",
+         .then = all({closes(t.window), holds("the one appointment unchanged", justOne)}), .backToMain = false},
+        {.name = "generation, from-date: Enter checks and says why no run starts", .open = press(t.generationMenu),
+         .window = t.generation, .key = "Return", .then = all({openTimes(t.generation, 2), noWindow(t.result)}),
+         .backToMain = false},
+        {.name = "generation, message: Enter closes the message", .window = t.generation, .key = "Return",
+         .then = all({openTimes(t.generation, 1), noWindow(t.result)}), .backToMain = false},
+        // A full date moves on by itself: from-date, to-date.
+        {.name = "generation, from-date: Enter without a subject says so",
+         .open = [](XSession& s) {
+             s.type(typedToday());
+             s.type(typedToday());
+         },
+         .window = t.generation, .key = "Return", .then = all({openTimes(t.generation, 2), noWindow(t.result)}),
+         .backToMain = false},
+        {.name = "generation, message: Enter closes it, the subject has the focus", .window = t.generation,
+         .key = "Return",
+         .then = all({openTimes(t.generation, 1), focusOn("combo", ""),
+                      [](XSession& s) -> std::string {
+                          s.key("ctrl+a");
+                          s.type("Montage");
+                          return "";
+                      },
+                      noWindow(t.result)}),
+         .backToMain = false},
+        {.name = "generation, subject: Enter starts a run", .window = t.generation, .key = "Return",
+         .then = opens(t.result), .backToMain = false},
+        {.name = "result box, OK: Enter closes it", .window = t.result, .key = "Return",
+         .then = all({closes(t.result, t.generation), openTimes(t.generation, 1)}), .backToMain = false},
+        {.name = "generation: Ctrl+S starts a run", .window = t.generation, .key = "ctrl+s", .then = opens(t.result),
+         .backToMain = false},
+        {.name = "result box, OK: Esc closes it", .window = t.result, .key = "Escape",
+         .then = all({closes(t.result, t.generation), openTimes(t.generation, 1)}), .backToMain = false},
+        {.name = "generation: Esc closes the dialog", .window = t.generation, .key = "Escape",
+         .then = closes(t.generation)},
+    };
+}
+
+TEST_F(KeyTables, Appointments) {
+    supervisorWithSubjects();
+    loginAs("SUPV", kSupvPassword);
+    const AppointmentTitles t = {.windowMenu = {"alt+z", "t"},
+                                 .generationMenu = {"alt+z", "v"},
+                                 .window = "^Terminbuchungen$",
+                                 .dialog = "Terminbuchung bearbeiten",
+                                 .generation = "^Terminbuchungen erzeugen$",
+                                 .result = "Terminbuchungen werden erzeugt",
+                                 .notFound = "nicht gefunden"};
+    run("appointments", appointmentRows(t, Stored(data, year), mainTitle));
+}
+
+// The same for a user of an English installation.
+TEST_F(KeyTables, AppointmentsInEnglish) {
+    supervisorWithSubjects();
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    const AppointmentTitles t = {.windowMenu = {"alt+t", "a"},
+                                 .generationMenu = {"alt+t", "g"},
+                                 .window = "^Appointment bookings$",
+                                 .dialog = "Edit appointment",
+                                 .generation = "^Generate appointments$",
+                                 .result = "Generating appointment bookings",
+                                 .notFound = "not found"};
+    run("appointments EN", appointmentRows(t, Stored(data, year), mainTitle));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys
