@@ -169,8 +169,12 @@ TEST_F(KeyTables, TimeBookingsInEnglish) {
     run("timebookings EN", timeBookingRows(kEnglish, Stored(data, year)));
 }
 
-// The German run of these rows is still KeyTable.ArrivalSubject of the
-// end-to-end tests.
+TEST_F(KeyTables, ArrivalSubject) {
+    supervisorWithSubjects();
+    loginAs("SUPV", kSupvPassword);
+    run("arrival", arrivalRows(kGerman, Stored(data, year)));
+}
+
 TEST_F(KeyTables, ArrivalSubjectInEnglish) {
     supervisorWithSubjects();
     switchToEnglish();

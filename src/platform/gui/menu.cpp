@@ -1,6 +1,7 @@
 #include "platform/gui/menu.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -140,6 +141,10 @@ void XbpMenuBase::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value&
     // The item may have been disabled after it was chosen.
     if (!isItemEnabled(n)) return;
     MenuBlock block = items_[size_t(n - 1)].item.block;
+    // The closed pop-up's focus return comes from the window system after a
+    // while; taken in now, it cannot pull the focus out of a window the
+    // item opens.
+    if (block && isGuiThread()) QGuiApplication::sync();
     if (block) block(n, {}, this);
     if (itemSelected) itemSelected(xb::Value(n), {}, this);
 }
