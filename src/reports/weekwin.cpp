@@ -447,6 +447,9 @@ XbpSLE* makeDateField(VYKsymbolleiste* bar, std::function<void(xb::Date)> onDate
         if (XbpWindow* win = parentDialog(f)) SetAppFocus(win);
     };
     f->killInputFocus = [f, onDate](const xb::Value&, const xb::Value&, XbpWindow*) {
+        // Only a typed date is taken: the focus also leaves when the fill's
+        // own notice opens, and refilling then would show the notice again.
+        if (!f->changed) return;
         zDatum(f, xb::Value(true));
         const std::string t = f->getData().str();
         const xb::Date typed = c_oDt ? c_oDt->c2d(t) : xb::ctod(t);

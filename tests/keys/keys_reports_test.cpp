@@ -1,0 +1,311 @@
+// The keys of the report windows' print choice and preview, the parameter
+// dialogs of the reports menu, the attendance list and the windows of the
+// data-exchange menu, in German and English.
+#include "keytable.h"
+
+namespace pyx::test::keys {
+namespace {
+
+// The texts a table needs, in the language of the installation.
+struct Texts {
+    std::string week, month, print, cancel, preview;
+    std::string reports, data;  // the menus' hot keys
+    std::string monthlyKey, monthly, transferKey, transfer, journalKey, journal, protocolKey, protocol;
+    std::string openKey, open, importKey, import, appointmentsKey, appointments, attendance;
+};
+
+Texts german() {
+    return {.week = "Wochenbericht", .month = "Monatsbericht", .print = "Drucken", .cancel = "Abbruch",
+            .preview = "Vorschau", .reports = "alt+b", .data = "alt+d", .monthlyKey = "o",
+            .monthly = "Monatsanwesenheitsliste", .transferKey = "k", .transfer = "Umbuchungsliste",
+            .journalKey = "b", .journal = "Buchungsprotokoll", .protocolKey = "i",
+            .protocol = "Individuelles Wertprotokoll", .openKey = "o", .open = "Offene Buchungen",
+            .importKey = "i", .import = "Zeitbuchungen importieren", .appointmentsKey = "t",
+            .appointments = "Terminbuchungen importieren", .attendance = "Anwesenheitsliste"};
+}
+Texts english() {
+    return {.week = "Week report", .month = "Month report", .print = "Print", .cancel = "Cancel",
+            .preview = "Preview", .reports = "alt+r", .data = "alt+x", .monthlyKey = "l",
+            .monthly = "Monthly attendance list", .transferKey = "c", .transfer = "transfer list",
+            .journalKey = "b", .journal = "Booking journal", .protocolKey = "i",
+            .protocol = "Individual time-account protocol", .openKey = "o", .open = "open bookings",
+            .importKey = "i", .import = "Import time bookings", .appointmentsKey = "a",
+            .appointments = "Import appointment bookings", .attendance = "Attendance list"};
+}
+
+// Exactly n windows with that title are open (a report window and the
+// question or notice over it share the report's name).
+Check windowsOpen(std::string title, int n) {
+    return [title, n](XSession& s) -> std::string {
+        if (!s.counted(title, n, 10s)) return std::to_string(s.count(title)) + " windows \"" + title + "\" open";
+        XSession::pause(800);
+        if (const int now = s.count(title); now != n) return std::to_string(now) + " windows \"" + title + "\" open";
+        return "";
+    };
+}
+
+// ---- The week and month windows of a user without bookings ------------------------
+
+std::vector<Row> noBookingRows(const std::string& main, const Texts& t) {
+    std::vector<Row> rows;
+    for (auto [hot, title] : {std::pair{"F3", t.week}, std::pair{"F4", t.month}}) {
+        rows.push_back({.name = std::string(hot) + " opens the " + title + " with its notice", .open = press({}),
+                        .window = main, .key = hot, .then = windowsOpen(title, 2), .backToMain = false});
+        rows.push_back({.name = "Enter closes the notice once, the window stays",
+                        .window = title,
+                        .key = "Return",
+                        .then = all({windowsOpen(title, 1), stays(title)}),
+                        .backToMain = false});
+        rows.push_back({.name = "Esc closes the " + title, .window = title, .key = "Escape", .then = closes(title)});
+    }
+    return rows;
+}
+
+TEST_F(KeyTables, ReportsWithoutBookings) {
+    loginAs("SUPV", kSupvPassword);
+    run("reports without bookings", noBookingRows(mainTitle, german()));
+}
+
+TEST_F(KeyTables, ReportsWithoutBookingsInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("reports without bookings EN", noBookingRows(mainTitle, english()));
+}
+
+// ---- The print choice and the preview ---------------------------------------------
+
+std::vector<Row> printChoiceRows(const std::string& main, const Texts& t) {
+    std::vector<Row> rows;
+    for (auto [hot, title] : {std::pair{"F3", t.week}, std::pair{"F4", t.month}}) {
+        auto choice = [&, title](const std::string& what, const std::string& key, Check then) {
+            return Row{.name = what, .window = title, .key = key, .then = then, .backToMain = false};
+        };
+        rows.push_back({.name = std::string(hot) + " opens the " + title, .open = press({}), .window = main,
+                        .key = hot, .then = opens(title), .backToMain = false});
+        rows.push_back(choice("Ctrl+P opens the print choice with the focus on " + t.print, "ctrl+p",
+                              all({windowsOpen(title, 2), focusOn("button", t.print),
+                                   [title](XSession& s) -> std::string { s.shot("debug_" + title); return ""; }})));
+        // The choice window's buttons go by the arrows; any other key keeps the focus where it is.
+        rows.push_back(choice("Tab keeps the focus on " + t.print, "Tab",
+                              all({focusOn("button", t.print), windowsOpen(title, 2)})));
+        rows.push_back(choice("Right moves to " + t.cancel, "Right", focusOn("button", t.cancel)));
+        rows.push_back(choice("Enter on " + t.cancel + " closes the choice", "Return",
+                              all({windowsOpen(title, 1), stays(title)})));
+        rows.push_back(choice("Ctrl+P opens the choice again", "ctrl+p",
+                              all({windowsOpen(title, 2), focusOn("button", t.print)})));
+        rows.push_back(choice("Esc cancels the choice", "Escape", all({windowsOpen(title, 1), stays(title)})));
+        rows.push_back(choice("Ctrl+P opens the choice a third time", "ctrl+p",
+                              all({windowsOpen(title, 2), focusOn("button", t.print)})));
+        rows.push_back(choice("Enter on " + t.print + " shows the preview", "Return", opens(t.preview)));
+        rows.push_back({.name = "Tab in the preview lands on a visible control", .window = t.preview, .key = "Tab",
+                        .then = [](XSession& s) -> std::string {
+                            if (XSession::waitFor([&] { return s.focus().visible; }, 3s)) return "";
+                            return "the focus is on " + XSession::describe(s.focus());
+                        },
+                        .backToMain = false});
+        rows.push_back({.name = "Esc closes the preview, back in the " + title, .window = t.preview,
+                        .key = "Escape", .then = closes(t.preview, title), .backToMain = false});
+        rows.push_back({.name = "Esc closes the " + title, .window = title, .key = "Escape", .then = closes(title)});
+    }
+    return rows;
+}
+
+TEST_F(KeyTables, PrintChoiceAndPreview) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs(staff.front().id, staff.front().password);
+    run("print choice", printChoiceRows(mainTitle, german()));
+}
+
+TEST_F(KeyTables, PrintChoiceAndPreviewInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs(staff.front().id, staff.front().password);
+    run("print choice EN", printChoiceRows(mainTitle, english()));
+}
+
+// ---- The dialogs of the reports menu ----------------------------------------------
+
+// What is open and where the focus is, for a row that looks.
+Check tellWhatIsOpen() {
+    return [](XSession& s) -> std::string {
+        XSession::pause(2000);
+        std::string w;
+        for (const auto& t : s.windows()) w += "\"" + t + "\" ";
+        return "open: " + w + "focus " + XSession::describe(s.focus());
+    };
+}
+
+// A dialog from a menu entry: it opens with the focus on a visible control,
+// Tab moves it to another visible one, Esc cancels; opened again, Space on
+// its cancel button closes it; opened a third time, Enter confirms it and
+// what follows is checked.
+void dialogRows(std::vector<Row>& rows, const std::string& what, std::vector<std::string> menu,
+                const std::string& title, const std::string& cancel, const std::string& under,
+                Check afterEnter) {
+    rows.push_back({.name = "the menu opens the " + what, .open = press(menu), .then = opens(title),
+                    .backToMain = false});
+    rows.push_back({.name = "the focus is on a visible control", .window = title,
+                    .then = [](XSession& s) -> std::string {
+                        if (XSession::waitFor([&] { return s.focus().visible && !s.focus().kind.empty(); }, 3s))
+                            return "";
+                        return "the focus is on " + XSession::describe(s.focus());
+                    },
+                    .backToMain = false});
+    rows.push_back({.name = "Tab moves the focus, visibly", .window = title, .key = "Tab",
+                    .then = [title](XSession& s) -> std::string {
+                        XSession::pause(400);
+                        const auto f = s.focus();
+                        if (!f.visible || f.kind.empty()) return "the focus is on " + XSession::describe(f);
+                        return stays(title)(s);
+                    },
+                    .backToMain = false});
+    rows.push_back({.name = "Esc closes the " + what, .window = title, .key = "Escape",
+                    .then = closes(title, under)});
+    rows.push_back({.name = "the menu opens the " + what + " again", .open = press(menu), .then = opens(title),
+                    .backToMain = false});
+    rows.push_back({.name = "Tab reaches " + cancel, .open = tabTo("button", cancel), .window = title,
+                    .then = focusOn("button", cancel), .backToMain = false});
+    rows.push_back({.name = "Space on the focused " + cancel + " closes the " + what, .window = title,
+                    .kind = "button", .control = cancel, .key = "space", .then = closes(title, under)});
+    rows.push_back({.name = "the menu opens the " + what + " a third time", .open = press(menu),
+                    .then = opens(title), .backToMain = false});
+    rows.push_back({.name = "Enter confirms the " + what, .window = title, .key = "Return", .then = afterEnter});
+}
+
+std::vector<Row> reportDialogRows(const std::string& main, const Texts& t) {
+    std::vector<Row> rows;
+    dialogRows(rows, "monthly attendance list", {t.reports, t.monthlyKey}, t.monthly, t.cancel, main,
+               tellWhatIsOpen());
+    dialogRows(rows, "booking journal", {t.reports, t.journalKey}, t.journal, t.cancel, main, tellWhatIsOpen());
+    dialogRows(rows, "transfer list", {t.reports, t.transferKey}, t.transfer, t.cancel, main, tellWhatIsOpen());
+    dialogRows(rows, "time-account protocol", {t.reports, t.protocolKey}, t.protocol, t.cancel, main,
+               tellWhatIsOpen());
+    return rows;
+}
+
+// The time-account protocol has its menu entry with [IWPLASU] in the
+// settings text QVL.INI of the template store.
+void withProtocol(const std::string& data) {
+    c_DatP = data;
+    std::string ini;
+    IN_READ("QVL.INI", ini);
+    ASSERT_TRUE(IN_SAVE("QVL.INI", "[IWPLASU]\r\n\r\n" + ini, "QVL.INI"));
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+}
+
+TEST_F(KeyTables, ReportsMenuDialogs) {
+    withProtocol(data);
+    loginAs("SUPV", kSupvPassword);
+    run("reports menu dialogs", reportDialogRows(mainTitle, german()));
+}
+
+TEST_F(KeyTables, ReportsMenuDialogsInEnglish) {
+    withProtocol(data);
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("reports menu dialogs EN", reportDialogRows(mainTitle, english()));
+}
+
+// ---- The attendance list ----------------------------------------------------------
+
+std::vector<Row> attendanceRows(const std::string& main, const Texts& t) {
+    const std::string list = t.attendance;
+    auto in = [&](const std::string& what, const std::string& key, Check then) {
+        return Row{.name = what, .window = list, .key = key, .then = then, .backToMain = false};
+    };
+    return {
+        {.name = "Ctrl+F2 opens the attendance list", .open = press({}), .window = main, .key = "ctrl+F2",
+         .then = opens(list), .backToMain = false},
+        in("F2 shows the present only, the list keeps the focus", "F2", stays(list)),
+        in("F3 shows the absent only", "F3", stays(list)),
+        in("Ctrl+N builds the list anew", "ctrl+n", stays(list)),
+        in("Ctrl+F puts the cursor into the search field", "ctrl+f", focusOn("field", "")),
+        in("a name is typed into the search field", "type:a", all({focusOn("field", ""), stays(list)})),
+        in("Enter searches on, the focus stays", "Return", all({focusOn("field", ""), stays(list)})),
+        in("F8 opens the restriction", "F8",
+           [](XSession& s) -> std::string {
+               XSession::pause(800);
+               if (s.windows().size() < 3) return "no restriction dialog opened";
+               return "";
+           }),
+        {.name = "Esc closes the restriction, the list stays",
+         .key = "Escape",
+         .then = [list](XSession& s) -> std::string {
+             if (!XSession::waitFor([&] { return s.windows().size() == 2; }, 5s)) return "the restriction is still open";
+             return s.count(list) == 1 ? "" : "the attendance list closed";
+         },
+         .backToMain = false},
+        {.name = "Esc in the list hands the focus to the main window", .window = list, .key = "Escape",
+         .then = [main, list](XSession& s) -> std::string {
+             if (!s.active(main, 5s)) return "\"" + s.activeTitle() + "\" is active";
+             return s.count(list) == 1 ? "" : "the attendance list closed";
+         },
+         .backToMain = false},
+        {.name = "its close box closes it", .window = list, .key = "alt+F4", .then = closes(list)},
+    };
+}
+
+TEST_F(KeyTables, AttendanceListKeys) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs("SUPV", kSupvPassword);
+    run("attendance list", attendanceRows(mainTitle, german()));
+}
+
+TEST_F(KeyTables, AttendanceListKeysInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("attendance list EN", attendanceRows(mainTitle, english()));
+}
+
+// ---- The data-exchange menu -------------------------------------------------------
+
+std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
+    std::vector<Row> rows;
+    dialogRows(rows, "open-bookings check", {t.data, t.openKey}, t.open, t.cancel, main, tellWhatIsOpen());
+    dialogRows(rows, "booking export", {t.data, "Down", "Return"}, "Export", t.cancel, main, tellWhatIsOpen());
+    rows.push_back({.name = "the menu starts the booking import", .open = press({t.data, t.importKey}),
+                    .then = [](XSession& s) -> std::string {
+                        XSession::pause(1500);
+                        return s.windows().size() >= 2 ? "" : "no window opened";
+                    },
+                    .backToMain = false});
+    rows.push_back({.name = "Enter confirms its message, back in the main window", .key = "Return",
+                    .then = [main](XSession& s) -> std::string {
+                        if (!XSession::waitFor([&] { return s.windows().size() == 1; }, 8s))
+                            return std::to_string(s.windows().size()) + " windows open";
+                        return s.active(main, 5s) ? "" : "\"" + s.activeTitle() + "\" is active";
+                    }});
+    rows.push_back({.name = "the menu starts the appointment import", .open = press({t.data, t.appointmentsKey}),
+                    .then = [](XSession& s) -> std::string {
+                        XSession::pause(1500);
+                        return s.windows().size() >= 2 ? "" : "no window opened";
+                    },
+                    .backToMain = false});
+    rows.push_back({.name = "Esc closes its message, back in the main window", .key = "Escape",
+                    .then = [main](XSession& s) -> std::string {
+                        if (!XSession::waitFor([&] { return s.windows().size() == 1; }, 8s))
+                            return std::to_string(s.windows().size()) + " windows open";
+                        return s.active(main, 5s) ? "" : "\"" + s.activeTitle() + "\" is active";
+                    }});
+    return rows;
+}
+
+TEST_F(KeyTables, DataExchangeMenu) {
+    loginAs("SUPV", kSupvPassword);
+    run("data exchange", dataExchangeRows(mainTitle, german()));
+}
+
+TEST_F(KeyTables, DataExchangeMenuInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("data exchange EN", dataExchangeRows(mainTitle, english()));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys
