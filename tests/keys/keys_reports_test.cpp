@@ -12,6 +12,7 @@ struct Texts {
     std::string reports, data;  // the menus' hot keys
     std::string monthlyKey, monthly, transferKey, transfer, journalKey, journal, protocolKey, protocol;
     std::string openKey, open, importKey, import, appointmentsKey, appointments, attendance;
+    std::string ok, abort, previewButton, presentOnly, restriction, everyone;
 };
 
 Texts german() {
@@ -21,7 +22,9 @@ Texts german() {
             .journalKey = "b", .journal = "Buchungsprotokoll", .protocolKey = "i",
             .protocol = "Individuelles Wertprotokoll", .openKey = "o", .open = "Offene Buchungen",
             .importKey = "i", .import = "Zeitbuchungen importieren", .appointmentsKey = "t",
-            .appointments = "Terminbuchungen importieren", .attendance = "Anwesenheitsliste"};
+            .appointments = "Terminbuchungen importieren", .attendance = "Anwesenheitsliste", .ok = "OK",
+            .abort = "Abbrechen", .previewButton = "Vorschau", .presentOnly = "Nur Anwesende",
+            .restriction = "Einschränkung", .everyone = "Alle Mitarbeiter"};
 }
 Texts english() {
     return {.week = "Week report", .month = "Month report", .print = "Print", .cancel = "Cancel",
@@ -30,7 +33,9 @@ Texts english() {
             .journalKey = "b", .journal = "Booking journal", .protocolKey = "i",
             .protocol = "Individual time-account protocol", .openKey = "o", .open = "open bookings",
             .importKey = "i", .import = "Import time bookings", .appointmentsKey = "a",
-            .appointments = "Import appointment bookings", .attendance = "Attendance list"};
+            .appointments = "Import appointment bookings", .attendance = "Attendance list", .ok = "OK",
+            .abort = "Cancel", .previewButton = "Preview", .presentOnly = "Present only",
+            .restriction = "Restriction", .everyone = "All employees"};
 }
 
 // Exactly n windows with that title are open (a report window and the
@@ -41,6 +46,16 @@ Check windowsOpen(std::string title, int n) {
         XSession::pause(800);
         if (const int now = s.count(title); now != n) return std::to_string(now) + " windows \"" + title + "\" open";
         return "";
+    };
+}
+
+// The focus is on some control of the active window that shows it.
+Check focusOnAControl() {
+    return [](XSession& s) -> std::string {
+        if (XSession::waitFor([&] { const auto f = s.focus(); return f.drawn && !f.kind.empty() && f.kind != "none"; },
+                              3s))
+            return "";
+        return "the focus is on " + XSession::describe(s.focus());
     };
 }
 
@@ -83,8 +98,7 @@ std::vector<Row> printChoiceRows(const std::string& main, const Texts& t) {
         rows.push_back({.name = std::string(hot) + " opens the " + title, .open = press({}), .window = main,
                         .key = hot, .then = opens(title), .backToMain = false});
         rows.push_back(choice("Ctrl+P opens the print choice with the focus on " + t.print, "ctrl+p",
-                              all({windowsOpen(title, 2), focusOn("button", t.print),
-                                   [title](XSession& s) -> std::string { s.shot("debug_" + title); return ""; }})));
+                              all({windowsOpen(title, 2), focusShown("button", t.print)})));
         // The choice window's buttons go by the arrows; any other key keeps the focus where it is.
         rows.push_back(choice("Tab keeps the focus on " + t.print, "Tab",
                               all({focusOn("button", t.print), windowsOpen(title, 2)})));
@@ -92,17 +106,13 @@ std::vector<Row> printChoiceRows(const std::string& main, const Texts& t) {
         rows.push_back(choice("Enter on " + t.cancel + " closes the choice", "Return",
                               all({windowsOpen(title, 1), stays(title)})));
         rows.push_back(choice("Ctrl+P opens the choice again", "ctrl+p",
-                              all({windowsOpen(title, 2), focusOn("button", t.print)})));
+                              all({windowsOpen(title, 2), focusShown("button", t.print)})));
         rows.push_back(choice("Esc cancels the choice", "Escape", all({windowsOpen(title, 1), stays(title)})));
         rows.push_back(choice("Ctrl+P opens the choice a third time", "ctrl+p",
-                              all({windowsOpen(title, 2), focusOn("button", t.print)})));
+                              all({windowsOpen(title, 2), focusShown("button", t.print)})));
         rows.push_back(choice("Enter on " + t.print + " shows the preview", "Return", opens(t.preview)));
         rows.push_back({.name = "Tab in the preview lands on a visible control", .window = t.preview, .key = "Tab",
-                        .then = [](XSession& s) -> std::string {
-                            if (XSession::waitFor([&] { return s.focus().visible; }, 3s)) return "";
-                            return "the focus is on " + XSession::describe(s.focus());
-                        },
-                        .backToMain = false});
+                        .then = focusOnAControl(), .backToMain = false});
         rows.push_back({.name = "Esc closes the preview, back in the " + title, .window = t.preview,
                         .key = "Escape", .then = closes(t.preview, title), .backToMain = false});
         rows.push_back({.name = "Esc closes the " + title, .window = title, .key = "Escape", .then = closes(title)});
@@ -127,39 +137,20 @@ TEST_F(KeyTables, PrintChoiceAndPreviewInEnglish) {
 
 // ---- The dialogs of the reports menu ----------------------------------------------
 
-// What is open and where the focus is, for a row that looks.
-Check tellWhatIsOpen() {
-    return [](XSession& s) -> std::string {
-        XSession::pause(2000);
-        std::string w;
-        for (const auto& t : s.windows()) w += "\"" + t + "\" ";
-        return "open: " + w + "focus " + XSession::describe(s.focus());
-    };
-}
-
 // A dialog from a menu entry: it opens with the focus on a visible control,
 // Tab moves it to another visible one, Esc cancels; opened again, Space on
 // its cancel button closes it; opened a third time, Enter confirms it and
-// what follows is checked.
+// the rows after follow.
 void dialogRows(std::vector<Row>& rows, const std::string& what, std::vector<std::string> menu,
                 const std::string& title, const std::string& cancel, const std::string& under,
-                Check afterEnter) {
+                Check afterEnter, std::vector<Row> after = {}) {
     rows.push_back({.name = "the menu opens the " + what, .open = press(menu), .then = opens(title),
                     .backToMain = false});
     rows.push_back({.name = "the focus is on a visible control", .window = title,
-                    .then = [](XSession& s) -> std::string {
-                        if (XSession::waitFor([&] { return s.focus().visible && !s.focus().kind.empty(); }, 3s))
-                            return "";
-                        return "the focus is on " + XSession::describe(s.focus());
-                    },
+                    .then = focusOnAControl(),
                     .backToMain = false});
     rows.push_back({.name = "Tab moves the focus, visibly", .window = title, .key = "Tab",
-                    .then = [title](XSession& s) -> std::string {
-                        XSession::pause(400);
-                        const auto f = s.focus();
-                        if (!f.visible || f.kind.empty()) return "the focus is on " + XSession::describe(f);
-                        return stays(title)(s);
-                    },
+                    .then = all({focusOnAControl(), stays(title)}),
                     .backToMain = false});
     rows.push_back({.name = "Esc closes the " + what, .window = title, .key = "Escape",
                     .then = closes(title, under)});
@@ -171,17 +162,32 @@ void dialogRows(std::vector<Row>& rows, const std::string& what, std::vector<std
                     .kind = "button", .control = cancel, .key = "space", .then = closes(title, under)});
     rows.push_back({.name = "the menu opens the " + what + " a third time", .open = press(menu),
                     .then = opens(title), .backToMain = false});
-    rows.push_back({.name = "Enter confirms the " + what, .window = title, .key = "Return", .then = afterEnter});
+    rows.push_back({.name = "Enter confirms the " + what, .window = title, .key = "Return", .then = afterEnter,
+                    .backToMain = after.empty()});
+    rows.insert(rows.end(), after.begin(), after.end());
 }
 
 std::vector<Row> reportDialogRows(const std::string& main, const Texts& t) {
     std::vector<Row> rows;
+    // Enter in the parameter dialog is its OK: the print choice follows, on its first button.
     dialogRows(rows, "monthly attendance list", {t.reports, t.monthlyKey}, t.monthly, t.cancel, main,
-               tellWhatIsOpen());
-    dialogRows(rows, "booking journal", {t.reports, t.journalKey}, t.journal, t.cancel, main, tellWhatIsOpen());
-    dialogRows(rows, "transfer list", {t.reports, t.transferKey}, t.transfer, t.cancel, main, tellWhatIsOpen());
+               all({windowsOpen(t.monthly, 1), focusShown("button", t.previewButton)}),
+               {{.name = "Esc closes the print choice, the dialog asks again", .window = t.monthly,
+                 .key = "Escape", .then = all({windowsOpen(t.monthly, 1), focusShown("button", t.everyone)}),
+                 .backToMain = false},
+                {.name = "Esc closes the dialog", .window = t.monthly, .key = "Escape",
+                 .then = closes(t.monthly, main)}});
+    // Without bookings the journal tells so; the dialog stays for other criteria.
+    dialogRows(rows, "booking journal", {t.reports, t.journalKey}, t.journal, t.cancel, main,
+               all({windowsOpen(t.journal, 2), focusOn("button", t.ok)}),
+               {{.name = "Enter closes the notice, the journal dialog stays", .window = t.journal, .key = "Return",
+                 .then = all({windowsOpen(t.journal, 1), stays(t.journal)})}});
+    // The focus starts in the subject field, where Enter has no meaning.
+    dialogRows(rows, "transfer list", {t.reports, t.transferKey}, t.transfer, t.cancel, main,
+               all({windowsOpen(t.transfer, 1), stays(t.transfer)}));
+    // Without an evaluated month OK is disabled, so Enter does nothing.
     dialogRows(rows, "time-account protocol", {t.reports, t.protocolKey}, t.protocol, t.cancel, main,
-               tellWhatIsOpen());
+               all({windowsOpen(t.protocol, 1), stays(t.protocol)}));
     return rows;
 }
 
@@ -219,25 +225,18 @@ std::vector<Row> attendanceRows(const std::string& main, const Texts& t) {
     return {
         {.name = "Ctrl+F2 opens the attendance list", .open = press({}), .window = main, .key = "ctrl+F2",
          .then = opens(list), .backToMain = false},
-        in("F2 shows the present only, the list keeps the focus", "F2", stays(list)),
-        in("F3 shows the absent only", "F3", stays(list)),
+        // Nobody has come in: the list says so.
+        in("F2 shows the present only", "F2", opens(t.presentOnly)),
+        {.name = "Enter closes the notice, back in the list", .window = t.presentOnly, .key = "Return",
+         .then = closes(t.presentOnly, list), .backToMain = false},
+        in("F3 shows the absent only, the list keeps the focus", "F3", stays(list)),
         in("Ctrl+N builds the list anew", "ctrl+n", stays(list)),
         in("Ctrl+F puts the cursor into the search field", "ctrl+f", focusOn("field", "")),
-        in("a name is typed into the search field", "type:a", all({focusOn("field", ""), stays(list)})),
+        in("a name is typed into the search field", "type:m", all({focusOn("field", ""), stays(list)})),
         in("Enter searches on, the focus stays", "Return", all({focusOn("field", ""), stays(list)})),
-        in("F8 opens the restriction", "F8",
-           [](XSession& s) -> std::string {
-               XSession::pause(800);
-               if (s.windows().size() < 3) return "no restriction dialog opened";
-               return "";
-           }),
-        {.name = "Esc closes the restriction, the list stays",
-         .key = "Escape",
-         .then = [list](XSession& s) -> std::string {
-             if (!XSession::waitFor([&] { return s.windows().size() == 2; }, 5s)) return "the restriction is still open";
-             return s.count(list) == 1 ? "" : "the attendance list closed";
-         },
-         .backToMain = false},
+        in("F8 opens the restriction", "F8", opens(t.restriction)),
+        {.name = "Esc closes the restriction, the list stays", .window = t.restriction, .key = "Escape",
+         .then = closes(t.restriction, list), .backToMain = false},
         {.name = "Esc in the list hands the focus to the main window", .window = list, .key = "Escape",
          .then = [main, list](XSession& s) -> std::string {
              if (!s.active(main, 5s)) return "\"" + s.activeTitle() + "\" is active";
@@ -265,10 +264,37 @@ TEST_F(KeyTables, AttendanceListKeysInEnglish) {
 
 // ---- The data-exchange menu -------------------------------------------------------
 
+// The export's parameter dialog bears the main window's title: two windows of that name.
+Check twoMainWindows(const std::string& main) { return windowsOpen(main, 2); }
+
+Check backInMain(const std::string& main) {
+    return [main](XSession& s) -> std::string {
+        if (!XSession::waitFor([&] { return s.windows().size() == 1; }, 8s))
+            return std::to_string(s.windows().size()) + " windows open";
+        return s.active(main, 5s) ? "" : "\"" + s.activeTitle() + "\" is active";
+    };
+}
+
 std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
     std::vector<Row> rows;
-    dialogRows(rows, "open-bookings check", {t.data, t.openKey}, t.open, t.cancel, main, tellWhatIsOpen());
-    dialogRows(rows, "booking export", {t.data, "Down", "Return"}, "Export", t.cancel, main, tellWhatIsOpen());
+    // Enter is the dialog's OK; without open bookings a notice says so.
+    dialogRows(rows, "open-bookings check", {t.data, t.openKey}, t.open, t.cancel, main,
+               all({windowsOpen(t.open, 1), focusOn("button", t.ok)}),
+               {{.name = "Enter closes the notice, the check asks again", .window = t.open, .key = "Return",
+                 .then = all({windowsOpen(t.open, 1), focusShown("button", t.everyone)}), .backToMain = false},
+                {.name = "Esc closes the check", .window = t.open, .key = "Escape", .then = closes(t.open)}});
+    const std::vector<std::string> exportMenu = {t.data, "Down", "Return"};
+    rows.push_back({.name = "the menu opens the booking export", .open = press(exportMenu),
+                    .then = all({twoMainWindows(main), focusOnAControl()}), .backToMain = false});
+    rows.push_back({.name = "Tab moves the focus, visibly", .key = "Tab", .then = focusOnAControl(),
+                    .backToMain = false});
+    rows.push_back({.name = "Esc cancels the export", .key = "Escape", .then = backInMain(main)});
+    rows.push_back({.name = "the menu opens the booking export again", .open = press(exportMenu),
+                    .then = twoMainWindows(main), .backToMain = false});
+    rows.push_back({.name = "Tab reaches " + t.abort, .open = tabTo("button", t.abort),
+                    .then = focusOn("button", t.abort), .backToMain = false});
+    rows.push_back({.name = "Space on the focused " + t.abort + " cancels the export", .kind = "button",
+                    .control = t.abort, .key = "space", .then = backInMain(main)});
     rows.push_back({.name = "the menu starts the booking import", .open = press({t.data, t.importKey}),
                     .then = [](XSession& s) -> std::string {
                         XSession::pause(1500);
@@ -276,11 +302,7 @@ std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
                     },
                     .backToMain = false});
     rows.push_back({.name = "Enter confirms its message, back in the main window", .key = "Return",
-                    .then = [main](XSession& s) -> std::string {
-                        if (!XSession::waitFor([&] { return s.windows().size() == 1; }, 8s))
-                            return std::to_string(s.windows().size()) + " windows open";
-                        return s.active(main, 5s) ? "" : "\"" + s.activeTitle() + "\" is active";
-                    }});
+                    .then = backInMain(main)});
     rows.push_back({.name = "the menu starts the appointment import", .open = press({t.data, t.appointmentsKey}),
                     .then = [](XSession& s) -> std::string {
                         XSession::pause(1500);
@@ -288,11 +310,7 @@ std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
                     },
                     .backToMain = false});
     rows.push_back({.name = "Esc closes its message, back in the main window", .key = "Escape",
-                    .then = [main](XSession& s) -> std::string {
-                        if (!XSession::waitFor([&] { return s.windows().size() == 1; }, 8s))
-                            return std::to_string(s.windows().size()) + " windows open";
-                        return s.active(main, 5s) ? "" : "\"" + s.activeTitle() + "\" is active";
-                    }});
+                    .then = backInMain(main)});
     return rows;
 }
 

@@ -79,6 +79,15 @@ inline Check focusOn(std::string kind, std::string control) {
         return "the focus is on " + XSession::describe(s.focus()) + ", not on " + kind + " \"" + control + "\"";
     };
 }
+// The focus is on that control and the control draws it (a button its
+// focus frame), so the user sees where the next key goes.
+inline Check focusShown(std::string kind, std::string control) {
+    return [kind, control](XSession& s) -> std::string {
+        if (!s.focusedOn(kind, control)) return focusOn(kind, control)(s);
+        if (XSession::waitFor([&] { return s.focus().drawn; }, 2s)) return "";
+        return kind + " \"" + control + "\" has the focus but shows no focus frame";
+    };
+}
 // Several checks, in order; the first that fails says what went wrong.
 inline Check all(std::vector<Check> checks) {
     return [checks](XSession& s) -> std::string {
