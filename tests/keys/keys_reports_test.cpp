@@ -225,18 +225,20 @@ std::vector<Row> attendanceRows(const std::string& main, const Texts& t) {
     return {
         {.name = "Ctrl+F2 opens the attendance list", .open = press({}), .window = main, .key = "ctrl+F2",
          .then = opens(list), .backToMain = false},
+        in("F8 opens the restriction", "F8", opens(t.restriction)),
+        {.name = "Esc closes the restriction, the list stays", .window = t.restriction, .key = "Escape",
+         .then = closes(t.restriction, list), .backToMain = false},
         // Nobody has come in: the list says so.
         in("F2 shows the present only", "F2", opens(t.presentOnly)),
         {.name = "Enter closes the notice, back in the list", .window = t.presentOnly, .key = "Return",
          .then = closes(t.presentOnly, list), .backToMain = false},
         in("F3 shows the absent only, the list keeps the focus", "F3", stays(list)),
+        // Narrowed to the absent, the list offers no further narrowing.
+        in("F8 after the narrowing does nothing", "F8", stays(list)),
         in("Ctrl+N builds the list anew", "ctrl+n", stays(list)),
         in("Ctrl+F puts the cursor into the search field", "ctrl+f", focusOn("field", "")),
         in("a name is typed into the search field", "type:m", all({focusOn("field", ""), stays(list)})),
         in("Enter searches on, the focus stays", "Return", all({focusOn("field", ""), stays(list)})),
-        in("F8 opens the restriction", "F8", opens(t.restriction)),
-        {.name = "Esc closes the restriction, the list stays", .window = t.restriction, .key = "Escape",
-         .then = closes(t.restriction, list), .backToMain = false},
         {.name = "Esc in the list hands the focus to the main window", .window = list, .key = "Escape",
          .then = [main, list](XSession& s) -> std::string {
              if (!s.active(main, 5s)) return "\"" + s.activeTitle() + "\" is active";
