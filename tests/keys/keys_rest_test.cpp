@@ -69,7 +69,9 @@ TEST_F(KeyTables, ReportDateFieldsInEnglish) {
 
 // The supervisor of a fresh data directory (no waiting request at login).
 struct DialogTexts {
-    std::string reportsMenu, transferKey, transfer, cancel, project, quit;
+    // The project report's title, and a part of it once the report is
+    // filled: then it names the report kind.
+    std::string reportsMenu, transferKey, transfer, cancel, project, projectFilled, quit;
 };
 
 std::vector<Row> reportButtonRows(const std::string& main, const DialogTexts& t) {
@@ -82,10 +84,10 @@ std::vector<Row> reportButtonRows(const std::string& main, const DialogTexts& t)
          .kind = "button", .control = t.cancel, .key = "Return", .then = closes(t.transfer)},
         {.name = "F5 opens the project report", .open = press({}), .window = main, .key = "F5",
          .then = opens(t.project), .backToMain = false},
-        {.name = "Tab reaches Quit", .open = tabTo("button", t.quit), .window = t.project,
+        {.name = "Tab reaches Quit", .open = tabTo("button", t.quit), .window = t.projectFilled,
          .then = focusOn("button", t.quit), .backToMain = false},
-        {.name = "Enter on the focused Quit closes the project report", .window = t.project, .kind = "button",
-         .control = t.quit, .key = "Return", .then = closes(t.project)},
+        {.name = "Enter on the focused Quit closes the project report", .window = t.projectFilled,
+         .kind = "button", .control = t.quit, .key = "Return", .then = closes(t.projectFilled)},
         {.name = "F5 opens the project report again", .open = press({}), .window = main, .key = "F5",
          .then = opens(t.project), .backToMain = false},
         {.name = "Esc closes the project report", .window = t.project, .key = "Escape", .then = closes(t.project)},
@@ -95,14 +97,14 @@ std::vector<Row> reportButtonRows(const std::string& main, const DialogTexts& t)
 TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
     loginAs("SUPV", kSupvPassword);
     run("report dialog buttons",
-        reportButtonRows(mainTitle, {"alt+b", "k", "Umbuchungsliste", "Abbruch", "bericht", "Beenden"}));
+        reportButtonRows(mainTitle, {"alt+b", "k", "Umbuchungsliste", "Abbruch", "bericht", "bericht", "Beenden"}));
 }
 
 TEST_F(KeyTables, ButtonsOfTheReportDialogsInEnglish) {
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     run("report dialog buttons EN",
-        reportButtonRows(mainTitle, {"alt+r", "c", "transfer list", "Cancel", "Project report", "Quit"}));
+        reportButtonRows(mainTitle, {"alt+r", "c", "transfer list", "Cancel", "Project report", "per subject", "Quit"}));
 }
 
 // The definition-text editor of the options' technical page has no buttons:
