@@ -8,7 +8,8 @@ namespace {
 
 // The texts a table needs, in the language of the installation.
 struct Texts {
-    std::string week, month, print, cancel, preview;
+    std::string week, month, print, cancel;
+    std::string preview;  // the preview's title begins so; the print run's progress is titled without the dash
     std::string reports, data;  // the menus' hot keys
     std::string monthlyKey, monthly, transferKey, transfer, journalKey, journal, protocolKey, protocol;
     std::string openKey, open, importKey, import, appointmentsKey, appointments, attendance;
@@ -17,7 +18,7 @@ struct Texts {
 
 Texts german() {
     return {.week = "Wochenbericht", .month = "Monatsbericht", .print = "Drucken", .cancel = "Abbruch",
-            .preview = "Vorschau", .reports = "alt+b", .data = "alt+d", .monthlyKey = "o",
+            .preview = "Vorschau - ", .reports = "alt+b", .data = "alt+d", .monthlyKey = "o",
             .monthly = "Monatsanwesenheitsliste", .transferKey = "k", .transfer = "Umbuchungsliste",
             .journalKey = "b", .journal = "Buchungsprotokoll", .protocolKey = "i",
             .protocol = "Individuelles Wertprotokoll", .openKey = "o", .open = "Offene Buchungen",
@@ -28,7 +29,7 @@ Texts german() {
 }
 Texts english() {
     return {.week = "Week report", .month = "Month report", .print = "Print", .cancel = "Cancel",
-            .preview = "Preview", .reports = "alt+r", .data = "alt+x", .monthlyKey = "l",
+            .preview = "Preview - ", .reports = "alt+r", .data = "alt+x", .monthlyKey = "l",
             .monthly = "Monthly attendance list", .transferKey = "c", .transfer = "transfer list",
             .journalKey = "b", .journal = "Booking journal", .protocolKey = "i",
             .protocol = "Individual time-account protocol", .openKey = "o", .open = "open bookings",
