@@ -193,24 +193,17 @@ std::vector<Row> reportDialogRows(const std::string& main, const Texts& t) {
 }
 
 // The time-account protocol has its menu entry with [IWPLASU] in the
-// settings text QVL.INI of the template store.
-void withProtocol(const std::string& data) {
-    c_DatP = data;
-    std::string ini;
-    IN_READ("QVL.INI", ini);
-    ASSERT_TRUE(IN_SAVE("QVL.INI", "[IWPLASU]\r\n\r\n" + ini, "QVL.INI"));
-    dbe::DBCLOSEALL();
-    c_DatP.clear();
-}
+// settings text QVL.INI.
+constexpr const char* kWithProtocol = "[IWPLASU]\r\n\r\n";
 
 TEST_F(KeyTables, ReportsMenuDialogs) {
-    withProtocol(data);
+    prependToStoredText("QVL.INI", kWithProtocol);
     loginAs("SUPV", kSupvPassword);
     run("reports menu dialogs", reportDialogRows(mainTitle, german()));
 }
 
 TEST_F(KeyTables, ReportsMenuDialogsInEnglish) {
-    withProtocol(data);
+    prependToStoredText("QVL.INI", kWithProtocol);
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     run("reports menu dialogs EN", reportDialogRows(mainTitle, english()));
@@ -298,23 +291,56 @@ std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
                     .then = focusOn("button", t.abort), .backToMain = false});
     rows.push_back({.name = "Space on the focused " + t.abort + " cancels the export", .kind = "button",
                     .control = t.abort, .key = "space", .then = backInMain(main)});
+    // Without an import file each import tells so in a message.
+    const Check aMessageOpens = [](XSession& s) -> std::string {
+        XSession::pause(1500);
+        return s.windows().size() >= 2 ? "" : "no window opened";
+    };
     rows.push_back({.name = "the menu starts the booking import", .open = press({t.data, t.importKey}),
-                    .then = [](XSession& s) -> std::string {
-                        XSession::pause(1500);
-                        return s.windows().size() >= 2 ? "" : "no window opened";
-                    },
-                    .backToMain = false});
+                    .then = aMessageOpens, .backToMain = false});
     rows.push_back({.name = "Enter confirms its message, back in the main window", .key = "Return",
                     .then = backInMain(main)});
     rows.push_back({.name = "the menu starts the appointment import", .open = press({t.data, t.appointmentsKey}),
-                    .then = [](XSession& s) -> std::string {
-                        XSession::pause(1500);
-                        return s.windows().size() >= 2 ? "" : "no window opened";
-                    },
-                    .backToMain = false});
+                    .then = aMessageOpens, .backToMain = false});
     rows.push_back({.name = "Esc closes its message, back in the main window", .key = "Escape",
                     .then = backInMain(main)});
     return rows;
+}
+
+// The subject import is a button of the subjects' toolbar (no key reaches it).
+std::vector<Row> subjectImportRows(const std::string& main, std::vector<std::string> menu, const std::string& title) {
+    return {
+        {.name = "the master-data menu opens the subjects", .open = press(menu), .then = opens(title),
+         .backToMain = false},
+        {.name = "the import button tells that there is no import file",
+         .open = [](XSession& s) { s.clickAt(636, 282); },
+         .then = [title](XSession& s) -> std::string {
+             if (!XSession::waitFor([&] { return s.windows().size() >= 3; }, 8s)) return "no message opened";
+             return s.activeTitle().find(title) == std::string::npos || s.count(title) > 1
+                        ? ""
+                        : "the subjects window kept the focus";
+         },
+         .backToMain = false},
+        {.name = "Enter closes the message, back in the subjects", .key = "Return",
+         .then = [title](XSession& s) -> std::string {
+             if (!XSession::waitFor([&] { return s.windows().size() == 2; }, 8s))
+                 return std::to_string(s.windows().size()) + " windows open";
+             return stays(title)(s);
+         },
+         .backToMain = false},
+        {.name = "Esc closes the subjects", .window = title, .key = "Escape", .then = closes(title, main)},
+    };
+}
+
+TEST_F(KeyTables, SubjectImport) {
+    loginAs("SUPV", kSupvPassword);
+    run("subject import", subjectImportRows(mainTitle, {"alt+s", "p"}, "Betreffe"));
+}
+
+TEST_F(KeyTables, SubjectImportInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("subject import EN", subjectImportRows(mainTitle, {"alt+d", "s"}, "Subjects"));
 }
 
 TEST_F(KeyTables, DataExchangeMenu) {

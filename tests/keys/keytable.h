@@ -178,13 +178,19 @@ protected:
     // settings text PYX.INI, kept with what pyxgen stored there); call before
     // the login.
     void switchToEnglish() {
+        prependToStoredText("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n");
+        mainTitle = "Time recording";
+    }
+
+    // Puts a section before a settings text of the data directory's
+    // template store (PYX.INI, QVL.INI); call before the login.
+    void prependToStoredText(const std::string& id, const std::string& section) {
         c_DatP = data;
-        std::string ini;
-        IN_READ("PYX.INI", ini);
-        ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n" + ini, "PYX.INI"));
+        std::string text;
+        IN_READ(id, text);
+        ASSERT_TRUE(IN_SAVE(id, section + text, id));
         dbe::DBCLOSEALL();
         c_DatP.clear();
-        mainTitle = "Time recording";
     }
 
     // Runs the rows; each failing row is a failure of its own with a picture.
