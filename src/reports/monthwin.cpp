@@ -7,8 +7,6 @@
 #include "app/helpcalls.h"
 #include "app/permissions.h"
 #include "common/calendar.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
@@ -18,17 +16,14 @@
 #include "platform/gui/style.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
-#include "platform/xbase/memvar.h"
 #include "records/names.h"
 #include "records/pack.h"
 #include "reports/balances.h"
 #include "reports/printdlg.h"
-#include "reports/weekwin.h"
 #include "tables/globals.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
-#include "users/usersearch.h"
 
 namespace pyx::reports {
 
@@ -36,12 +31,7 @@ using namespace pyx::gui;
 
 namespace {
 
-constexpr int kLeft = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER;
-constexpr int kCenter = XBPSTATIC_TEXT_CENTER | XBPSTATIC_TEXT_VCENTER;
-constexpr int kRight = XBPSTATIC_TEXT_RIGHT | XBPSTATIC_TEXT_VCENTER;
-constexpr int kTitleBar = XBPSYSCLR_ACTIVETITLE, kTitleText = XBPSYSCLR_ACTIVETITLETEXT;
-
-PresParams pp(std::initializer_list<std::pair<int, xb::Value>> l) { return PresParams(l.begin(), l.end()); }
+using namespace look;
 
 std::string pad2(int n) {
     char b[8];
@@ -55,15 +45,7 @@ namespace layout {
 
 Monatsbericht::Monatsbericht(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                              PresParams p, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{493, 16}),
-                size ? size : std::optional<Size>(Size{594, 421}),
-                [&] {
-                    p.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.MS Sans Serif"));
-                    return p;
-                }(),
-                visible ? visible : std::optional<bool>(false)) {
-    taskList = true;
-    setTitle("Monatsbericht");
+    : ReportLayout(parent, owner, pos, size, std::move(p), visible, Point{493, 16}, Size{594, 421}, "Monatsbericht") {
     XbpWindow* area = drawingArea();
     const int group = XBPSTATIC_TYPE_GROUPBOX, box = XBPSTATIC_TYPE_RECESSEDBOX;
     const PresParams onWhite = pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}, {XBP_PP_FGCLR, xb::Value(kTitleBar)}});
@@ -127,26 +109,11 @@ Monatsbericht::Monatsbericht(XbpWindow* parent, XbpWindow* owner, std::optional<
     }
 }
 
-Monatsbericht& Monatsbericht::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
-                                     std::optional<Size> size, std::optional<PresParams> p,
-                                     std::optional<bool> visible) {
-    XbpDialog::create(parent, owner, pos, size, p, visible);
-    createMembers();
-    return *this;
-}
-
 }  // namespace layout
 
 namespace {
 
-void caption(MONATSBERICHT* d, std::string_view name, const std::string& text) {
-    if (XbpStatic* s = d->member(name)) s->setCaption(text);
-}
-void info(MONATSBERICHT* d, const std::string& text) { OK(llr("MOBERICHT_FT"), text, {}, d); }
-
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
+void info(MONATSBERICHT* d, const std::string& text) { reportNotice(d, "MOBERICHT_FT", text); }
 
 void showMonth(MONATSBERICHT* d, const xb::Date& Datum, const DayFigures& rows) {
     caption(d, "Monat", vykMonth(Datum) + " " + std::to_string(xb::dateYear(Datum)));
@@ -213,14 +180,6 @@ void showMonth(MONATSBERICHT* d, const xb::Date& Datum, const DayFigures& rows) 
     }
 }
 
-void closeWindow(MONATSBERICHT* d) {
-    const Point p = d->currentPos();
-    xb::setPublic("u_MoB_Pos", xb::Value::array({xb::Value(double(p.x)), xb::Value(double(p.y))}));
-    const ReportAreas a = d->areas;
-    DlgEnde(d, d->oFocAlt);
-    WoBe_close(a);
-}
-
 }  // namespace
 
 MONATSBERICHT::MONATSBERICHT(XbpWindow* parent, XbpWindow* owner)
@@ -232,18 +191,8 @@ MONATSBERICHT& MONATSBERICHT::create(XbpWindow* parent, XbpWindow* owner, std::o
                                      std::optional<Size> size, std::optional<PresParams> p,
                                      std::optional<bool> visible) {
     layout::Monatsbericht::create(parent, owner, pos, size, p, visible);
-    const Size s = WINSIZEKORR(this, 30);
-    setSize(s);
-    setMaxSize(s);
-    setMinSize(s);
-    xb::Value remembered;
-    xb::getPublic("u_MoB_Pos", remembered);
-    if (!pairGiven(remembered)) {
-        const Point c = owner ? ZENTRPOS(this, owner) : ZENTRPOS(this, AppDesktop());
-        remembered = xb::Value::array({xb::Value(double(c.x)), xb::Value(double(c.y))});
-        xb::setPublic("u_MoB_Pos", remembered);
-    }
-    Point at{int((*remembered.arr())[0].num()), int((*remembered.arr())[1].num())};
+    const Size s = freezeReportSize(this);
+    Point at = rememberedPlace("u_MoB_Pos", this, owner);
     WINPOSKORR(at, s);
     setPos(at);
     show();
@@ -303,11 +252,7 @@ void MoB_TA(MONATSBERICHT* oDlg, int key) {
 }
 
 void MoBerUsrW(MONATSBERICHT* d) {
-    std::string crit, text;
-    if (users::MitarbSuchen(d, xb::Value(llr("IC_MAAUSWAHL")), crit, text, d->areas.UD) <= 0) return;
-    d->cUKz = UCod(dbe::workspace().area(d->areas.UD).get("B").num());
-    caption(d, "Mitarbeiter", users::UsrName(d->areas.UD, 2, true));
-    MoBerNeu(d->cUKz, d->Datum, 0, d);
+    chooseReportEmployee(d, d, *d, [d] { MoBerNeu(d->cUKz, d->Datum, 0, d); });
 }
 
 MONATSBERICHT* MonatsBer(const std::string& userId) {
@@ -327,12 +272,7 @@ MONATSBERICHT* MonatsBer(const std::string& userId) {
     d->oFocAlt = focus;
     d->Datum = MOERSTER(xb::today());
     d->cUKz = UCod(dbe::workspace().area(a.UD).get("B").num());
-    d->setFontCompoundName("8.Arial CE");
-    d->setTitle(llr("MOBERICHT_FT"));
-    if (auto* m = dynamic_cast<XbpDialog*>(main)) d->icon = m->icon;
-    d->taskList = true;
-    d->minButton = false;
-    d->maxButton = false;
+    dressReportWindow(d, main, llr("MOBERICHT_FT"));
     d->member("Mitarbeiter")->setFontCompoundName("12.Arial CE");
     d->member("Mitarbeiter")->caption = xb::Value(users::UsrName(a.UD, 2, true));
     d->member("Woche")->caption = xb::Value(llr("MOBWOCHEN"));
@@ -343,47 +283,33 @@ MONATSBERICHT* MonatsBer(const std::string& userId) {
     d->member("MoSummeRa")->caption = xb::Value(llr("MOBE1VN_I"));
     d->member("ZeitKtoRa")->caption = xb::Value(llr("MOBZKTOPER") + ":");
     d->member("ProduktivFn")->caption = xb::Value(llr("MOBDAVPROD") + ":");
-    d->resize = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
-        if (d->toolbar) d->toolbar->size();
-    };
-    d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) MoB_TA(d, int(mp1.num()));
-    };
-    d->close = [d](const xb::Value&, const xb::Value&, XbpWindow*) { closeWindow(d); };
+    installReportResize(d, *d);
+    installReportHandlers(d, *d, "u_MoB_Pos", [d](int key) { MoB_TA(d, key); });
     d->create(nullptr, main);
 
-    auto tip = [](const char* k, const char* key) { return key ? llr(k) + " " + llr(key) : llr(k); };
-    auto act = [](std::function<void()> f) { return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); }; };
-    ToolbarElements el = {
-        ToolbarElement{{350, 351, 352, 0}, tip("TGBERANMA", "IC_STRO"), act([d] { MoBerUsrW(d); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{353, 354, 355, 0}, tip("MOBERSMO", "IC_STRLIN"), act([d] {
-                           d->Datum = PeriADat;
-                           MoBerNeu(d->cUKz, d->Datum, 1, d);
-                       })},
-        ToolbarElement{{356, 357, 358, 0}, tip("MOBVORMO", "IC_LINKS"), act([d] {
-                           d->Datum = VorMo(d->Datum);
-                           MoBerNeu(d->cUKz, d->Datum, -1, d);
-                       })},
-        ToolbarElement{{359, 360, 361, 0}, tip("MOBNAEMO", "IC_RECHTS"), act([d] {
-                           d->Datum = FolgeMo(d->Datum);
-                           MoBerNeu(d->cUKz, d->Datum, 1, d);
-                       })},
-        ToolbarElement{{362, 363, 364, 0}, tip("MOBLETMO", "IC_STRRECH"), act([d] {
-                           d->Datum = AktMo(d->Datum);
-                           MoBerNeu(d->cUKz, d->Datum, 0, d);
-                       })},
-        ToolbarElement::separator(),
-        ToolbarElement{{365, 366, 367, 0}, tip("IC_DRUCKEN_TN", "IC_STRP"),
-                       act([d] { WMBerDruDlg(d, KIND_MONTH, d->Datum, d->areas, &d->aSalden); })},
-        ToolbarElement{{368, 369, 370, 0}, tip("MOBMEHRDR", nullptr),
-                       act([d] { WMBerDruDlg(d, KIND_MONTH_ALL, d->Datum, d->areas, &d->aSalden); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{411, 412, 413, 0}, tip("MOBMOSUCH", "IC_STRF"), act([d] {
-                           if (SetAppFocus() == d->oDatSLE) SetAppFocus(d);
-                           else SetAppFocus(d->oDatSLE);
-                       })},
+    ReportToolbar bar{.userTip = "TGBERANMA", .firstTip = "MOBERSMO", .prevTip = "MOBVORMO", .nextTip = "MOBNAEMO",
+                      .todayTip = "MOBLETMO", .findTip = "MOBMOSUCH"};
+    bar.user = [d] { MoBerUsrW(d); };
+    bar.first = [d] {
+        d->Datum = PeriADat;
+        MoBerNeu(d->cUKz, d->Datum, 1, d);
     };
+    bar.prev = [d] {
+        d->Datum = VorMo(d->Datum);
+        MoBerNeu(d->cUKz, d->Datum, -1, d);
+    };
+    bar.next = [d] {
+        d->Datum = FolgeMo(d->Datum);
+        MoBerNeu(d->cUKz, d->Datum, 1, d);
+    };
+    bar.today = [d] {
+        d->Datum = AktMo(d->Datum);
+        MoBerNeu(d->cUKz, d->Datum, 0, d);
+    };
+    bar.print = [d] { WMBerDruDlg(d, KIND_MONTH, d->Datum, d->areas, &d->aSalden); };
+    bar.printAll = [d] { WMBerDruDlg(d, KIND_MONTH_ALL, d->Datum, d->areas, &d->aSalden); };
+    bar.printAllTip = "MOBMEHRDR";
+    ToolbarElements el = reportToolbarElements(*d, d, bar);
     d->toolbar = new VYKsymbolleiste(d, {}, el, 28, 24, ToolbarLook(PresParams{{XBP_PP_BGCLR, xb::Value(0)}}));
     d->toolbar->create();
     // Made in every case; without the right they stay disabled.

@@ -9,6 +9,7 @@
 #include "reports/dayfigures.h"
 #include "reports/namedstatics.h"
 #include "reports/printvars.h"
+#include "reports/reportwin.h"
 
 namespace pyx {
 class VYKsymbolleiste;
@@ -19,20 +20,16 @@ namespace pyx::reports {
 namespace layout {
 
 // The fixed layout: 136 statics, reachable by member name ("TgD" + 17).
-class Monatsbericht : public gui::XbpDialog, public NamedStatics {
+class Monatsbericht : public ReportLayout {
 public:
     Monatsbericht(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                   std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
                   std::optional<bool> visible = {});
-    Monatsbericht& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
-                          std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
-                          std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
-    std::vector<gui::XbpWindow*> editControls;
 };
 
 }  // namespace layout
 
-class MONATSBERICHT : public layout::Monatsbericht {
+class MONATSBERICHT : public layout::Monatsbericht, public ReportWindowState {
 public:
     MONATSBERICHT(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr);
     ~MONATSBERICHT() override;
@@ -43,12 +40,6 @@ public:
                           std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
     Balances aSalden;
-    ReportAreas areas;
-    xb::Date Datum;
-    std::string cUKz;
-    gui::XbpSLE* oDatSLE = nullptr;
-    gui::XbpWindow* oFocAlt = nullptr;
-    VYKsymbolleiste* toolbar = nullptr;
 };
 
 MONATSBERICHT* MonatsBer(const std::string& userId);

@@ -8,10 +8,7 @@
 #include "app/appsys.h"
 #include "app/entries.h"
 #include "app/helpcalls.h"
-#include "bookings/bookhelpers.h"
 #include "common/calendar.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
@@ -21,16 +18,13 @@
 #include "platform/gui/style.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
-#include "platform/xbase/memvar.h"
 #include "records/names.h"
 #include "records/pack.h"
 #include "reports/printdlg.h"
-#include "system/dateinput.h"
 #include "tables/globals.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
-#include "users/usersearch.h"
 
 namespace pyx::reports {
 
@@ -38,18 +32,8 @@ using namespace pyx::gui;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using namespace look;
 
-constexpr int kLeft = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER;
-constexpr int kCenter = XBPSTATIC_TEXT_CENTER | XBPSTATIC_TEXT_VCENTER;
-constexpr int kRight = XBPSTATIC_TEXT_RIGHT | XBPSTATIC_TEXT_VCENTER;
-constexpr int kTitleBar = XBPSYSCLR_ACTIVETITLE, kTitleText = XBPSYSCLR_ACTIVETITLETEXT;
-
-PresParams pp(std::initializer_list<std::pair<int, xb::Value>> l) { return PresParams(l.begin(), l.end()); }
 xb::Value font(const char* f) { return xb::Value(f); }
 
 }  // namespace
@@ -58,15 +42,7 @@ namespace layout {
 
 Wochenbericht::Wochenbericht(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                              PresParams p, std::optional<bool> visible)
-    : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{506, 284}),
-                size ? size : std::optional<Size>(Size{514, 329}),
-                [&] {
-                    p.emplace_back(XBP_PP_COMPOUNDNAME, xb::Value("8.MS Sans Serif"));
-                    return p;
-                }(),
-                visible ? visible : std::optional<bool>(false)) {
-    taskList = true;
-    setTitle("Wochenbericht");
+    : ReportLayout(parent, owner, pos, size, std::move(p), visible, Point{506, 284}, Size{514, 329}, "Wochenbericht") {
     const int box = XBPSTATIC_TYPE_RECESSEDBOX, line = XBPSTATIC_TYPE_RAISEDLINE;
     add("Woche", {8, 193}, {249, 22}, pp({{XBP_PP_FGCLR, xb::Value(GRA_CLR_BLUE)}, {XBP_PP_COMPOUNDNAME, font("16.Arial")}}),
         "Woche 53", kCenter);
@@ -126,14 +102,6 @@ Wochenbericht::Wochenbericht(XbpWindow* parent, XbpWindow* owner, std::optional<
             d == 1 ? pp({{XBP_PP_BGCLR, xb::Value(GRA_CLR_WHITE)}}) : d == 7 ? pink : PresParams{}, names[d - 1], kLeft);
 }
 
-Wochenbericht& Wochenbericht::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
-                                     std::optional<Size> size, std::optional<PresParams> p,
-                                     std::optional<bool> visible) {
-    XbpDialog::create(parent, owner, pos, size, p, visible);
-    createMembers();
-    return *this;
-}
-
 }  // namespace layout
 
 WOCHENBERICHT::~WOCHENBERICHT() { delete toolbar; }
@@ -142,19 +110,13 @@ WOCHENBERICHT& WOCHENBERICHT::create(XbpWindow* parent, XbpWindow* owner, std::o
                                      std::optional<Size> size, std::optional<PresParams> p,
                                      std::optional<bool> visible) {
     layout::Wochenbericht::create(parent, owner, pos, size, p, visible);
-    const Size s = WINSIZEKORR(this, 30);
-    setSize(s);
-    setMaxSize(s);
-    setMinSize(s);
+    freezeReportSize(this);
     show();
     return *this;
 }
 
 namespace {
 
-void caption(WOCHENBERICHT* d, std::string_view name, const std::string& text) {
-    if (XbpStatic* s = d->member(name)) s->setCaption(text);
-}
 void background(WOCHENBERICHT* d, std::string_view name, int colour) {
     if (XbpStatic* s = d->member(name)) s->setColorBG(colour);
 }
@@ -190,25 +152,7 @@ void showWeek(WOCHENBERICHT* d, const xb::Date& Datum, const DayFigures& rows) {
     caption(d, "WoSumme", ZEITas(total.prod, "+", total.unprod));
 }
 
-void info(WOCHENBERICHT* d, const std::string& text) { OK(llr("WOBERICHT_FT"), text, {}, d); }
-
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
-void closeWindow(WOCHENBERICHT* d) {
-    const Point p = d->currentPos();
-    xb::setPublic("u_WoB_Pos", xb::Value::array({xb::Value(double(p.x)), xb::Value(double(p.y))}));
-    const ReportAreas a = d->areas;
-    DlgEnde(d, d->oFocAlt);
-    WoBe_close(a);
-}
+void info(WOCHENBERICHT* d, const std::string& text) { reportNotice(d, "WOBERICHT_FT", text); }
 
 }  // namespace
 
@@ -268,32 +212,13 @@ void WoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, WOCHENBER
     if (!noBookings.empty()) info(oDlg, noBookings);
 }
 
-void reportWindowKey(VYKsymbolleiste* toolbar, gui::XbpWindow* win, int key) {
-    switch (key) {
-    case xbeK_LEFT: toolbar->Activate(WOB_PREV); break;
-    case xbeK_RIGHT: toolbar->Activate(WOB_NEXT); break;
-    case keyCtrl(VK_LEFT): toolbar->Activate(WOB_FIRST); break;
-    case keyCtrl(VK_RIGHT): toolbar->Activate(WOB_TODAY); break;
-    case xbeK_CTRL_F: toolbar->Activate(WOB_FIND); break;
-    case xbeK_CTRL_O: toolbar->Activate(WOB_USER); break;
-    case xbeK_CTRL_P: toolbar->Activate(WOB_PRINT); break;
-    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, win); break;
-    default: break;
-    }
-}
-
 void WoB_TA(WOCHENBERICHT* oDlg, int key) {
     if (!oDlg || !oDlg->toolbar) return;
     reportWindowKey(oDlg->toolbar, oDlg, key);
 }
 
 void WoBerUsrW(WOCHENBERICHT* d) {
-    std::string crit, text;
-    if (users::MitarbSuchen(d, xb::Value(llr("IC_MAAUSWAHL")), crit, text, d->areas.UD) <= 0) return;
-    dbe::WorkArea& ud = dbe::workspace().area(d->areas.UD);
-    d->cUKz = UCod(ud.get("B").num());
-    caption(d, "Mitarbeiter", users::UsrName(d->areas.UD, 2, true));
-    WoBerNeu(d->cUKz, d->Datum, 0, d);
+    chooseReportEmployee(d, d, *d, [d] { WoBerNeu(d->cUKz, d->Datum, 0, d); });
 }
 
 namespace {
@@ -348,13 +273,8 @@ WOCHENBERICHT* WochenBer(const std::string& userId) {
     dbe::WorkArea& ud = dbe::workspace().area(a.UD);
     d->cUKz = UCod(ud.get("B").num());
 
-    d->setFontCompoundName("8.Arial CE");
+    dressReportWindow(d, main, llr("WOBERICHT_FT"));
     d->member("Mitarbeiter")->setFontCompoundName("12.Arial CE");
-    d->setTitle(llr("WOBERICHT_FT"));
-    d->taskList = true;
-    if (auto* m = dynamic_cast<XbpDialog*>(main)) d->icon = m->icon;
-    d->minButton = false;
-    d->maxButton = false;
     // As the month window names him: no stray ", 0" without a personnel number.
     d->member("Mitarbeiter")->caption = xb::Value(users::UsrName(a.UD, 2, true) + "  ");
     d->member("ProdFn")->caption = xb::Value(llr("BZSDPRODFN_I"));
@@ -364,17 +284,8 @@ WOCHENBERICHT* WochenBer(const std::string& userId) {
     const char* dayKeys[] = {"TBUMO_I", "TBUDI_I", "TBUMI_I", "TBUDO_I", "TBUFR_I", "TBUSA_I", "TBUSO_I"};
     for (int i = 1; i <= 7; ++i) d->member("TgName", i)->caption = xb::Value(llr(dayKeys[i - 1]));
 
-    xb::Value pos = publicOf("u_WoB_Pos");
-    if (!pairGiven(pos)) {
-        const Point c = main ? ZENTRPOS(d, main) : ZENTRPOS(d, AppDesktop());
-        pos = xb::Value::array({xb::Value(double(c.x)), xb::Value(double(c.y))});
-        xb::setPublic("u_WoB_Pos", pos);
-    }
-    d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) WoB_TA(d, int(mp1.num()));
-    };
-    d->close = [d](const xb::Value&, const xb::Value&, XbpWindow*) { closeWindow(d); };
-    Point at{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())};
+    Point at = rememberedPlace("u_WoB_Pos", d, main);
+    installReportHandlers(d, *d, "u_WoB_Pos", [d](int key) { WoB_TA(d, key); });
     d->create(nullptr, nullptr, at);
     widenForHeadings(d);
     // A remembered place may lie off the screens by now.
@@ -382,78 +293,38 @@ WOCHENBERICHT* WochenBer(const std::string& userId) {
     d->setPos(at);
     d->setModalState(XBP_DISP_APPMODAL);
 
-    auto tip = [](const char* a, const char* b) { return llr(a) + " " + llr(b); };
-    auto act = [d](std::function<void()> f) {
-        return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
+    ReportToolbar bar{.userTip = "TGBERANMA", .firstTip = "WOB1WO", .prevTip = "WOBVORWO", .nextTip = "WOBNAEWO",
+                      .todayTip = "WOBLETWO", .findTip = "WOBSUCH"};
+    bar.user = [d] { WoBerUsrW(d); };
+    bar.first = [d] {
+        d->Datum = PeriADat;
+        WoBerNeu(d->cUKz, d->Datum, 1, d);
     };
-    ToolbarElements el = {
-        ToolbarElement{{350, 351, 352, 0}, tip("TGBERANMA", "IC_STRO"), act([d] { WoBerUsrW(d); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{353, 354, 355, 0}, tip("WOB1WO", "IC_STRLIN"), act([d] {
-                           d->Datum = PeriADat;
-                           WoBerNeu(d->cUKz, d->Datum, 1, d);
-                       })},
-        ToolbarElement{{356, 357, 358, 0}, tip("WOBVORWO", "IC_LINKS"), act([d] {
-                           d->Datum = xb::addDays(d->Datum, -7);
-                           WoBerNeu(d->cUKz, d->Datum, -1, d);
-                       })},
-        ToolbarElement{{359, 360, 361, 0}, tip("WOBNAEWO", "IC_RECHTS"), act([d] {
-                           d->Datum = xb::addDays(d->Datum, 7);
-                           WoBerNeu(d->cUKz, d->Datum, 1, d);
-                       })},
-        ToolbarElement{{362, 363, 364, 0}, tip("WOBLETWO", "IC_STRRECH"), act([d] {
-                           d->Datum = xb::today();
-                           WoBerNeu(d->cUKz, d->Datum, 0, d);
-                       })},
-        ToolbarElement::separator(),
-        ToolbarElement{{365, 366, 367, 0}, tip("IC_DRUCKEN_TN", "IC_STRP"),
-                       act([d] { WMBerDruDlg(d, KIND_WEEK, d->Datum, d->areas); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{411, 412, 413, 0}, tip("WOBSUCH", "IC_STRF"), act([d] {
-                           if (SetAppFocus() == d->oDatSLE) SetAppFocus(d);
-                           else SetAppFocus(d->oDatSLE);
-                       })},
+    bar.prev = [d] {
+        d->Datum = xb::addDays(d->Datum, -7);
+        WoBerNeu(d->cUKz, d->Datum, -1, d);
     };
+    bar.next = [d] {
+        d->Datum = xb::addDays(d->Datum, 7);
+        WoBerNeu(d->cUKz, d->Datum, 1, d);
+    };
+    bar.today = [d] {
+        d->Datum = xb::today();
+        WoBerNeu(d->cUKz, d->Datum, 0, d);
+    };
+    bar.print = [d] { WMBerDruDlg(d, KIND_WEEK, d->Datum, d->areas); };
+    ToolbarElements el = reportToolbarElements(*d, d, bar);
     d->toolbar = new VYKsymbolleiste(d, {}, el, 28, 24, ToolbarLook(PresParams{{XBP_PP_BGCLR, xb::Value(0)}}));
     d->toolbar->create();
     d->oDatSLE = makeDateField(d->toolbar, [d](xb::Date typed) {
         d->Datum = typed;
         WoBerNeu(d->cUKz, d->Datum, 0, d);
     });
-    d->resize = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
-        if (d->toolbar) d->toolbar->size();
-    };
+    installReportResize(d, *d);
     d->toolbar->Activate(WOB_TODAY);
     SetAppFocus(d);
     app::setHelpTopic(d, "wochenbericht.htm");
     return d;
-}
-
-XbpSLE* makeDateField(VYKsymbolleiste* bar, std::function<void(xb::Date)> onDate) {
-    auto* f = new XbpSLE(bar->Leiste, nullptr, Point{bar->nNextPosX + 5, 3}, Size{80, 22},
-                         PresParams{{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
-    f->bufferLength = 20;
-    f->clipSiblings = true;
-    f->tabStop = true;
-    f->setInputFocus = [f](const xb::Value&, const xb::Value&, XbpWindow*) {
-        f->setMarked(1, int(f->getData().str().size()) + 1);
-    };
-    // Enter and Tab take the typed date: the field is left for its window
-    // (in the week and month windows it is the only control that takes the
-    // focus, so Tab alone would keep it there).
-    f->keyboard = [f](const xb::Value& key, const xb::Value&, XbpWindow*) {
-        if (!key.isNum() || (int(key.num()) != xbeK_ENTER && int(key.num()) != xbeK_TAB)) return;
-        if (SetAppFocus() != f) return;
-        if (XbpWindow* win = parentDialog(f)) SetAppFocus(win);
-    };
-    f->killInputFocus = [f, onDate](const xb::Value&, const xb::Value&, XbpWindow*) {
-        zDatum(f, xb::Value(true));
-        const std::string t = f->getData().str();
-        const xb::Date typed = c_oDt ? c_oDt->c2d(t) : xb::ctod(t);
-        if (!typed.empty()) onDate(typed);
-    };
-    f->create();
-    return f;
 }
 
 void registerWeekWindow() {

@@ -12,6 +12,7 @@
 #include "platform/gui/dialog.h"
 #include "reports/dayfigures.h"
 #include "reports/namedstatics.h"
+#include "reports/reportwin.h"
 
 namespace pyx {
 class VYKsymbolleiste;
@@ -23,16 +24,11 @@ namespace layout {
 
 // The fixed layout: 69 statics at their pixel places, reachable by member
 // name (also composed at run time, "TgSumm" + "3").
-class Wochenbericht : public gui::XbpDialog, public NamedStatics {
+class Wochenbericht : public ReportLayout {
 public:
     Wochenbericht(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                   std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
                   std::optional<bool> visible = {});
-    Wochenbericht& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
-                          std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
-                          std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
-
-    std::vector<gui::XbpWindow*> editControls;
 
 private:
     gui::XbpStatic* add(const std::string& name, gui::Point pos, gui::Size size, gui::PresParams pp,
@@ -43,21 +39,13 @@ private:
 
 }  // namespace layout
 
-class WOCHENBERICHT : public layout::Wochenbericht {
+class WOCHENBERICHT : public layout::Wochenbericht, public ReportWindowState {
 public:
     using layout::Wochenbericht::Wochenbericht;
     ~WOCHENBERICHT() override;
     WOCHENBERICHT& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                           std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
                           std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
-
-    // The window's shared state.
-    ReportAreas areas;
-    xb::Date Datum;
-    std::string cUKz;
-    gui::XbpSLE* oDatSLE = nullptr;
-    gui::XbpWindow* oFocAlt = nullptr;
-    VYKsymbolleiste* toolbar = nullptr;
 };
 
 // Opens the week window for the user with that id; returns once it is shown
@@ -70,19 +58,6 @@ void WoBerNeu(const std::string& cUKz, xb::Date& Datum, int direction, WOCHENBER
 void WoB_TA(WOCHENBERICHT* oDlg, int key);
 // The employee choice.
 void WoBerUsrW(WOCHENBERICHT* oDlg);
-
-// Toolbar ids.
-inline constexpr int WOB_USER = 350, WOB_FIRST = 353, WOB_PREV = 356, WOB_NEXT = 359, WOB_TODAY = 362,
-                     WOB_PRINT = 365, WOB_FIND = 411;
-
-// The date field on a report window's toolbar: its whole text marked on
-// focus; on leaving, the typed date checked and, when it reads as a date,
-// handed on.
-gui::XbpSLE* makeDateField(VYKsymbolleiste* bar, std::function<void(xb::Date)> onDate);
-
-// The keys both report windows share: arrows page, Ctrl+F/O/P search, choose
-// the employee and print through the toolbar; Esc closes the window.
-void reportWindowKey(VYKsymbolleiste* toolbar, gui::XbpWindow* win, int key);
 
 void registerWeekWindow();
 

@@ -191,6 +191,7 @@ bool UPDDlg(XbpWindow* oOwner, int UD_, int BZ_, const xb::Value& aVtKrit, const
     }
 
     // 5. Subject row: the names of all subjects in the drop-down list.
+    int handedOn = 0;
     if (d->mitPrj) {
         const Point pos = d->Prj->currentPos();
         const Size size = d->Prj->currentSize();
@@ -207,7 +208,13 @@ bool UPDDlg(XbpWindow* oOwner, int UD_, int BZ_, const xb::Value& aVtKrit, const
         d->Prj = cb;
         // 16. The subject check when the field is left (not towards Cancel).
         cb->killInputFocus = [&, d, cb](const xb::Value&, const xb::Value&, XbpWindow*) {
-            if (SetAppFocus() == d->BtnCancel) return;
+            // The field left again by the hand-on below: checked already.
+            if (handedOn > 0) {
+                --handedOn;
+                return;
+            }
+            XbpWindow* next = SetAppFocus();
+            if (next == d->BtnCancel) return;
             app::EntryCall call;
             call.owner = d;
             call.args = {windowValue(cb), windowValue(d), xb::Value(BZ_), xb::Value(UD_), xb::Value(false),
@@ -215,6 +222,12 @@ bool UPDDlg(XbpWindow* oOwner, int UD_, int BZ_, const xb::Value& aVtKrit, const
                          xb::Value(cPSlTxt), {}, {}, xb::Value(lPrjStaIgn_)};
             app::registerDefaultEntries();
             app::callEntry("Betreff", call);
+            // A refused text does not keep the user in the field: the focus goes
+            // on where it was going, and OK takes what the check left.
+            if (next && next != cb && isLive(next) && isLive(d) && SetAppFocus() == cb) {
+                ++handedOn;
+                SetAppFocus(next);
+            }
             if (call.args.size() > 11 && call.args[10].isText() && call.args[11].isText()) {
                 cPSlMak = call.args[10].str();
                 cPSlTxt = call.args[11].str();

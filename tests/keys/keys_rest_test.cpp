@@ -68,25 +68,43 @@ TEST_F(KeyTables, ReportDateFieldsInEnglish) {
 }
 
 // The supervisor of a fresh data directory (no waiting request at login).
+struct DialogTexts {
+    // The project report's title, and a part of it once the report is
+    // filled: then it names the report kind.
+    std::string reportsMenu, transferKey, transfer, cancel, project, projectFilled, quit;
+};
+
+std::vector<Row> reportButtonRows(const std::string& main, const DialogTexts& t) {
+    return {
+        {.name = "the transfer list opens from the reports menu", .open = press({t.reportsMenu, t.transferKey}),
+         .then = opens(t.transfer), .backToMain = false},
+        {.name = "Tab reaches Cancel", .open = tabTo("button", t.cancel), .window = t.transfer,
+         .then = focusOn("button", t.cancel), .backToMain = false},
+        {.name = "Enter on the focused Cancel closes the transfer list", .window = t.transfer,
+         .kind = "button", .control = t.cancel, .key = "Return", .then = closes(t.transfer)},
+        {.name = "F5 opens the project report", .open = press({}), .window = main, .key = "F5",
+         .then = opens(t.project), .backToMain = false},
+        {.name = "Tab reaches Quit", .open = tabTo("button", t.quit), .window = t.projectFilled,
+         .then = focusOn("button", t.quit), .backToMain = false},
+        {.name = "Enter on the focused Quit closes the project report", .window = t.projectFilled,
+         .kind = "button", .control = t.quit, .key = "Return", .then = closes(t.projectFilled)},
+        {.name = "F5 opens the project report again", .open = press({}), .window = main, .key = "F5",
+         .then = opens(t.project), .backToMain = false},
+        {.name = "Esc closes the project report", .window = t.project, .key = "Escape", .then = closes(t.project)},
+    };
+}
+
 TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
     loginAs("SUPV", kSupvPassword);
-    const std::vector<Row> rows = {
-        {.name = "the transfer list opens from the reports menu", .open = press({"alt+b", "k"}), .then = opens("Umbuchungsliste"), .backToMain = false},
-        {.name = "Tab reaches Cancel", .open = tabTo("button", "Abbruch"), .window = "Umbuchungsliste",
-         .then = focusOn("button", "Abbruch"), .backToMain = false},
-        {.name = "Enter on the focused Cancel closes the transfer list", .window = "Umbuchungsliste",
-         .kind = "button", .control = "Abbruch", .key = "Return", .then = closes("Umbuchungsliste")},
-        {.name = "F5 opens the project report", .open = press({}), .window = mainTitle, .key = "F5",
-         .then = opens("bericht"), .backToMain = false},
-        {.name = "Tab reaches Beenden", .open = tabTo("button", "Beenden"), .window = "bericht",
-         .then = focusOn("button", "Beenden"), .backToMain = false},
-        {.name = "Enter on the focused Beenden closes the project report", .window = "bericht", .kind = "button",
-         .control = "Beenden", .key = "Return", .then = closes("bericht")},
-        {.name = "F5 opens the project report again", .open = press({}), .window = mainTitle, .key = "F5",
-         .then = opens("bericht"), .backToMain = false},
-        {.name = "Esc closes the project report", .window = "bericht", .key = "Escape", .then = closes("bericht")},
-    };
-    run("report dialog buttons", rows);
+    run("report dialog buttons",
+        reportButtonRows(mainTitle, {"alt+b", "k", "Umbuchungsliste", "Abbruch", "bericht", "bericht", "Beenden"}));
+}
+
+TEST_F(KeyTables, ButtonsOfTheReportDialogsInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("report dialog buttons EN",
+        reportButtonRows(mainTitle, {"alt+r", "c", "transfer list", "Cancel", "Project report", "per subject", "Quit"}));
 }
 
 // The definition-text editor of the options' technical page has no buttons:
@@ -111,14 +129,14 @@ TEST_F(KeyTables, DefinitionTextEditor) {
 
 // The maintenance run ends the program; once the run is over Esc ends it as
 // the close box does (exit code 98). Esc is pressed until the run is over.
-TEST_F(KeyTables, ReorganisationEnds) {
-    loginAs("SUPV", kSupvPassword);
-    const std::vector<Row> rows = {
-        {.name = "the reorganisation opens from the data-exchange menu", .open = press({"alt+d", "r"}), .then = opens("reorganisieren"), .backToMain = false},
-        {.name = "Esc after the run ends the program with 98", .window = "reorganisieren",
-         .then = [](XSession& s) -> std::string {
+std::vector<Row> reorganisationRows(const std::string& menu, const std::string& title) {
+    return {
+        {.name = "the reorganisation opens from the data-exchange menu", .open = press({menu, "r"}),
+         .then = opens(title), .backToMain = false},
+        {.name = "Esc after the run ends the program with 98", .window = title,
+         .then = [title](XSession& s) -> std::string {
              for (int i = 0; i < 40 && !s.ended(std::chrono::milliseconds(500)); ++i) {
-                 s.activate("reorganisieren");
+                 s.activate(title);
                  s.key("Escape");
              }
              if (s.status < 0) return "the program did not end";
@@ -128,7 +146,17 @@ TEST_F(KeyTables, ReorganisationEnds) {
          },
          .backToMain = false},
     };
-    run("reorganisation", rows);
+}
+
+TEST_F(KeyTables, ReorganisationEnds) {
+    loginAs("SUPV", kSupvPassword);
+    run("reorganisation", reorganisationRows("alt+d", "reorganisieren"));
+}
+
+TEST_F(KeyTables, ReorganisationEndsInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("reorganisation EN", reorganisationRows("alt+x", "Reorganise"));
 }
 
 }  // namespace

@@ -7,23 +7,21 @@
 namespace pyx::test::keys {
 namespace {
 
-TEST_F(KeyTables, WeekAndMonthWindows) {
-    const auto staff = generateOrganisation(data, 3, 2);
-    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
-    loginAs(staff.front().id, staff.front().password);
+std::vector<Row> windowRows(const std::string& main, const std::string& week, const std::string& month,
+                            const std::string& help) {
     std::vector<Row> rows;
-    for (auto [hot, title] : {std::pair{"F3", "Wochenbericht"}, std::pair{"F4", "Monatsbericht"}}) {
+    for (auto [hot, title] : {std::pair{"F3", week}, std::pair{"F4", month}}) {
         const std::string t = title;
         rows.push_back({.name = std::string(hot) + " opens the " + t,
                         .open = press({}),
-                        .window = mainTitle,
+                        .window = main,
                         .key = hot,
                         .then = opens(t),
                         .backToMain = false});
         rows.push_back({.name = "F1 shows the help of the " + t,
                         .window = t,
                         .key = "F1",
-                        .then = opens("PYX-Hilfe"),
+                        .then = opens(help),
                         .backToMain = false});
         rows.push_back({.name = "back in the " + t,
                         .open = [t](XSession& s) { s.activate(t); },
@@ -31,7 +29,22 @@ TEST_F(KeyTables, WeekAndMonthWindows) {
                         .key = "Escape",
                         .then = closes(t)});
     }
-    run("reports", rows);
+    return rows;
+}
+
+TEST_F(KeyTables, WeekAndMonthWindows) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs(staff.front().id, staff.front().password);
+    run("reports", windowRows(mainTitle, "Wochenbericht", "Monatsbericht", "PYX-Hilfe"));
+}
+
+TEST_F(KeyTables, WeekAndMonthWindowsInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 2);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs(staff.front().id, staff.front().password);
+    run("reports EN", windowRows(mainTitle, "Week report", "Month report", "PYX-Hilfe"));
 }
 
 }  // namespace

@@ -80,6 +80,15 @@ inline Check focusOn(std::string kind, std::string control) {
         return "the focus is on " + XSession::describe(s.focus()) + ", not on " + kind + " \"" + control + "\"";
     };
 }
+// The focus is on that control and the control draws it (a button its
+// focus frame), so the user sees where the next key goes.
+inline Check focusShown(std::string kind, std::string control) {
+    return [kind, control](XSession& s) -> std::string {
+        if (!s.focusedOn(kind, control)) return focusOn(kind, control)(s);
+        if (XSession::waitFor([&] { return s.focus().drawn; }, 2s)) return "";
+        return kind + " \"" + control + "\" has the focus but shows no focus frame";
+    };
+}
 // Several checks, in order; the first that fails says what went wrong.
 inline Check all(std::vector<Check> checks) {
     return [checks](XSession& s) -> std::string {
@@ -198,13 +207,19 @@ protected:
     // settings text PYX.INI, kept with what pyxgen stored there); call before
     // the login.
     void switchToEnglish() {
+        prependToStoredText("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n");
+        mainTitle = "Time recording";
+    }
+
+    // Puts a section before a settings text of the data directory's
+    // template store (PYX.INI, QVL.INI); call before the login.
+    void prependToStoredText(const std::string& id, const std::string& section) {
         c_DatP = data;
-        std::string ini;
-        IN_READ("PYX.INI", ini);
-        ASSERT_TRUE(IN_SAVE("PYX.INI", "[START]\r\nxLng := \"EN\"\r\n\r\n" + ini, "PYX.INI"));
+        std::string text;
+        IN_READ(id, text);
+        ASSERT_TRUE(IN_SAVE(id, section + text, id));
         dbe::DBCLOSEALL();
         c_DatP.clear();
-        mainTitle = "Time recording";
     }
 
     // The supervisor of a fresh data directory may choose the subject when

@@ -84,6 +84,7 @@ struct Focus {
     std::string kind;    // button, field, text, combo, list, check, radio, tab, none, or the widget class
     std::string name;    // a button's caption, else the label beside the control
     bool visible = false;  // the control is shown in the active window
+    bool drawn = false;    // and draws its focus (a button its focus frame)
 };
 
 class XSession {
@@ -251,11 +252,12 @@ public:
         std::vector<std::string> parts;
         std::istringstream s(last);
         for (std::string p; std::getline(s, p, '\t');) parts.push_back(p);
-        parts.resize(4);
+        parts.resize(5);
         f.window = parts[0];
         f.kind = parts[1];
         f.name = parts[2];
         f.visible = parts[3] == "1";
+        f.drawn = parts[4] == "1";
         return f;
     }
     // Waits until the focus is on a visibly focused control of that kind

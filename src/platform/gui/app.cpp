@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -826,7 +827,11 @@ XbpWindow* SetAppFocus(XbpWindow* w) {
                 if (!top->isActiveWindow()) QApplication::setActiveWindow(top);
                 QT_WARNING_POP
             }
+            // A button draws its focus frame only in a window marked for
+            // keyboard focus; the program's own move must show as a Tab does.
+            if (qobject_cast<QAbstractButton*>(target)) top->setAttribute(Qt::WA_KeyboardFocusChange);
             target->setFocus(Qt::OtherFocusReason);
+            target->update();
         }
         return old && isLive(old) ? old : nullptr;
     });

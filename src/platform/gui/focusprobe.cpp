@@ -91,8 +91,13 @@ void record(QWidget* now) {
         if (name.isEmpty()) name = labelOf(w);
         if (name.isEmpty()) name = w->objectName();
         const bool shown = w->isVisible() && w->window()->isActiveWindow();
+        // A button, box or tab draws its focus frame only in a window marked
+        // for keyboard focus (as a Tab marks it); a field always shows its cursor.
+        const bool framed = qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w);
+        const bool drawn = shown && (!framed || w->window()->testAttribute(Qt::WA_KeyboardFocusChange));
         line = oneLine(w->window()->windowTitle()) + QLatin1Char('\t') + kindOf(w) + QLatin1Char('\t') + name +
-               QLatin1Char('\t') + (shown ? QLatin1Char('1') : QLatin1Char('0'));
+               QLatin1Char('\t') + (shown ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('\t') +
+               (drawn ? QLatin1Char('1') : QLatin1Char('0'));
     }
     if (FILE* f = std::fopen(path, "a")) {
         const QByteArray utf8 = (line + QLatin1Char('\n')).toUtf8();

@@ -517,7 +517,8 @@ IWP* iWrtgPtk() {
     d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
         if (!mp1.isNum()) return;
         const int k = int(mp1.num());
-        if (k == xbeK_ENTER) PostAppEvent(xbeP_Activate, {}, {}, d->BtnOK);
+        // Without an evaluated month OK is disabled, and Enter with it.
+        if (k == xbeK_ENTER && d->BtnOK->isEnabled()) PostAppEvent(xbeP_Activate, {}, {}, d->BtnOK);
         if (k == xbeK_ESC) PostAppEvent(xbeP_Activate, {}, {}, d->BtnCancel);
     };
     auto link = [](XbpCombobox* c, const char* var, std::function<void(const std::string&)> after) {
