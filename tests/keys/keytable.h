@@ -79,6 +79,13 @@ inline Check focusOn(std::string kind, std::string control) {
         return "the focus is on " + XSession::describe(s.focus()) + ", not on " + kind + " \"" + control + "\"";
     };
 }
+// The focus moves to some control that shows it.
+inline Check focusShown() {
+    return [](XSession& s) -> std::string {
+        if (XSession::waitFor([&] { return s.focus().visible && s.focus().kind != "none"; }, 3s)) return "";
+        return "the focus is on " + XSession::describe(s.focus());
+    };
+}
 // Several checks, in order; the first that fails says what went wrong.
 inline Check all(std::vector<Check> checks) {
     return [checks](XSession& s) -> std::string {

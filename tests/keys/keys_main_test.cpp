@@ -1,0 +1,167 @@
+// The main window's hot keys that the clocking table leaves out, for an
+// employee of the generated organisation (every right at level 1: the
+// project report is refused), and the two notes behind F10 and F12 with
+// their Enter, Esc and Tab, in German and English.
+#include <fstream>
+#include <iterator>
+
+#include "keytable.h"
+#include "platform/xbase/rtl.h"
+#include "tables/catalogue.h"
+
+namespace pyx::test::keys {
+namespace {
+
+struct MainTitles {
+    std::string main, daily, month;
+    std::string info, infoOk, infoCancel;  // the booking-info note
+    std::string note, noteOk, noteCancel;  // the presence and absence note
+};
+
+const MainTitles kGerman = {"Zeiterfassung", "Tagesbericht", "Monatsbericht",
+                            "Buchungsinfo eingeben", "Ok", "Abbruch",
+                            "An- und Abwesenheitsnotiz", "OK", "Abbruch"};
+const MainTitles kEnglish = {"Time recording", "Daily report", "Month report",
+                             "Enter booking info", "OK", "Cancel",
+                             "Presence and absence note", "OK", "Cancel"};
+
+// The presence note of the user as his record holds it, trailing blanks cut.
+std::string noteOf(const std::string& data, const std::string& id) {
+    std::string note = "?";
+    c_DatP = data;
+    if (UD_USE(true) > 0) {
+        dbe::ordSetFocus(1);
+        if (dbe::DBSEEK(xb::Value(id), false)) note = xb::rtrim(dbe::fieldGet("ABWINFO").str());
+    }
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return note;
+}
+
+// A booking-info file of the user (its name begins with his id) holds the text.
+bool infoStored(const std::string& data, const std::string& id, const std::string& text) {
+    for (const auto& e : std::filesystem::directory_iterator(data)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(id, 0) != 0) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Nothing of the refused window opens and the main window keeps the focus.
+Check nothingOpens(std::string main, std::string refused) {
+    return [main, refused](XSession& s) -> std::string {
+        if (std::string why = stays(main)(s); !why.empty()) return why;
+        return s.count(refused) == 0 ? "" : "\"" + refused + "\" opened";
+    };
+}
+
+std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const std::string& id) {
+    const std::string main = t.main;
+    std::vector<Row> rows = {
+        {.name = "F2 opens the daily report", .open = press({}), .window = main, .key = "F2", .then = opens(t.daily),
+         .backToMain = false},
+        {.name = "Esc closes the daily report", .window = t.daily, .key = "Escape", .then = closes(t.daily)},
+        {.name = "F4 opens the month report", .open = press({}), .window = main, .key = "F4", .then = opens(t.month),
+         .backToMain = false},
+        {.name = "Esc closes the month report", .window = t.month, .key = "Escape", .then = closes(t.month)},
+        {.name = "F5 without the right to the project report does nothing", .open = press({}), .window = main,
+         .key = "F5", .then = nothingOpens(main, "bericht")},
+    };
+    for (const char* k : {"F6", "F7", "F11", "ctrl+F3"})
+        rows.push_back({.name = std::string(k) + " has no case and does nothing", .open = press({}), .window = main,
+                        .key = k, .then = stays(main)});
+    const std::vector<Row> notes = {
+        // The booking-info note of the last booking.
+        {.name = "F10 opens the booking-info note", .open = press({}), .window = main, .key = "F10",
+         .then = all({opens(t.info), focusOn("text", "")}), .backToMain = false},
+        {.name = "a text is typed", .window = t.info, .kind = "text", .key = "type:Kunde angerufen",
+         .then = all({stays(t.info), focusOn("text", "")}), .backToMain = false},
+        {.name = "Tab leaves the text for OK", .window = t.info, .kind = "text", .key = "Tab",
+         .then = focusOn("button", t.infoOk), .backToMain = false},
+        {.name = "Tab moves on to Cancel", .window = t.info, .kind = "button", .control = t.infoOk, .key = "Tab",
+         .then = focusOn("button", t.infoCancel), .backToMain = false},
+        {.name = "Tab comes round to the text", .window = t.info, .kind = "button", .control = t.infoCancel,
+         .key = "Tab", .then = focusOn("text", ""), .backToMain = false},
+        {.name = "Esc closes the booking-info note and keeps nothing", .window = t.info, .key = "Escape",
+         .then = all({closes(t.info), holds("the typed text is not stored",
+                                            [data, id] { return !infoStored(data, id, "Kunde angerufen"); })}),
+         .backToMain = false},
+        {.name = "F10 opens the booking-info note again", .open = press({}), .window = main, .key = "F10",
+         .then = opens(t.info), .backToMain = false},
+        {.name = "another text is typed", .window = t.info, .kind = "text", .key = "type:Angebot geschickt",
+         .then = stays(t.info), .backToMain = false},
+        {.name = "Enter stores the text and closes the note", .window = t.info, .kind = "text", .key = "Return",
+         .then = all({closes(t.info), holds("the text is in the user's booking-info file",
+                                            [data, id] { return infoStored(data, id, "Angebot geschickt"); })})},
+        // The presence and absence note.
+        {.name = "F12 opens the presence note", .open = press({}), .window = main, .key = "F12",
+         .then = all({opens(t.note), focusOn("field", "")}), .backToMain = false},
+        {.name = "a note is typed", .window = t.note, .kind = "field", .key = "type:Urlaub bis Freitag",
+         .then = all({stays(t.note), focusOn("field", "")}), .backToMain = false},
+        {.name = "Tab leaves the field for OK", .window = t.note, .kind = "field", .key = "Tab",
+         .then = focusOn("button", t.noteOk), .backToMain = false},
+        {.name = "Tab moves on to Cancel", .window = t.note, .kind = "button", .control = t.noteOk, .key = "Tab",
+         .then = focusOn("button", t.noteCancel), .backToMain = false},
+        {.name = "Tab comes round to the field", .window = t.note, .kind = "button", .control = t.noteCancel,
+         .key = "Tab", .then = focusOn("field", ""), .backToMain = false},
+        {.name = "Esc closes the presence note and keeps the old note", .window = t.note, .key = "Escape",
+         .then = all({closes(t.note),
+                      holds("the user's note is still empty", [data, id] { return noteOf(data, id).empty(); })}),
+         .backToMain = false},
+        {.name = "F12 opens the presence note again", .open = press({}), .window = main, .key = "F12",
+         .then = opens(t.note), .backToMain = false},
+        {.name = "another note is typed", .window = t.note, .kind = "field", .key = "type:ab 10 Uhr im Haus",
+         .then = stays(t.note), .backToMain = false},
+        {.name = "Enter stores the note and closes it", .window = t.note, .kind = "field", .key = "Return",
+         .then = all({closes(t.note), holds("the user's note is the typed one",
+                                            [data, id] { return noteOf(data, id) == "ab 10 Uhr im Haus"; })}),
+         .backToMain = false},
+        {.name = "F12 opens the presence note a third time", .open = press({}), .window = main, .key = "F12",
+         .then = opens(t.note), .backToMain = false},
+        {.name = "the field is emptied", .window = t.note, .kind = "field", .key = "ctrl+a",
+         .then = stays(t.note), .backToMain = false},
+        {.name = "and a note typed over it", .window = t.note, .kind = "field", .key = "type:krank",
+         .then = stays(t.note), .backToMain = false},
+        {.name = "Tab to OK", .open = tabTo("button", t.noteOk), .window = t.note, .then = focusOn("button", t.noteOk),
+         .backToMain = false},
+        {.name = "Enter on the focused OK stores it once", .window = t.note, .kind = "button", .control = t.noteOk,
+         .key = "Return",
+         .then = all({closes(t.note), holds("the user's note is the new one",
+                                            [data, id] { return noteOf(data, id) == "krank"; })}),
+         .backToMain = false},
+        {.name = "F12 opens the presence note a fourth time", .open = press({}), .window = main, .key = "F12",
+         .then = opens(t.note), .backToMain = false},
+        {.name = "something is typed", .window = t.note, .kind = "field", .key = "type:xyz",
+         .then = stays(t.note), .backToMain = false},
+        {.name = "Tab to Cancel", .open = tabTo("button", t.noteCancel), .window = t.note,
+         .then = focusOn("button", t.noteCancel), .backToMain = false},
+        // Enter would act as OK from any control; the blank presses the focused button.
+        {.name = "the blank on the focused Cancel keeps the note", .window = t.note, .kind = "button",
+         .control = t.noteCancel, .key = "space",
+         .then = all({closes(t.note), holds("the user's note is unchanged",
+                                            [data, id] { return noteOf(data, id) == "krank"; })})},
+    };
+    rows.insert(rows.end(), notes.begin(), notes.end());
+    return rows;
+}
+
+TEST_F(KeyTables, MainWindowHotKeysAndNotes) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs(staff.front().id, staff.front().password);
+    run("main", mainRows(kGerman, data, staff.front().id));
+}
+
+TEST_F(KeyTables, MainWindowHotKeysAndNotesInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs(staff.front().id, staff.front().password);
+    run("main EN", mainRows(kEnglish, data, staff.front().id));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys
