@@ -227,6 +227,10 @@ Senden* WflSendUI(bool lAntrag, const std::string& cTitel, std::optional<std::st
             d->unclaim();
     });
     d->close = action([d] { endSend(d, false); });
+    // Esc cancels as the close box does, from whichever control has the focus.
+    d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
+        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
+    };
     // Opened from a window with a workspace of its own: its events run there too.
     if (oOwner) setEventWorkspace(d, eventWorkspace(oOwner));
     d->create(nullptr, nullptr, ZENTRPOS(d, AppDesktop()));
