@@ -1,0 +1,121 @@
+// The workflow from the keyboard, as the supervisor of the generated
+// organisation meets it: two new messages at the login open the new-messages
+// list, Enter there and in the mailbox opens the receive dialog, and the send
+// dialogs of a request and a message with the recipient choice behind "An";
+// Enter, Esc and Tab in each, in German and English.
+#include "keytable.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+
+namespace pyx::test::keys {
+namespace {
+
+struct FlowTitles {
+    std::string main, list, request, message, mailbox, sendRequest, sendMessage, picker;
+    std::vector<std::string> menu;
+    std::string mailboxKey, requestKey, messageKey, to;
+};
+
+const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
+                            "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
+                            "An"};
+const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
+                             "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An"};
+
+// Beside the leave request pyxgen leaves for the supervisor, a message of
+// the second employee to him that he has not read yet.
+bool secondNewMessage(const std::string& data, const std::string& from) {
+    c_DatP = data;
+    bool done = false;
+    double sender = 0, supv = 0;
+    if (UD_USE(true) > 0) {
+        dbe::ordSetFocus(1);
+        if (dbe::DBSEEK(xb::Value(from), false)) sender = dbe::fieldGet("B").num();
+        if (dbe::DBSEEK(xb::Value("SUPV"), false)) supv = dbe::fieldGet("B").num();
+    }
+    int area = 0;
+    if (sender > 0 && supv > 0 && NA_USE(true, {.lCreate = false, .nArea = &area}) > 0 && ADD_REC(1)) {
+        dbe::fieldPut("MsgO", xb::Value(supv));
+        dbe::fieldPut("MsgD", xb::Value("R"));
+        dbe::fieldPut("MsgStatus", xb::Value(" "));
+        dbe::fieldPut("MsgDate", xb::Value(xb::dtos(xb::today())));
+        dbe::fieldPut("MsgTime", xb::Value("070000"));
+        dbe::fieldPut("MsgP", xb::Value(sender));
+        dbe::fieldPut("MsgType", xb::Value(0));
+        dbe::fieldPut("MsgTitle", xb::Value("Dienstplan"));
+        dbe::fieldPut("MsgText", xb::Value("Bitte den Plan der Woche ansehen."));
+        DBCU();
+        done = true;
+    }
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return done;
+}
+
+// A window is up once (shown by the program, not by a key).
+Check shown(std::string title) {
+    return [title](XSession& s) -> std::string {
+        if (!s.window(title, 15s)) return "no window \"" + title + "\"";
+        XSession::pause(500);
+        return s.count(title) == 1 ? "" : std::to_string(s.count(title)) + " windows \"" + title + "\"";
+    };
+}
+
+std::vector<Row> flowRows(const FlowTitles& t) {
+    return {
+        {.name = "two new messages at the login show the new-messages list", .window = "", .then = shown(t.list),
+         .backToMain = false},
+        {.name = "Enter on the first row opens the request", .open = [l = t.list](XSession& s) { s.activate(l); },
+         .window = t.list, .key = "Return", .then = opens(t.request), .backToMain = false},
+        {.name = "Tab moves the focus in the receive dialog", .window = t.request, .key = "Tab",
+         .then = all({focusShown(), stays(t.request)}), .backToMain = false},
+        {.name = "Esc closes the receive dialog", .window = t.request, .key = "Escape",
+         .then = closes(t.request, t.list), .backToMain = false},
+        {.name = "Down and Enter open the message", .open = [](XSession& s) { s.key("Down"); }, .window = t.list,
+         .key = "Return", .then = opens(t.message), .backToMain = false},
+        {.name = "Esc closes the message", .window = t.message, .key = "Escape", .then = closes(t.message, t.list),
+         .backToMain = false},
+        {.name = "Esc closes the new-messages list", .window = t.list, .key = "Escape", .then = closes(t.list)},
+        {.name = "the menu opens the mailbox", .open = press(t.menu), .key = t.mailboxKey, .then = opens(t.mailbox),
+         .backToMain = false},
+        {.name = "Enter on its first row opens the receive dialog", .window = t.mailbox, .key = "Return",
+         .then = opens(t.message), .backToMain = false},
+        {.name = "Esc closes the receive dialog over the mailbox", .window = t.message, .key = "Escape",
+         .then = closes(t.message, t.mailbox), .backToMain = false},
+        {.name = "Tab moves the focus in the mailbox", .window = t.mailbox, .key = "Tab",
+         .then = all({focusShown(), stays(t.mailbox)}), .backToMain = false},
+        {.name = "Esc closes the mailbox", .window = t.mailbox, .key = "Escape", .then = closes(t.mailbox)},
+        {.name = "the menu opens the request dialog on its subjects", .open = press(t.menu), .key = t.requestKey,
+         .then = all({opens(t.sendRequest), focusOn("combo", "")}), .backToMain = false},
+        {.name = "Tab moves the focus in the request dialog", .window = t.sendRequest, .key = "Tab",
+         .then = all({focusShown(), stays(t.sendRequest)}), .backToMain = false},
+        {.name = "Esc closes the request dialog", .window = t.sendRequest, .key = "Escape",
+         .then = closes(t.sendRequest)},
+        {.name = "the menu opens the message dialog on its recipient button", .open = press(t.menu),
+         .key = t.messageKey, .then = all({opens(t.sendMessage), focusOn("button", t.to)}), .backToMain = false},
+        {.name = "Tab moves on from the recipient button", .window = t.sendMessage, .key = "Tab",
+         .then = all({focusShown(), stays(t.sendMessage)}), .backToMain = false},
+        {.name = "Esc closes the message dialog", .window = t.sendMessage, .key = "Escape",
+         .then = closes(t.sendMessage)},
+    };
+}
+
+TEST_F(KeyTables, WorkflowDialogs) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_GE(staff.size(), 2u) << "pyxgen made too few employees";
+    ASSERT_TRUE(secondNewMessage(data, staff[1].id));
+    loginAs("SUPV", kSupvPassword);
+    run("workflow", flowRows(kGerman));
+}
+
+TEST_F(KeyTables, WorkflowDialogsInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_GE(staff.size(), 2u) << "pyxgen made too few employees";
+    ASSERT_TRUE(secondNewMessage(data, staff[1].id));
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("workflow EN", flowRows(kEnglish));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys
