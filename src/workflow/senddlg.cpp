@@ -227,9 +227,16 @@ Senden* WflSendUI(bool lAntrag, const std::string& cTitel, std::optional<std::st
             d->unclaim();
     });
     d->close = action([d] { endSend(d, false); });
-    // Esc cancels as the close box does, from whichever control has the focus.
+    // Esc cancels as the close box does, from whichever control has the
+    // focus; Enter presses the focused button ("An", "Senden").
     d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
-        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
+        const int key = mp1.isNum() ? int(mp1.num()) : 0;
+        if (key == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
+        if (key == xbeK_ENTER) {
+            XbpWindow* f = SetAppFocus();
+            if ((f == d->BtnEmpfaenger || f == d->BtnSenden) && f->isEnabled())
+                PostAppEvent(xbeP_Activate, {}, {}, f);
+        }
     };
     // Opened from a window with a workspace of its own: its events run there too.
     if (oOwner) setEventWorkspace(d, eventWorkspace(oOwner));
