@@ -4,6 +4,7 @@
 // dialogs of a request and a message with the recipient choice behind "An";
 // Enter, Esc and Tab in each, in German and English.
 #include "keytable.h"
+#include "platform/xbase/rtl.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 
@@ -13,14 +14,15 @@ namespace {
 struct FlowTitles {
     std::string main, list, request, message, mailbox, sendRequest, sendMessage, picker;
     std::vector<std::string> menu;
-    std::string mailboxKey, requestKey, messageKey, to;
+    std::string mailboxKey, requestKey, messageKey, to, approve, send;
 };
 
 const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
                             "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
-                            "An"};
+                            "An", "Bewilligen", "Senden"};
 const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
-                             "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An"};
+                             "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An",
+                             "Approve", "Senden"};
 
 // Beside the leave request pyxgen leaves for the supervisor, a message of
 // the second employee to him that he has not read yet.
@@ -52,6 +54,21 @@ bool secondNewMessage(const std::string& data, const std::string& from) {
     return done;
 }
 
+// How many mailbox rows carry the title.
+int rowsTitled(const std::string& data, const std::string& title) {
+    int n = -1;
+    c_DatP = data;
+    int area = 0;
+    if (NA_USE(true, {.lCreate = false, .nArea = &area}) > 0) {
+        n = 0;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            n += xb::rtrim(dbe::fieldGet("MsgTitle").str()) == title;
+    }
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return n;
+}
+
 // A window is up once (shown by the program, not by a key).
 Check shown(std::string title) {
     return [title](XSession& s) -> std::string {
@@ -61,12 +78,13 @@ Check shown(std::string title) {
     };
 }
 
-std::vector<Row> flowRows(const FlowTitles& t) {
+std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const std::string& recipient) {
     return {
         {.name = "two new messages at the login show the new-messages list", .window = "", .then = shown(t.list),
          .backToMain = false},
         {.name = "Enter on the first row opens the request", .open = [l = t.list](XSession& s) { s.activate(l); },
-         .window = t.list, .key = "Return", .then = opens(t.request), .backToMain = false},
+         .window = t.list, .key = "Return", .then = all({opens(t.request), focusOn("button", t.approve)}),
+         .backToMain = false},
         {.name = "Tab moves the focus in the receive dialog", .window = t.request, .key = "Tab",
          .then = all({focusShown(), stays(t.request)}), .backToMain = false},
         {.name = "Esc closes the receive dialog", .window = t.request, .key = "Escape",
@@ -97,10 +115,37 @@ std::vector<Row> flowRows(const FlowTitles& t) {
          .control = t.to, .key = "Return", .then = opens(t.picker), .backToMain = false},
         {.name = "Esc closes the choice", .window = t.picker, .key = "Escape",
          .then = closes(t.picker, t.sendMessage), .backToMain = false},
-        {.name = "Tab moves on from the recipient button", .window = t.sendMessage, .key = "Tab",
-         .then = all({focusShown(), stays(t.sendMessage)}), .backToMain = false},
+        {.name = "Tab moves on from the recipient button to the subject line", .window = t.sendMessage,
+         .key = "Tab", .then = all({focusOn("field", ""), stays(t.sendMessage)}), .backToMain = false},
         {.name = "Esc closes the message dialog", .window = t.sendMessage, .key = "Escape",
          .then = closes(t.sendMessage)},
+        {.name = "the menu opens the message dialog again", .open = press(t.menu), .key = t.messageKey,
+         .then = all({opens(t.sendMessage), focusOn("button", t.to)}), .backToMain = false},
+        {.name = "Enter on the recipient button opens the choice again", .window = t.sendMessage,
+         .kind = "button", .control = t.to, .key = "Return", .then = opens(t.picker), .backToMain = false},
+        {.name = "the recipient's id is typed", .window = t.picker, .key = "type:" + recipient,
+         .then = stays(t.picker), .backToMain = false},
+        {.name = "Enter finds him", .window = t.picker, .key = "Return", .then = stays(t.picker),
+         .backToMain = false},
+        {.name = "Enter again takes him, the focus goes to the subject line", .window = t.picker, .key = "Return",
+         .then = all({closes(t.picker, t.sendMessage), focusOn("field", "")}), .backToMain = false},
+        {.name = "a subject is typed", .window = t.sendMessage, .kind = "field", .key = "type:Besprechung",
+         .then = stays(t.sendMessage), .backToMain = false},
+        {.name = "Tab moves on to the text", .window = t.sendMessage, .key = "Tab", .then = focusOn("text", ""),
+         .backToMain = false},
+        {.name = "a text is typed", .window = t.sendMessage, .kind = "text", .key = "type:Morgen um neun.",
+         .then = stays(t.sendMessage), .backToMain = false},
+        {.name = "Tab moves on to Senden", .window = t.sendMessage, .key = "Tab", .then = focusOn("button", t.send),
+         .backToMain = false},
+        {.name = "Enter on Senden sends the message once", .window = t.sendMessage, .kind = "button",
+         .control = t.send, .key = "Return",
+         .then = all({opens("Senden"), holds("the sent copy and the received row are stored",
+                                             [data] { return rowsTitled(data, "Besprechung") == 2; })}),
+         .backToMain = false},
+        {.name = "Enter on the box's OK closes it and the dialog", .window = "Senden", .key = "Return",
+         .then = all({closes("Senden"), [m = t.sendMessage](XSession& s) -> std::string {
+                          return s.gone(m, 5s) ? "" : "the message dialog is still open";
+                      }})},
     };
 }
 
@@ -109,7 +154,7 @@ TEST_F(KeyTables, WorkflowDialogs) {
     ASSERT_GE(staff.size(), 2u) << "pyxgen made too few employees";
     ASSERT_TRUE(secondNewMessage(data, staff[1].id));
     loginAs("SUPV", kSupvPassword);
-    run("workflow", flowRows(kGerman));
+    run("workflow", flowRows(kGerman, data, staff[1].id));
 }
 
 TEST_F(KeyTables, WorkflowDialogsInEnglish) {
@@ -118,7 +163,7 @@ TEST_F(KeyTables, WorkflowDialogsInEnglish) {
     ASSERT_TRUE(secondNewMessage(data, staff[1].id));
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
-    run("workflow EN", flowRows(kEnglish));
+    run("workflow EN", flowRows(kEnglish, data, staff[1].id));
 }
 
 }  // namespace
