@@ -21,12 +21,15 @@ struct SheetTitles {
     // of his default name and types the general one.
     std::string typedSubject;
     std::string saved;  // the box after the save
+    std::string remove, leave, picker;  // the delete and the closing question, the employee choice
 };
 
 const SheetTitles kGerman = {"Zeiterfassung", "Stundenzettel", "Stundenzettel bearbeiten", {"alt+z"}, "s",
-                             "Mitarbeiter", "Datum", "Start", "Dauer", "Ende", "Buchungsbetreff", "Ok", "Abbruch", "", "Statusänderung beendet"};
+                             "Mitarbeiter", "Datum", "Start", "Dauer", "Ende", "Buchungsbetreff", "Ok", "Abbruch", "", "Statusänderung beendet",
+                             "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen"};
 const SheetTitles kEnglish = {"Time recording", "Timesheet", "Edit timesheet", {"alt+t"}, "t",
-                              "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished"};
+                              "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished",
+                              "Delete", "Timesheet close", "Choose employees"};
 
 // How many time bookings the current year's table holds.
 int bookingCount(const std::string& data) {
@@ -41,6 +44,14 @@ int bookingCount(const std::string& data) {
     dbe::DBCLOSEALL();
     c_DatP.clear();
     return n;
+}
+
+// Today as the user types it.
+std::string today() {
+    const auto c = xb::civil(xb::today());
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
+    return buf;
 }
 
 // The line dialog is gone and the timesheet has the focus again, in its list.
@@ -87,9 +98,20 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
          .backToMain = false},
         {.name = "Ctrl+N opens the line dialog", .window = sheet, .kind = "list", .key = "ctrl+n",
          .then = all({opens(line), focusOn("field", t.employee)}), .backToMain = false},
+        {.name = "Ctrl+F in the employee field opens the employee choice", .window = line, .kind = "field",
+         .control = t.employee, .key = "ctrl+f", .then = opens(t.picker), .backToMain = false},
+        {.name = "Esc closes the choice, the employee field keeps the focus", .window = t.picker, .key = "Escape",
+         .then = all({closes(t.picker, line), focusOn("field", t.employee)}), .backToMain = false},
         {.name = "Tab takes the employee and goes to the date", .window = line, .kind = "field",
          .control = t.employee, .key = "Tab", .then = focusOn("field", t.date), .backToMain = false},
-        {.name = "Tab keeps today and goes to the start", .window = line, .kind = "field", .control = t.date,
+        {.name = "Alt+M puts last Monday in and goes to the start", .window = line, .kind = "field",
+         .control = t.date, .key = "alt+m", .then = all({focusOn("field", t.start), stays(line)}),
+         .backToMain = false},
+        {.name = "Shift+Tab goes back to the date", .window = line, .kind = "field", .control = t.start,
+         .key = "shift+Tab", .then = focusOn("field", t.date), .backToMain = false},
+        {.name = "today is typed over it", .window = line, .kind = "field", .control = t.date,
+         .key = "type:" + today(), .then = stays(line), .backToMain = false},
+        {.name = "Tab takes today and goes to the start", .window = line, .kind = "field", .control = t.date,
          .key = "Tab", .then = focusOn("field", t.start), .backToMain = false},
         {.name = "the start is typed as 0800", .window = line, .kind = "field", .control = t.start,
          .key = "type:0800", .then = stays(line), .backToMain = false},
@@ -115,6 +137,14 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
         // Enter acts as OK from any control; the blank presses the focused button.
         {.name = "the blank on the focused Cancel closes it", .window = line, .kind = "button",
          .control = t.cancel, .key = "space", .then = backInTheList(t), .backToMain = false},
+        {.name = "Delete asks before it deletes the line", .window = sheet, .kind = "list", .key = "Delete",
+         .then = opens(t.remove), .backToMain = false},
+        {.name = "Esc on the question keeps the line", .window = t.remove, .key = "Escape",
+         .then = all({closes(t.remove, sheet), focusOn("list", "")}), .backToMain = false},
+        {.name = "Esc with a pending line asks before the timesheet closes", .window = sheet, .kind = "list",
+         .key = "Escape", .then = opens(t.leave), .backToMain = false},
+        {.name = "Esc on the question keeps the timesheet open", .window = t.leave, .key = "Escape",
+         .then = all({closes(t.leave, sheet), focusOn("list", "")}), .backToMain = false},
         {.name = "\"*\" opens the generation dialog", .window = sheet, .kind = "list", .key = "asterisk",
          .then = opensAbove(sheet), .backToMain = false},
         {.name = "Tab moves the focus to a visible control", .window = sheet, .key = "Tab",
