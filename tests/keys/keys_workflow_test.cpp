@@ -14,15 +14,15 @@ namespace {
 struct FlowTitles {
     std::string main, list, request, message, mailbox, sendRequest, sendMessage, picker;
     std::vector<std::string> menu;
-    std::string mailboxKey, requestKey, messageKey, to, approve, send;
+    std::string mailboxKey, requestKey, messageKey, to, approve, send, read;
 };
 
 const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
                             "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
-                            "An", "Bewilligen", "Senden"};
+                            "An", "Bewilligen", "Senden", "Gelesen"};
 const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
                              "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An",
-                             "Approve", "Senden"};
+                             "Approve", "Senden", "Read"};
 
 // Beside the leave request pyxgen leaves for the supervisor, a message of
 // the second employee to him that he has not read yet.
@@ -69,6 +69,20 @@ int rowsTitled(const std::string& data, const std::string& title) {
     return n;
 }
 
+// The status of the supervisor's received row with the title (" " new).
+std::string statusOf(const std::string& data, const std::string& title) {
+    std::string st = "?";
+    c_DatP = data;
+    int area = 0;
+    if (NA_USE(true, {.lCreate = false, .nArea = &area}) > 0)
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (xb::rtrim(dbe::fieldGet("MsgTitle").str()) == title && dbe::fieldGet("MsgD").str() == "R")
+                st = dbe::fieldGet("MsgStatus").str();
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return st;
+}
+
 // A window is up once (shown by the program, not by a key).
 Check shown(std::string title) {
     return [title](XSession& s) -> std::string {
@@ -92,6 +106,15 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
         {.name = "Down and Enter open the message", .open = [](XSession& s) { s.key("Down"); }, .window = t.list,
          .key = "Return", .then = opens(t.message), .backToMain = false},
         {.name = "Esc closes the message", .window = t.message, .key = "Escape", .then = closes(t.message, t.list),
+         .backToMain = false},
+        {.name = "Enter opens the message again", .window = t.list, .key = "Return", .then = opens(t.message),
+         .backToMain = false},
+        {.name = "Tab reaches Read", .open = tabTo("button", t.read), .window = t.message,
+         .then = focusOn("button", t.read), .backToMain = false},
+        {.name = "Enter on the focused Read marks it read and closes it", .window = t.message, .kind = "button",
+         .control = t.read, .key = "Return",
+         .then = all({closes(t.message, t.list),
+                      holds("the message is marked read", [data] { return statusOf(data, "Dienstplan") == "2"; })}),
          .backToMain = false},
         {.name = "Esc closes the new-messages list", .window = t.list, .key = "Escape", .then = closes(t.list)},
         {.name = "the menu opens the mailbox", .open = press(t.menu), .key = t.mailboxKey, .then = opens(t.mailbox),
