@@ -16,14 +16,16 @@ struct MainTitles {
     std::string main, daily, month;
     std::string info, infoOk, infoCancel;  // the booking-info note
     std::string note, noteOk, noteCancel;  // the presence and absence note
+    std::vector<std::string> menu;          // the clocking menu
+    std::string infoKey, noteKey;           // their entries there
 };
 
 const MainTitles kGerman = {"Zeiterfassung", "Tagesbericht", "Monatsbericht",
                             "Buchungsinfo eingeben", "Ok", "Abbruch",
-                            "An- und Abwesenheitsnotiz", "OK", "Abbruch"};
+                            "An- und Abwesenheitsnotiz", "OK", "Abbruch", {"alt+z"}, "i", "a"};
 const MainTitles kEnglish = {"Time recording", "Daily report", "Month report",
                              "Enter booking info", "OK", "Cancel",
-                             "Presence and absence note", "OK", "Cancel"};
+                             "Presence and absence note", "OK", "Cancel", {"alt+t"}, "f", "p"};
 
 // The presence note of the user as his record holds it, trailing blanks cut.
 std::string noteOf(const std::string& data, const std::string& id) {
@@ -145,6 +147,16 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
                                             [data, id] { return noteOf(data, id) == "krank"; })})},
     };
     rows.insert(rows.end(), notes.begin(), notes.end());
+    // The menu entries open the same notes, once.
+    const std::vector<Row> menu = {
+        {.name = "the menu entry opens the booking-info note", .open = press(t.menu), .key = t.infoKey,
+         .then = all({opens(t.info), focusOn("text", "")}), .backToMain = false},
+        {.name = "Esc closes it", .window = t.info, .key = "Escape", .then = closes(t.info)},
+        {.name = "the menu entry opens the presence note", .open = press(t.menu), .key = t.noteKey,
+         .then = all({opens(t.note), focusOn("field", "")}), .backToMain = false},
+        {.name = "Esc closes it", .window = t.note, .key = "Escape", .then = closes(t.note)},
+    };
+    rows.insert(rows.end(), menu.begin(), menu.end());
     return rows;
 }
 
