@@ -14,15 +14,15 @@ namespace {
 struct FlowTitles {
     std::string main, list, request, message, mailbox, sendRequest, sendMessage, picker;
     std::vector<std::string> menu;
-    std::string mailboxKey, requestKey, messageKey, to, approve, send, read;
+    std::string mailboxKey, requestKey, messageKey, to, approve, send, read, reject;
 };
 
 const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
                             "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
-                            "An", "Bewilligen", "Senden", "Gelesen"};
+                            "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen"};
 const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
                              "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An",
-                             "Approve", "Senden", "Read"};
+                             "Approve", "Senden", "Read", "Reject"};
 
 // Beside the leave request pyxgen leaves for the supervisor, a message of
 // the second employee to him that he has not read yet.
@@ -123,6 +123,17 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
          .then = opens(t.message), .backToMain = false},
         {.name = "Esc closes the receive dialog over the mailbox", .window = t.message, .key = "Escape",
          .then = closes(t.message, t.mailbox), .backToMain = false},
+        {.name = "Down and Enter open the request", .open = [](XSession& s) { s.key("Down"); },
+         .window = t.mailbox, .key = "Return", .then = all({opens(t.request), focusOn("button", t.approve)}),
+         .backToMain = false},
+        {.name = "Tab moves on to Reject", .window = t.request, .kind = "button", .control = t.approve,
+         .key = "Tab", .then = focusOn("button", t.reject), .backToMain = false},
+        {.name = "Enter on the focused Reject opens the reply once", .window = t.request, .kind = "button",
+         .control = t.reject, .key = "Return", .then = opens(t.sendMessage), .backToMain = false},
+        {.name = "Esc closes the reply, the request stays open", .window = t.sendMessage, .key = "Escape",
+         .then = closes(t.sendMessage, t.request), .backToMain = false},
+        {.name = "Esc closes the request", .window = t.request, .key = "Escape",
+         .then = closes(t.request, t.mailbox), .backToMain = false},
         {.name = "Tab moves the focus in the mailbox", .window = t.mailbox, .key = "Tab",
          .then = all({focusShown(), stays(t.mailbox)}), .backToMain = false},
         {.name = "Esc closes the mailbox", .window = t.mailbox, .key = "Escape", .then = closes(t.mailbox)},
