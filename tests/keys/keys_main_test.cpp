@@ -18,14 +18,16 @@ struct MainTitles {
     std::string note, noteOk, noteCancel;  // the presence and absence note
     std::vector<std::string> menu;          // the clocking menu
     std::string infoKey, noteKey;           // their entries there
+    std::vector<std::string> mail;          // the mail menu
+    std::string requestKey, messageKey;     // its new-request and new-message entries
 };
 
 const MainTitles kGerman = {"Zeiterfassung", "Tagesbericht", "Monatsbericht",
                             "Buchungsinfo eingeben", "Ok", "Abbruch",
-                            "An- und Abwesenheitsnotiz", "OK", "Abbruch", {"alt+z"}, "i", "a"};
+                            "An- und Abwesenheitsnotiz", "OK", "Abbruch", {"alt+z"}, "i", "a", {"alt+p"}, "a", "n"};
 const MainTitles kEnglish = {"Time recording", "Daily report", "Month report",
                              "Enter booking info", "OK", "Cancel",
-                             "Presence and absence note", "OK", "Cancel", {"alt+t"}, "f", "p"};
+                             "Presence and absence note", "OK", "Cancel", {"alt+t"}, "f", "p", {"alt+m"}, "r", "n"};
 
 // The presence note of the user as his record holds it, trailing blanks cut.
 std::string noteOf(const std::string& data, const std::string& id) {
@@ -155,6 +157,12 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
         {.name = "the menu entry opens the presence note", .open = press(t.menu), .key = t.noteKey,
          .then = all({opens(t.note), focusOn("field", "")}), .backToMain = false},
         {.name = "Esc closes it", .window = t.note, .key = "Escape", .then = closes(t.note)},
+        // Requests only (right 27 at level 1): the new message is refused.
+        {.name = "the mail menu opens the request dialog", .open = press(t.mail), .key = t.requestKey,
+         .then = opens("Antrag"), .backToMain = false},
+        {.name = "Esc closes the request dialog", .window = "Antrag", .key = "Escape", .then = closes("Antrag")},
+        {.name = "the refused new-message entry opens nothing", .open = press(t.mail), .key = t.messageKey,
+         .then = nothingOpens(main, "Nachricht")},
     };
     rows.insert(rows.end(), menu.begin(), menu.end());
     return rows;
