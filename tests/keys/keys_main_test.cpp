@@ -77,52 +77,46 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
     for (const char* k : {"F6", "F7", "F11", "ctrl+F3"})
         rows.push_back({.name = std::string(k) + " has no case and does nothing", .open = press({}), .window = main,
                         .key = k, .then = stays(main)});
+    // Both notes: the hot key opens the note on its field, Tab walks field,
+    // OK and Cancel round, Esc keeps nothing, Enter in the field stores.
+    struct Note {
+        std::string hot, title, kind, ok, cancel, dropped, kept;
+        std::function<bool(const std::string&)> stored;
+    };
+    const std::vector<Note> both = {
+        {"F10", t.info, "text", t.infoOk, t.infoCancel, "Kunde angerufen", "Angebot geschickt",
+         [data, id](const std::string& text) { return infoStored(data, id, text); }},
+        {"F12", t.note, "field", t.noteOk, t.noteCancel, "Urlaub bis Freitag", "ab 10 Uhr im Haus",
+         [data, id](const std::string& text) { return noteOf(data, id) == text; }},
+    };
+    for (const Note& n : both) {
+        const std::vector<Row> walk = {
+            {.name = n.hot + " opens " + n.title, .open = press({}), .window = main, .key = n.hot,
+             .then = all({opens(n.title), focusOn(n.kind, "")}), .backToMain = false},
+            {.name = "a text is typed", .window = n.title, .kind = n.kind, .key = "type:" + n.dropped,
+             .then = all({stays(n.title), focusOn(n.kind, "")}), .backToMain = false},
+            {.name = "Tab leaves the text for OK", .window = n.title, .kind = n.kind, .key = "Tab",
+             .then = focusOn("button", n.ok), .backToMain = false},
+            {.name = "Tab moves on to Cancel", .window = n.title, .kind = "button", .control = n.ok, .key = "Tab",
+             .then = focusOn("button", n.cancel), .backToMain = false},
+            {.name = "Tab comes round to the text", .window = n.title, .kind = "button", .control = n.cancel,
+             .key = "Tab", .then = focusOn(n.kind, ""), .backToMain = false},
+            {.name = "Esc closes " + n.title + " and keeps nothing", .window = n.title, .key = "Escape",
+             .then = all({closes(n.title), holds("the typed text is not stored",
+                                                 [n] { return !n.stored(n.dropped); })}),
+             .backToMain = false},
+            {.name = n.hot + " opens " + n.title + " again", .open = press({}), .window = main, .key = n.hot,
+             .then = opens(n.title), .backToMain = false},
+            {.name = "another text is typed", .window = n.title, .kind = n.kind, .key = "type:" + n.kept,
+             .then = stays(n.title), .backToMain = false},
+            {.name = "Enter stores the text and closes " + n.title, .window = n.title, .kind = n.kind,
+             .key = "Return",
+             .then = all({closes(n.title), holds("the text is stored", [n] { return n.stored(n.kept); })}),
+             .backToMain = false},
+        };
+        rows.insert(rows.end(), walk.begin(), walk.end());
+    }
     const std::vector<Row> notes = {
-        // The booking-info note of the last booking.
-        {.name = "F10 opens the booking-info note", .open = press({}), .window = main, .key = "F10",
-         .then = all({opens(t.info), focusOn("text", "")}), .backToMain = false},
-        {.name = "a text is typed", .window = t.info, .kind = "text", .key = "type:Kunde angerufen",
-         .then = all({stays(t.info), focusOn("text", "")}), .backToMain = false},
-        {.name = "Tab leaves the text for OK", .window = t.info, .kind = "text", .key = "Tab",
-         .then = focusOn("button", t.infoOk), .backToMain = false},
-        {.name = "Tab moves on to Cancel", .window = t.info, .kind = "button", .control = t.infoOk, .key = "Tab",
-         .then = focusOn("button", t.infoCancel), .backToMain = false},
-        {.name = "Tab comes round to the text", .window = t.info, .kind = "button", .control = t.infoCancel,
-         .key = "Tab", .then = focusOn("text", ""), .backToMain = false},
-        {.name = "Esc closes the booking-info note and keeps nothing", .window = t.info, .key = "Escape",
-         .then = all({closes(t.info), holds("the typed text is not stored",
-                                            [data, id] { return !infoStored(data, id, "Kunde angerufen"); })}),
-         .backToMain = false},
-        {.name = "F10 opens the booking-info note again", .open = press({}), .window = main, .key = "F10",
-         .then = opens(t.info), .backToMain = false},
-        {.name = "another text is typed", .window = t.info, .kind = "text", .key = "type:Angebot geschickt",
-         .then = stays(t.info), .backToMain = false},
-        {.name = "Enter stores the text and closes the note", .window = t.info, .kind = "text", .key = "Return",
-         .then = all({closes(t.info), holds("the text is in the user's booking-info file",
-                                            [data, id] { return infoStored(data, id, "Angebot geschickt"); })})},
-        // The presence and absence note.
-        {.name = "F12 opens the presence note", .open = press({}), .window = main, .key = "F12",
-         .then = all({opens(t.note), focusOn("field", "")}), .backToMain = false},
-        {.name = "a note is typed", .window = t.note, .kind = "field", .key = "type:Urlaub bis Freitag",
-         .then = all({stays(t.note), focusOn("field", "")}), .backToMain = false},
-        {.name = "Tab leaves the field for OK", .window = t.note, .kind = "field", .key = "Tab",
-         .then = focusOn("button", t.noteOk), .backToMain = false},
-        {.name = "Tab moves on to Cancel", .window = t.note, .kind = "button", .control = t.noteOk, .key = "Tab",
-         .then = focusOn("button", t.noteCancel), .backToMain = false},
-        {.name = "Tab comes round to the field", .window = t.note, .kind = "button", .control = t.noteCancel,
-         .key = "Tab", .then = focusOn("field", ""), .backToMain = false},
-        {.name = "Esc closes the presence note and keeps the old note", .window = t.note, .key = "Escape",
-         .then = all({closes(t.note),
-                      holds("the user's note is still empty", [data, id] { return noteOf(data, id).empty(); })}),
-         .backToMain = false},
-        {.name = "F12 opens the presence note again", .open = press({}), .window = main, .key = "F12",
-         .then = opens(t.note), .backToMain = false},
-        {.name = "another note is typed", .window = t.note, .kind = "field", .key = "type:ab 10 Uhr im Haus",
-         .then = stays(t.note), .backToMain = false},
-        {.name = "Enter stores the note and closes it", .window = t.note, .kind = "field", .key = "Return",
-         .then = all({closes(t.note), holds("the user's note is the typed one",
-                                            [data, id] { return noteOf(data, id) == "ab 10 Uhr im Haus"; })}),
-         .backToMain = false},
         {.name = "F12 opens the presence note a third time", .open = press({}), .window = main, .key = "F12",
          .then = opens(t.note), .backToMain = false},
         {.name = "the field is emptied", .window = t.note, .kind = "field", .key = "ctrl+a",
