@@ -94,6 +94,9 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
                         .then = focusOn(kind, name), .backToMain = false});
     }
     const std::vector<Row> more = {
+        {.name = "F1 shows the help", .window = line, .key = "F1", .then = opens("PYX-Hilfe"), .backToMain = false},
+        {.name = "Esc closes the help, back in the line dialog", .window = "PYX-Hilfe", .key = "Escape",
+         .then = all({closes("PYX-Hilfe", line), focusOn("field", t.employee)}), .backToMain = false},
         {.name = "Esc closes the line dialog", .window = line, .key = "Escape", .then = backInTheList(t),
          .backToMain = false},
         {.name = "Ctrl+N opens the line dialog", .window = sheet, .kind = "list", .key = "ctrl+n",
