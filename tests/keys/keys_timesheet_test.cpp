@@ -46,14 +46,6 @@ int bookingCount(const std::string& data) {
     return n;
 }
 
-// Today as the user types it.
-std::string today() {
-    const auto c = xb::civil(xb::today());
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
-    return buf;
-}
-
 // The line dialog is gone and the timesheet has the focus again, in its list.
 Check backInTheList(const SheetTitles& t) {
     return all({[line = t.line](XSession& s) -> std::string {
@@ -113,7 +105,7 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
         {.name = "Shift+Tab goes back to the date", .window = line, .kind = "field", .control = t.start,
          .key = "shift+Tab", .then = focusOn("field", t.date), .backToMain = false},
         {.name = "today is typed over it", .window = line, .kind = "field", .control = t.date,
-         .key = "type:" + today(), .then = stays(line), .backToMain = false},
+         .key = "type:" + typedDay(xb::today()), .then = stays(line), .backToMain = false},
         {.name = "Tab takes today and goes to the start", .window = line, .kind = "field", .control = t.date,
          .key = "Tab", .then = focusOn("field", t.start), .backToMain = false},
         {.name = "the start is typed as 0800", .window = line, .kind = "field", .control = t.start,

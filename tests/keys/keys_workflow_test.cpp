@@ -14,15 +14,15 @@ namespace {
 struct FlowTitles {
     std::string main, list, request, message, mailbox, sendRequest, sendMessage, picker;
     std::vector<std::string> menu;
-    std::string mailboxKey, requestKey, messageKey, to, approve, send, read, reject;
+    std::string mailboxKey, requestKey, messageKey, to, approve, send, read, reject, search;
 };
 
 const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
                             "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
-                            "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen"};
+                            "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen", "Suchen"};
 const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
                              "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An",
-                             "Approve", "Senden", "Read", "Reject"};
+                             "Approve", "Senden", "Read", "Reject", "Search"};
 
 // Beside the leave request pyxgen leaves for the supervisor, a message of
 // the second employee to him that he has not read yet.
@@ -136,6 +136,12 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
          .then = closes(t.request, t.mailbox), .backToMain = false},
         {.name = "Tab moves the focus in the mailbox", .window = t.mailbox, .key = "Tab",
          .then = all({focusShown(), stays(t.mailbox)}), .backToMain = false},
+        {.name = "Tab reaches the search date", .open = tabTo("field", ""), .window = t.mailbox,
+         .then = focusOn("field", ""), .backToMain = false},
+        {.name = "today is typed", .window = t.mailbox, .kind = "field", .key = "type:" + typedDay(xb::today()),
+         .then = stays(t.mailbox), .backToMain = false},
+        {.name = "Tab reaches Search", .open = tabTo("button", t.search), .window = t.mailbox,
+         .then = focusOn("button", t.search), .backToMain = false},
         {.name = "F1 shows the help", .window = t.mailbox, .key = "F1", .then = opens("PYX-Hilfe"),
          .backToMain = false},
         {.name = "Esc closes the help, back in the mailbox", .window = "PYX-Hilfe", .key = "Escape",

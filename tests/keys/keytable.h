@@ -118,15 +118,20 @@ inline Action tabTo(std::string kind, std::string name, int most = 25) {
     };
 }
 
+// A day as the user types it.
+inline std::string typedDay(xb::Date d) {
+    const auto c = xb::civil(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
+    return buf;
+}
+
 // The last weekday before today as the user types it: pyxgen books every
 // working day up to yesterday, so the day shows bookings and no box.
 inline std::string lastWorkingDay() {
     xb::Date d = xb::addDays(xb::today(), -1);
     while (xb::dateDow(d) == 1 || xb::dateDow(d) == 7) d = xb::addDays(d, -1);
-    const auto c = xb::civil(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", int(c.day), int(c.month), int(c.year) % 100);
-    return buf;
+    return typedDay(d);
 }
 
 // ---- The session ------------------------------------------------------------------
