@@ -25,6 +25,7 @@
 #include "ui/vykbrowse.h"
 #include "workflow/context.h"
 #include "workflow/records.h"
+#include "workflow/senddlg.h"
 #include "workflow/recvdlg.h"
 
 namespace pyx::workflow {
@@ -388,10 +389,8 @@ bool PostDlg() {
         if (!dbe::ALIAS(naArea).empty()) dbe::DBSELECTAREA(naArea);
     };
     d->close = [d](const Value&, const Value&, XbpWindow*) { closeMailbox(d); };
-    // Esc closes the window as its close box does.
-    d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
-        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
-    };
+    // Esc closes the window as its close box does; Enter presses Search.
+    workflowDialogKeys(d, {d->BtnSuchen});
     Value pos = publicValue("uZ_PST_Pos"), gr = publicValue("uZ_PST_Gr");
     if (!pairGiven(pos)) {
         d->clientSize = Size{800, 400};
