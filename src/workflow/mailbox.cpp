@@ -104,6 +104,7 @@ VykXbpBrowse* makeBrowse(Postfach* d, int nTab) {
     b->leftOffset = 2;
     b->rightOffset = 4;
     b->tabStop = true;
+    b->tabWalksCells = false;  // Tab goes on to the date search and the filters
     b->cursorMode = XBPBRW_CURSOR_ROW;
     const int na = d->oWFL->NA_, ud = d->oWFL->UD_;
     auto area = [na]() -> dbe::WorkArea& { return dbe::workspace().area(na); };

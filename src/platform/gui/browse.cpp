@@ -320,8 +320,7 @@ QWidget* XbpBrowse::createWidget(QWidget* parentWidget) {
     // Rows come from the source, so Qt's own scrolling has nothing to scroll.
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-    // Tab moves on to the next control; the cursor keys move within the list.
-    t->setTabKeyNavigation(false);
+    t->setTabKeyNavigation(tabWalksCells);
     t->setWordWrap(false);
     return t;
 }
