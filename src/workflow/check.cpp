@@ -246,6 +246,10 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     b->size();
     b->show();
     w->resize = [b](const Value&, const Value&, XbpWindow*) { b->size(); };
+    // Esc closes the list as its close box does.
+    w->keyboard = [w](const Value& mp1, const Value&, XbpWindow*) {
+        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, w);
+    };
     if (ws) setEventWorkspace(w, ws);
     app::setHelpTopic(w, "workflow.htm#empfang");
     showUnasked(w);

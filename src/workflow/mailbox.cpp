@@ -26,6 +26,7 @@
 #include "ui/vykbrowse.h"
 #include "workflow/context.h"
 #include "workflow/records.h"
+#include "workflow/senddlg.h"
 #include "workflow/recvdlg.h"
 
 namespace pyx::workflow {
@@ -85,6 +86,7 @@ VykXbpBrowse* makeBrowse(Postfach* d, int nTab) {
     b->leftOffset = 2;
     b->rightOffset = 4;
     b->tabStop = true;
+    b->tabWalksCells = false;  // Tab goes on to the date search and the filters
     b->cursorMode = XBPBRW_CURSOR_ROW;
     const int na = d->oWFL->NA_, ud = d->oWFL->UD_;
     auto area = [na]() -> dbe::WorkArea& { return dbe::workspace().area(na); };
@@ -370,10 +372,8 @@ bool PostDlg() {
         if (!dbe::ALIAS(naArea).empty()) dbe::DBSELECTAREA(naArea);
     };
     d->close = [d](const Value&, const Value&, XbpWindow*) { closeMailbox(d); };
-    // Esc closes the window as its close box does.
-    d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
-        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
-    };
+    // Esc closes the window as its close box does; Enter presses Search.
+    workflowDialogKeys(d, {d->BtnSuchen});
     Value pos = variableOf("uZ_PST_Pos"), gr = variableOf("uZ_PST_Gr");
     if (!pairGiven(pos)) {
         d->clientSize = Size{800, 400};

@@ -310,10 +310,9 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
     }
     if (d->homeBox == "S") d->SenderFn->caption = Value(llr("ZDZN01") + ":");
     d->close = action([d] { closeDialog(d, true, true); });
-    // Esc leaves the message undecided, as the close box does.
-    d->keyboard = [d](const Value& mp1, const Value&, XbpWindow*) {
-        if (mp1.isNum() && int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
-    };
+    // Esc leaves the message undecided, as the close box does; Enter
+    // presses the focused button.
+    workflowDialogKeys(d, {d->BewilligenBtn, d->AblehnenBtn});
     d->create();
     Value gr = publicValue("uZ_WFR_Gr"), pos = publicValue("uZ_WFR_Pos");
     if (!pairGiven(gr)) {

@@ -146,6 +146,17 @@ Senden& Senden::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point>
     return *this;
 }
 
+void workflowDialogKeys(XbpDialog* d, std::vector<XbpPushButton*> buttons) {
+    d->keyboard = [d, buttons](const Value& mp1, const Value&, XbpWindow*) {
+        const int key = mp1.isNum() ? int(mp1.num()) : 0;
+        if (key == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, d);
+        if (key != xbeK_ENTER) return;
+        XbpWindow* f = SetAppFocus();
+        for (XbpPushButton* b : buttons)
+            if (b && f == b && b->isEnabled()) PostAppEvent(xbeP_Activate, {}, {}, b);
+    };
+}
+
 std::vector<Senden*> openSendDialogs() { return openList(); }
 
 // ---- Opening -----------------------------------------------------------------------------
@@ -227,6 +238,7 @@ Senden* WflSendUI(bool lAntrag, const std::string& cTitel, std::optional<std::st
             d->unclaim();
     });
     d->close = action([d] { endSend(d, false); });
+    workflowDialogKeys(d, {d->BtnEmpfaenger, d->BtnSenden});
     // Opened from a window with a workspace of its own: its events run there too.
     if (oOwner) setEventWorkspace(d, eventWorkspace(oOwner));
     d->create(nullptr, nullptr, ZENTRPOS(d, AppDesktop()));

@@ -84,6 +84,11 @@ bool WFLSENDEN(Senden* oDlg, Workflow& wfl, bool lAntrag);
 // (sent: user + 6, else user + 5).
 void endSend(Senden* oDlg, bool sent);
 
+// The keys of the workflow dialogs: Esc closes the dialog as its close box
+// does, from whichever control has the focus; Enter presses the focused one
+// of the buttons given when it is enabled.
+void workflowDialogKeys(gui::XbpDialog* d, std::vector<gui::XbpPushButton*> buttons);
+
 // The send dialogs now open, oldest first (tests, the receive dialog).
 std::vector<Senden*> openSendDialogs();
 

@@ -7,14 +7,24 @@
 namespace pyx::test::keys {
 namespace {
 
-const std::string kClock = "Buchen in Echtzeit";  // the arrival and the clock-out window
+// The titles and menu keys of a language.
+struct ClockTitles {
+    std::string main;
+    std::string clock;  // the arrival and the clock-out window
+    std::string help, mailbox, attendance, timesheet, line;
+    std::vector<std::string> mailboxMenu, timesheetMenu;  // the menu walk, its last key apart
+    std::string mailboxKey, timesheetKey;
+};
 
-TEST_F(KeyTables, ClockingAndTheWindowsBeside) {
-    const auto staff = generateOrganisation(data, 3, 1);
-    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
-    loginAs(staff.front().id, staff.front().password);
-    const std::string main = mainTitle;
-    const std::vector<Row> rows = {
+const ClockTitles kGerman = {"Zeiterfassung", "Buchen in Echtzeit", "PYX-Hilfe", "Postfach", "Anwesenheitsliste",
+                             "Stundenzettel", "Stundenzettel bearbeiten", {"alt+p"}, {"alt+z"}, "p", "s"};
+const ClockTitles kEnglish = {"Time recording", "Real-time booking", "PYX-Hilfe", "Mailbox", "Attendance list",
+                              "Timesheet", "Edit timesheet", {"alt+m"}, {"alt+t"}, "m", "t"};
+
+std::vector<Row> clockRows(const ClockTitles& t) {
+    const std::string main = t.main;
+    const std::string kClock = t.clock;
+    return {
         {.name = "Ctrl+N opens the arrival dialog", .open = press({}), .window = main, .key = "ctrl+n",
          .then = opens(kClock), .backToMain = false},
         {.name = "Enter on its OK books and closes it", .window = kClock, .key = "Return", .then = closes(kClock),
@@ -23,7 +33,7 @@ TEST_F(KeyTables, ClockingAndTheWindowsBeside) {
          .backToMain = false},
         // The window closes on its countdown; the user types his note blind.
         {.name = "a note typed after the countdown starts nothing",
-         .open = [](XSession& s) { s.gone(kClock, 10s); },
+         .open = [kClock](XSession& s) { s.gone(kClock, 10s); },
          .window = main,
          .key = "type:morgen um 9 Uhr ok. Bis dann x",
          .then = stays(main),
@@ -35,40 +45,54 @@ TEST_F(KeyTables, ClockingAndTheWindowsBeside) {
          .open = [](XSession&) { XSession::pause(2500); },
          .window = main,
          .key = "F1",
-         .then = opens("PYX-Hilfe"),
+         .then = opens(t.help),
          .backToMain = false},
-        {.name = "Esc closes the help", .window = "PYX-Hilfe", .key = "Escape", .then = closes("PYX-Hilfe")},
-        {.name = "the menu opens the mailbox", .open = press({"alt+p"}), .key = "p", .then = opens("Postfach"),
+        {.name = "Esc closes the help", .window = t.help, .key = "Escape", .then = closes(t.help)},
+        {.name = "the menu opens the mailbox", .open = press(t.mailboxMenu), .key = t.mailboxKey, .then = opens(t.mailbox),
          .backToMain = false},
-        {.name = "Esc closes the mailbox", .window = "Postfach", .key = "Escape", .then = closes("Postfach")},
+        {.name = "Esc closes the mailbox", .window = t.mailbox, .key = "Escape", .then = closes(t.mailbox)},
         {.name = "Ctrl+F2 opens the attendance list", .open = press({}), .window = main, .key = "ctrl+F2",
-         .then = opens("Anwesenheitsliste"), .backToMain = false},
+         .then = opens(t.attendance), .backToMain = false},
         {.name = "Esc hands the focus to the main window, the list stays",
-         .window = "Anwesenheitsliste",
+         .window = t.attendance,
          .key = "Escape",
          .then = all({[main](XSession& s) -> std::string {
                           return s.active(main, 5s) ? "" : "\"" + s.activeTitle() + "\" is active";
                       },
-                      [](XSession& s) -> std::string {
-                          return s.count("Anwesenheitsliste") == 1 ? "" : "the attendance list closed";
+                      [a = t.attendance](XSession& s) -> std::string {
+                          return s.count(a) == 1 ? "" : "the attendance list closed";
                       }}),
          .backToMain = false},
-        {.name = "its close box closes it", .window = "Anwesenheitsliste", .key = "alt+F4",
-         .then = closes("Anwesenheitsliste")},
-        {.name = "the menu opens the timesheet", .open = press({"alt+z"}), .key = "s", .then = opens("Stundenzettel"),
+        {.name = "its close box closes it", .window = t.attendance, .key = "alt+F4",
+         .then = closes(t.attendance)},
+        {.name = "the menu opens the timesheet", .open = press(t.timesheetMenu), .key = t.timesheetKey, .then = opens(t.timesheet),
          .backToMain = false},
-        {.name = "Ctrl+N in the list opens one line dialog", .window = "Stundenzettel", .key = "ctrl+n",
-         .then = opens("Stundenzettel bearbeiten"), .backToMain = false},
-        {.name = "Esc closes the line dialog", .window = "Stundenzettel bearbeiten", .key = "Escape",
-         .then = all({[](XSession& s) -> std::string {
-                          return s.gone("Stundenzettel bearbeiten", 5s) ? "" : "the line dialog is still open";
+        {.name = "Ctrl+N in the list opens one line dialog", .window = t.timesheet, .key = "ctrl+n",
+         .then = opens(t.line), .backToMain = false},
+        {.name = "Esc closes the line dialog", .window = t.line, .key = "Escape",
+         .then = all({[line = t.line](XSession& s) -> std::string {
+                          return s.gone(line, 5s) ? "" : "the line dialog is still open";
                       },
-                      stays("Stundenzettel")}),
+                      stays(t.timesheet)}),
          .backToMain = false},
-        {.name = "Esc closes the timesheet", .window = "Stundenzettel", .key = "Escape",
-         .then = closes("Stundenzettel")},
+        {.name = "Esc closes the timesheet", .window = t.timesheet, .key = "Escape",
+         .then = closes(t.timesheet)},
     };
-    run("clock", rows);
+}
+
+TEST_F(KeyTables, ClockingAndTheWindowsBeside) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs(staff.front().id, staff.front().password);
+    run("clock", clockRows(kGerman));
+}
+
+TEST_F(KeyTables, ClockingAndTheWindowsBesideInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs(staff.front().id, staff.front().password);
+    run("clock EN", clockRows(kEnglish));
 }
 
 }  // namespace

@@ -89,6 +89,13 @@ inline Check focusShown(std::string kind, std::string control) {
         return kind + " \"" + control + "\" has the focus but shows no focus frame";
     };
 }
+// The focus moves to some control that shows it.
+inline Check focusShown() {
+    return [](XSession& s) -> std::string {
+        if (XSession::waitFor([&] { return s.focus().visible && s.focus().kind != "none"; }, 3s)) return "";
+        return "the focus is on " + XSession::describe(s.focus());
+    };
+}
 // Several checks, in order; the first that fails says what went wrong.
 inline Check all(std::vector<Check> checks) {
     return [checks](XSession& s) -> std::string {

@@ -321,6 +321,7 @@ QWidget* XbpBrowse::createWidget(QWidget* parentWidget) {
     // Rows come from the source, so Qt's own scrolling has nothing to scroll.
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    t->setTabKeyNavigation(tabWalksCells);
     t->setWordWrap(false);
     return t;
 }

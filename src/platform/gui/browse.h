@@ -73,6 +73,8 @@ public:
     int navigationMode = XBPBRW_NAVIGATION_STANDARD;
     bool hScroll = true;
     bool vScroll = true;
+    // False: Tab moves on to the next control instead of to the next cell.
+    bool tabWalksCells = true;
 
     // Navigation blocks. skipBlock(n) moves the source and returns the rows
     // actually moved.

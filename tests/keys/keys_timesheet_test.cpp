@@ -1,0 +1,194 @@
+// The timesheet from the keyboard: the list's keys that open the line dialog
+// (Insert, Ctrl+N, "+", "-", Enter), the dialog's fields walked with Tab, a
+// span typed as "0800" and "1200", Enter, Ctrl+S and Esc in the dialog, the
+// "*" generation dialog, and Ctrl+S in the list writing the line as a time
+// booking, in German and English.
+#include <algorithm>
+
+#include "keytable.h"
+#include "tables/catalogue.h"
+
+namespace pyx::test::keys {
+namespace {
+
+struct SheetTitles {
+    std::string main, sheet, line;
+    std::vector<std::string> menu;
+    std::string menuKey;
+    // The line dialog's labels and buttons.
+    std::string employee, date, start, duration, end, subject, ok, cancel;
+    // pyxgen names its subjects in German: an English user finds no subject
+    // of his default name and types the general one.
+    std::string typedSubject;
+    std::string saved;  // the box after the save
+    std::string remove, leave, picker;  // the delete and the closing question, the employee choice
+};
+
+const SheetTitles kGerman = {"Zeiterfassung", "Stundenzettel", "Stundenzettel bearbeiten", {"alt+z"}, "s",
+                             "Mitarbeiter", "Datum", "Start", "Dauer", "Ende", "Buchungsbetreff", "Ok", "Abbruch", "", "Statusänderung beendet",
+                             "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen"};
+const SheetTitles kEnglish = {"Time recording", "Timesheet", "Edit timesheet", {"alt+t"}, "t",
+                              "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished",
+                              "Delete", "Timesheet close", "Choose employees"};
+
+// How many time bookings the current year's table holds.
+int bookingCount(const std::string& data) {
+    int n = -1;
+    c_DatP = data;
+    int area = 0;
+    const std::string year = std::to_string(xb::civil(xb::today()).year);
+    if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0) {
+        n = 0;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
+    }
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return n;
+}
+
+// The line dialog is gone and the timesheet has the focus again, in its list.
+Check backInTheList(const SheetTitles& t) {
+    return all({[line = t.line](XSession& s) -> std::string {
+                    return s.gone(line, 5s) ? "" : "the line dialog is still open";
+                },
+                stays(t.sheet), focusOn("list", "")});
+}
+
+// A second window of the timesheet's title opens above it, once: the
+// generation dialog takes the owner's title.
+Check opensAbove(std::string title) {
+    return [title](XSession& s) -> std::string {
+        if (!s.counted(title, 2, 10s)) return "no second window \"" + title + "\" opened";
+        XSession::pause(500);
+        if (const int n = s.count(title); n != 2) return std::to_string(n) + " windows \"" + title + "\"";
+        return "";
+    };
+}
+
+std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* before) {
+    const std::string sheet = t.sheet, line = t.line;
+    std::vector<Row> rows = {
+        {.name = "the menu opens the timesheet", .open = press(t.menu), .key = t.menuKey,
+         .then = all({opens(sheet), focusOn("list", "")}), .backToMain = false},
+        {.name = "Insert opens the line dialog on the employee", .window = sheet, .kind = "list", .key = "Insert",
+         .then = all({opens(line), focusOn("field", t.employee)}), .backToMain = false},
+    };
+    // Tab walks every field and button of the dialog and comes round.
+    const std::vector<std::pair<std::string, std::string>> walk = {
+        {"field", t.date},  {"field", t.start},   {"field", t.duration}, {"field", t.end},
+        {"field", t.start}, {"field", t.duration}, {"field", t.end},     {"combo", t.subject},
+        {"button", t.ok},   {"button", t.cancel},  {"field", t.employee}};
+    for (const auto& [kind, name] : walk) {
+        if (kind == "button" && name == t.ok && !t.typedSubject.empty())
+            rows.push_back({.name = "the subject is typed", .window = line, .kind = "combo",
+                            .key = "type:" + t.typedSubject, .then = stays(line), .backToMain = false});
+        rows.push_back({.name = "Tab moves on to " + kind + " " + name, .window = line, .key = "Tab",
+                        .then = focusOn(kind, name), .backToMain = false});
+    }
+    const std::vector<Row> more = {
+        {.name = "F1 shows the help", .window = line, .key = "F1", .then = opens("PYX-Hilfe"), .backToMain = false},
+        {.name = "Esc closes the help, back in the line dialog", .window = "PYX-Hilfe", .key = "Escape",
+         .then = all({closes("PYX-Hilfe", line), focusOn("field", t.employee)}), .backToMain = false},
+        {.name = "Esc closes the line dialog", .window = line, .key = "Escape", .then = backInTheList(t),
+         .backToMain = false},
+        {.name = "Ctrl+N opens the line dialog", .window = sheet, .kind = "list", .key = "ctrl+n",
+         .then = all({opens(line), focusOn("field", t.employee)}), .backToMain = false},
+        {.name = "Ctrl+F in the employee field opens the employee choice", .window = line, .kind = "field",
+         .control = t.employee, .key = "ctrl+f", .then = opens(t.picker), .backToMain = false},
+        {.name = "Esc closes the choice, the employee field keeps the focus", .window = t.picker, .key = "Escape",
+         .then = all({closes(t.picker, line), focusOn("field", t.employee)}), .backToMain = false},
+        {.name = "Tab takes the employee and goes to the date", .window = line, .kind = "field",
+         .control = t.employee, .key = "Tab", .then = focusOn("field", t.date), .backToMain = false},
+        {.name = "Alt+M puts last Monday in and goes to the start", .window = line, .kind = "field",
+         .control = t.date, .key = "alt+m", .then = all({focusOn("field", t.start), stays(line)}),
+         .backToMain = false},
+        {.name = "Shift+Tab goes back to the date", .window = line, .kind = "field", .control = t.start,
+         .key = "shift+Tab", .then = focusOn("field", t.date), .backToMain = false},
+        {.name = "today is typed over it", .window = line, .kind = "field", .control = t.date,
+         .key = "type:" + typedDate(xb::today()), .then = stays(line), .backToMain = false},
+        {.name = "Tab takes today and goes to the start", .window = line, .kind = "field", .control = t.date,
+         .key = "Tab", .then = focusOn("field", t.start), .backToMain = false},
+        {.name = "the start is typed as 0800", .window = line, .kind = "field", .control = t.start,
+         .key = "type:0800", .then = stays(line), .backToMain = false},
+        {.name = "Tab takes 0800 and goes to the duration", .window = line, .kind = "field", .control = t.start,
+         .key = "Tab", .then = focusOn("field", t.duration), .backToMain = false},
+        {.name = "Tab leaves the duration empty for the end", .window = line, .kind = "field",
+         .control = t.duration, .key = "Tab", .then = focusOn("field", t.end), .backToMain = false},
+        {.name = "the end is typed as 1200", .window = line, .kind = "field", .control = t.end,
+         .key = "type:1200", .then = stays(line), .backToMain = false},
+        {.name = "Enter takes the line and closes the dialog", .window = line, .key = "Return",
+         .then = backInTheList(t), .backToMain = false},
+        {.name = "Enter on the line opens it in the dialog", .window = sheet, .kind = "list", .key = "Return",
+         .then = opens(line), .backToMain = false},
+        {.name = "Ctrl+S takes it unchanged and closes the dialog", .window = line, .key = "ctrl+s",
+         .then = backInTheList(t), .backToMain = false},
+        {.name = "\"+\" opens the dialog to go on from the line, in the duration", .window = sheet, .kind = "list",
+         .key = "plus", .then = all({opens(line), focusOn("field", t.duration)}), .backToMain = false},
+        {.name = "Esc closes it", .window = line, .key = "Escape", .then = backInTheList(t), .backToMain = false},
+        {.name = "\"-\" opens the dialog for a span after a break, in the start", .window = sheet, .kind = "list",
+         .key = "minus", .then = all({opens(line), focusOn("field", t.start)}), .backToMain = false},
+        {.name = "Tab to Cancel", .open = tabTo("button", t.cancel), .window = line,
+         .then = focusOn("button", t.cancel), .backToMain = false},
+        // Enter acts as OK from any control; the blank presses the focused button.
+        {.name = "the blank on the focused Cancel closes it", .window = line, .kind = "button",
+         .control = t.cancel, .key = "space", .then = backInTheList(t), .backToMain = false},
+        {.name = "Delete asks before it deletes the line", .window = sheet, .kind = "list", .key = "Delete",
+         .then = opens(t.remove), .backToMain = false},
+        {.name = "Esc on the question keeps the line", .window = t.remove, .key = "Escape",
+         .then = all({closes(t.remove, sheet), focusOn("list", "")}), .backToMain = false},
+        {.name = "Esc with a pending line asks before the timesheet closes", .window = sheet, .kind = "list",
+         .key = "Escape", .then = opens(t.leave), .backToMain = false},
+        {.name = "Esc on the question keeps the timesheet open", .window = t.leave, .key = "Escape",
+         .then = all({closes(t.leave, sheet), focusOn("list", "")}), .backToMain = false},
+        {.name = "\"*\" opens the generation dialog", .window = sheet, .kind = "list", .key = "asterisk",
+         .then = opensAbove(sheet), .backToMain = false},
+        {.name = "Tab moves the focus to a visible control", .window = sheet, .key = "Tab",
+         .then = focusShown(), .backToMain = false},
+        {.name = "Esc closes the generation dialog", .window = sheet, .key = "Escape",
+         .then = all({[sheet](XSession& s) -> std::string {
+                          return s.counted(sheet, 1, 5s) ? "" : "the generation dialog is still open";
+                      },
+                      stays(sheet), focusOn("list", "")}),
+         .backToMain = false},
+        {.name = "Ctrl+S in the list writes the line as a booking and says so",
+         .open = [data, before](XSession&) { *before = bookingCount(data); }, .window = sheet, .kind = "list",
+         .key = "ctrl+s",
+         .then = all({opens(t.saved), holds("one booking more in the table",
+                                           [data, before] { return bookingCount(data) == *before + 1; })}),
+         .backToMain = false},
+        {.name = "Enter on the box's OK closes it and the timesheet", .window = t.saved, .key = "Return",
+         .then = all({closes(t.saved), [sheet](XSession& s) -> std::string {
+                          return s.gone(sheet, 5s) ? "" : "the timesheet is still open";
+                      }})},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    if (!t.typedSubject.empty()) {
+        auto at = std::find_if(rows.begin(), rows.end(),
+                               [](const Row& r) { return r.name.rfind("Enter takes the line", 0) == 0; });
+        rows.insert(at, {{.name = "Tab to the subject", .open = tabTo("combo", t.subject), .window = line,
+                          .then = focusOn("combo", t.subject), .backToMain = false},
+                         {.name = "the subject is typed", .window = line, .kind = "combo",
+                          .key = "type:" + t.typedSubject, .then = stays(line), .backToMain = false}});
+    }
+    return rows;
+}
+
+TEST_F(KeyTables, TimesheetLineDialog) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs(staff.front().id, staff.front().password);
+    int before = 0;
+    run("timesheet", sheetRows(kGerman, data, &before));
+}
+
+TEST_F(KeyTables, TimesheetLineDialogInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs(staff.front().id, staff.front().password);
+    int before = 0;
+    run("timesheet EN", sheetRows(kEnglish, data, &before));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys
