@@ -190,7 +190,7 @@ void IwpStart(XbpWindow* oDlg, const std::string& cUsrSel, const std::optional<s
     if (nListe < 1 || nListe > kinds) nListe = 1;
     if (nZiel < 1) nZiel = 1;
     if (!cPeri) {
-        Fehler(oDlg, llr("LW01MP11_I"), llr("IWPKEIDAT_I"));
+        Fehler(oDlg, HKEXT(llr("LW01MP11_I")), llr("IWPKEIDAT_I"));
         return;
     }
     const std::string project = protocolProject(nListe);
@@ -323,7 +323,7 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
             }
         }
     }
-    if (!found && !selection.failed()) INFO(oDlg, llr("LW01MP11_I"), llr("IC_KEINEDATEN"));
+    if (!found && !selection.failed()) INFO(oDlg, HKEXT(llr("LW01MP11_I")), llr("IC_KEINEDATEN"));
     if (job) {
         nRet = ll::LLPRINTFIELDSEND(h);
         while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);

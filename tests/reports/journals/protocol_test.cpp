@@ -7,6 +7,7 @@
 #include "journals_env.h"
 
 #include "app/mainvars.h"
+#include "common/texthelp.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
@@ -109,6 +110,30 @@ TEST_F(Protocol, OnlyEmployeesWithBothRowsArePrinted) {
     EXPECT_EQ(text.find("99:99"), std::string::npos);
     EXPECT_EQ(text.find("6:00"), std::string::npos) << "day rows without a month row";
     EXPECT_TRUE(robot.boxes.empty());
+}
+
+// The boxes of a run that prints nothing are titled with the protocol's
+// name as the window shows it, without the menu's hot-key marker.
+TEST_F(Protocol, TheBoxesOfARunWithoutRowsBearTheNameAsShown) {
+    monthRow(8, "2024", ymd(2024, 5, 1), "12:30");
+    dayRow(0, "202405", ymd(2024, 5, 2), "");
+    const std::string shown = xb::cp850ToUtf8(HKEXT(llr("LW01MP11_I")));
+    ASSERT_EQ(shown.find('~'), std::string::npos);
+    struct Case {
+        const char* what;
+        std::optional<std::string> month;
+        const char* text;
+    };
+    for (const Case& c : {Case{"no evaluated month", std::nullopt, "IWPKEIDAT_I"},
+                          Case{"a month without day rows", std::string("202405"), "IC_KEINEDATEN"}}) {
+        SCOPED_TRACE(c.what);
+        Robot robot(pdfDir);
+        reports::IwpStart(nullptr, ".t.", c.month, 1, 1, 0);
+        EXPECT_TRUE(robot.pdfs.empty());
+        ASSERT_EQ(robot.boxes.size(), 1u);
+        EXPECT_EQ(robot.boxes[0].title, shown);
+        EXPECT_EQ(robot.boxes[0].text, xb::cp850ToUtf8(llr(c.text)));
+    }
 }
 
 TEST_F(Protocol, AMissingMonthlyFileIsNamedAndNotCreated) {
