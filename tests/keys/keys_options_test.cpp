@@ -86,6 +86,12 @@ std::vector<Row> optionRows(const OptionTexts& t, const std::string& main) {
         rows.push_back({.name = std::string(confirm) + " after the change presses OK", .window = w, .key = confirm,
                         .then = closes(w, main)});
     }
+    rows.push_back({.name = "the options open once more", .open = press(t.menu), .then = opens(w),
+                    .backToMain = false});
+    rows.push_back({.name = "Tab reaches Cancel", .open = tabTo("button", t.cancel), .window = w,
+                    .then = focusOn("button", t.cancel), .backToMain = false});
+    rows.push_back({.name = "Enter on the focused Cancel closes the options", .window = w, .kind = "button",
+                    .control = t.cancel, .key = "Return", .then = closes(w, main)});
     return rows;
 }
 
