@@ -4,7 +4,6 @@
 #include "bookings/subjectcheck.h"
 #include "bookings/subjectsle.h"
 #include "common/confirm.h"
-#include "common/buttonkeys.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
 #include "common/progress.h"
@@ -236,8 +235,7 @@ void PrjStatAe(ProjektSD* oForm) {
     d.setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(s);
     d.keyboard = [&d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        // Enter on a focused button (Cancel) presses that one.
-        if (mp1.isNum() && !PressFocusedButton(&d, int(mp1.num()))) DlgTA(&d, int(mp1.num()));
+        if (mp1.isNum()) DlgTA(&d, int(mp1.num()));
     };
     d.BtnOK->disable();
     d.lGeaendert = false;
