@@ -11,6 +11,7 @@
 #include "app/helpcalls.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
+#include "common/buttonkeys.h"
 #include "common/dlgkeys.h"
 #include "common/listbox.h"
 #include "common/messages.h"
@@ -214,7 +215,8 @@ void wire(Optionen* d) {
         if (d->speichern) PostAppEvent(xbeP_Close, {}, {}, d);
     });
     d->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) STA(d, int(mp1.num()));
+        // Enter on a focused button (Cancel, a file's editor) presses that one.
+        if (mp1.isNum() && !PressFocusedButton(d, int(mp1.num()))) STA(d, int(mp1.num()));
     };
     d->close = on([d] { closeDialog(d); });
 }

@@ -1,5 +1,6 @@
 #include "subjects/grouprights.h"
 
+#include "common/buttonkeys.h"
 #include "common/confirm.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
@@ -219,6 +220,8 @@ void PrjBuRe(XbpWindow* owner, const std::string& title, bool koperl, GroupChoic
         HandleEvent(obj, n, mp1, mp2);
         if ((n == xbeP_Close && obj == &d) || n == xbeP_Quit) break;
         if (n == xbeP_Keyboard && mp1.isNum() && mp1.num() == xbeK_ESC) break;
+        // Enter presses the button that has the focus.
+        if (n == xbeP_Keyboard && mp1.isNum()) PressFocusedButton(&d, int(mp1.num()));
     }
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);

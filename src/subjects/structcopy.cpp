@@ -1,6 +1,7 @@
 #include "subjects/structcopy.h"
 
 #include "bookings/subjectcheck.h"
+#include "common/buttonkeys.h"
 #include "common/dlgkeys.h"
 #include "common/messages.h"
 #include "common/progress.h"
@@ -280,6 +281,11 @@ void ProjStruKop(ProjektSD* oForm) {
         if (n == xbe_None) continue;
         HandleEvent(obj, n, mp1, mp2);
         if ((n == xbeP_Close && obj == &d) || n == xbeP_Quit) break;
+        // Esc cancels; Enter presses the button that has the focus.
+        if (n == xbeP_Keyboard && mp1.isNum() && mp1.num() == xbeK_ESC)
+            PostAppEvent(xbeP_Activate, {}, {}, d.BtnCancel);
+        else if (n == xbeP_Keyboard && mp1.isNum())
+            PressFocusedButton(&d, int(mp1.num()));
     }
     gOpen = nullptr;
     if (auto* t = cb->fillThread()) t->synchronize();

@@ -284,6 +284,21 @@ void applyRights(ProjektSD* d) {
     set(kBtnDelete, may(42, 2));
 }
 
+// The field that still has the focus registers its change only when it is
+// left: text typed into it counts before a save or a move.
+void takeTyped(ProjektSD* oDlg) {
+    XbpWindow* f = SetAppFocus();
+    if (!f || PARENTDLG(f) != oDlg) return;
+    if (auto* e = dynamic_cast<XbpSLE*>(f); e && e->changed) oDlg->AendChk(true);
+    if (auto* m = dynamic_cast<XbpMLE*>(f); m && m->changed) oDlg->AendChk(true);
+}
+// A control in which Del deletes characters.
+bool takesText(XbpWindow* w) {
+    if (dynamic_cast<XbpSLE*>(w) || dynamic_cast<XbpMLE*>(w)) return true;
+    auto* cb = dynamic_cast<XbpCombobox*>(w);
+    return cb && cb->editable;
+}
+
 void fillLists(ProjektSD* d) {
     auto fill = [](XbpCombobox* cb, const xb::Value& arr) {
         if (!arr.isArray()) return;
@@ -376,6 +391,8 @@ void ProjSDDlg() {
 
     PRJABBRECHEN(d);
     SetAppFocus(d);
+    // The keys go to a control the user sees: the name.
+    SetAppFocus(d->Bez);
     dbe::DBSELECTAREA(d->QVD9999);
     const int orderBefore = dbe::ordSetFocus();
     dbe::ordSetFocus(2);
@@ -397,6 +414,8 @@ void ProjSDDlg() {
             bool marked = false;
             switch (key) {
             case 6: case 14: case 15: case 16: case 19: marked = true; break;
+            // Del deletes the subject where it has no text to delete.
+            case xbeK_DEL: marked = !takesText(obj); break;
             case xbeK_PGUP:
             case xbeK_PGDN:
                 if (obj && PARENTDLG(obj) == d) {
@@ -435,7 +454,10 @@ void Prj_TA(ProjektSD* oDlg, int nKeyCode) {
     if (!oDlg || !oDlg->Symbolleiste) return;
     switch (nKeyCode) {
     case 14: oDlg->Symbolleiste->Activate(kBtnNew); break;
-    case 19: oDlg->Symbolleiste->Activate(kBtnSave); break;
+    case 19:
+        takeTyped(oDlg);
+        oDlg->Symbolleiste->Activate(kBtnSave);
+        break;
     case 6: oDlg->Symbolleiste->Activate(kBtnSearch); break;
     case 16: oDlg->Symbolleiste->Activate(kBtnLabels); break;
     case xbeK_DEL: oDlg->Symbolleiste->Activate(kBtnDelete); break;
@@ -546,6 +568,7 @@ void dropNew(ProjektSD* oDlg) {
 }  // namespace
 
 bool PrjPruefen(ProjektSD* oDlg) {
+    takeTyped(oDlg);
     bool dropNewRecord = oDlg->neu;
     bool result = !oDlg->geaendert;
     if (oDlg->geaendert) {

@@ -162,16 +162,13 @@ bool inCBsuchen(gui::XbpCombobox* oBox, std::optional<bool> lOpt) {
     const std::string typed = xb::upper(xb::alltrim(oBox->editBuffer()));
     const int count = oBox->numItems();
     gui::XbpWindow* focus = gui::SetAppFocus();
-    // The toolkit's combo box does not tell its undo buffer; this class keeps
-    // its own. For other boxes the value before editing counts as empty.
-    std::string oldText;
-    if (auto* db = dynamic_cast<DbComboBox*>(oBox)) oldText = db->undoBuffer();
-    const std::string old = xb::upper(xb::alltrim(oldText));
+    auto* db = dynamic_cast<DbComboBox*>(oBox);
+    const std::string old = xb::upper(xb::alltrim(db ? db->undoBuffer() : oBox->undoBuffer()));
     if (focus == oBox) return false;  // between the box's own parts
     const bool opt = lOpt.value_or(true);
     // The completion shows the item; the value before editing stays what it
     // was, so leaving the box again still tells a change.
-    auto give = [&](const std::string& v) { oBox->gui::XbpCombobox::setData(xb::Value(v)); };
+    auto give = [&](const std::string& v) { oBox->showText(v); };
     if (!typed.empty()) {
         int pos = 0;
         for (int i = 1; i <= count && !pos; ++i)

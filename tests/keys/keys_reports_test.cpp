@@ -247,6 +247,7 @@ TEST_F(KeyTables, AttendanceListKeys) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
     loginAs("SUPV", kSupvPassword);
+    closeWhatPopsUp();
     run("attendance list", attendanceRows(mainTitle, german()));
 }
 
@@ -255,6 +256,7 @@ TEST_F(KeyTables, AttendanceListKeysInEnglish) {
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
+    closeWhatPopsUp();
     run("attendance list EN", attendanceRows(mainTitle, english()));
 }
 

@@ -109,22 +109,32 @@ TEST_F(KeyTables, ButtonsOfTheReportDialogsInEnglish) {
 
 // The definition-text editor of the options' technical page has no buttons:
 // Esc closes it as its close box does (the text unchanged: no question).
-TEST_F(KeyTables, DefinitionTextEditor) {
-    loginAs("SUPV", kSupvPassword);
-    const std::vector<Row> rows = {
-        {.name = "the options open from the settings menu", .open = press({"alt+e", "o"}),
-         .then = opens("Optionen"), .backToMain = false},
+std::vector<Row> editorRows(const std::vector<std::string>& menu, const std::string& options,
+                            const std::string& editor, const std::string& main) {
+    return {
+        {.name = "the options open from the settings menu", .open = press(menu), .then = opens(options),
+         .backToMain = false},
         {.name = "the button of the user export text opens the editor",
          .open = [](XSession& s) {
              s.clickAt(679, 262);  // the tab of the technical page
-             s.clickAt(831, 360);  // "Mitarbeiter Export"
+             s.clickAt(831, 360);  // the user export text
          },
-         .then = opens("Mitarbeiter Export"), .backToMain = false},
-        {.name = "Esc closes the editor", .window = "Mitarbeiter Export", .kind = "text", .key = "Escape",
-         .then = closes("Mitarbeiter Export", "Optionen"), .backToMain = false},
-        {.name = "Esc closes the options", .window = "Optionen", .key = "Escape", .then = closes("Optionen")},
+         .then = opens(editor), .backToMain = false},
+        {.name = "Esc closes the editor", .window = editor, .kind = "text", .key = "Escape",
+         .then = closes(editor, options), .backToMain = false},
+        {.name = "Esc closes the options", .window = options, .key = "Escape", .then = closes(options, main)},
     };
-    run("definition-text editor", rows);
+}
+
+TEST_F(KeyTables, DefinitionTextEditor) {
+    loginAs("SUPV", kSupvPassword);
+    run("definition-text editor", editorRows({"alt+e", "o"}, "Optionen", "Mitarbeiter Export", mainTitle));
+}
+
+TEST_F(KeyTables, DefinitionTextEditorInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("definition-text editor EN", editorRows({"alt+s", "o"}, "Options", "Employees Export", mainTitle));
 }
 
 // The maintenance run ends the program; once the run is over Esc ends it as

@@ -5,6 +5,7 @@
 // in one program session; a failing row leaves a picture of the screen in
 // <build>/keyshots/ and the session is brought back to the main window for
 // the next row.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -94,6 +95,40 @@ inline Check focusShown() {
     return [](XSession& s) -> std::string {
         if (XSession::waitFor([&] { return s.focus().visible && s.focus().kind != "none"; }, 3s)) return "";
         return "the focus is on " + XSession::describe(s.focus());
+    };
+}
+// A control of that window has the focus and shows it, whichever it is.
+inline Check focusVisibleIn(std::string title) {
+    return [title](XSession& s) -> std::string {
+        static const std::vector<std::string> controls = {"button", "field", "text", "combo",
+                                                          "list",   "check", "radio", "tab"};
+        const bool ok = XSession::waitFor(
+            [&] {
+                const Focus f = s.focus();
+                return f.visible && f.window.find(title) != std::string::npos &&
+                       std::find(controls.begin(), controls.end(), f.kind) != controls.end();
+            },
+            std::chrono::seconds(3));
+        return ok ? "" : "the focus is on " + XSession::describe(s.focus()) + ", no visible control of \"" + title + "\"";
+    };
+}
+// A second window with the title of the first opens (a dialog that takes
+// its owner's title) with the focus on that control.
+inline Check opensOver(std::string title, std::string kind, std::string control) {
+    return [=](XSession& s) -> std::string {
+        if (!s.counted(title, 2, 10s)) return std::to_string(s.count(title)) + " windows \"" + title + "\", not 2";
+        XSession::pause(400);
+        if (s.count(title) != 2) return std::to_string(s.count(title)) + " windows \"" + title + "\" (acted twice?)";
+        return focusOn(kind, control)(s);
+    };
+}
+// Of two windows with that title the upper one closed.
+inline Check closesOver(std::string title) {
+    return [=](XSession& s) -> std::string {
+        if (!s.counted(title, 1, 10s)) return std::to_string(s.count(title)) + " windows \"" + title + "\", not 1";
+        XSession::pause(500);
+        if (s.count(title) != 1) return "\"" + title + "\" is not open once";
+        return s.activeTitle().find(title) != std::string::npos ? "" : "\"" + s.activeTitle() + "\" is active";
     };
 }
 // Several checks, in order; the first that fails says what went wrong.
@@ -243,6 +278,21 @@ protected:
                                          {{"NR", xb::Value(4721)},
                                           {"BEZ", xb::Value("Kundenportal - Test")},
                                           {"BZA", xb::Value(1)}}}));
+    }
+
+    // The generated staff have sent the supervisor requests: what pops up
+    // after the login is put away with its close box before the rows start.
+    void closeWhatPopsUp() {
+        pause(3000);
+        for (int i = 0; i < 5; ++i) {
+            const auto open = windows();
+            auto other = std::find_if(open.begin(), open.end(),
+                                      [&](const std::string& t) { return t.find(mainTitle) == std::string::npos; });
+            if (other == open.end()) return;
+            activate(*other);
+            key("alt+F4");
+            pause(800);
+        }
     }
 
     // Runs the rows; each failing row is a failure of its own with a picture.

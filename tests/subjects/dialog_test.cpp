@@ -2,6 +2,7 @@
 // what the form shows, what typing stores, new subjects and their numbers,
 // the name test, abandoning, a lock held elsewhere, delete, the question
 // about unsaved changes and the rights of the toolbar.
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "subjects/grouprights.h"
@@ -246,7 +247,8 @@ TEST_F(SubjectDialog, LeaderIsChosenByNameAndStoredByNumber) {
     run({onDlg([](ProjektSD* d) { gui::SetAppFocus(d->ProjLeitCB); }), pause(),
          onDlg([&items](ProjektSD* d) {
              for (int i = 1; i <= d->ProjLeitCB->numItems(); ++i) items.push_back(d->ProjLeitCB->getItem(i));
-             d->ProjLeitCB->setData(xb::Value("Berg Anna (BERT)"));
+             // Typed as the user does: the box's value before editing stays.
+             static_cast<QComboBox*>(d->ProjLeitCB->widget())->setEditText(QStringLiteral("Berg Anna (BERT)"));
              gui::SetAppFocus(d->Bez);
          }),
          pause(), key(19), pause(), close()});
@@ -469,8 +471,11 @@ TEST_F(SubjectDialog, ASubjectStillReferredToIsNotDeleted) {
     book(8, test::ymd(2024, 3, 5), "08:00", "10:00", 2);
     test::SicherAnswers sicher([](const std::vector<std::string>&) { return 1; });
     test::Boxes boxes;
-    run({key(gui::xbeK_DEL), pause(), onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Alpha"); }),
-         key(gui::xbeK_PGDN), pause(), key(gui::xbeK_DEL), pause(),
+    // Del from a control without text: in the name field it deletes characters.
+    auto offText = onDlg([](ProjektSD* d) { gui::SetAppFocus(d->Wert); });
+    run({offText, pause(), key(gui::xbeK_DEL), pause(),
+         onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Alpha"); }), key(gui::xbeK_PGDN), pause(),
+         offText, pause(), key(gui::xbeK_DEL), pause(),
          onDlg([](ProjektSD* d) { EXPECT_EQ(d->Bez->editBuffer(), "Beta"); }), close()});
     EXPECT_TRUE(sicher.asked.empty()) << "refused before the question";
     ASSERT_EQ(boxes.seen.size(), 2u);

@@ -142,7 +142,7 @@ protected:
         other->create();
     }
     // The focus moves on to another control, then the box is checked.
-    bool leave(DbComboBox* cb, std::optional<bool> lOpt = {}) {
+    bool leave(gui::XbpCombobox* cb, std::optional<bool> lOpt = {}) {
         gui::SetAppFocus(other);
         pump();
         return inCBsuchen(cb, lOpt);
@@ -156,7 +156,7 @@ protected:
         return cb;
     }
     // Types into the entry part without giving it a value.
-    static void type(DbComboBox* cb, const std::string& text) {
+    static void type(gui::XbpCombobox* cb, const std::string& text) {
         auto* c = static_cast<QComboBox*>(cb->widget());
         c->setEditText(QString::fromLatin1(text.c_str()));
     }
@@ -199,6 +199,24 @@ TEST_F(InCBsuchenTest, EmptyText) {
     EXPECT_FALSE(leave(cb, false));
     EXPECT_TRUE(leave(cb));
     EXPECT_EQ(cb->editBuffer(), "Abteilung A");
+}
+
+// A plain combo box (a status or type choice of a form) compares with the
+// value the program gave it: passing through it with Tab changes nothing.
+TEST_F(InCBsuchenTest, APlainBoxComparesWithTheValueItWasGiven) {
+    auto* cb = new gui::XbpCombobox(dlg->drawingArea(), nullptr, gui::Point{10, 10}, gui::Size{200, 24});
+    cb->create();
+    for (const char* t : {"offen", "abgeschlossen"}) cb->addItem(t);
+    cb->setData(xb::Value("offen"));
+    EXPECT_FALSE(leave(cb));
+    EXPECT_EQ(cb->editBuffer(), "offen");
+    type(cb, "abg");
+    EXPECT_TRUE(leave(cb));
+    EXPECT_EQ(cb->editBuffer(), "abgeschlossen");
+    EXPECT_TRUE(leave(cb));  // still another value than the one given
+    cb->setData(xb::Value(""));
+    EXPECT_TRUE(leave(cb));  // empty: the first item is taken
+    EXPECT_EQ(cb->editBuffer(), "offen");
 }
 
 TEST_F(InCBsuchenTest, NothingHappensBetweenTheBoxsOwnParts) {

@@ -75,6 +75,9 @@ constexpr int keyShift(int vk) { return xbeK_VIRTUAL + xbeK_SHIFT_OFFSET + vk; }
 constexpr int keyAlt(int vk) { return xbeK_VIRTUAL + xbeK_ALT_OFFSET + vk; }
 constexpr int keyCtrl(int vk) { return xbeK_VIRTUAL + xbeK_CTRL_OFFSET + vk; }
 
+// Ctrl+Tab and Ctrl+Shift+Tab: the next and the previous tab page.
+inline constexpr int xbeK_CTRL_TAB = keyCtrl(VK_TAB);
+inline constexpr int xbeK_CTRL_SH_TAB = xbeK_VIRTUAL + xbeK_SHIFT_OFFSET + xbeK_CTRL_OFFSET + VK_TAB;
 inline constexpr int xbeK_PGUP = keyVirtual(VK_PRIOR);    // 65569
 inline constexpr int xbeK_PGDN = keyVirtual(VK_NEXT);     // 65570
 inline constexpr int xbeK_END = keyVirtual(VK_END);       // 65571

@@ -40,7 +40,7 @@ QString labelOf(QWidget* w) {
     QString left, above;
     int bestLeft = 1 << 30, bestAbove = 1 << 30;
     for (QWidget* c : top->findChildren<QWidget*>()) {
-        if (!c->isVisible()) continue;
+        if (!c->isVisible() || maskedOut(c)) continue;
         auto* st = dynamic_cast<XbpStatic*>(XbpWindow::fromWidget(c));
         if (!st || st->type != XBPSTATIC_TYPE_TEXT || !st->caption.isText()) continue;
         const QString text = oneLine(qt(st->caption.str()));
@@ -90,7 +90,7 @@ void record(QWidget* now) {
         if (auto* b = qobject_cast<QAbstractButton*>(w)) name = oneLine(b->text());
         if (name.isEmpty()) name = labelOf(w);
         if (name.isEmpty()) name = w->objectName();
-        const bool shown = w->isVisible() && w->window()->isActiveWindow();
+        const bool shown = w->isVisible() && !maskedOut(w) && w->window()->isActiveWindow();
         // A button, box or tab draws its focus frame only in a window marked
         // for keyboard focus (as a Tab marks it); a field always shows its cursor.
         const bool framed = qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w);

@@ -248,8 +248,13 @@ bool XbpCombobox::setData() {
 }
 
 bool XbpCombobox::setData(const xb::Value& value) {
+    undo_ = value.isText() ? value.str() : std::string();
+    return showText(undo_);
+}
+
+bool XbpCombobox::showText(const std::string& text) {
     return onGui([&] {
-        text_ = value.isText() ? value.str() : std::string();
+        text_ = text;
         if (auto* c = combo()) {
             Sync s(syncing_);
             int i = c->findText(detail::qt(text_), Qt::MatchExactly);

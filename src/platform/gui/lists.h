@@ -81,6 +81,11 @@ public:
     bool setData();
     bool setData(const xb::Value& value);
     xb::Value getData();
+    // The text the program last gave the entry part: what it held before the
+    // user edited it.
+    const std::string& undoBuffer() const { return undo_; }
+    // Shows a text without making it the value before editing.
+    bool showText(const std::string& text);
 
     Callback itemMarked;
     Callback itemSelected;
@@ -93,6 +98,7 @@ protected:
 private:
     std::vector<std::string> items_;
     std::string text_;
+    std::string undo_;
     int syncing_ = 0;
     QComboBox* combo() const;
 };

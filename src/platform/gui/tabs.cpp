@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
@@ -89,6 +90,49 @@ void XbpTabPage::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& 
 
 void XbpTabPage::onTabActivate() {
     if (tabActivate) tabActivate({}, {}, this);
+    if (isLive(this)) focusFront();
+}
+
+void XbpTabPage::onKeyboard(int nKey) {
+    const bool forward = nKey == xbeK_CTRL_TAB || nKey == keyCtrl(VK_NEXT);
+    if (!forward && nKey != xbeK_CTRL_SH_TAB && nKey != keyCtrl(VK_PRIOR)) return XbpWindow::onKeyboard(nKey);
+    // The pages beside this one whose tabs the user sees, left to right.
+    std::vector<XbpTabPage*> pages;
+    if (XbpWindow* p = parent())
+        for (XbpWindow* c : p->childList())
+            if (auto* t = dynamic_cast<XbpTabPage*>(c); t && t->widget() && !t->widget()->isHidden() && !t->tabHidden() &&
+                                                       t->isEnabled())
+                pages.push_back(t);
+    std::stable_sort(pages.begin(), pages.end(), [](XbpTabPage* a, XbpTabPage* b) { return a->preOffset < b->preOffset; });
+    auto at = std::find(pages.begin(), pages.end(), this);
+    if (pages.size() < 2 || at == pages.end()) return;
+    const size_t i = size_t(at - pages.begin());
+    const size_t next = forward ? (i + 1) % pages.size() : (i + pages.size() - 1) % pages.size();
+    XbpTabPage* shown = pages[next];
+    shown->onTabActivate();
+    if (isLive(shown)) shown->focusFront(true);
+}
+
+void XbpTabPage::focusFront(bool byKey) {
+    onGui([&] {
+        QWidget* f = QApplication::focusWidget();
+        QWidget* top = widget() ? widget()->window() : nullptr;
+        if (!top || (f && f->window() != top) || (f && !byKey && !detail::maskedOut(f))) return false;
+        // The page now in front of this one's group takes it.
+        QWidget* front = nullptr;
+        if (XbpWindow* p = parent())
+            for (XbpWindow* c : p->childList())
+                if (auto* t = dynamic_cast<XbpTabPage*>(c); t && !t->minimized && t->widget() && !t->widget()->isHidden())
+                    front = t->widget();
+        if (!front) return false;
+        for (QWidget* c = front->nextInFocusChain(); c && c != front; c = c->nextInFocusChain())
+            if (front->isAncestorOf(c) && (c->focusPolicy() & Qt::TabFocus) && c->isEnabled() &&
+                c->isVisibleTo(top) && !detail::maskedOut(c) && !c->focusProxy()) {
+                c->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        return false;
+    });
 }
 
 QWidget* XbpTabPage::createWidget(QWidget* parentWidget) { return new TabPageWidget(parentWidget, this); }

@@ -31,6 +31,9 @@ public:
     Callback tabActivate;  // the user clicked the tab
     void handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) override;
     virtual void onTabActivate();
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp from a control
+    // of the page act as a click on the tab of the next or previous page.
+    void onKeyboard(int nKey) override;
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;
@@ -41,6 +44,9 @@ protected:
 private:
     friend class TabPageWidget;
     void applyMask();
+    // After a page change the focus leaves a page that is now behind; turned
+    // by a key, it goes to the first control of the page in front anyway.
+    void focusFront(bool byKey = false);
 };
 
 }  // namespace pyx::gui

@@ -13,6 +13,7 @@
 #include "platform/gui/help.h"
 #include "platform/gui/keys.h"
 #include "platform/gui/style.h"
+#include "platform/gui/tabs.h"
 #include "platform/gui/window_p.h"
 
 namespace pyx::gui {
@@ -46,6 +47,33 @@ void PaneWidget::paintEvent(QPaintEvent* e) {
 void PaneWidget::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (!overlay.isNull()) ensureOverlay();
+}
+
+bool PaneWidget::focusNextPrevChild(bool next) {
+    if (!isWindow()) return QWidget::focusNextPrevChild(next);
+    // Qt walks every control it counts as shown; those behind a closed tab
+    // page leave the chain for this one step.
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> parked;
+    for (QWidget* w : findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && maskedOut(w)) {
+            parked.emplace_back(w, w->focusPolicy());
+            w->setFocusPolicy(Qt::NoFocus);
+        }
+    const bool moved = QWidget::focusNextPrevChild(next);
+    for (auto& [w, policy] : parked)
+        if (w) w->setFocusPolicy(policy);
+    return moved;
+}
+
+bool maskedOut(const QWidget* w) {
+    if (!w) return false;
+    const QWidget* top = w->window();
+    for (const QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget()) {
+        const QRegion mask = a->mask();
+        if (mask.isEmpty()) continue;
+        if (!mask.intersects(QRect(w->mapTo(a, QPoint(0, 0)), w->size()))) return true;
+    }
+    return false;
 }
 }  // namespace detail
 
@@ -496,10 +524,16 @@ bool isFunctionKey(int nKey) {
     if (rest >= xbeK_SHIFT_OFFSET) rest -= xbeK_SHIFT_OFFSET;
     return rest >= VK_F1 && rest <= VK_F24;
 }
+
+bool isPageKey(int nKey) {
+    return nKey == xbeK_CTRL_TAB || nKey == xbeK_CTRL_SH_TAB || nKey == keyCtrl(VK_NEXT) || nKey == keyCtrl(VK_PRIOR);
+}
 }  // namespace
 
 void XbpWindow::onKeyboard(int nKey) {
-    const bool used = detail::bubbling() ? false : deliverNativeKey(nKey);
+    // The keys that turn tab pages go to the page that holds the control.
+    const bool pageKey = isPageKey(nKey);
+    const bool used = detail::bubbling() || pageKey ? false : deliverNativeKey(nKey);
     const bool ownHandler = bool(keyboard);
     if (keyboard) keyboard(xb::Value(nKey), {}, this);
     if (!isLive(this)) return;
@@ -507,8 +541,14 @@ void XbpWindow::onKeyboard(int nKey) {
     // function key that neither the control, a handler of its own nor a
     // program-wide one takes, so that the window's keys work wherever its
     // focus is.
-    const bool passOn = nKey == xbeK_ENTER || nKey == xbeK_ESC ||
+    const bool passOn = nKey == xbeK_ENTER || nKey == xbeK_ESC || pageKey ||
                         (isFunctionKey(nKey) && !ownHandler && !SetAppEvent(nKey));
+    // From a control beside the pages (a button of the dialog) the page in
+    // front turns.
+    if (pageKey && !dynamic_cast<XbpTabPage*>(this))
+        for (XbpWindow* c : childList())
+            if (auto* t = dynamic_cast<XbpTabPage*>(c); t && !t->isMinimized() && !t->tabHidden())
+                return t->onKeyboard(nKey);
     if (!used && passOn && parent_ && !parent_->isDesktop_ && isLive(parent_)) {
         detail::BubbleGuard g;
         parent_->onKeyboard(nKey);

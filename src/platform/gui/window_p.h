@@ -35,7 +35,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Tab and Shift+Tab pass over controls that a parent's mask hides.
+    bool focusNextPrevChild(bool next) override;
 };
+
+// A widget that Qt counts as shown although the mask of a parent cuts it
+// away (a control on a tab page behind another): the user does not see it.
+bool maskedOut(const QWidget* w);
 
 struct Access {
     static void paintPane(XbpWindow* w, QPainter& p, const QRect& r) { w->paintPane(p, r); }

@@ -1,0 +1,140 @@
+// The subject label wizard from the keyboard, opened with Ctrl+P in the
+// subject window: every page with Enter, Esc and Tab, the template buttons
+// and their naming dialog, the filter rows, the copies and the print that
+// asks for the first label, in German and English.
+#include "keytable.h"
+
+namespace pyx::test::keys {
+namespace {
+
+struct LabelTexts {
+    std::vector<std::string> menu;
+    std::string subjects, wizard, tplLabel, field, operatorCol, oneLabel, someLabels, firstLabel, deleteBox;
+};
+
+const LabelTexts kGerman{{"alt+s", "p"},          "Betreffe", "Betreff-Etiketten drucken", "Etikettenvorlage",
+                         "Feld",                  "Operator", "Ein Etikett je Betreff",    "Etiketten je Betreff",
+                         "Erstes Etikett",        "Vorlage löschen"};
+const LabelTexts kEnglish{{"alt+d", "s"},      "Subjects", "Print subject labels", "Label template",
+                          "Field",             "Operator", "One label per subject", "Labels per subject",
+                          "First label",       "Delete template"};
+
+std::vector<Row> labelRows(const LabelTexts& t) {
+    const std::string w = t.wizard;
+    std::vector<Row> rows = {
+        {.name = "the menu opens the subject window", .open = press(t.menu), .then = opens(t.subjects),
+         .backToMain = false},
+        {.name = "Ctrl+P opens the label wizard on its template", .window = t.subjects, .key = "ctrl+p",
+         .then = all({opens(w), focusOn("combo", t.tplLabel)}), .backToMain = false},
+    };
+    auto walk = [&](const std::string& key, int times, const std::string& what) {
+        for (int i = 1; i <= times; ++i)
+            rows.push_back({.name = what + " " + std::to_string(i), .window = w, .key = key,
+                            .then = focusVisibleIn(w), .backToMain = false});
+    };
+    auto back = [&](const std::string& why) {
+        rows.push_back({.name = why, .open = tabTo("combo", t.tplLabel), .window = w,
+                        .then = focusOn("combo", t.tplLabel), .backToMain = false});
+    };
+    walk("Tab", 7, "Tab on the template page");
+    back("Tab comes round to the template");
+    // The new-template button: the first after the template.
+    rows.push_back({.name = "Tab goes to the new-template button", .window = w, .kind = "combo",
+                    .control = t.tplLabel, .key = "Tab", .then = focusOn("button", ""), .backToMain = false});
+    rows.push_back({.name = "Enter on it opens the naming dialog", .window = w, .kind = "button", .key = "Return",
+                    .then = opensOver(w, "field", ""), .backToMain = false});
+    walk("Tab", 3, "Tab in the naming dialog");
+    rows.push_back({.name = "Esc closes the naming dialog", .window = w, .key = "Escape", .then = closesOver(w),
+                    .backToMain = false});
+    rows.push_back({.name = "the focus is back on the wizard", .window = w, .then = focusVisibleIn(w),
+                    .backToMain = false});
+    back("Tab to the template");
+    rows.push_back({.name = "Tab and Enter on the new-template button open the naming dialog again",
+                    .open = [](XSession& s) { s.key("Tab"); }, .window = w, .kind = "button", .key = "Return",
+                    .then = opensOver(w, "field", ""), .backToMain = false});
+    rows.push_back({.name = "a name is typed", .open = [](XSession& s) { s.key("ctrl+a"); }, .window = w,
+                    .kind = "field", .key = "type:Keylabel", .then = focusOn("field", ""), .backToMain = false});
+    rows.push_back({.name = "Enter saves the template and closes the naming dialog", .window = w, .key = "Return",
+                    .then = all({closesOver(w), focusVisibleIn(w)}), .backToMain = false});
+    back("Tab to the template once more");
+    rows.push_back({.name = "Tab twice and Enter on the copy button open the naming dialog",
+                    .open = [](XSession& s) { s.key("Tab"); s.key("Tab"); }, .window = w, .kind = "button",
+                    .key = "Return", .then = opensOver(w, "field", ""), .backToMain = false});
+    rows.push_back({.name = "Esc closes it", .window = w, .key = "Escape", .then = closesOver(w),
+                    .backToMain = false});
+    back("Tab to the template before the delete button");
+    rows.push_back({.name = "Enter on the delete button asks",
+                    .open = [](XSession& s) {
+                        for (int i = 0; i < 4; ++i) s.key("Tab");
+                    },
+                    .window = w, .kind = "button", .key = "Return", .then = opens(t.deleteBox), .backToMain = false});
+    rows.push_back({.name = "Esc keeps the template", .window = t.deleteBox, .key = "Escape",
+                    .then = closes(t.deleteBox, w), .backToMain = false});
+    back("Tab to the template before going on");
+    // Page 2: the filter rows.
+    rows.push_back({.name = "Enter goes to the filter page", .window = w, .kind = "combo", .control = t.tplLabel,
+                    .key = "Return", .then = focusOn("combo", t.field), .backToMain = false});
+    walk("Tab", 4, "Tab on the filter page");
+    rows.push_back({.name = "Esc goes back to the template page", .window = w, .key = "Escape",
+                    .then = all({stays(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
+    rows.push_back({.name = "Enter goes to the filter page again", .window = w, .kind = "combo",
+                    .control = t.tplLabel, .key = "Return", .then = focusOn("combo", t.field), .backToMain = false});
+    rows.push_back({.name = "Down chooses the first field", .window = w, .kind = "combo", .control = t.field,
+                    .key = "Down", .then = focusOn("combo", t.field), .backToMain = false});
+    rows.push_back({.name = "Tab goes to the operator", .window = w, .key = "Tab",
+                    .then = focusOn("combo", t.operatorCol), .backToMain = false});
+    rows.push_back({.name = "Down chooses the first operator", .window = w, .kind = "combo",
+                    .control = t.operatorCol, .key = "Down", .then = focusOn("combo", t.operatorCol),
+                    .backToMain = false});
+    rows.push_back({.name = "Tab goes to the value", .window = w, .key = "Tab", .then = focusOn("field", ""),
+                    .backToMain = false});
+    rows.push_back({.name = "a number is typed", .window = w, .kind = "field", .key = "type:1",
+                    .then = focusOn("field", ""), .backToMain = false});
+    walk("Tab", 3, "Tab after the first filter row");
+    rows.push_back({.name = "Enter goes to the copies page", .open = tabTo("combo", t.field), .window = w,
+                    .kind = "combo", .control = t.field, .key = "Return", .then = focusOn("radio", t.oneLabel),
+                    .backToMain = false});
+    // Page 3: the copies.
+    walk("Tab", 3, "Tab on the copies page");
+    rows.push_back({.name = "Esc goes back to the filter page", .window = w, .key = "Escape",
+                    .then = all({stays(w), focusOn("combo", t.field)}), .backToMain = false});
+    rows.push_back({.name = "Enter goes to the copies page again", .window = w, .kind = "combo", .control = t.field,
+                    .key = "Return", .then = focusOn("radio", t.oneLabel), .backToMain = false});
+    rows.push_back({.name = "Down takes several labels a subject", .window = w, .kind = "radio",
+                    .control = t.oneLabel, .key = "Down", .then = focusOn("radio", t.someLabels),
+                    .backToMain = false});
+    rows.push_back({.name = "Tab goes to the number of copies", .window = w, .key = "Tab",
+                    .then = focusOn("field", ""), .backToMain = false});
+    rows.push_back({.name = "a number of copies is typed", .window = w, .kind = "field", .key = "type:2",
+                    .then = focusOn("field", ""), .backToMain = false});
+    rows.push_back({.name = "Enter goes to the summary", .window = w, .key = "Return",
+                    .then = focusOn("button", ""), .backToMain = false});
+    // Page 4: the summary and the print.
+    walk("Tab", 3, "Tab on the summary page");
+    rows.push_back({.name = "Esc goes back to the copies page", .window = w, .key = "Escape",
+                    .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
+    rows.push_back({.name = "Enter goes to the summary again", .open = tabTo("radio", t.someLabels), .window = w,
+                    .key = "Return", .then = focusOn("button", ""), .backToMain = false});
+    // The question for the first label is the last row: the session ends there.
+    rows.push_back({.name = "Enter on Print asks for the first label", .window = w, .kind = "button",
+                    .key = "Return", .then = opens(t.firstLabel)});
+    return rows;
+}
+
+TEST_F(KeyTables, LabelWizard) {
+    ASSERT_FALSE(generateOrganisation(data, 3, 1).empty()) << "pyxgen made no employees";
+    loginAs("SUPV", kSupvPassword);
+    closeWhatPopsUp();
+    run("labels", labelRows(kGerman));
+}
+
+TEST_F(KeyTables, LabelWizardInEnglish) {
+    ASSERT_FALSE(generateOrganisation(data, 3, 1).empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    closeWhatPopsUp();
+    run("labels EN", labelRows(kEnglish));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys

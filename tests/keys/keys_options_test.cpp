@@ -1,0 +1,110 @@
+// The options dialog from the keyboard: its four tab pages turned with
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp, Tab through the
+// controls of the page shown, Enter, Ctrl+S and Esc; in German and English.
+#include <memory>
+
+#include "keytable.h"
+
+namespace pyx::test::keys {
+namespace {
+
+struct OptionTexts {
+    std::vector<std::string> menu;
+    std::string window, interval, cancel, editor;
+};
+
+const OptionTexts kGerman{{"alt+e", "o"}, "Optionen", "Intervall", "Abbruch", "Mitarbeiter Export"};
+const OptionTexts kEnglish{{"alt+s", "o"}, "Options", "Interval", "Cancel", "Employees Export"};
+
+const std::vector<std::string> kControls = {"button", "field", "text", "combo", "list", "check", "radio", "tab"};
+
+bool visibleControl(const Focus& f, const std::string& window) {
+    return f.visible && f.window.find(window) != std::string::npos &&
+           std::find(kControls.begin(), kControls.end(), f.kind) != kControls.end();
+}
+
+// Another page is in front: the focus went from the control it had before
+// the key (kept by remember) to a visible control of the new page.
+Action remember(std::shared_ptr<Focus> before) {
+    return [before](XSession& s) { *before = s.focus(); };
+}
+Check turned(std::string window, std::shared_ptr<Focus> before) {
+    return [=](XSession& s) -> std::string {
+        const bool ok = XSession::waitFor(
+            [&] {
+                const Focus f = s.focus();
+                return visibleControl(f, window) && (f.kind != before->kind || f.name != before->name);
+            },
+            3s);
+        if (ok) return stays(window)(s);
+        return "the focus is on " + XSession::describe(s.focus()) + ", as before the key or not visible";
+    };
+}
+
+std::vector<Row> optionRows(const OptionTexts& t, const std::string& main) {
+    const std::string w = t.window;
+    auto before = std::make_shared<Focus>();
+    std::vector<Row> rows = {
+        {.name = "the settings menu opens the options", .open = press(t.menu), .then = opens(w), .backToMain = false},
+        {.name = "they open in the interval field", .window = w, .then = focusOn("field", t.interval),
+         .backToMain = false},
+    };
+    auto walk = [&](const std::string& key, int times, const std::string& what) {
+        for (int i = 1; i <= times; ++i)
+            rows.push_back({.name = what + " " + std::to_string(i), .window = w, .key = key,
+                            .then = focusVisibleIn(w), .backToMain = false});
+    };
+    walk("Tab", 4, "Tab on the own page");
+    // Four pages: each key turns one page, and Tab stays on the page shown.
+    for (int page = 2; page <= 5; ++page) {
+        rows.push_back({.name = "Ctrl+Tab turns to page " + std::to_string(page % 4 == 1 ? 1 : page),
+                        .open = remember(before), .window = w, .key = "ctrl+Tab", .then = turned(w, before),
+                        .backToMain = false});
+        walk("Tab", 12, "Tab on page " + std::to_string(page));
+        walk("shift+Tab", 3, "Shift+Tab on page " + std::to_string(page));
+    }
+    for (int i = 1; i <= 4; ++i)
+        rows.push_back({.name = "Ctrl+Shift+Tab turns back " + std::to_string(i), .open = remember(before),
+                        .window = w, .key = "ctrl+shift+Tab", .then = turned(w, before), .backToMain = false});
+    for (int i = 1; i <= 4; ++i)
+        rows.push_back({.name = "Ctrl+PageDown turns on " + std::to_string(i), .open = remember(before),
+                        .window = w, .key = "ctrl+Next", .then = turned(w, before), .backToMain = false});
+    for (int i = 1; i <= 4; ++i)
+        rows.push_back({.name = "Ctrl+PageUp turns back " + std::to_string(i), .open = remember(before),
+                        .window = w, .key = "ctrl+Prior", .then = turned(w, before), .backToMain = false});
+    rows.push_back({.name = "the own page is in front again", .window = w, .then = focusOn("field", t.interval),
+                    .backToMain = false});
+    rows.push_back({.name = "Enter with nothing changed does not press the disabled OK", .window = w,
+                    .key = "Return", .then = stays(w), .backToMain = false});
+    rows.push_back({.name = "Esc closes the options", .window = w, .key = "Escape", .then = closes(w, main)});
+    // A change, then Enter or Ctrl+S presses OK.
+    for (const char* confirm : {"Return", "ctrl+s"}) {
+        rows.push_back({.name = "the options open again", .open = press(t.menu), .then = opens(w),
+                        .backToMain = false});
+        rows.push_back({.name = "an interval is typed", .window = w, .kind = "field", .control = t.interval,
+                        .key = "type:7", .then = focusOn("field", t.interval), .backToMain = false});
+        rows.push_back({.name = std::string(confirm) + " after the change presses OK", .window = w, .key = confirm,
+                        .then = closes(w, main)});
+    }
+    rows.push_back({.name = "the options open once more", .open = press(t.menu), .then = opens(w),
+                    .backToMain = false});
+    rows.push_back({.name = "Tab reaches Cancel", .open = tabTo("button", t.cancel), .window = w,
+                    .then = focusOn("button", t.cancel), .backToMain = false});
+    rows.push_back({.name = "Enter on the focused Cancel closes the options", .window = w, .kind = "button",
+                    .control = t.cancel, .key = "Return", .then = closes(w, main)});
+    return rows;
+}
+
+TEST_F(KeyTables, OptionsDialog) {
+    loginAs("SUPV", kSupvPassword);
+    run("options", optionRows(kGerman, mainTitle));
+}
+
+TEST_F(KeyTables, OptionsDialogInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("options EN", optionRows(kEnglish, mainTitle));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys

@@ -1,0 +1,190 @@
+// The subject master data from the keyboard: paging, new, save, search,
+// delete, the two tab pages, and the dialogs of its toolbar (group booking
+// rights, structure copy, status change), in German and English.
+#include <algorithm>
+
+#include "keytable.h"
+#include "platform/xbase/rtl.h"
+#include "tables/catalogue.h"
+
+namespace pyx::test::keys {
+namespace {
+
+// The texts of one language that the rows look for.
+struct SubjectTexts {
+    std::vector<std::string> menu;  // the menu walk from the main window
+    std::string window;             // the subject window (and its search dialog)
+    std::string endBox, deleteBox, statusChange, structureCopy;
+    std::string name, info2, rate1, searchText, cancel, productive;
+};
+
+const SubjectTexts kGerman{{"alt+s", "p"}, "Betreffe", "Achtung", "Löschen", "Betreffstatus ändern",
+                           "Betreffstruktur kopieren", "Name", "Info2", "Satz1", "Was suchen?",
+                           "Abbruch", "produktiv"};
+const SubjectTexts kEnglish{{"alt+d", "s"}, "Subjects", "Attention", "Delete", "Change subject status",
+                            "Copy subject structure", "Name", "Info2", "Rate1", "What to search?",
+                            "Cancel", "productive"};
+
+// The live subjects of this year's table, read in the test process.
+std::vector<std::string> subjectNames(const std::string& data) {
+    std::vector<std::string> out;
+    c_DatP = data;
+    exclusiv = false;
+    int area = 0;
+    if (BZ_USE(true, {.cBase = std::to_string(xb::civil(xb::today()).year), .nArea = &area}) > 0)
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP(1))
+            if (!dbe::Deleted()) out.push_back(xb::alltrim(dbe::fieldGet("BEZ").str()));
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return out;
+}
+
+bool hasSubject(const std::string& data, const std::string& name) {
+    const auto names = subjectNames(data);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The toolbar buttons, at their place in the subject window.
+Action toolbarButton(std::string window, int x) {
+    return [=](XSession& s) {
+        s.activate(window);
+        s.clickIn(window, x, 13);
+    };
+}
+constexpr int kCopyButton = 40, kStatusButton = 276, kRightsButton = 300;
+
+// Keys that each land on a visible control of the window.
+void walk(std::vector<Row>& rows, const std::string& window, const std::string& key, int times,
+          const std::string& what) {
+    for (int i = 1; i <= times; ++i)
+        rows.push_back({.name = what + " " + std::to_string(i), .window = window, .key = key,
+                        .then = focusVisibleIn(window), .backToMain = false});
+}
+
+std::vector<Row> subjectRows(const SubjectTexts& t, const std::string& data, const std::string& main) {
+    const std::string w = t.window;
+    const int subjects = int(subjectNames(data).size());
+    const std::string added = "Keytest Alpha";
+    std::vector<Row> rows = {
+        {.name = "the menu opens the subject window", .open = press(t.menu), .then = opens(w), .backToMain = false},
+        {.name = "it opens with the focus on a visible control", .window = w, .then = focusVisibleIn(w),
+         .backToMain = false},
+    };
+    walk(rows, w, "Tab", 18, "Tab on the master-data page");
+    walk(rows, w, "shift+Tab", 4, "Shift+Tab on the master-data page");
+    rows.push_back({.name = "Ctrl+Tab shows the billing page", .window = w, .key = "ctrl+Tab",
+                    .then = focusOn("field", t.rate1), .backToMain = false});
+    walk(rows, w, "Tab", 10, "Tab on the billing page");
+    rows.push_back({.name = "Ctrl+Shift+Tab shows the master-data page again", .window = w, .key = "ctrl+shift+Tab",
+                    .then = focusOn("text", t.info2), .backToMain = false});
+    rows.push_back({.name = "Ctrl+PageDown shows the billing page", .window = w, .key = "ctrl+Next",
+                    .then = focusOn("field", t.rate1), .backToMain = false});
+    rows.push_back({.name = "Ctrl+PageUp shows the master-data page", .window = w, .key = "ctrl+Prior",
+                    .then = focusOn("text", t.info2), .backToMain = false});
+    // Paging: from the first subject, one subject a key.
+    rows.push_back({.name = "PageUp on the first subject stays silently",
+                    .open = [subjects](XSession& s) {
+                        for (int i = 0; i < subjects; ++i) s.key("Prior");
+                    },
+                    .window = w, .key = "Prior", .then = stays(w), .backToMain = false});
+    for (int i = 1; i < subjects; ++i)
+        rows.push_back({.name = "PageDown to subject " + std::to_string(i + 1), .window = w, .key = "Next",
+                        .then = stays(w), .backToMain = false});
+    rows.push_back({.name = "PageDown on the last subject tells of the end", .window = w, .key = "Next",
+                    .then = opens(t.endBox), .backToMain = false});
+    rows.push_back({.name = "Enter on its OK closes the message", .window = t.endBox, .key = "Return",
+                    .then = closes(t.endBox, w), .backToMain = false});
+    rows.push_back({.name = "PageUp goes back a subject", .window = w, .key = "Prior", .then = stays(w),
+                    .backToMain = false});
+    // New and save.
+    rows.push_back({.name = "Ctrl+N starts a new subject in the name field", .window = w, .key = "ctrl+n",
+                    .then = focusOn("field", t.name), .backToMain = false});
+    rows.push_back({.name = "its name is typed", .window = w, .kind = "field", .control = t.name,
+                    .key = "type:" + added, .then = stays(w), .backToMain = false});
+    rows.push_back({.name = "Ctrl+S saves it",
+                    .window = w,
+                    .key = "ctrl+s",
+                    .then = all({holds("the new subject is stored", [data, added] { return hasSubject(data, added); }),
+                                 stays(w)}),
+                    .backToMain = false});
+    rows.push_back({.name = "Ctrl+O does nothing", .window = w, .key = "ctrl+o", .then = stays(w),
+                    .backToMain = false});
+    // Search.
+    rows.push_back({.name = "Ctrl+F opens the search in its text field", .window = w, .key = "ctrl+f",
+                    .then = opensOver(w, "field", t.searchText), .backToMain = false});
+    walk(rows, w, "Tab", 5, "Tab in the search");
+    rows.push_back({.name = "Esc closes the search", .window = w, .key = "Escape", .then = closesOver(w),
+                    .backToMain = false});
+    rows.push_back({.name = "Ctrl+F opens the search again", .window = w, .key = "ctrl+f",
+                    .then = opensOver(w, "field", t.searchText), .backToMain = false});
+    rows.push_back({.name = "a name is typed", .window = w, .kind = "field", .control = t.searchText,
+                    .key = "type:Keytest", .then = focusOn("field", t.searchText), .backToMain = false});
+    rows.push_back({.name = "Enter searches", .window = w, .key = "Return",
+                    .then = all({focusOn("button", ""),
+                                 [w](XSession& s) { return s.count(w) == 2 ? "" : std::string("the search closed"); }}),
+                    .backToMain = false});
+    rows.push_back({.name = "Enter after the find takes it", .window = w, .key = "Return", .then = closesOver(w),
+                    .backToMain = false});
+    // The dialogs of the toolbar: each opens with a visible focus, Tab
+    // stays visible, Esc cancels it and the subject window has the keys again.
+    auto dialog = [&](const std::string& what, int button, const std::string& title, bool cancelByTab) {
+        rows.push_back({.name = "the toolbar opens the " + what, .open = toolbarButton(w, button),
+                        .then = opens(title), .backToMain = false});
+        rows.push_back({.name = "the " + what + " opens with a visible focus", .window = title,
+                        .then = focusVisibleIn(title), .backToMain = false});
+        walk(rows, title, "Tab", 8, "Tab in the " + what);
+        rows.push_back({.name = "Esc closes the " + what, .window = title, .key = "Escape",
+                        .then = closes(title, w), .backToMain = false});
+        if (!cancelByTab) return;
+        rows.push_back({.name = "the toolbar opens the " + what + " again", .open = toolbarButton(w, button),
+                        .then = opens(title), .backToMain = false});
+        rows.push_back({.name = "Tab reaches Cancel in the " + what, .open = tabTo("button", t.cancel),
+                        .window = title, .then = focusOn("button", t.cancel), .backToMain = false});
+        rows.push_back({.name = "Enter on the focused Cancel closes the " + what, .window = title, .kind = "button",
+                        .control = t.cancel, .key = "Return", .then = closes(title, w), .backToMain = false});
+    };
+    dialog("group booking rights", kRightsButton, added, true);
+    dialog("structure copy", kCopyButton, t.structureCopy, true);
+    // The subject field of the status change holds the focus until it names
+    // a subject: Tab does not reach Cancel there.
+    dialog("status change", kStatusButton, t.statusChange, false);
+    // Delete, asked first.
+    rows.push_back({.name = "Del in the name field deletes a character, not the subject",
+                    .open = [w](XSession& s) { s.clickIn(w, 300, 117); }, .window = w,
+                    .kind = "field", .control = t.name, .key = "Delete", .then = stays(w), .backToMain = false});
+    rows.push_back({.name = "Ctrl+Tab to the billing page", .window = w, .key = "ctrl+Tab",
+                    .then = focusOn("field", t.rate1), .backToMain = false});
+    rows.push_back({.name = "Del on a check box asks before deleting", .open = tabTo("check", t.productive),
+                    .window = w, .kind = "check", .control = t.productive, .key = "Delete",
+                    .then = opens(t.deleteBox), .backToMain = false});
+    rows.push_back({.name = "Esc on the question keeps the subject", .window = t.deleteBox, .key = "Escape",
+                    .then = all({closes(t.deleteBox, w),
+                                 holds("the subject is kept", [data, added] { return hasSubject(data, added); })}),
+                    .backToMain = false});
+    rows.push_back({.name = "Del asks again", .window = w, .key = "Delete", .then = opens(t.deleteBox),
+                    .backToMain = false});
+    rows.push_back({.name = "Enter on its Yes deletes the subject", .window = t.deleteBox, .key = "Return",
+                    .then = all({closes(t.deleteBox, w),
+                                 holds("the subject is deleted", [data, added] { return !hasSubject(data, added); })}),
+                    .backToMain = false});
+    rows.push_back({.name = "Esc closes the subject window", .window = w, .key = "Escape", .then = closes(w, main)});
+    return rows;
+}
+
+TEST_F(KeyTables, SubjectMasterData) {
+    ASSERT_FALSE(generateOrganisation(data, 3, 1).empty()) << "pyxgen made no employees";
+    loginAs("SUPV", kSupvPassword);
+    closeWhatPopsUp();
+    run("subjects", subjectRows(kGerman, data, mainTitle));
+}
+
+TEST_F(KeyTables, SubjectMasterDataInEnglish) {
+    ASSERT_FALSE(generateOrganisation(data, 3, 1).empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    closeWhatPopsUp();
+    run("subjects EN", subjectRows(kEnglish, data, mainTitle));
+}
+
+}  // namespace
+}  // namespace pyx::test::keys
