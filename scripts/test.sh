@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
 # Runs every test of the build with a log a person can read: one line per
 # test (no start lines), the output of failed tests, a JUnit file for tools
-# (BUILD/ctest-junit.xml), and as the last line how many ran and passed.
+# (BUILD/ctest-junit.xml and BUILD/ctest-junit-xserver.xml), and as the last
+# line how many ran and passed.
+# The tests on a real X server (label xserver) run after the others, more at
+# a time than there are cores: each spends most of its time waiting for the
+# program's windows, not computing.
 set -uo pipefail
 build="${1:-build}"
 jobs="${2:-$(nproc)}"
+xjobs="${PYX_XSERVER_JOBS:-$(( jobs * 2 > 4 ? jobs * 2 : 4 ))}"
 log="$build/ctest.log"
 start=$(date +%s)
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 \
-      --output-junit ctest-junit.xml 2>&1 | tee "$log" | grep --line-buffered -v '^ *Start  *[0-9]*: '
-status=${PIPESTATUS[0]}
+: >"$log"
+run() {  # label selection, parallel jobs, JUnit file
+  ctest --test-dir "$build" --output-on-failure -j "$2" --timeout 600 $1 \
+        --output-junit "$3" 2>&1 | tee -a "$log" | grep --line-buffered -v '^ *Start  *[0-9]*: '
+  return "${PIPESTATUS[0]}"
+}
+run "-LE xserver" "$jobs" ctest-junit.xml
+status=$?
+run "-L xserver" "$xjobs" ctest-junit-xserver.xml
+xstatus=$?
+[ "$status" -eq 0 ] && status=$xstatus
 secs=$(( $(date +%s) - start ))
-# ctest's own summary: "NN% tests passed, F tests failed out of N"
-summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
-failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-if [ -z "$summary" ]; then
+# ctest's own summaries: "NN% tests passed, F tests failed out of N"
+summaries=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log")
+if [ "$(wc -l <<<"$summaries")" -ne 2 ] || [ -z "$summaries" ]; then
   echo "== tests: no summary from ctest (exit $status) after ${secs} s =="
   exit $(( status == 0 ? 1 : status ))
 fi
+total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summaries" | awk '{n += $1} END {print n}')
+failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summaries" | awk '{n += $1} END {print n}')
 echo "== tests: $total run, $(( total - failed )) passed, $failed failed in ${secs} s =="
 exit $status
