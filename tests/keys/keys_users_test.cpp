@@ -14,14 +14,15 @@ namespace {
 // The titles and captions of a language.
 struct Words {
     std::string login, idField, pwField, ok, cancel;
-    std::string form, search, searchBox, exportTitle, importTitle, deleteTitle;
+    std::string form, search, searchBox, copyButton, copyRights, copyGroups, exportTitle, importTitle, deleteTitle;
     std::string changed, groups, deleteQuestion, yes, ownPassword, period;
     std::vector<std::string> formMenu, groupsMenu, passwordMenu, periodMenu, changeUserMenu;
 };
 
 const Words kDE = {
     .login = "Login", .idField = "Benutzername", .pwField = "Kennwort", .ok = "Ok", .cancel = "Abbruch",
-    .form = "Mitarbeiter", .search = "Mitarbeiter suchen", .searchBox = "Suchen",
+    .form = "Mitarbeiter", .search = "Mitarbeiter suchen", .searchBox = "Suchen", .copyButton = "Kopieren",
+    .copyRights = "Rechte kopieren", .copyGroups = "Gruppenzugehörigkeit kopieren",
     .exportTitle = "Mitarbeiter exportieren", .importTitle = "Import", .deleteTitle = "Löschen", .changed = "Daten geändert",
     .groups = "Benutzergruppen", .deleteQuestion = "Löschen", .yes = "Ja", .ownPassword = "Eigenes Kennwort ändern", .period = "Periode",
     .formMenu = {"alt+s", "m"}, .groupsMenu = {"alt+s", "g"}, .passwordMenu = {"alt+e", "k"},
@@ -30,7 +31,8 @@ const Words kDE = {
 
 const Words kEN = {
     .login = "Login", .idField = "User name", .pwField = "Password", .ok = "Ok", .cancel = "Cancel",
-    .form = "Employees", .search = "Find employees", .searchBox = "Search",
+    .form = "Employees", .search = "Find employees", .searchBox = "Search", .copyButton = "Copy",
+    .copyRights = "Copy rights", .copyGroups = "Copy group membership",
     .exportTitle = "Export employees", .importTitle = "Import", .deleteTitle = "Delete", .changed = "Data changed",
     .groups = "User groups", .deleteQuestion = "Delete", .yes = "Yes", .ownPassword = "Change own password", .period = "eriod",
     .formMenu = {"alt+d", "e"}, .groupsMenu = {"alt+d", "g"}, .passwordMenu = {"alt+s", "p"},
@@ -233,6 +235,7 @@ TEST_F(KeyTables, LoginInEnglish) {
 
 // Points of the screen: the form opens where it was placed the first time.
 constexpr int kToolbarY = 309, kDeleteX = 475, kImportX = 530, kExportX = 554, kPasswordX = 577;
+constexpr int kTabsY = 369, kGroupsTabX = 767, kRightsTabX = 853;
 
 Action click(int x, int y) {
     return [x, y](XSession& s) { s.clickAt(x, y); };
@@ -333,6 +336,58 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
          .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
         {.name = "Alt+F4 closes the form", .window = f, .key = "alt+F4", .then = closes(f)},
     };
+}
+
+// The group and rights pages of an employee and their copy dialogs.
+std::vector<Row> pageRows(const Words& w) {
+    const std::string f = w.form;
+    return {
+        {.name = "the menu opens the form", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
+        {.name = "Tab from the tree goes to the first field", .window = f, .kind = "list", .key = "Tab",
+         .then = focusOn("field", ""), .backToMain = false},
+        {.name = "Page Up shows an employee", .window = f, .kind = "field", .key = "Prior",
+         .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
+        {.name = "the group page: Tab reaches Copy", .open = [w](XSession& s) {
+             s.clickAt(kGroupsTabX, kTabsY);
+             tabTo("button", w.copyButton)(s);
+         },
+         .window = f, .then = focusOn("button", w.copyButton), .backToMain = false},
+        {.name = "Space on Copy opens the copy of the groups", .window = f, .kind = "button",
+         .control = w.copyButton, .key = "space", .then = opens(w.copyGroups), .backToMain = false},
+        {.name = "Tab in it lands on a control", .window = w.copyGroups, .key = "Tab",
+         .then = onAVisibleControl(w.copyGroups), .backToMain = false},
+        {.name = "Esc closes it", .window = w.copyGroups, .key = "Escape", .then = closes(w.copyGroups, f),
+         .backToMain = false},
+        {.name = "the rights page: Tab reaches the copy of rights", .open = [w](XSession& s) {
+             s.clickAt(kRightsTabX, kTabsY);
+             tabTo("button", w.copyRights)(s);
+         },
+         .window = f, .then = focusOn("button", w.copyRights), .backToMain = false},
+        {.name = "Space on it opens the copy of rights", .window = f, .kind = "button", .control = w.copyRights,
+         .key = "space", .then = opens(w.copyRights), .backToMain = false},
+        {.name = "Tab in it lands on a control", .window = w.copyRights, .key = "Tab",
+         .then = onAVisibleControl(w.copyRights), .backToMain = false},
+        {.name = "Esc closes the copy of rights", .window = w.copyRights, .key = "Escape",
+         .then = closes(w.copyRights, f), .backToMain = false},
+        {.name = "Alt+F4 closes the form", .window = f, .key = "alt+F4", .then = closes(f)},
+    };
+}
+
+TEST_F(KeyTables, EmployeePages) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    loginAs("SUPV", kSupvPassword);
+    closeWaitingRequests(*this);
+    run("employee pages", pageRows(kDE));
+}
+
+TEST_F(KeyTables, EmployeePagesInEnglish) {
+    const auto staff = generateOrganisation(data, 3, 1);
+    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    closeWaitingRequests(*this);
+    run("employee pages EN", pageRows(kEN));
 }
 
 TEST_F(KeyTables, EmployeeForm) {
