@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QVariant>
 
 #include "platform/gui/app.h"
 #include "platform/gui/style.h"
@@ -20,23 +19,6 @@ QRect qtTab(const XbpTabPage* t, int w) {
     int x2 = w * (100 - std::clamp(t->postOffset, 0, 100)) / 100;
     if (x2 <= x1) return {};
     return QRect(x1, 0, x2 - x1, t->tabHeight);
-}
-
-// The controls of a minimized page stay out of the Tab order: the mask hides
-// them, but Qt would still move the focus onto them. Their own focus policy
-// is kept aside and comes back with the page.
-void keepOutOfTabOrder(QWidget* page, bool out) {
-    static constexpr const char* kKept = "pyxPageFocusPolicy";
-    for (QWidget* c : page->findChildren<QWidget*>()) {
-        const QVariant kept = c->property(kKept);
-        if (out && !kept.isValid()) {
-            c->setProperty(kKept, int(c->focusPolicy()));
-            c->setFocusPolicy(Qt::NoFocus);
-        } else if (!out && kept.isValid()) {
-            c->setFocusPolicy(Qt::FocusPolicy(kept.toInt()));
-            c->setProperty(kKept, QVariant());
-        }
-    }
 }
 }  // namespace
 
@@ -97,7 +79,6 @@ void XbpTabPage::applyMask() {
     QRegion region(qtTab(this, w->width()));
     if (!minimized) region += QRegion(0, tabHeight - 1, w->width(), std::max(0, w->height() - tabHeight + 1));
     w->setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
-    keepOutOfTabOrder(w, minimized);
     // The mask clips the page's children too: a minimized page shows only its tab.
     w->update();
 }
