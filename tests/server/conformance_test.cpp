@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -409,6 +410,10 @@ std::string inOtherSession(Ctx& c, const std::string& table, bool shared, const 
         servertest::detach(s);
     });
     t.join();
+    // On the server another workstation's change is announced to this one a
+    // moment after its commit (a notice of the server); the scan goes on
+    // after that moment, as it does between two workstations.
+    if (c.server) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return out;
 }
 
