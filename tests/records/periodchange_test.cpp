@@ -98,7 +98,7 @@ TEST_F(RealPeriodChange, CancelAfterAFailedChangeRestoresThePastPeriodThatWasOpe
     refreshed = menus = shown = 0;
     // Another workstation holds this year's bookings exclusively (a
     // maintenance run): the change to the current year fails.
-    test::LockHolder other(dir + "QVA2024.DBF", test::LockHolder::Exclusive{});
+    test::LockHolder other(dir + "QVA2024.DBF", test::LockHolder::Mode::Exclusive);
     ASSERT_TRUE(other.ok());
     answers = {ymd(2024, 3, 1), xb::Date{}};
     PeriWechsel();

@@ -13,11 +13,33 @@ namespace pyx::test {
 
 class LockHolder {
 public:
+    enum class Mode { Exclusive, Shared, RecordLock, FileLock };
     LockHolder(std::string file, int64_t recno, bool fileLock)
-        : LockHolder(std::move(file), recno, fileLock ? Hold::File : Hold::Record) {}
-    // The file opened exclusively (a maintenance run elsewhere).
-    struct Exclusive {};
-    LockHolder(std::string file, Exclusive) : LockHolder(std::move(file), 0, Hold::Exclusive) {}
+        : LockHolder(std::move(file), fileLock ? Mode::FileLock : Mode::RecordLock, recno) {}
+    LockHolder(std::string file, Mode mode, int64_t recno = 1) {
+        th_ = std::thread([this, file = std::move(file), mode, recno] {
+            bool ok = false;
+            try {
+                dbe::DBUSEAREA(true, "", file, "HOLD", mode != Mode::Exclusive, false);
+                ok = !dbe::NETERR();
+                if (ok && mode == Mode::RecordLock) {
+                    dbe::DBGOTO(recno);
+                    ok = dbe::RLOCK();
+                }
+                if (ok && mode == Mode::FileLock) ok = dbe::FLOCK();
+            } catch (...) {
+                ok = false;
+            }
+            std::unique_lock lock(mu_);
+            ok_ = ok;
+            ready_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return released_; });
+            dbe::DBCLOSEALL();
+        });
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return ready_; });
+    }
     ~LockHolder() { release(); }
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;
@@ -32,31 +54,6 @@ public:
     }
 
 private:
-    enum class Hold { Record, File, Exclusive };
-    LockHolder(std::string file, int64_t recno, Hold hold) {
-        th_ = std::thread([this, file = std::move(file), recno, hold] {
-            bool ok = false;
-            try {
-                dbe::DBUSEAREA(true, "", file, "HOLD", hold != Hold::Exclusive, false);
-                if (hold == Hold::Exclusive) {
-                    ok = !dbe::NETERR();
-                } else {
-                    dbe::DBGOTO(recno);
-                    ok = !dbe::NETERR() && (hold == Hold::File ? dbe::FLOCK() : dbe::RLOCK());
-                }
-            } catch (...) {
-            }
-            std::unique_lock lock(mu_);
-            ok_ = ok;
-            ready_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [this] { return released_; });
-            dbe::DBCLOSEALL();
-        });
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return ready_; });
-    }
-
     std::thread th_;
     std::mutex mu_;
     std::condition_variable cv_;

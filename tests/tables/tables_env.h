@@ -30,6 +30,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/prompt.h"
+#include "support/lock_holder.h"
 
 namespace pyx::test {
 
@@ -158,53 +159,7 @@ protected:
 
 // Keeps a file open (or locked) on another thread with its own workspace
 // until release() or destruction.
-class Holder {
-public:
-    enum class Mode { Exclusive, Shared, RecordLock, FileLock };
-    Holder(std::string file, Mode mode, int64_t recno = 1) {
-        th_ = std::thread([this, file = std::move(file), mode, recno] {
-            bool ok = false;
-            try {
-                dbe::DBUSEAREA(true, "", file, "", mode != Mode::Exclusive, false);
-                ok = !dbe::NETERR();
-                if (ok && mode == Mode::RecordLock) {
-                    dbe::DBGOTO(recno);
-                    ok = dbe::RLOCK();
-                }
-                if (ok && mode == Mode::FileLock) ok = dbe::FLOCK();
-            } catch (...) {
-                ok = false;
-            }
-            {
-                std::lock_guard lock(mu_);
-                ready_ = true;
-                ok_ = ok;
-            }
-            cv_.notify_all();
-            std::unique_lock lock(mu_);
-            cv_.wait(lock, [this] { return released_; });
-            dbe::DBCLOSEALL();
-        });
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return ready_; });
-    }
-    ~Holder() { release(); }
-    bool ok() const { return ok_; }
-    void release() {
-        {
-            std::lock_guard lock(mu_);
-            released_ = true;
-        }
-        cv_.notify_all();
-        if (th_.joinable()) th_.join();
-    }
-
-private:
-    std::thread th_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool ready_ = false, ok_ = false, released_ = false;
-};
+using Holder = LockHolder;
 
 // Keeps a file open exclusively in a child process until release().
 class ProcessHolder : public ChildHolder {

@@ -188,7 +188,7 @@ TEST_F(Registration, MissingRegistryFileGivesMinus1AndAnUnopenableOne0) {
     EXPECT_EQ(PC1_USE(true, "WS1"), TOR_MISSING);
     EXPECT_EQ(XX_USERR(-9, TOR_MISSING), -9.1);
     makeRegistry();
-    test::LockHolder holder(dir + "PYX.DBF", test::LockHolder::Exclusive{});
+    test::LockHolder holder(dir + "PYX.DBF", test::LockHolder::Mode::Exclusive);
     ASSERT_TRUE(holder.ok());
     EXPECT_EQ(PC1_USE(true, "WS1"), TOR_NOTOPEN);
     holder.release();
