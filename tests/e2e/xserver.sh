@@ -17,18 +17,37 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-if [ -n "${PYX_XVFB_DISPLAY:-}" ]; then
-  display="$PYX_XVFB_DISPLAY"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb=$!
-else
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-  display=":$(head -1 "$tmp/display" 2>/dev/null)"
-fi
-for _ in $(seq 100); do DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-if ! DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1; then
+# Starts Xvfb and waits until it answers; true when it does.
+start_xvfb() {
+  : >"$tmp/display"
+  if [ -n "${PYX_XVFB_DISPLAY:-}" ]; then
+    display="$PYX_XVFB_DISPLAY"
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    xvfb=$!
+  else
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+    display=":$(head -1 "$tmp/display" 2>/dev/null)"
+  fi
+  for _ in $(seq 100); do
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Servers started side by side can meet on one display number: the one that
+# loses ends at once, and a second try finds another number.
+started=""
+for _ in 1 2 3; do
+  if start_xvfb; then started=1; break; fi
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  xvfb=""
+  sleep 0.5
+done
+if [ -z "$started" ]; then
   echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1
 fi
 DISPLAY="$display" openbox >"$tmp/openbox.log" 2>&1 &
