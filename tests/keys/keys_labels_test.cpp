@@ -9,15 +9,15 @@ namespace {
 
 struct LabelTexts {
     std::vector<std::string> menu;
-    std::string subjects, wizard, tplLabel, field, operatorCol, oneLabel, someLabels, firstLabel, deleteBox;
+    std::string subjects, wizard, tplLabel, field, operatorCol, oneLabel, someLabels, firstLabel, deleteBox, preview;
 };
 
 const LabelTexts kGerman{{"alt+s", "p"},          "Betreffe", "Betreff-Etiketten drucken", "Etikettenvorlage",
                          "Feld",                  "Operator", "Ein Etikett je Betreff",    "Etiketten je Betreff",
-                         "Erstes Etikett",        "Vorlage löschen"};
+                         "Erstes Etikett",        "Vorlage löschen",           " - PRET"};
 const LabelTexts kEnglish{{"alt+d", "s"},      "Subjects", "Print subject labels", "Label template",
                           "Field",             "Operator", "One label per subject", "Labels per subject",
-                          "First label",       "Delete template"};
+                          "First label",       "Delete template",  " - PRET"};
 
 std::vector<Row> labelRows(const LabelTexts& t) {
     const std::string w = t.wizard;
@@ -115,9 +115,15 @@ std::vector<Row> labelRows(const LabelTexts& t) {
                     .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
     rows.push_back({.name = "Enter goes to the summary again", .open = tabTo("radio", t.someLabels), .window = w,
                     .key = "Return", .then = focusOn("button", ""), .backToMain = false});
-    // The question for the first label is the last row: the session ends there.
+    // The question for the first label takes the keys.
     rows.push_back({.name = "Enter on Print asks for the first label", .window = w, .kind = "button",
-                    .key = "Return", .then = opens(t.firstLabel)});
+                    .key = "Return", .then = all({opens(t.firstLabel), focusVisibleIn(t.firstLabel)}),
+                    .backToMain = false});
+    rows.push_back({.name = "Tab in the question moves on within it", .window = t.firstLabel, .key = "Tab",
+                    .then = all({stays(t.firstLabel), focusVisibleIn(t.firstLabel)}), .backToMain = false});
+    // The answer is not checked: the print goes on from the place shown.
+    rows.push_back({.name = "Esc closes the question and the print goes on to the preview", .window = t.firstLabel,
+                    .key = "Escape", .then = all({opens(t.preview), noWindow(t.firstLabel)})});
     return rows;
 }
 

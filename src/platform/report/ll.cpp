@@ -647,7 +647,12 @@ int LLPRINTSELECTOFFSETEX(int h, int hWnd) {
     if (!j) return LL_ERR_BAD_JOB;
     if (!j->run || !j->run->proj.label) return fail(*j, LL_ERR_BAD_STATE, "no label project is being printed");
     const Project& p = j->run->proj;
-    auto chosen = gui::onGui([&] { return chooseFirstPlace(ownerWidget(hWnd), p, j->firstPlace); });
+    // Asked while the print run's box is up: the question goes over the box,
+    // the window in front, so it takes the keys.
+    auto chosen = gui::onGui([&] {
+        QWidget* owner = j->run->box.dlg ? j->run->box.dlg.data() : ownerWidget(hWnd);
+        return chooseFirstPlace(owner, p, j->firstPlace);
+    });
     if (!chosen) return LL_ERR_USER_ABORTED;
     j->firstPlace = *chosen;
     return LL_OK;
