@@ -3,6 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "platform/gui/presspace.h"
 #include "platform/gui/style.h"
 #include "platform/xbase/runtime.h"
@@ -298,9 +301,12 @@ protected:
         tip.reset();  // ends the thread before its clock goes
         TooltipTest::TearDown();
     }
-    // Lets the GUI thread run the looks the thread queued, at most rounds times.
-    bool pumpUntilShown(int rounds) {
-        for (int i = 0; i < rounds && !tip->lTipIsShown; ++i) QCoreApplication::processEvents();
+    // Lets the GUI thread run the looks the thread queued, until the tip shows
+    // or ten seconds have passed (a loaded machine schedules the thread late).
+    bool pumpUntilShown() {
+        QElapsedTimer waited;
+        waited.start();
+        while (!tip->lTipIsShown && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return tip->lTipIsShown;
     }
     StepClock steps;
@@ -309,7 +315,7 @@ protected:
 TEST_F(TooltipThread, LooksRunOnTheGuiThreadAtTheThreadsPace) {
     ASSERT_TRUE(tip->start());
     motion(b1, {10, 20});
-    EXPECT_TRUE(pumpUntilShown(100000));
+    EXPECT_TRUE(pumpUntilShown());
     EXPECT_EQ(tip->oLastTipXBP, b1);
     EXPECT_GT(steps.t.load(), 36001.0);  // the rest passed on the thread's clock
 }
@@ -322,7 +328,7 @@ TEST_F(TooltipThread, PausedWithoutATipLooksNoMore) {
     while (steps.t.load() < before + 12) QCoreApplication::processEvents();
     EXPECT_FALSE(tip->lTipIsShown);
     tip->run();
-    EXPECT_TRUE(pumpUntilShown(100000));
+    EXPECT_TRUE(pumpUntilShown());
 }
 
 }  // namespace
