@@ -25,6 +25,7 @@
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/vykbrowse.h"
+#include "support/browse_rows.h"
 
 namespace pyx {
 namespace {
@@ -193,12 +194,7 @@ TEST_F(AppointmentWindow, TheDateFoundKeepsTheRowsShownInPlace) {
     TerminBuWin* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     gui::XbpBrowse* br = w->oBrowse;
-    const int rowH = br->widget()->height() / std::max(1, br->rowCount());
-    if (br->rowCount() < 11) {
-        const gui::Size s = w->currentSize();
-        w->setSize({s.w, s.h + (11 - br->rowCount()) * rowH});
-        gui::test::drain();
-    }
+    test::roomForRows(w, br, 11);
     ASSERT_GE(br->rowCount(), 11) << "the window has room for every appointment";
     // The column of the start date (the July appointments start and end on one day).
     const int startCol = [&] {
@@ -223,12 +219,7 @@ TEST_F(AppointmentWindow, TheDateFoundKeepsTheRowsShownInPlace) {
     EXPECT_EQ(br->shownRows(), shown) << "the rows below it stay in view";
     EXPECT_EQ(br->cellText(1, startCol), first);
 
-    const gui::Size big = w->currentSize();
-    w->setMinSize({100, 60});
-    for (int h = big.h - (br->rowCount() - 4) * rowH; br->rowCount() != 4 && h < big.h; h += 4) {
-        w->setSize({big.w, h});
-        gui::test::drain();
-    }
+    test::onlyRows(w, br, 4);
     ASSERT_EQ(br->rowCount(), 4);
     search(ymd(2013, 7, 8));
     search(ymd(2013, 5, 1));

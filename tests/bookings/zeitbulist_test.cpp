@@ -19,6 +19,7 @@
 #include "support/textfit.h"
 #include "support/textfit.h"
 #include "zeitbu_env.h"
+#include "support/browse_rows.h"
 
 namespace pyx {
 namespace {
@@ -238,12 +239,7 @@ TEST_F(ZBuList, TheDateFoundKeepsTheRowsAboveItInView) {
     ZeitBuWin* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     gui::XbpBrowse* b = w->oBrowse;
-    const int rowH = b->widget()->height() / std::max(1, b->rowCount());
-    if (b->rowCount() < 11) {
-        const gui::Size s = w->currentSize();
-        w->setSize({s.w, s.h + (11 - b->rowCount()) * rowH});
-        gui::test::drain();
-    }
+    test::roomForRows(w, b, 11);
     ASSERT_GE(b->rowCount(), 11) << "the window has room for every booking";
     auto search = [&](xb::Date day) {
         gui::SetAppFocus(b);
@@ -264,12 +260,7 @@ TEST_F(ZBuList, TheDateFoundKeepsTheRowsAboveItInView) {
     EXPECT_EQ(b->shownRows(), 11);
     EXPECT_EQ(b->cellText(1, 2), latest) << "the rows above it stay in view";
 
-    const gui::Size big = w->currentSize();
-    w->setMinSize({100, 60});
-    for (int h = big.h - (b->rowCount() - 4) * rowH; b->rowCount() != 4 && h < big.h; h += 4) {
-        w->setSize({big.w, h});
-        gui::test::drain();
-    }
+    test::onlyRows(w, b, 4);
     ASSERT_EQ(b->rowCount(), 4);
     search(ymd(2025, 3, 3));
     EXPECT_EQ(b->cellText(b->rowPos(), 2), xb::dtoc(ymd(2025, 3, 3)));
