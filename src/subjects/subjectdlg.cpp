@@ -284,14 +284,6 @@ void applyRights(ProjektSD* d) {
     set(kBtnDelete, may(42, 2));
 }
 
-// The field that still has the focus registers its change only when it is
-// left: text typed into it counts before a save or a move.
-void takeTyped(ProjektSD* oDlg) {
-    XbpWindow* f = SetAppFocus();
-    if (!f || PARENTDLG(f) != oDlg) return;
-    if (auto* e = dynamic_cast<XbpSLE*>(f); e && e->changed) oDlg->AendChk(true);
-    if (auto* m = dynamic_cast<XbpMLE*>(f); m && m->changed) oDlg->AendChk(true);
-}
 // A control in which Del deletes characters.
 bool takesText(XbpWindow* w) {
     if (dynamic_cast<XbpSLE*>(w) || dynamic_cast<XbpMLE*>(w)) return true;
@@ -455,7 +447,7 @@ void Prj_TA(ProjektSD* oDlg, int nKeyCode) {
     switch (nKeyCode) {
     case 14: oDlg->Symbolleiste->Activate(kBtnNew); break;
     case 19:
-        takeTyped(oDlg);
+        noteTypedChange(oDlg, *oDlg);
         oDlg->Symbolleiste->Activate(kBtnSave);
         break;
     case 6: oDlg->Symbolleiste->Activate(kBtnSearch); break;
@@ -568,7 +560,7 @@ void dropNew(ProjektSD* oDlg) {
 }  // namespace
 
 bool PrjPruefen(ProjektSD* oDlg) {
-    takeTyped(oDlg);
+    noteTypedChange(oDlg, *oDlg);
     bool dropNewRecord = oDlg->neu;
     bool result = !oDlg->geaendert;
     if (oDlg->geaendert) {

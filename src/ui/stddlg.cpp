@@ -1,6 +1,18 @@
 #include "ui/stddlg.h"
 
+#include "platform/gui/app.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/window.h"
+
 namespace pyx {
+
+void noteTypedChange(gui::XbpWindow* dialog, VykStddDlg& tracker) {
+    gui::XbpWindow* f = gui::SetAppFocus();
+    if (!f || !dialog || gui::parentDialog(f) != dialog) return;
+    const auto* sle = dynamic_cast<gui::XbpSLE*>(f);
+    const auto* mle = dynamic_cast<gui::XbpMLE*>(f);
+    if ((sle && sle->changed) || (mle && mle->changed)) tracker.AendChk(true);
+}
 
 VykStddDlg& VykStddDlg::init(VykStddDlg* oHptDlg) {
     neu = false;

@@ -41,6 +41,11 @@ public:
     void AendReset(const xb::Value& lNeuLaden = {});
 };
 
+// The field that has the focus reports its change only when it is left: text
+// typed into a field of dialog counts before a key of the dialog saves or
+// moves, else the save finds nothing and a move drops the change unasked.
+void noteTypedChange(gui::XbpWindow* dialog, VykStddDlg& tracker);
+
 // Shows the data link's value again in a toolkit entry control.
 void refreshFromDataLink(gui::XbpWindow* control);
 

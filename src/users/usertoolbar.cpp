@@ -139,17 +139,6 @@ void eachControl(gui::XbpWindow* w, const std::function<void(gui::XbpWindow*)>& 
     }
 }
 
-// A change typed into the focused field counts before a key of the form acts,
-// as it would once the field is left: else Ctrl+S finds nothing to save and
-// paging drops the change without asking.
-void noteTypedChange(SDUserForm* d) {
-    gui::XbpWindow* f = gui::SetAppFocus();
-    if (!f || gui::parentDialog(f) != d) return;
-    const auto* sle = dynamic_cast<gui::XbpSLE*>(f);
-    const auto* mle = dynamic_cast<gui::XbpMLE*>(f);
-    if ((sle && sle->changed) || (mle && mle->changed)) d->AendChk(true);
-}
-
 }  // namespace
 
 UserToolbarActions userFormActions(SDUserForm* d) {
@@ -223,7 +212,7 @@ void installUserToolbar(SDUserForm* d) {
     d->SpeicherBtnID = kTbSave;
     d->keyboard = [d, bar, a](const Value& key, const Value&, gui::XbpWindow*) {
         if (!key.isNum()) return;
-        noteTypedChange(d);
+        noteTypedChange(d, *d);
         Usr_TA(d, *bar, a, int(key.num()));
     };
     // Keys typed in a control: paging pages. The program's event loop already
@@ -237,7 +226,7 @@ void installUserToolbar(SDUserForm* d) {
             if (!key.isNum()) return;
             const int nKey = int(key.num());
             if (nKey != gui::xbeK_PGUP && nKey != gui::xbeK_PGDN) return;
-            noteTypedChange(d);
+            noteTypedChange(d, *d);
             userKeyRedirect(c, nKey, mp2, d, d->TreeView1, *bar);
         };
     });
