@@ -114,8 +114,19 @@ std::vector<Row> printChoiceRows(const std::string& main, const Texts& t) {
         rows.push_back(choice("Enter on " + t.print + " shows the preview", "Return", opens(t.preview)));
         rows.push_back({.name = "Tab in the preview lands on a visible control", .window = t.preview, .key = "Tab",
                         .then = focusOnAControl(), .backToMain = false});
-        rows.push_back({.name = "Esc closes the preview, back in the " + title, .window = t.preview,
-                        .key = "Escape", .then = closes(t.preview, title), .backToMain = false});
+        // The window manager may hand the focus to the report window under
+        // the preview (it does so when the print run's box closes late): the
+        // keys still reach the preview.
+        rows.push_back({.name = "Esc closes the preview after the " + title + " under it was activated",
+                        .open =
+                            [title](XSession& s) {
+                                // Without --sync: the program hands the focus on at once.
+                                s.x("search --onlyvisible --name " + shellQuoted(title) + " windowactivate");
+                                XSession::pause(1500);
+                            },
+                        .key = "Escape",
+                        .then = closes(t.preview, title),
+                        .backToMain = false});
         rows.push_back({.name = "Esc closes the " + title, .window = title, .key = "Escape", .then = closes(title)});
     }
     return rows;

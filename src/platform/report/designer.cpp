@@ -599,8 +599,7 @@ private:
 
 bool runDesigner(QWidget* owner, const std::string& title, const std::string& file, bool label, const Decls& decls) {
     Designer d(owner, title, file, label, decls);
-    d.setWindowModality(Qt::WindowModal);
-    d.exec();
+    runModal(d);
     return d.saved;
 }
 

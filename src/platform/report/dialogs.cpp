@@ -28,6 +28,15 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+}  // namespace
+
+int runModal(QDialog& dlg) {
+    dlg.setWindowModality(Qt::ApplicationModal);
+    return dlg.exec();
+}
+
+namespace {
+
 QDialogButtonBox* okCancel(QDialog* dlg) {
     auto* b = new QDialogButtonBox(dlg);
     b->addButton(q(llText("LL_OK", "OK")), QDialogButtonBox::AcceptRole);
@@ -95,8 +104,7 @@ std::optional<std::string> chooseProject(QWidget* owner, const std::string& titl
     std::string dir = prop.parent_path().string();
     if (!dir.empty()) dlg.setDirectory(q(dir));
     if (!name.empty()) dlg.selectFile(q(name));
-    dlg.setWindowModality(Qt::WindowModal);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    if (runModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     std::string chosen = dlg.selectedFiles().front().toStdString();
     if (fs::path(chosen).extension().empty()) chosen += label ? ".LBL" : ".LST";
     return chosen;
@@ -136,8 +144,7 @@ bool printOptionsDialog(QWidget* owner, const std::string& title, PrintChoice& c
     dlg.setMinimumWidth(340);
     lay->addLayout(form);
     lay->addWidget(buttons);
-    dlg.setWindowModality(Qt::WindowModal);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (runModal(dlg) != QDialog::Accepted) return false;
     choice.destination = dest->currentData().toInt();
     choice.printer = printer->currentText().toStdString();
     choice.copies = copies->value();
@@ -167,8 +174,7 @@ std::optional<int> chooseFirstPlace(QWidget* owner, const Project& p, int curren
     lay->addLayout(grid);
     auto* buttons = okCancel(&dlg);
     lay->addWidget(buttons);
-    dlg.setWindowModality(Qt::WindowModal);
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    if (runModal(dlg) != QDialog::Accepted) return std::nullopt;
     int id = group->checkedId();
     return id < 0 ? 0 : id;
 }
@@ -185,8 +191,7 @@ std::optional<std::string> askPdfFile(QWidget* owner, const std::string& proposa
     fs::path prop(proposal);
     if (!prop.parent_path().empty()) dlg.setDirectory(q(prop.parent_path().string()));
     if (!prop.filename().empty()) dlg.selectFile(q(prop.filename().string()));
-    dlg.setWindowModality(Qt::WindowModal);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    if (runModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return dlg.selectedFiles().front().toStdString();
 }
 
@@ -313,8 +318,7 @@ void showPreview(QWidget* owner, const std::string& title, const std::vector<Pag
     });
     show(0);
     dlg.resize(820, 900);
-    dlg.setWindowModality(Qt::WindowModal);
-    dlg.exec();
+    runModal(dlg);
 }
 
 }  // namespace pyx::ll::detail

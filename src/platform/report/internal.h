@@ -177,6 +177,11 @@ bool loadPages(const std::string& path, std::vector<Page>& pages);
 
 // ---- Windows -----------------------------------------------------------------
 QWidget* ownerWidget(int hWnd);
+// Runs one of the layer's dialogs until it closes, modal to the whole
+// program, which waits for it anyway. Modal to its owner only, the toolkit
+// handed a focus that reached a window beside the dialog to the owner, a
+// blocked window, and the keys were lost.
+int runModal(QDialog& dlg);
 // The project chooser; chosen path or nothing.
 std::optional<std::string> chooseProject(QWidget* owner, const std::string& title, int kind,
                                          const std::string& proposal);

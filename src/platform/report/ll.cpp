@@ -183,7 +183,7 @@ void openBox(Run& r, QWidget* owner, const std::string& title) {
         auto* d = new QDialog(owner);
         d->setObjectName("llProgress");
         d->setWindowTitle(QString::fromStdString(title.empty() ? llText("LL_PROGRESS", "Drucken") : title));
-        d->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        d->setWindowModality(Qt::ApplicationModal);  // as runModal says
         auto* lay = new QVBoxLayout(d);
         r.box.text = new QLabel(QString::fromStdString(llText("LL_PREPARING", "Seiten werden vorbereitet...")), d);
         r.box.bar = new QProgressBar(d);
