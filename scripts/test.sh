@@ -9,7 +9,7 @@
 set -uo pipefail
 build="${1:-build}"
 jobs="${2:-$(nproc)}"
-xjobs="${PYX_XSERVER_JOBS:-$(( jobs * 2 > 4 ? jobs * 2 : 4 ))}"
+xjobs="${PYX_XSERVER_JOBS:-$(( jobs * 2 > 6 ? jobs * 2 : 6 ))}"
 log="$build/ctest.log"
 start=$(date +%s)
 : >"$log"
