@@ -34,32 +34,36 @@ const SheetTitles kEnglish = {"Time recording", "Timesheet", "Edit timesheet", {
                               "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished",
                               "Delete", "Timesheet close", "Choose employees", "Save", "Generate", "Date"};
 
-// How many time bookings the current year's table holds.
-int bookingCount(const std::string& data) {
-    int n = -1;
+// Runs f on the current year's time bookings, opened in the test process;
+// false when they do not open.
+template <class F>
+bool withBookings(const std::string& data, F f) {
     c_DatP = data;
     int area = 0;
     const std::string year = std::to_string(xb::civil(xb::today()).year);
-    if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0) {
-        n = 0;
-        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
-    }
+    const bool open = ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0;
+    if (open) f();
     dbe::DBCLOSEALL();
     c_DatP.clear();
-    return n;
+    return open;
+}
+
+// How many time bookings the current year's table holds.
+int bookingCount(const std::string& data) {
+    int n = 0;
+    const bool open = withBookings(data, [&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
+    });
+    return open ? n : -1;
 }
 
 // "start-end" of the live bookings of the current year on that day, sorted.
 std::vector<std::string> bookingsOn(const std::string& data, xb::Date day) {
     std::vector<std::string> out;
-    c_DatP = data;
-    int area = 0;
-    const std::string year = std::to_string(xb::civil(xb::today()).year);
-    if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+    withBookings(data, [&] {
         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
             if (!dbe::Deleted() && ZBuDatumAn() == day) out.push_back(ZBuAnfZAn() + "-" + ZBuEndZAn());
-    dbe::DBCLOSEALL();
-    c_DatP.clear();
+    });
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -73,18 +77,14 @@ std::vector<xb::Date> freedWorkingDays(const std::string& data) {
         const xb::Date d = xb::addDays(xb::today(), -back);
         if (xb::civil(d).year == xb::civil(xb::today()).year && !bookingsOn(data, d).empty()) days.push_back(d);
     }
-    c_DatP = data;
-    int area = 0;
-    const std::string year = std::to_string(xb::civil(xb::today()).year);
-    if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0)
+    withBookings(data, [&] {
         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
             if (std::find(days.begin(), days.end(), ZBuDatumAn()) != days.end() && dbe::RLOCK()) {
                 dbe::DBDELETE();
                 dbe::DBCOMMIT();
                 dbe::DBUNLOCK();
             }
-    dbe::DBCLOSEALL();
-    c_DatP.clear();
+    });
     return days;
 }
 
