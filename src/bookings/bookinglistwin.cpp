@@ -176,6 +176,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     auto* b = makeListBrowse(
         w, w->ZE_, [w] { ZBu_goTop(w->cUKz); }, [w] { ZBu_goBot(w->cUKz); });
     w->oBrowse = b;
+    b->tabWalksCells = false;  // Tab goes on to the date search
     b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) ZBU_Brw_TA(w, b, int(mp1.num()));
     };

@@ -218,6 +218,7 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
     b->leftOffset = 0;
     b->rightOffset = 0;
     b->tabStop = true;
+    b->tabWalksCells = false;  // Tab goes on to the buttons
     b->cursorMode = XBPBRW_CURSOR_ROW;
     b->skipBlock = [w](int64_t n, XbpBrowse*) -> int64_t { return w->liste.skip(int(n)); };
     b->goTopBlock = [w](XbpBrowse*) { w->liste.row = 1; };

@@ -23,7 +23,9 @@ VykXbpBrowse& VykXbpBrowse::size() {
     gui::Size cur = currentSize();
     int w = resizeableWidth ? ps.w - leftOffset - rightOffset : cur.w;
     int h = resizeableHeight ? ps.h - bottomOffset - topOffset : cur.h;
-    hide();
+    // Hidden while it takes its size, so it draws once; but a hidden control
+    // hands the focus on to the next one, so a focused browse stays shown.
+    if (!hasInputFocus()) hide();
     setSize({w, h});
     show();
     return *this;

@@ -207,6 +207,8 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     auto* b = new VykXbpBrowse(w->drawingArea(), nullptr, {}, {}, {}, false);
     oBrowse = b;
     b->tabStop = true;
+    // The list is the window's only control: Tab stays on it, the cursor row unmoved.
+    b->tabWalksCells = false;
     b->cursorMode = XBPBRW_CURSOR_ROW;
     nArRec = 1;
     auto count = [this] { return int64_t(rows(*this).size()); };

@@ -28,7 +28,13 @@ std::vector<Row> timeBookingRows(const BookingTitles& t, const Stored& stored) {
     // The part dialog opens over the split dialog with the same title.
     const Check partOpen = openTimes(t.split, 2);
     return {
-        {.name = "list: Insert opens a new booking", .open = press(t.listMenu), .window = t.list, .key = "Insert",
+        {.name = "the menu opens the list with the focus in it", .open = press(t.listMenu),
+         .then = all({opens(t.list), focusOn("list", "")}), .backToMain = false},
+        {.name = "list: Tab leaves the list for the date search", .window = t.list, .kind = "list", .key = "Tab",
+         .then = all({focusOn("field", ""), stays(t.list)}), .backToMain = false},
+        {.name = "date search: Shift+Tab comes back to the list", .window = t.list, .kind = "field",
+         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(t.list)}), .backToMain = false},
+        {.name = "list: Insert opens a new booking", .window = t.list, .kind = "list", .key = "Insert",
          .then = opens(t.dialog), .backToMain = false},
         {.name = "new booking, date: Tab moves to the subject", .window = t.dialog, .kind = "field", .key = "Tab",
          .then = all({focusOn("field", ""), typing("Kundenportal - T"), stays(t.dialog)}), .backToMain = false},

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "keytable.h"
+#include "records/zebook.h"
 #include "tables/catalogue.h"
 
 namespace pyx::test::keys {
@@ -22,28 +23,69 @@ struct SheetTitles {
     std::string typedSubject;
     std::string saved;  // the box after the save
     std::string remove, leave, picker;  // the delete and the closing question, the employee choice
+    std::string save;                   // the timesheet's save button
+    std::string generate, from;         // the generation dialog's OK and its date label
 };
 
 const SheetTitles kGerman = {"Zeiterfassung", "Stundenzettel", "Stundenzettel bearbeiten", {"alt+z"}, "s",
                              "Mitarbeiter", "Datum", "Start", "Dauer", "Ende", "Buchungsbetreff", "Ok", "Abbruch", "", "Statusänderung beendet",
-                             "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen"};
+                             "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen", "Speichern", "Erzeugen", "Datum"};
 const SheetTitles kEnglish = {"Time recording", "Timesheet", "Edit timesheet", {"alt+t"}, "t",
                               "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished",
-                              "Delete", "Timesheet close", "Choose employees"};
+                              "Delete", "Timesheet close", "Choose employees", "Save", "Generate", "Date"};
 
-// How many time bookings the current year's table holds.
-int bookingCount(const std::string& data) {
-    int n = -1;
+// Runs f on the current year's time bookings, opened in the test process;
+// false when they do not open.
+template <class F>
+bool withBookings(const std::string& data, F f) {
     c_DatP = data;
     int area = 0;
     const std::string year = std::to_string(xb::civil(xb::today()).year);
-    if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0) {
-        n = 0;
-        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
-    }
+    const bool open = ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0;
+    if (open) f();
     dbe::DBCLOSEALL();
     c_DatP.clear();
-    return n;
+    return open;
+}
+
+// How many time bookings the current year's table holds.
+int bookingCount(const std::string& data) {
+    int n = 0;
+    const bool open = withBookings(data, [&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
+    });
+    return open ? n : -1;
+}
+
+// "start-end" of the live bookings of the current year on that day, sorted.
+std::vector<std::string> bookingsOn(const std::string& data, xb::Date day) {
+    std::vector<std::string> out;
+    withBookings(data, [&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (!dbe::Deleted() && ZBuDatumAn() == day) out.push_back(ZBuAnfZAn() + "-" + ZBuEndZAn());
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Two working days of the last week, latest first, that the user may still
+// generate lines for (a week back at most): pyxgen booked them, and their
+// bookings are deleted so the model's day shows whole.
+std::vector<xb::Date> freedWorkingDays(const std::string& data) {
+    std::vector<xb::Date> days;
+    for (int back = 1; back <= 7 && days.size() < 2; ++back) {
+        const xb::Date d = xb::addDays(xb::today(), -back);
+        if (xb::civil(d).year == xb::civil(xb::today()).year && !bookingsOn(data, d).empty()) days.push_back(d);
+    }
+    withBookings(data, [&] {
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (std::find(days.begin(), days.end(), ZBuDatumAn()) != days.end() && dbe::RLOCK()) {
+                dbe::DBDELETE();
+                dbe::DBCOMMIT();
+                dbe::DBUNLOCK();
+            }
+    });
+    return days;
 }
 
 // The line dialog is gone and the timesheet has the focus again, in its list.
@@ -65,11 +107,49 @@ Check opensAbove(std::string title) {
     };
 }
 
-std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* before) {
+// The generation dialog over the timesheet asks for one day, typed into
+// both of its date fields.
+std::vector<Row> generationDayRows(const SheetTitles& t, xb::Date day) {
+    const std::string sheet = t.sheet;
+    return {
+        {.name = "\"*\" opens the generation dialog", .window = sheet, .kind = "list", .key = "asterisk",
+         .then = opensAbove(sheet), .backToMain = false},
+        {.name = "Tab to the from date", .open = tabTo("field", t.from), .window = sheet,
+         .then = focusOn("field", t.from), .backToMain = false},
+        {.name = "the day is typed", .window = sheet, .kind = "field", .control = t.from,
+         .key = "type:" + typedDate(day), .then = openTimes(sheet, 2), .backToMain = false},
+        {.name = "Tab moves on to the to date", .window = sheet, .kind = "field", .control = t.from, .key = "Tab",
+         .then = focusOn("field", "-"), .backToMain = false},
+        {.name = "the day is typed", .window = sheet, .kind = "field", .control = "-",
+         .key = "type:" + typedDate(day), .then = openTimes(sheet, 2), .backToMain = false},
+    };
+}
+
+// The generation dialog is gone, the timesheet has the focus in its list.
+Check generatedBack(const std::string& sheet) {
+    return all({[sheet](XSession& s) -> std::string {
+                    return s.counted(sheet, 1, 10s) ? "" : "the generation dialog is still open";
+                },
+                stays(sheet), focusOn("list", "")});
+}
+
+// The day's bookings are the model's day (08:00 to 16:30, lunch 12:00 to 12:30).
+Check modelDayBooked(const std::string& data, xb::Date day) {
+    return holds("the bookings of " + typedDate(day) + " are 08:00-12:00 and 12:30-16:30", [data, day] {
+        return bookingsOn(data, day) == std::vector<std::string>{"08:00-12:00", "12:30-16:30"};
+    });
+}
+
+std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* before,
+                           const std::vector<xb::Date>& days) {
     const std::string sheet = t.sheet, line = t.line;
     std::vector<Row> rows = {
         {.name = "the menu opens the timesheet", .open = press(t.menu), .key = t.menuKey,
          .then = all({opens(sheet), focusOn("list", "")}), .backToMain = false},
+        {.name = "Tab leaves the list for the save button", .window = sheet, .kind = "list", .key = "Tab",
+         .then = all({focusOn("button", t.save), stays(sheet)}), .backToMain = false},
+        {.name = "Shift+Tab comes back to the list", .window = sheet, .kind = "button", .control = t.save,
+         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(sheet)}), .backToMain = false},
         {.name = "Insert opens the line dialog on the employee", .window = sheet, .kind = "list", .key = "Insert",
          .then = all({opens(line), focusOn("field", t.employee)}), .backToMain = false},
     };
@@ -150,18 +230,56 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
                       },
                       stays(sheet), focusOn("list", "")}),
          .backToMain = false},
-        {.name = "Ctrl+S in the list writes the line as a booking and says so",
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    // The model's day generated with Enter in a date field, Ctrl+S there
+    // doing nothing; saved with the line typed before.
+    const std::vector<Row> byEnter = generationDayRows(t, days[0]);
+    rows.insert(rows.end(), byEnter.begin(), byEnter.end());
+    const std::vector<Row> saved = {
+        {.name = "Ctrl+S in the generation dialog does nothing", .window = sheet, .kind = "field", .control = "-",
+         .key = "ctrl+s",
+         .then = all({[](XSession&) {
+                          XSession::pause(1500);
+                          return std::string();
+                      },
+                      openTimes(sheet, 2), focusOn("field", "-")}),
+         .backToMain = false},
+        {.name = "Enter in the to date generates the day's lines and closes the dialog", .window = sheet,
+         .kind = "field", .control = "-", .key = "Return", .then = generatedBack(sheet), .backToMain = false},
+        {.name = "Ctrl+S in the list writes the lines as bookings and says so",
          .open = [data, before](XSession&) { *before = bookingCount(data); }, .window = sheet, .kind = "list",
          .key = "ctrl+s",
-         .then = all({opens(t.saved), holds("one booking more in the table",
-                                           [data, before] { return bookingCount(data) == *before + 1; })}),
+         .then = all({opens(t.saved), holds("three bookings more in the table",
+                                           [data, before] { return bookingCount(data) == *before + 3; }),
+                      modelDayBooked(data, days[0])}),
          .backToMain = false},
+        {.name = "Enter on the box's OK closes it and the timesheet", .window = t.saved, .key = "Return",
+         .then = all({closes(t.saved), [sheet](XSession& s) -> std::string {
+                          return s.gone(sheet, 5s) ? "" : "the timesheet is still open";
+                      }}),
+         .backToMain = false},
+        {.name = "the menu opens the timesheet again", .open = press(t.menu), .key = t.menuKey,
+         .then = all({opens(sheet), focusOn("list", "")}), .backToMain = false},
+    };
+    rows.insert(rows.end(), saved.begin(), saved.end());
+    // Another day generated with Enter on the dialog's OK.
+    const std::vector<Row> byOk = generationDayRows(t, days[1]);
+    rows.insert(rows.end(), byOk.begin(), byOk.end());
+    const std::vector<Row> last = {
+        {.name = "Tab to " + t.generate, .open = tabTo("button", t.generate), .window = sheet,
+         .then = focusOn("button", t.generate), .backToMain = false},
+        {.name = "Enter on " + t.generate + " generates the day's lines and closes the dialog", .window = sheet,
+         .kind = "button", .control = t.generate, .key = "Return", .then = generatedBack(sheet),
+         .backToMain = false},
+        {.name = "Ctrl+S in the list writes the generated lines as bookings", .window = sheet, .kind = "list",
+         .key = "ctrl+s", .then = all({opens(t.saved), modelDayBooked(data, days[1])}), .backToMain = false},
         {.name = "Enter on the box's OK closes it and the timesheet", .window = t.saved, .key = "Return",
          .then = all({closes(t.saved), [sheet](XSession& s) -> std::string {
                           return s.gone(sheet, 5s) ? "" : "the timesheet is still open";
                       }})},
     };
-    rows.insert(rows.end(), more.begin(), more.end());
+    rows.insert(rows.end(), last.begin(), last.end());
     if (!t.typedSubject.empty()) {
         auto at = std::find_if(rows.begin(), rows.end(),
                                [](const Row& r) { return r.name.rfind("Enter takes the line", 0) == 0; });
@@ -176,18 +294,22 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
 TEST_F(KeyTables, TimesheetLineDialog) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    const auto days = freedWorkingDays(data);
+    ASSERT_EQ(days.size(), 2u) << "pyxgen booked no two days of the last week";
     loginAs(staff.front().id, staff.front().password);
     int before = 0;
-    run("timesheet", sheetRows(kGerman, data, &before));
+    run("timesheet", sheetRows(kGerman, data, &before, days));
 }
 
 TEST_F(KeyTables, TimesheetLineDialogInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    const auto days = freedWorkingDays(data);
+    ASSERT_EQ(days.size(), 2u) << "pyxgen booked no two days of the last week";
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     int before = 0;
-    run("timesheet EN", sheetRows(kEnglish, data, &before));
+    run("timesheet EN", sheetRows(kEnglish, data, &before, days));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // list, Enter there and in the mailbox opens the receive dialog, and the send
 // dialogs of a request and a message with the recipient choice behind "An";
 // Enter, Esc and Tab in each, in German and English.
+#include <map>
+#include <memory>
+#include <sstream>
+
 #include "keytable.h"
 #include "platform/xbase/rtl.h"
 #include "tables/access.h"
@@ -92,10 +96,63 @@ Check shown(std::string title) {
     };
 }
 
+// The most frequent colour of each pixel line of the window, top to
+// bottom: a list's highlighted row is a band of lines in its colour.
+std::vector<std::string> lineColours(const XSession& s, const std::string& title) {
+    const std::string on = "DISPLAY=" + shellQuoted(s.display) + " ";
+    std::string id = commandOutput(on + "xdotool search --onlyvisible --name " + shellQuoted(title) + " 2>/dev/null");
+    id = id.substr(0, id.find('\n'));
+    if (id.empty()) return {};
+    std::istringstream in(commandOutput(on + "import -window " + id + " -depth 8 txt:- 2>/dev/null"));
+    std::vector<std::map<std::string, int>> counts;
+    for (std::string l; std::getline(in, l);) {
+        const size_t comma = l.find(','), colon = l.find(':'), hash = l.find('#', colon);
+        if (l.empty() || l[0] == '#' || comma == std::string::npos || colon == std::string::npos ||
+            hash == std::string::npos)
+            continue;
+        const size_t y = std::stoul(l.substr(comma + 1, colon - comma - 1));
+        if (y >= counts.size()) counts.resize(y + 1);
+        ++counts[y][l.substr(hash, 7)];
+    }
+    std::vector<std::string> lines;
+    for (const auto& c : counts) {
+        auto top = std::max_element(c.begin(), c.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        lines.push_back(top == c.end() ? std::string() : top->first);
+    }
+    return lines;
+}
+
+// Takes the window's picture before the key, for highlightStays.
+Action pictureBefore(std::string title, std::shared_ptr<std::vector<std::string>> before) {
+    return [title, before](XSession& s) {
+        s.activate(title);
+        XSession::pause(500);
+        *before = lineColours(s, title);
+    };
+}
+
+// The list's highlighted row is where it was before the key.
+Check highlightStays(std::string title, std::shared_ptr<std::vector<std::string>> before) {
+    return [title, before](XSession& s) -> std::string {
+        XSession::pause(500);
+        const auto now = lineColours(s, title);
+        if (before->empty() || now.empty()) return "no picture of \"" + title + "\"";
+        return now == *before ? "" : "the highlighted row of \"" + title + "\" moved";
+    };
+}
+
 std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const std::string& recipient) {
+    auto before = std::make_shared<std::vector<std::string>>();
     return {
         {.name = "two new messages at the login show the new-messages list", .window = "", .then = shown(t.list),
          .backToMain = false},
+        // The list is the window's only control.
+        {.name = "Shift+Tab keeps the focus in the list, on its highlighted row",
+         .open = pictureBefore(t.list, before), .window = t.list, .kind = "list", .key = "shift+Tab",
+         .then = all({focusOn("list", ""), stays(t.list), highlightStays(t.list, before)}), .backToMain = false},
+        {.name = "Tab keeps the focus in the list, on its highlighted row", .open = pictureBefore(t.list, before),
+         .window = t.list, .kind = "list", .key = "Tab",
+         .then = all({focusOn("list", ""), stays(t.list), highlightStays(t.list, before)}), .backToMain = false},
         {.name = "Enter on the first row opens the request", .open = [l = t.list](XSession& s) { s.activate(l); },
          .window = t.list, .key = "Return", .then = all({opens(t.request), focusOn("button", t.approve)}),
          .backToMain = false},

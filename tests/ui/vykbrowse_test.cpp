@@ -87,5 +87,29 @@ TEST_F(VykBrowseTest, SizeShowsAHiddenBrowse) {
     EXPECT_TRUE(b->isVisible());
 }
 
+// A browse that Tab leaves for the next control keeps the focus through a
+// resize: its window's parts are sized again when it opens and whenever it
+// is resized, and a hidden control would hand the focus to the next one.
+TEST_F(VykBrowseTest, SizeKeepsTheFocusOnTheBrowse) {
+    gui::XbpStatic* pane = makePane(*dlg, {600, 400});
+    auto* b = new VykXbpBrowse(pane);
+    b->tabStop = true;
+    b->tabWalksCells = false;
+    b->bottomOffset = 30;
+    b->create();
+    auto* next = new gui::XbpSLE(pane, nullptr, gui::Point{5, 5}, gui::Size{100, 22});
+    next->tabStop = true;
+    next->create();
+    gui::SetAppFocus(b);
+    pump();
+    ASSERT_EQ(gui::SetAppFocus(), b);
+    pane->setSize({800, 500});
+    b->size();
+    pump();
+    EXPECT_EQ(gui::SetAppFocus(), b);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->currentSize(), (gui::Size{800, 470}));
+}
+
 }  // namespace
 }  // namespace pyx::test
