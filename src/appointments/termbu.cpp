@@ -289,6 +289,7 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     auto* b = makeListBrowse(
         w, w->SE_, [w] { TBU_GOTOP(w->cUKz); }, [w] { TBU_GOBOT(w->cUKz); });
     w->oBrowse = b;
+    b->tabWalksCells = false;  // Tab goes on to the date search
     b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
         if (mp1.isNum()) TBU_BRW_TA(w, b, int(mp1.num()));
     };

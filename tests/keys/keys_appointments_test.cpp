@@ -57,6 +57,10 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
         {.name = "dialog, subject: Ctrl+S saves the unchanged appointment", .window = t.dialog, .key = "ctrl+s",
          .then = all({closes(t.dialog, t.window), holds("the one appointment unchanged", justOne)}),
          .backToMain = false},
+        {.name = "window, list: Tab leaves the list for the date search", .window = t.window, .kind = "list",
+         .key = "Tab", .then = all({focusOn("field", ""), stays(t.window)}), .backToMain = false},
+        {.name = "window, date search: Shift+Tab comes back to the list", .window = t.window, .kind = "field",
+         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(t.window)}), .backToMain = false},
         // Typing there changes no appointment and opens nothing.
         {.name = "window, list: Ctrl+F goes to the date search", .window = t.window, .key = "ctrl+f",
          .then = all({typing("0101"), noWindow(t.dialog), stays(t.window)}), .backToMain = false},
