@@ -41,6 +41,19 @@ std::string nulPadded(const std::string& s) {
 
 std::string cutAtNul(const std::string& s) { return s.substr(0, s.find('\0')); }
 
+// The project a print run uses: a name with "*" lets the user choose the
+// file. False when he cancels; the choice's result is in nRet.
+bool projectToPrint(int h, const std::string& cVorlage, Value& nRet, std::string& buffer) {
+    buffer = cVorlage;
+    if (cVorlage.find('*') == std::string::npos) return true;
+    buffer = nulPadded(cVorlage);
+    nRet = Value(ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")), ll::LL_PROJECT_LIST,
+                                            buffer, kBuffer));
+    if (int(nRet.num()) == ll::LL_ERR_USER_ABORTED) return false;
+    buffer = cutAtNul(buffer);
+    return true;
+}
+
 std::string textOf(const std::string& name) {
     Value v;
     return xb::getVariable(name, v) && v.isText() ? v.str() : std::string();
@@ -231,14 +244,8 @@ void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabe
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLDEFINEVARIABLESTART(h);
     ll::LLDEFINEFIELDSTART(h);
-    std::string buffer = cVorlage;
-    if (cVorlage.find('*') != std::string::npos) {
-        buffer = nulPadded(cVorlage);
-        nRet = Value(ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")),
-                                                ll::LL_PROJECT_LIST, buffer, kBuffer));
-        if (ret() == ll::LL_ERR_USER_ABORTED) return;
-        buffer = cutAtNul(buffer);
-    }
+    std::string buffer;
+    if (!projectToPrint(h, cVorlage, nRet, buffer)) return;
     const Decl vars = dbaVariables(nVarBereich);
     const Decl fields = dbaFields(aWechBed);
     vars.define(false);
@@ -449,14 +456,8 @@ void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::st
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLDEFINEVARIABLESTART(h);
     ll::LLDEFINEFIELDSTART(h);
-    std::string buffer = cVorlage;
-    if (cVorlage.find('*') != std::string::npos) {
-        buffer = nulPadded(cVorlage);
-        nRet = Value(ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")),
-                                                ll::LL_PROJECT_LIST, buffer, kBuffer));
-        if (ret() == ll::LL_ERR_USER_ABORTED) return;
-        buffer = cutAtNul(buffer);
-    }
+    std::string buffer;
+    if (!projectToPrint(h, cVorlage, nRet, buffer)) return;
     txaVariables().define(false);
     const Decl fields = txaFields();
     fields.define(true);
