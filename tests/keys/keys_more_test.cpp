@@ -233,5 +233,66 @@ TEST_F(KeyTables, MainToolbarInEnglish) {
     run("toolbar EN", toolbarRows(kEnglish));
 }
 
+// ---- The supervisor's buttons -------------------------------------------------------
+
+struct ChoiceTexts {
+    std::string reports;  // the reports menu's hot key
+    std::string project, projectFilled, journalKey, journal, transferKey, transfer, monthlyKey, monthly;
+    std::string message, everyone, choice;
+};
+
+const ChoiceTexts kGermanChoice = {"alt+b", "bericht", "bericht", "b", "Buchungsprotokoll", "k",
+                                   "Umbuchungsliste", "o", "Monatsanwesenheitsliste", "Nachricht",
+                                   "Alle Mitarbeiter", "Mitarbeiter auswählen"};
+const ChoiceTexts kEnglishChoice = {"alt+r", "Project report", "per subject", "b", "Booking journal", "c",
+                                    "transfer list", "l", "Monthly attendance list", "Nachricht",
+                                    "All employees", "Choose employees"};
+
+// The supervisor has every button: the project report and the new message
+// stand in the bar as well.
+constexpr int kProjectButton = 281, kMessageButton = 433;
+
+// A report dialog's button for the employees opens the employee choice; Esc
+// there goes back to the dialog (the common parameter dialog moves on to its
+// date), Esc in the dialog back to the main window.
+void choiceRows(std::vector<Row>& rows, const std::string& what, Action open, const std::string& opened,
+                const std::string& title, const ChoiceTexts& t) {
+    rows.push_back({.name = "the " + what + " opens", .open = open, .then = opens(opened), .backToMain = false});
+    rows.push_back({.name = "Tab reaches its employee button", .open = tabTo("button", t.everyone), .window = title,
+                    .then = focusShown("button", t.everyone), .backToMain = false});
+    rows.push_back({.name = "the blank on it opens the employee choice", .window = title, .kind = "button",
+                    .control = t.everyone, .key = "space", .then = all({opens(t.choice), focusVisibleIn(t.choice)}),
+                    .backToMain = false});
+    rows.push_back({.name = "Esc closes the choice, back in the " + what, .window = t.choice, .key = "Escape",
+                    .then = all({closes(t.choice, title), focusVisibleIn(title)}), .backToMain = false});
+    rows.push_back({.name = "Esc closes the " + what, .window = title, .key = "Escape", .then = closes(title)});
+}
+
+std::vector<Row> supervisorRows(const std::string& main, const ChoiceTexts& t) {
+    std::vector<Row> rows = {
+        {.name = "the toolbar's button opens the new message", .open = toolbar(kMessageButton),
+         .then = all({opens(t.message), focusVisibleIn(t.message)}), .backToMain = false},
+        {.name = "Tab moves on, visibly", .window = t.message, .key = "Tab",
+         .then = all({focusShown(), stays(t.message)}), .backToMain = false},
+        {.name = "Esc closes the new message", .window = t.message, .key = "Escape", .then = closes(t.message, main)},
+    };
+    choiceRows(rows, "project report from the toolbar", toolbar(kProjectButton), t.project, t.projectFilled, t);
+    choiceRows(rows, "booking journal", press({t.reports, t.journalKey}), t.journal, t.journal, t);
+    choiceRows(rows, "transfer list", press({t.reports, t.transferKey}), t.transfer, t.transfer, t);
+    choiceRows(rows, "monthly attendance list", press({t.reports, t.monthlyKey}), t.monthly, t.monthly, t);
+    return rows;
+}
+
+TEST_F(KeyTables, SupervisorButtons) {
+    loginAs("SUPV", kSupvPassword);
+    run("supervisor buttons", supervisorRows(mainTitle, kGermanChoice));
+}
+
+TEST_F(KeyTables, SupervisorButtonsInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("supervisor buttons EN", supervisorRows(mainTitle, kEnglishChoice));
+}
+
 }  // namespace
 }  // namespace pyx::test::keys
