@@ -294,5 +294,60 @@ TEST_F(KeyTables, SupervisorButtonsInEnglish) {
     run("supervisor buttons EN", supervisorRows(mainTitle, kEnglishChoice));
 }
 
+// ---- The report windows' own keys to further dialogs ------------------------------
+
+struct ReportTexts {
+    std::string daily, week, month, journal, choice;
+};
+
+const ReportTexts kGermanReports = {"Tagesbericht", "Wochenbericht", "Monatsbericht", "Buchungsprotokoll",
+                                    "Mitarbeiter auswählen"};
+const ReportTexts kEnglishReports = {"Daily report", "Week report", "Month report", "Booking journal",
+                                     "Choose employees"};
+
+// The hot key opens the report; a notice that the supervisor has no
+// bookings there is put away with Enter.
+Action openReport(std::string hot, std::string title) {
+    return [hot, title](XSession& s) {
+        s.activate(s.mainTitle);
+        s.key(hot);
+        if (!s.window(title, 10s)) return;
+        XSession::pause(1500);
+        if (s.count(title) == 2) s.key("Return");
+        s.counted(title, 1, 5s);
+    };
+}
+
+std::vector<Row> reportWindowRows(const ReportTexts& t) {
+    std::vector<Row> rows;
+    for (auto [hot, title] : {std::pair{"F2", t.daily}, std::pair{"F3", t.week}, std::pair{"F4", t.month}}) {
+        rows.push_back({.name = std::string(hot) + " opens the " + title, .open = openReport(hot, title),
+                        .then = stays(title), .backToMain = false});
+        rows.push_back({.name = "Ctrl+O opens the employee choice", .window = title, .key = "ctrl+o",
+                        .then = all({opens(t.choice), focusVisibleIn(t.choice)}), .backToMain = false});
+        rows.push_back({.name = "Esc closes the choice, back in the " + title, .window = t.choice, .key = "Escape",
+                        .then = closes(t.choice, title), .backToMain = false});
+        if (title == t.daily) {
+            rows.push_back({.name = "Ctrl+P opens the booking journal of the day", .window = title, .key = "ctrl+p",
+                            .then = all({opens(t.journal), focusVisibleIn(t.journal)}), .backToMain = false});
+            rows.push_back({.name = "Esc closes the journal, back in the " + title, .window = t.journal,
+                            .key = "Escape", .then = closes(t.journal, title), .backToMain = false});
+        }
+        rows.push_back({.name = "Esc closes the " + title, .window = title, .key = "Escape", .then = closes(title)});
+    }
+    return rows;
+}
+
+TEST_F(KeyTables, ReportWindowDialogs) {
+    loginAs("SUPV", kSupvPassword);
+    run("report window dialogs", reportWindowRows(kGermanReports));
+}
+
+TEST_F(KeyTables, ReportWindowDialogsInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("report window dialogs EN", reportWindowRows(kEnglishReports));
+}
+
 }  // namespace
 }  // namespace pyx::test::keys
