@@ -349,5 +349,63 @@ TEST_F(KeyTables, ReportWindowDialogsInEnglish) {
     run("report window dialogs EN", reportWindowRows(kEnglishReports));
 }
 
+// ---- The list windows' Ctrl keys ----------------------------------------------------
+
+struct ListTexts {
+    std::vector<std::string> bookingsMenu, appointmentsMenu;
+    std::string bookings, booking, appointments, choice;
+};
+
+const ListTexts kGermanLists = {{"alt+z", "z"}, {"alt+z", "t"}, "^Zeitbuchungen$", "Zeitbuchung bearbeiten",
+                                "^Terminbuchungen$", "Mitarbeiter auswählen"};
+const ListTexts kEnglishLists = {{"alt+t", "b"}, {"alt+t", "a"}, "^Time bookings$", "Edit time booking",
+                                 "^Appointment bookings$", "Choose employees"};
+
+// A Ctrl key pressed in the list opens the dialog once: when it is closed
+// the list has the focus again, and no second copy follows.
+void onceRows(std::vector<Row>& rows, const std::string& list, const std::string& what, const std::string& key,
+              const std::string& title) {
+    rows.push_back({.name = key + " in the list opens the " + what, .window = list, .key = key,
+                    .then = all({opens(title), focusVisibleIn(title)}), .backToMain = false});
+    rows.push_back({.name = "Esc closes the " + what + ", no second one follows", .window = title,
+                    .key = "Escape", .then = all({closes(title, list), stays(list), noWindow(title)}),
+                    .backToMain = false});
+}
+
+std::vector<Row> listRows(const ListTexts& t) {
+    std::vector<Row> rows = {{.name = "the menu opens the time bookings", .open = press(t.bookingsMenu),
+                              .then = opens(t.bookings), .backToMain = false}};
+    onceRows(rows, t.bookings, "new booking", "ctrl+n", t.booking);
+    rows.push_back({.name = "Esc closes the time bookings", .window = t.bookings, .key = "Escape",
+                    .then = closes(t.bookings)});
+    rows.push_back({.name = "the menu opens the appointments", .open = press(t.appointmentsMenu),
+                    .then = opens(t.appointments), .backToMain = false});
+    onceRows(rows, t.appointments, "employee choice", "ctrl+o", t.choice);
+    rows.push_back({.name = "Esc closes the appointments", .window = t.appointments, .key = "Escape",
+                    .then = closes(t.appointments)});
+    return rows;
+}
+
+// The supervisor's booking 01:00-02:00 of today, so that the list opens on it.
+void oneBooking(const std::string& data, const std::string& year) {
+    Seed seed(data);
+    ASSERT_TRUE(seed.bookings(year, {{1, xb::today(), "01:00", "02:00", 4711}}));
+}
+
+TEST_F(KeyTables, ListWindowCtrlKeys) {
+    supervisorWithSubjects();
+    oneBooking(data, year);
+    loginAs("SUPV", kSupvPassword);
+    run("list windows", listRows(kGermanLists));
+}
+
+TEST_F(KeyTables, ListWindowCtrlKeysInEnglish) {
+    supervisorWithSubjects();
+    oneBooking(data, year);
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("list windows EN", listRows(kEnglishLists));
+}
+
 }  // namespace
 }  // namespace pyx::test::keys
