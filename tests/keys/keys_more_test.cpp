@@ -18,11 +18,16 @@ struct MoreTexts {
     std::string helpKey, about;
 };
 
+// The overview's letter is an umlaut in German, which xdotool cannot be
+// relied on to type: the walk up from the first entry reaches it in both
+// languages (journal, transfer list, overview).
+constexpr const char* kOverviewWalk = "Up Up Up Return";
+
 const MoreTexts kGerman = {.main = "Zeiterfassung", .clock = "Buchen in Echtzeit",
                            .cancelled = "Anwendung abgebrochen", .clocking = "alt+z", .reports = "alt+b",
                            .changeKey = "p", .outKey = "g", .inQuitKey = "b", .bookQuitKey = "u", .exitKey = "e",
                            .dailyKey = "t", .weekKey = "w", .monthKey = "m", .attendanceKey = "a",
-                           .overviewKey = "udiaeresis", .daily = "Tagesbericht", .week = "Wochenbericht",
+                           .overviewKey = kOverviewWalk, .daily = "Tagesbericht", .week = "Wochenbericht",
                            .month = "Monatsbericht", .attendance = "Anwesenheitsliste",
                            .journal = "Buchungsprotokoll", .request = "Antrag", .login = "Login",
                            .overview = "Terminübersicht", .period = "Zeitraum", .everyone = "Alle Mitarbeiter",
@@ -31,7 +36,7 @@ const MoreTexts kGerman = {.main = "Zeiterfassung", .clock = "Buchen in Echtzeit
 const MoreTexts kEnglish = {.main = "Time recording", .clock = "Real-time booking", .cancelled = "Cancelled",
                             .clocking = "alt+t", .reports = "alt+r", .changeKey = "c", .outKey = "o",
                             .inQuitKey = "q", .bookQuitKey = "u", .exitKey = "x", .dailyKey = "d", .weekKey = "w",
-                            .monthKey = "m", .attendanceKey = "a", .overviewKey = "o", .daily = "Daily report",
+                            .monthKey = "m", .attendanceKey = "a", .overviewKey = kOverviewWalk, .daily = "Daily report",
                             .week = "Week report", .month = "Month report", .attendance = "Attendance list",
                             .journal = "Booking journal", .request = "Antrag", .login = "Login",
                             .overview = "Appointment overview", .period = "Period", .everyone = "All employees",
@@ -277,6 +282,10 @@ std::vector<Row> supervisorRows(const std::string& main, const ChoiceTexts& t) {
         {.name = "Esc closes the new message", .window = t.message, .key = "Escape", .then = closes(t.message, main)},
     };
     choiceRows(rows, "project report from the toolbar", toolbar(kProjectButton), t.project, t.projectFilled, t);
+    rows.push_back({.name = "the menu opens the project report", .open = press({t.reports, "p"}),
+                    .then = all({opens(t.project), focusShown()}), .backToMain = false});
+    rows.push_back({.name = "Esc closes the project report", .window = t.project, .key = "Escape",
+                    .then = closes(t.project, main)});
     choiceRows(rows, "booking journal", press({t.reports, t.journalKey}), t.journal, t.journal, t);
     choiceRows(rows, "transfer list", press({t.reports, t.transferKey}), t.transfer, t.transfer, t);
     choiceRows(rows, "monthly attendance list", press({t.reports, t.monthlyKey}), t.monthly, t.monthly, t);
