@@ -362,13 +362,13 @@ TEST_F(KeyTables, ReportWindowDialogsInEnglish) {
 
 struct ListTexts {
     std::vector<std::string> bookingsMenu, appointmentsMenu;
-    std::string bookings, booking, appointments, choice;
+    std::string bookings, booking, appointments, choice, list;
 };
 
 const ListTexts kGermanLists = {{"alt+z", "z"}, {"alt+z", "t"}, "^Zeitbuchungen$", "Zeitbuchung bearbeiten",
-                                "^Terminbuchungen$", "Mitarbeiter auswählen"};
+                                "^Terminbuchungen$", "Mitarbeiter auswählen", "Terminliste"};
 const ListTexts kEnglishLists = {{"alt+t", "b"}, {"alt+t", "a"}, "^Time bookings$", "Edit time booking",
-                                 "^Appointment bookings$", "Choose employees"};
+                                 "^Appointment bookings$", "Choose employees", "Appointment list"};
 
 // A Ctrl key pressed in the list opens the dialog once: when it is closed
 // the list has the focus again, and no second copy follows.
@@ -390,6 +390,7 @@ std::vector<Row> listRows(const ListTexts& t) {
     rows.push_back({.name = "the menu opens the appointments", .open = press(t.appointmentsMenu),
                     .then = opens(t.appointments), .backToMain = false});
     onceRows(rows, t.appointments, "employee choice", "ctrl+o", t.choice);
+    onceRows(rows, t.appointments, "appointment list", "ctrl+p", t.list);
     rows.push_back({.name = "Esc closes the appointments", .window = t.appointments, .key = "Escape",
                     .then = closes(t.appointments)});
     return rows;
