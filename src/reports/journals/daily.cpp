@@ -259,7 +259,11 @@ void TagB_Brw_TA(TAGESBERICHT* d, int key) {
     case xbeK_RIGHT: d->toolbar->Activate(TGB_NEXT); break;
     case keyCtrl(VK_LEFT): d->toolbar->Activate(TGB_FIRST); break;
     case keyCtrl(VK_RIGHT): d->toolbar->Activate(TGB_TODAY); break;
-    default: TagB_TA(d, key); break;
+    // Ctrl+F, Ctrl+O and Ctrl+P reach the window's own handler from the
+    // list anyway; passing them on as well opened the choice twice.
+    default:
+        if (!isForwardedKey(key)) TagB_TA(d, key);
+        break;
     }
 }
 
