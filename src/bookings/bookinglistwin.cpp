@@ -117,7 +117,12 @@ void ZBU_Brw_TA(ZeitBuWin* w, XbpBrowse*, int nKey) {
     case '/': w->oSymbLei->Activate(ZBU_TEILEN); break;
     case xbeK_ENTER:
     case xbeK_ESC: break;  // item selection; Esc goes on to the window by itself
-    default: ZBu_TA(w, nKey); break;  // the window's keys also while the list has the focus
+    // The window's keys also while the list has the focus; Ctrl+F, Ctrl+N,
+    // Ctrl+O and Ctrl+P reach the window from the list by themselves, and a
+    // second copy opened the employee choice again after it closed.
+    default:
+        if (!isForwardedKey(nKey)) ZBu_TA(w, nKey);
+        break;
     }
 }
 

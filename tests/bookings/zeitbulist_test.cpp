@@ -16,6 +16,7 @@
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/vykbrowse.h"
+#include "support/program_events.h"
 #include "support/textfit.h"
 #include "support/textfit.h"
 #include "zeitbu_env.h"
@@ -245,7 +246,8 @@ TEST_F(ZBuList, TheDateFoundKeepsTheRowsAboveItInView) {
         gui::SetAppFocus(b);
         gui::test::drain();
         QTest::keyClick(b->widget(), Qt::Key_F, Qt::ControlModifier);
-        gui::test::drain();
+        // The program's loop hands Ctrl+F from the list to the window.
+        test::serveProgramEvents(2000, [&] { return gui::SetAppFocus() == w->oDatSle; });
         ASSERT_EQ(gui::SetAppFocus(), w->oDatSle) << "Ctrl+F goes to the date field";
         QTest::keyClick(w->oDatSle->widget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w->oDatSle->widget(), QString::fromStdString(xb::dtoc(day)));

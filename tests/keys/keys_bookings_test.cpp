@@ -154,22 +154,16 @@ const BookingTitles kEnglish = {.listMenu = {"alt+t", "b"},
                                 .nothing = "^Cancelled$",
                                 .notFound = "not found"};
 
-// A finished booking 01:00-02:00 of today on 4711.
-void bookEarly(const std::string& data, const std::string& year) {
-    Seed seed(data);
-    ASSERT_TRUE(seed.bookings(year, {{1, xb::today(), "01:00", "02:00", 4711}}));
-}
-
 TEST_F(KeyTables, TimeBookings) {
     supervisorWithSubjects();
-    bookEarly(data, year);
+    supervisorBookedToday();
     loginAs("SUPV", kSupvPassword);
     run("timebookings", timeBookingRows(kGerman, Stored(data, year)));
 }
 
 TEST_F(KeyTables, TimeBookingsInEnglish) {
     supervisorWithSubjects();
-    bookEarly(data, year);
+    supervisorBookedToday();
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     run("timebookings EN", timeBookingRows(kEnglish, Stored(data, year)));

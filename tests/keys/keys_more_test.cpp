@@ -385,6 +385,7 @@ std::vector<Row> listRows(const ListTexts& t) {
     std::vector<Row> rows = {{.name = "the menu opens the time bookings", .open = press(t.bookingsMenu),
                               .then = opens(t.bookings), .backToMain = false}};
     onceRows(rows, t.bookings, "new booking", "ctrl+n", t.booking);
+    onceRows(rows, t.bookings, "employee choice", "ctrl+o", t.choice);
     rows.push_back({.name = "Esc closes the time bookings", .window = t.bookings, .key = "Escape",
                     .then = closes(t.bookings)});
     rows.push_back({.name = "the menu opens the appointments", .open = press(t.appointmentsMenu),
@@ -396,22 +397,16 @@ std::vector<Row> listRows(const ListTexts& t) {
     return rows;
 }
 
-// The supervisor's booking 01:00-02:00 of today, so that the list opens on it.
-void oneBooking(const std::string& data, const std::string& year) {
-    Seed seed(data);
-    ASSERT_TRUE(seed.bookings(year, {{1, xb::today(), "01:00", "02:00", 4711}}));
-}
-
 TEST_F(KeyTables, ListWindowCtrlKeys) {
     supervisorWithSubjects();
-    oneBooking(data, year);
+    supervisorBookedToday();
     loginAs("SUPV", kSupvPassword);
     run("list windows", listRows(kGermanLists));
 }
 
 TEST_F(KeyTables, ListWindowCtrlKeysInEnglish) {
     supervisorWithSubjects();
-    oneBooking(data, year);
+    supervisorBookedToday();
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     run("list windows EN", listRows(kEnglishLists));

@@ -280,6 +280,13 @@ protected:
                                           {"BZA", xb::Value(1)}}}));
     }
 
+    // The supervisor's booking 01:00-02:00 of today on 4711 (see
+    // supervisorWithSubjects), so that the time-booking list opens on it.
+    void supervisorBookedToday() {
+        Seed seed(data);
+        ASSERT_TRUE(seed.bookings(year, {{1, xb::today(), "01:00", "02:00", 4711}}));
+    }
+
     // The generated staff have sent the supervisor requests: what pops up
     // after the login is put away with its close box before the rows start.
     void closeWhatPopsUp() {
