@@ -15,7 +15,9 @@
 #include "records/zebook.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
+#include "tables/evaluation.h"
 #include "tables/globals.h"
+#include "tables/groups.h"
 #include "tables/store.h"
 
 namespace pyx::test {
@@ -112,6 +114,20 @@ public:
             dbe::DBUNLOCK();
         }
         return true;
+    }
+
+    // What the employee form offers beside the subjects: the working-time
+    // model "001, Normal", the leave kind 1 "Standard" and the user groups
+    // "Alle" and "Lager".
+    bool employeeFormChoices() {
+        int area = 0;
+        if (MO_USE(true, {.nArea = &area}) <= 0 || !append({{"MNR", xb::Value("001")}, {"MODELL", xb::Value("Normal")}}))
+            return false;
+        if (UA_USE(true, {.nArea = &area}) <= 0 ||
+            !append({{"UANR", xb::Value(1)}, {"URLANSPART", xb::Value("Standard")}}))
+            return false;
+        if (GR_USE(true, {.nArea = &area}) <= 0) return false;
+        return SpeiGrpn8(xb::Value::array({xb::Value("Alle"), xb::Value("Lager")}), area);
     }
 
     // The year's appointment table, made when missing.
