@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/otherdata.h"
+#include "common/buttonkeys.h"
 #include "common/dlgkeys.h"
 #include "common/listbox.h"
 #include "common/texts.h"
@@ -207,7 +208,8 @@ bool PickUser(XbpWindow* oMod, int UD_, bool lUsrWaReIgn_, std::string& cSelKrit
     d->BtnOK->caption = xb::Value(llr("IC_OK_TN"));
     d->BtnCancel->caption = xb::Value(llr("IC_ABBRUCH_TN"));
     d->keyboard = [d](const xb::Value& key, const xb::Value&, XbpWindow*) {
-        okCancelKeys(d->BtnOK, d->BtnCancel, int(key.num()));
+        // Enter on a focused button (Cancel, the moves) presses that one.
+        if (!PressFocusedButton(d, int(key.num()))) okCancelKeys(d->BtnOK, d->BtnCancel, int(key.num()));
     };
     std::vector<std::string> acGewUsr;
     bool lGewaehlt = false;

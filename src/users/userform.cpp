@@ -376,6 +376,8 @@ void makeRightsList(UserDialog& st) {
     d->rightsBrowse = b;
     b->hide();
     b->tabStop = true;
+    // The cursor marks whole rows: Tab goes on to the level buttons.
+    b->tabWalksCells = false;
     b->cursorMode = XBPBRW_CURSOR_ROW;
     b->hScroll = false;
     bool sup = false;

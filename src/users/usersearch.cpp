@@ -6,6 +6,7 @@
 
 #include "app/mainvars.h"
 #include "app/otherdata.h"
+#include "common/buttonkeys.h"
 #include "common/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
@@ -494,6 +495,8 @@ int MitarbSuchen(XbpWindow* oParent, const xb::Value& cTitle, std::string& cSelK
         if (!isLive(d)) break;
         if (n == xbeP_Keyboard && mp1.isNum()) {
             const int key = int(mp1.num());
+            // Enter on a focused button (Back, Pick, Search, Next) presses it.
+            if (key == xbeK_ENTER && PressFocusedButton(d, key)) continue;
             if (key == xbeK_ENTER) {
                 if (d->gefunden && sle->editBuffer() == d->suche1) break;
                 if (d->gefunden) d->BtnSuch->setCaption(llr("IC_SUCHEN"));

@@ -2,6 +2,7 @@
 #include "users/usertoolbar.h"
 
 #include "app/permissions.h"
+#include "common/buttonkeys.h"
 #include "common/dlgkeys.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
@@ -213,6 +214,8 @@ void installUserToolbar(SDUserForm* d) {
     d->keyboard = [d, bar, a](const Value& key, const Value&, gui::XbpWindow*) {
         if (!key.isNum()) return;
         noteTypedChange(d, *d);
+        // Enter on a focused button (a copy, a level, a tree button) presses it.
+        if (PressFocusedButton(d, int(key.num()))) return;
         Usr_TA(d, *bar, a, int(key.num()));
     };
     // Keys typed in a control: paging pages. The program's event loop already

@@ -30,30 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::buttonWith;
+using test::maskedFields;
+using test::passwordDialog;
 using test::WindowDriver;
 
 constexpr const char* kNewPassword = "Neues-Kennwort-7";
-
-// The visible window with three masked fields: the password change.
-QWidget* passwordDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) continue;
-        int masked = 0;
-        for (QLineEdit* e : w->findChildren<QLineEdit*>())
-            if (e->echoMode() != QLineEdit::Normal) ++masked;
-        if (masked == 3) return w;
-    }
-    return nullptr;
-}
-
-std::vector<QLineEdit*> fields(QWidget* dlg) {
-    std::vector<QLineEdit*> r;
-    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
-        if (e->echoMode() != QLineEdit::Normal) r.push_back(e);
-    // Top to bottom on the screen.
-    std::sort(r.begin(), r.end(), [](QLineEdit* a, QLineEdit* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
-    return r;
-}
 
 class PasswordProgram : public ::testing::Test {
 protected:
@@ -68,31 +49,14 @@ protected:
         return test::runProgramWith(data, script);
     }
     // Logs SUPV in with the password; the steps end when the main window stands.
-    static void login(WindowDriver& d, const std::string& password) {
-        d.addLogin("SUPV", password);
-    }
-    static void mainWindow(WindowDriver& d) {
-        d.add("main window", [&d] {
-            if (!c_Logged || WindowDriver::loginDialog()) return false;
-            gui::XbpWindow* main = gui::SetAppWindow();
-            if (!main || !main->isVisible()) return false;
-            d.report("logged in " + c_UsrID);
-            return true;
-        });
-    }
-    static void endProgram(WindowDriver& d) {
-        d.add("end", [] {
-            gui::SetAppWindow()->widget()->window()->close();
-            return true;
-        });
-    }
+    static void login(WindowDriver& d, const std::string& password) { d.addLogin("SUPV", password); }
     std::string data;
 };
 
 TEST_F(PasswordProgram, ChangedFromTheMenuTheNewPasswordLogsInAndTheOldIsRefused) {
     const test::ChildResult first = run([](WindowDriver& d) {
         login(d, test::kSupvPassword);
-        mainWindow(d);
+        d.addMainWindow();
         d.add("menu", [] { return test::triggerMenu("ZE05MP01_I"); });
         d.add("old password", [&d, n = 0]() mutable {
             QWidget* dlg = passwordDialog();
@@ -100,14 +64,14 @@ TEST_F(PasswordProgram, ChangedFromTheMenuTheNewPasswordLogsInAndTheOldIsRefused
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->isVisible()) d.report("window: " + w->windowTitle().toStdString() + " " + w->metaObject()->className());
             if (!dlg) return false;
-            QLineEdit* f = fields(dlg)[0];
+            QLineEdit* f = maskedFields(dlg)[0];
             f->setFocus();
             QTest::keyClicks(f, test::kSupvPassword);
             return true;
         });
-        d.add("typed", [] { return fields(passwordDialog())[0]->text() == test::kSupvPassword; });
+        d.add("typed", [] { return maskedFields(passwordDialog())[0]->text() == test::kSupvPassword; });
         d.add("tab", [] {
-            QTest::keyClick(fields(passwordDialog())[0], Qt::Key_Tab);
+            QTest::keyClick(maskedFields(passwordDialog())[0], Qt::Key_Tab);
             return true;
         });
         d.add("ok enabled", [] {
@@ -116,31 +80,25 @@ TEST_F(PasswordProgram, ChangedFromTheMenuTheNewPasswordLogsInAndTheOldIsRefused
         });
         for (int i : {1, 2}) {
             d.add("focus new " + std::to_string(i), [i] {
-                fields(passwordDialog())[size_t(i)]->setFocus();
-                gui::SetAppFocus(gui::XbpWindow::fromWidget(fields(passwordDialog())[size_t(i)]));
+                maskedFields(passwordDialog())[size_t(i)]->setFocus();
+                gui::SetAppFocus(gui::XbpWindow::fromWidget(maskedFields(passwordDialog())[size_t(i)]));
                 return true;
             });
             d.add("new " + std::to_string(i), [i] {
-                if (!fields(passwordDialog())[size_t(i)]->hasFocus()) return false;
-                QTest::keyClicks(fields(passwordDialog())[size_t(i)], kNewPassword);
+                if (!maskedFields(passwordDialog())[size_t(i)]->hasFocus()) return false;
+                QTest::keyClicks(maskedFields(passwordDialog())[size_t(i)], kNewPassword);
                 return true;
             });
             d.add("new typed " + std::to_string(i),
-                  [i] { return fields(passwordDialog())[size_t(i)]->text() == kNewPassword; });
+                  [i] { return maskedFields(passwordDialog())[size_t(i)]->text() == kNewPassword; });
         }
         d.add("ok", [] {
             QTest::mouseClick(buttonWith(passwordDialog(), llr("IC_OK_TN")), Qt::LeftButton);
             return true;
         });
-        d.add("saved", [&d] {
-            QMessageBox* box = WindowDriver::messageBox();
-            if (!box) return false;
-            d.report("box: " + box->text().toStdString());
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
-            return true;
-        });
+        d.addMessageAnswered("saved");
         d.add("dialog gone", [] { return passwordDialog() == nullptr; });
-        endProgram(d);
+        d.addEnd();
     });
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_NE(first.output.find("logged in SUPV"), std::string::npos) << first.output;
@@ -161,8 +119,8 @@ TEST_F(PasswordProgram, ChangedFromTheMenuTheNewPasswordLogsInAndTheOldIsRefused
             WindowDriver::type(WindowDriver::passwordField(WindowDriver::loginDialog()), kNewPassword, true);
             return true;
         });
-        mainWindow(d);
-        endProgram(d);
+        d.addMainWindow();
+        d.addEnd();
     });
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("old password refused"), std::string::npos) << second.output;

@@ -43,40 +43,21 @@
 #include "ui/gradbar.h"
 #include "ui/tabpgctrl.h"
 #include "users/userform.h"
+#include "userform_data.h"
 #include "users/usertoolbar.h"
 #include "windowdriver.h"
 
 namespace pyx {
 namespace {
 
-namespace fs = std::filesystem;
 using test::buttonWith;
+using test::maskedFields;
+using test::passwordDialog;
 using test::typingTarget;
 using test::userForm;
 using test::WindowDriver;
 
 constexpr const char* kMusPassword = "Muster-Kennwort-5";
-
-// The visible window with three masked fields of its own: the password change.
-QWidget* passwordDialog() {
-    std::map<QWidget*, int> masked;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->echoMode() != QLineEdit::Normal && e->window()->isVisible())
-            ++masked[e->window()];
-    for (auto [w, n] : masked)
-        if (n == 3) return w;
-    return nullptr;
-}
-
-// Its masked fields, top to bottom.
-std::vector<QLineEdit*> masked(QWidget* dlg) {
-    std::vector<QLineEdit*> r;
-    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
-        if (e->echoMode() != QLineEdit::Normal && e->window() == dlg) r.push_back(e);
-    std::sort(r.begin(), r.end(),
-              [](QLineEdit* a, QLineEdit* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
-    return r;
-}
 
 // The menu action with the caption of the key that a menu shows now.
 QAction* menuAction(const char* key) {
@@ -113,78 +94,18 @@ bool rightsRowOf(users::SDUserForm* f, int pos) {
     return false;
 }
 
-class UserRightsProgram : public ::testing::Test {
+class UserRightsProgram : public test::UserFormData {
 protected:
-    void SetUp() override {
-        data = test::makeDataDir("pyx_e2e_ur");
-        ASSERT_FALSE(data.empty());
-        c_DatP = data;
-        exclusiv = false;
-        xb::registerStandardFunctions();
-        PeriADat = xb::makeDate(xb::dateYear(xb::today()), 1, 1);  // the subjects of this year
-        auto add = [](int (*use)(bool, const OpenArgs&), std::vector<std::pair<const char*, xb::Value>> fields) {
-            int area = 0;
-            ASSERT_GT(use(true, {.nArea = &area}), 0);
-            dbe::DBAPPEND();
-            for (auto& [f, v] : fields) dbe::fieldPut(f, v);
-            dbe::DBCOMMIT();
-            use(false, {.nArea = area});
-        };
-        add(&BZ_USE, {{"NR", xb::Value(4711)}, {"BEZ", xb::Value("Montage")}});
-        add(&MO_USE, {{"MNR", xb::Value("001")}, {"MODELL", xb::Value("Normal")}});
-        add(&UA_USE, {{"UANR", xb::Value(1)}, {"URLANSPART", xb::Value("Standard")}});
-        int gr = 0;
-        ASSERT_GT(GR_USE(true, {.nArea = &gr}), 0);
-        SpeiGrpn8(xb::Value::array({xb::Value("Alle"), xb::Value("Lager")}), gr);
-        GR_USE(false, {.nArea = gr});
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
-    }
-    void TearDown() override {
-        if (!data.empty()) fs::remove_all(data);
-    }
-    test::ChildResult run(const std::function<void(WindowDriver&)>& script) {
-        return test::runProgramWith(data, script);
-    }
     static void login(WindowDriver& d, const std::string& id, const std::string& password) {
-        d.add("login " + id, [id] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg) return false;
-            WindowDriver::type(WindowDriver::idField(dlg), id);
-            return true;
-        });
-        d.add("password " + id, [id, password] {
-            QWidget* dlg = WindowDriver::loginDialog();
-            if (!dlg || WindowDriver::idField(dlg)->text().toStdString() != id || app::loginWaitSeconds() > 0)
-                return false;
-            WindowDriver::type(WindowDriver::passwordField(dlg), password, true);
-            return true;
-        });
-        d.add("main window", [&d] {
-            gui::XbpWindow* main = gui::SetAppWindow();
-            if (!c_Logged || WindowDriver::loginDialog() || !main || !main->isVisible()) return false;
-            d.report("logged in " + xb::rtrim(c_UsrID));
-            return true;
-        });
+        d.addLogin(id, password);
+        d.addMainWindow();
     }
-    static void endProgram(WindowDriver& d) {
-        d.add("end", [] {
-            gui::SetAppWindow()->widget()->window()->close();
-            return true;
-        });
-    }
-    std::string data;
 };
 
 TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPassword) {
     const test::ChildResult first = run([](WindowDriver& d) {
         login(d, "SUPV", test::kSupvPassword);
-        d.add("menu", [] {
-            QAction* a = menuAction("ZE04MP01_I");
-            if (!a || !a->isEnabled()) return false;
-            QTimer::singleShot(0, a, &QAction::trigger);
-            return true;
-        });
+        d.add("menu", [] { return test::triggerMenu("ZE04MP01_I"); });
         d.add("form", [] {
             users::SDUserForm* f = userForm();
             return f && f->isVisible() && f->ZeitmodellCB->numItems() > 0 && f->ComboVorgab->numItems() > 0;
@@ -204,40 +125,8 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
             d.report("new record");
             return true;
         });
-        struct Field {
-            gui::XbpWindow* (*of)(users::SDUserForm*);
-            const char* text;
-        };
-        const std::vector<Field> fields = {
-            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->ID; }, "mus0"},
-            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->Name; }, "Muster"},
-            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->Vorname; }, "Max"},
-            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->ComboVorgab; }, "Montage"},
-            {[](users::SDUserForm* f) -> gui::XbpWindow* { return f->ZeitmodellCB; }, "001"},
-        };
-        for (const Field& fl : fields) {
-            d.add(std::string("focus ") + fl.text, [fl] {
-                gui::SetAppFocus(fl.of(userForm()));
-                return true;
-            });
-            d.add(std::string("type ") + fl.text, [fl] {
-                QWidget* t = typingTarget(fl.of(userForm()));
-                if (!t->hasFocus()) return false;
-                QTest::keyClicks(t, fl.text);
-                return true;
-            });
-            d.add(std::string("leave ") + fl.text, [] {
-                gui::SetAppFocus(userForm()->Anrede);
-                return true;
-            });
-        }
-        d.add("Lager", [] {
-            users::SDUserForm* f = userForm();
-            if (f->LBxKGrpMgl->numItems() < 1) return false;
-            f->LBxKGrpMgl->setData({f->LBxKGrpMgl->numItems()});
-            QTest::mouseClick(f->BtnMitgl->widget(), Qt::LeftButton);
-            return true;
-        });
+        test::addUserFormTyping(d, test::musterTyped());
+        d.add("Lager", test::joinLastGroup);
         d.add("rights page", [] {
             users::SDUserForm* f = userForm();
             if (f->LBxGrpMitgl->numItems() < 2) return false;
@@ -276,7 +165,7 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
             QWidget* dlg = passwordDialog();
             if (!dlg) return false;
             d.report("password dialog: " + dlg->windowTitle().toStdString() + "|" + WindowDriver::labels(dlg));
-            QLineEdit* f = masked(dlg)[0];
+            QLineEdit* f = maskedFields(dlg)[0];
             f->setFocus();
             QTest::keyClicks(f, test::kSupvPassword);
             QTest::keyClick(f, Qt::Key_Tab);
@@ -284,13 +173,13 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
         });
         for (size_t i : {size_t(1), size_t(2)}) {
             d.add("focus new " + std::to_string(i), [i] {
-                QLineEdit* f = masked(passwordDialog())[i];
+                QLineEdit* f = maskedFields(passwordDialog())[i];
                 f->setFocus();
                 gui::SetAppFocus(gui::XbpWindow::fromWidget(f));
                 return true;
             });
             d.add("new " + std::to_string(i), [i] {
-                QLineEdit* f = masked(passwordDialog())[i];
+                QLineEdit* f = maskedFields(passwordDialog())[i];
                 if (!f->hasFocus()) return false;
                 QTest::keyClicks(f, kMusPassword);
                 return true;
@@ -302,25 +191,15 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
             QTest::mouseClick(ok, Qt::LeftButton);
             return true;
         });
-        d.add("password saved", [&d] {
-            QMessageBox* box = WindowDriver::messageBox();
-            if (!box) return false;
-            d.report("box: " + box->text().toStdString());
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
-            return true;
-        });
+        d.addMessageAnswered("password saved");
         d.add("dialog gone", [] { return passwordDialog() == nullptr; });
         d.add("close button", [] {
             QWidget* w = userForm()->widget()->window();
             QTimer::singleShot(0, w, [w] { w->close(); });
             return true;
         });
-        d.add("closed", [&d] {
-            if (userForm()) return false;
-            d.report("form closed");
-            return true;
-        });
-        endProgram(d);
+        test::addUserFormClosed(d);
+        d.addEnd();
     });
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_NE(first.output.find("new record"), std::string::npos) << first.output;
@@ -332,22 +211,16 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
     EXPECT_NE(first.output.find("box: Das neue Kennwort wurde gespeichert."), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("form closed"), std::string::npos) << first.output;
 
-    c_DatP = data;
-    int area = 0;
-    ASSERT_GT(UD_USE(true, {.nArea = &area}), 0);
-    dbe::ordSetFocus(1);
-    ASSERT_TRUE(dbe::DBSEEK(xb::Value("MUS0")));
+    ASSERT_TRUE(storedUser("MUS0"));
     EXPECT_EQ(dbe::fieldGet("A").num(), 3221225472.0);
     EXPECT_EQ(dbe::fieldGet("NR").num(), 4711.0);  // the default subject chosen in the form
     const double musNr = dbe::fieldGet("B").num();
     EXPECT_EQ(UCod(musNr), "002");
-    EXPECT_EQ(app::EUSRZR(area), "MUS0" + std::string("1000") + "10" + std::string(89, '0') + "2");
+    EXPECT_EQ(app::EUSRZR(userArea), "MUS0" + std::string("1000") + "10" + std::string(89, '0') + "2");
     const std::string stored = dbe::fieldGet("C").str();
     EXPECT_TRUE(PWSCHK(kMusPassword, stored, false));
     EXPECT_EQ(stored.find(kMusPassword), std::string::npos);
-    UD_USE(false, {.nArea = area});
-    dbe::DBCLOSEALL();
-    c_DatP.clear();
+    storedUserDone();
 
     const test::ChildResult second = run([](WindowDriver& d) {
         login(d, "MUS0", kMusPassword);
@@ -395,6 +268,7 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
     // One open booking of his on the default subject, nothing else.
     c_DatP = data;
     std::vector<std::string> rows;
+    int area = 0;
     ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(xb::dateYear(xb::today())), .lCreate = false, .nArea = &area}),
               0);
     for (int64_t r = 1; r <= dbe::LASTREC(); ++r) {

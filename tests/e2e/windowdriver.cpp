@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -21,7 +22,9 @@
 #include "platform/gui/app.h"
 #include "platform/gui/controls.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/rtl.h"
 #include "startup_env.h"
+#include "tables/globals.h"
 #include "users/userform.h"
 
 namespace pyx::test {
@@ -120,6 +123,32 @@ void WindowDriver::addLogin(const std::string& id, const std::string& password) 
     });
 }
 
+void WindowDriver::addMainWindow() {
+    add("main window", [this] {
+        gui::XbpWindow* main = gui::SetAppWindow();
+        if (!c_Logged || loginDialog() || !main || !main->isVisible()) return false;
+        report("logged in " + xb::rtrim(c_UsrID));
+        return true;
+    });
+}
+
+void WindowDriver::addEnd() {
+    add("end", [] {
+        gui::SetAppWindow()->widget()->window()->close();
+        return true;
+    });
+}
+
+void WindowDriver::addMessageAnswered(std::string name) {
+    add(std::move(name), [this] {
+        QMessageBox* box = messageBox();
+        if (!box) return false;
+        report("box: " + box->text().toStdString());
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+        return true;
+    });
+}
+
 QString qt(const std::string& cp850) { return QString::fromStdString(xb::cp850ToUtf8(cp850)).remove('~'); }
 
 QPushButton* button(const std::string& cp850) {
@@ -197,6 +226,61 @@ QWidget* typingTarget(gui::XbpWindow* w) {
 users::SDUserForm* userForm() {
     auto f = users::openUserForms();
     return f.empty() ? nullptr : f.back();
+}
+
+QWidget* passwordDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        int masked = 0;
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->echoMode() != QLineEdit::Normal && e->window() == w) ++masked;
+        if (masked == 3) return w;
+    }
+    return nullptr;
+}
+
+std::vector<QLineEdit*> maskedFields(QWidget* dlg) {
+    std::vector<QLineEdit*> r;
+    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
+        if (e->echoMode() != QLineEdit::Normal && e->window() == dlg) r.push_back(e);
+    std::sort(r.begin(), r.end(),
+              [](QLineEdit* a, QLineEdit* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+    return r;
+}
+
+void addUserFormTyping(WindowDriver& d, const std::vector<UserFormEntry>& entries) {
+    for (const UserFormEntry& e : entries) {
+        d.add(std::string("focus ") + e.text, [e] {
+            gui::SetAppFocus(e.of(userForm()));
+            return true;
+        });
+        d.add(std::string("type ") + e.text, [e] {
+            QWidget* t = typingTarget(e.of(userForm()));
+            if (!t->hasFocus()) return false;
+            QTest::keyClicks(t, e.text);
+            return true;
+        });
+        d.add(std::string("leave ") + e.text, [] {
+            gui::SetAppFocus(userForm()->Anrede);
+            return true;
+        });
+    }
+}
+
+void addUserFormClosed(WindowDriver& d) {
+    d.add("closed", [&d] {
+        if (userForm()) return false;
+        d.report("form closed");
+        return true;
+    });
+}
+
+bool joinLastGroup() {
+    users::SDUserForm* f = userForm();
+    if (f->LBxKGrpMgl->numItems() < 1) return false;
+    f->LBxKGrpMgl->setData({f->LBxKGrpMgl->numItems()});
+    QTest::mouseClick(f->BtnMitgl->widget(), Qt::LeftButton);
+    return true;
 }
 
 void startApplicationIn(const std::string& dataDir) {

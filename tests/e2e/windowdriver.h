@@ -36,6 +36,12 @@ public:
     // The login as a user does it: the id, then, once the dialog takes it
     // and no refusal wait is running, the password and Enter.
     void addLogin(const std::string& id, const std::string& password);
+    // Then waits until the main window stands and reports "logged in <id>".
+    void addMainWindow();
+    // Ends the program as the main window's close box does.
+    void addEnd();
+    // Waits for a message box, reports "box: <its text>" and presses its OK.
+    void addMessageAnswered(std::string name);
 
     // Writes a line to the test's pipe.
     void report(const std::string& line) const;
@@ -104,6 +110,24 @@ QPushButton* buttonWith(QWidget* dlg, const std::string& text);
 QWidget* typingTarget(gui::XbpWindow* w);
 // The user form opened last, if any is open.
 users::SDUserForm* userForm();
+// The password change: the visible window with three masked fields.
+QWidget* passwordDialog();
+// Its masked fields, top to bottom on the screen.
+std::vector<QLineEdit*> maskedFields(QWidget* dlg);
+// A control of the user form and the text a user types into it.
+struct UserFormEntry {
+    gui::XbpWindow* (*of)(users::SDUserForm*);
+    const char* text;
+};
+// The steps that type each text into its control of the user form: the
+// control takes the focus, the text is typed where the control takes its
+// keys, and the focus leaves for the salutation, so the change registers.
+void addUserFormTyping(WindowDriver& d, const std::vector<UserFormEntry>& entries);
+// Waits until no user form is open and reports "form closed".
+void addUserFormClosed(WindowDriver& d);
+// A step: marks the last group of the list of groups the user is not in and
+// clicks "<", which makes him a member (false while that list is empty).
+bool joinLastGroup();
 
 struct ChildResult;
 

@@ -2,7 +2,10 @@
 // start and as a change of user, the employee form with the dialogs it opens,
 // the user groups, the password change and the period change, in German and
 // English.
+#include <memory>
+
 #include "keytable.h"
+#include "app/permissions.h"
 #include "support/seed.h"
 #include "platform/xbase/rtl.h"
 #include "tables/catalogue.h"
@@ -16,6 +19,8 @@ struct Words {
     std::string login, idField, pwField, ok, cancel;
     std::string form, search, searchBox, copyButton, copyRights, copyGroups, exportTitle, importTitle, deleteTitle;
     std::string changed, groups, deleteQuestion, yes, ownPassword, period;
+    // The search dialog's buttons, its pick list, the copies' searches and questions, the tree button.
+    std::string next, back, pick, pickTitle, copyGroupsTo, copyRightsTo, copyGroupsAsked, copyRightsAsked, hierarchy;
     std::vector<std::string> formMenu, groupsMenu, passwordMenu, periodMenu, changeUserMenu;
 };
 
@@ -25,6 +30,9 @@ const Words kDE = {
     .copyRights = "Rechte kopieren", .copyGroups = "Gruppenzugehörigkeit kopieren",
     .exportTitle = "Mitarbeiter exportieren", .importTitle = "Import", .deleteTitle = "Löschen", .changed = "Daten geändert",
     .groups = "Benutzergruppen", .deleteQuestion = "Löschen", .yes = "Ja", .ownPassword = "Eigenes Kennwort ändern", .period = "Periode",
+    .next = "Weiter >", .back = "< Zurück", .pick = "Auswahl", .pickTitle = "Mitarbeiter auswählen",
+    .copyGroupsTo = "Gruppenzugehörigkeit kopieren auf", .copyRightsTo = "Rechte kopieren auf",
+    .copyGroupsAsked = "^Gruppenzugehörigkeit kopieren$", .copyRightsAsked = "^Rechte kopieren$", .hierarchy = "hierarch.",
     .formMenu = {"alt+s", "m"}, .groupsMenu = {"alt+s", "g"}, .passwordMenu = {"alt+e", "k"},
     .periodMenu = {"alt+e", "Down", "Return"}, .changeUserMenu = {"alt+z", "w"},
 };
@@ -35,6 +43,9 @@ const Words kEN = {
     .copyRights = "Copy rights", .copyGroups = "Copy group membership",
     .exportTitle = "Export employees", .importTitle = "Import", .deleteTitle = "Delete", .changed = "Data changed",
     .groups = "User groups", .deleteQuestion = "Delete", .yes = "Yes", .ownPassword = "Change own password", .period = "eriod",
+    .next = "Next >", .back = "< Back", .pick = "Pick", .pickTitle = "Choose employees",
+    .copyGroupsTo = "Copy group membership to", .copyRightsTo = "Copy rights to",
+    .copyGroupsAsked = "^Copy group membership$", .copyRightsAsked = "^Copy rights$", .hierarchy = "hierarch.",
     .formMenu = {"alt+d", "e"}, .groupsMenu = {"alt+d", "g"}, .passwordMenu = {"alt+s", "p"},
     .periodMenu = {"alt+s", "Down", "Return"}, .changeUserMenu = {"alt+t", "s"},
 };
@@ -65,6 +76,27 @@ std::string userField(const std::string& data, const std::string& id, const char
     if (!dbe::DBSEEK(xb::Value(id), false)) return "";
     const xb::Value v = dbe::fieldGet(field);
     return v.isText() ? xb::alltrim(v.str()) : std::string();
+}
+
+// A user's membership in the 128 groups as the table holds it.
+std::string groupsOf(const std::string& data, const std::string& id) {
+    Seed seed(data);
+    if (UD_USE(true) <= 0) return "?";
+    dbe::ordSetFocus(1);
+    if (!dbe::DBSEEK(xb::Value(id), false)) return "";
+    std::string bits;
+    for (const char* f : {"A", "UDH", "UDI", "UDJ"}) bits += std::to_string(int64_t(dbe::fieldGet(f).num())) + " ";
+    return bits;
+}
+
+// A user's decoded rights without his id (the first four characters).
+std::string rightsOf(const std::string& data, const std::string& id) {
+    Seed seed(data);
+    if (UD_USE(true) <= 0) return "?";
+    dbe::ordSetFocus(1);
+    if (!dbe::DBSEEK(xb::Value(id), false)) return "";
+    const std::string rights = app::EUSRZR(0);
+    return rights.size() > 4 ? rights.substr(4) : std::string();
 }
 
 // The ids of the users whose surname holds the text.
@@ -338,73 +370,234 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
     };
 }
 
+// Reads a user's surname as stored into *into, as part of what follows a key.
+Check remember(std::shared_ptr<std::string> into, const std::string& data, const std::string& id) {
+    return [into, data, id](XSession&) -> std::string {
+        *into = userField(data, id, "NAME");
+        return "";
+    };
+}
+
+// His surname as stored is the one remembered with the mark at its end.
+Check surnameMarked(std::shared_ptr<std::string> before, const std::string& data, const std::string& id,
+                    const std::string& mark) {
+    return holds(id + "'s surname has the mark at its end",
+                 [before, data, id, mark] { return userField(data, id, "NAME") == xb::left(*before + mark, 20); });
+}
+
+// The search of the form finds an employee and the form shows him: the mark
+// typed at the end of the surname field is stored with his surname. Enter on
+// the search's other buttons presses them.
+std::vector<Row> searchRows(const Words& w, const std::string& data, const std::vector<GeneratedEmployee>& staff) {
+    const std::string f = w.form, s = w.search;
+    std::vector<Row> rows = {
+        {.name = "the menu opens the form", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
+        {.name = "Tab from the tree goes to the first field", .window = f, .kind = "list", .key = "Tab",
+         .then = onAVisibleControl(f), .backToMain = false},
+        {.name = "Tab reaches the surname", .window = f, .key = "Tab", .then = focusOn("field", ""),
+         .backToMain = false},
+    };
+    // The first is taken with Enter on Next >, the second with Enter in the field.
+    for (int i = 0; i < 2; ++i) {
+        const GeneratedEmployee& e = staff[size_t(i)];
+        auto surname = std::make_shared<std::string>();
+        std::vector<Row> one = {
+            {.name = "Ctrl+F opens the search", .window = f, .kind = "field", .key = "ctrl+f", .then = opens(s),
+             .backToMain = false},
+            {.name = "the id of " + e.id + " typed", .window = s, .kind = "field", .key = "type:" + e.id,
+             .then = focusOn("field", ""), .backToMain = false},
+            {.name = "Enter finds him", .window = s, .kind = "field", .key = "Return",
+             .then = all({stays(s), focusOn("field", "")}), .backToMain = false},
+            i == 0 ? Row{.name = "Enter on Next >, which the find enabled, shows him in the form",
+                         .open = tabTo("button", w.next, 4), .window = s, .kind = "button", .control = w.next,
+                         .key = "Return", .then = closes(s, f), .backToMain = false}
+                   : Row{.name = "Enter again in the field shows him in the form", .window = s, .kind = "field",
+                         .key = "Return", .then = closes(s, f), .backToMain = false},
+            {.name = "End in his surname", .window = f, .kind = "field", .key = "End",
+             .then = all({stays(f), remember(surname, data, e.id)}), .backToMain = false},
+            {.name = "a mark typed", .window = f, .kind = "field", .key = "type:Gef", .then = stays(f),
+             .backToMain = false},
+            {.name = "Ctrl+S stores it with his surname", .window = f, .kind = "field", .key = "ctrl+s",
+             .then = all({stays(f), surnameMarked(surname, data, e.id, "Gef")}), .backToMain = false},
+        };
+        rows.insert(rows.end(), one.begin(), one.end());
+    }
+    // The search opens with the last id in its field: Enter there would find him.
+    std::vector<Row> buttons = {
+        {.name = "Ctrl+F opens the search once more", .window = f, .kind = "field", .key = "ctrl+f",
+         .then = opens(s), .backToMain = false},
+        {.name = "Enter on Back closes the search", .open = tabTo("button", w.back, 6), .window = s,
+         .kind = "button", .control = w.back, .key = "Return", .then = closes(s, f), .backToMain = false},
+        {.name = "Ctrl+F opens it again", .window = f, .kind = "field", .key = "ctrl+f", .then = opens(s),
+         .backToMain = false},
+        {.name = "Enter on Pick opens the pick list", .open = tabTo("button", w.pick, 6), .window = s,
+         .kind = "button", .control = w.pick, .key = "Return", .then = opens(w.pickTitle), .backToMain = false},
+        {.name = "Enter on the pick list's Cancel closes it", .open = tabTo("button", w.cancel, 8),
+         .window = w.pickTitle, .kind = "button", .control = w.cancel, .key = "Return",
+         .then = closes(w.pickTitle, s), .backToMain = false},
+        {.name = "Esc closes the search", .window = s, .key = "Escape", .then = closes(s, f), .backToMain = false},
+        {.name = "Alt+F4 closes the form", .window = f, .key = "alt+F4", .then = closes(f)},
+    };
+    rows.insert(rows.end(), buttons.begin(), buttons.end());
+    return rows;
+}
+
+// Clicks a page's header, then Tab until the button of that caption has the focus.
+Action pageButton(int headerX, std::string caption) {
+    return [headerX, caption](XSession& s) {
+        s.clickAt(headerX, kTabsY);
+        tabTo("button", caption)(s);
+    };
+}
+
 // The group and rights pages of an employee and their copy dialogs.
-std::vector<Row> pageRows(const Words& w) {
+// Enter on the pages' buttons: the copies of the groups and the rights from
+// the employee searched for (src) onto another (dst), a level button, a tree
+// button.
+std::vector<Row> pageRows(const Words& w, const std::string& data, const GeneratedEmployee& src,
+                          const GeneratedEmployee& dst) {
     const std::string f = w.form;
-    return {
+    auto search = [&](const std::string& title, const GeneratedEmployee& e) {
+        return std::vector<Row>{
+            {.name = "the id of " + e.id + " typed", .window = title, .kind = "field", .key = "type:" + e.id,
+             .then = focusOn("field", ""), .backToMain = false},
+            {.name = "Enter finds him", .window = title, .kind = "field", .key = "Return", .then = stays(title),
+             .backToMain = false},
+        };
+    };
+    // Enter on the question's Yes: the question closes and dst has what src has.
+    auto yesCopies = [&](const Words& w, const std::string& asked, const std::string& what,
+                         std::function<std::string(const std::string&)> of) {
+        return Row{.name = "Enter on Yes copies the " + what, .window = asked, .kind = "button", .control = w.yes,
+                   .key = "Return",
+                   .then = all({closes(asked, f), holds("he has the " + what + " of " + src.id,
+                                                        [of, src, dst] { return of(dst.id) == of(src.id); })}),
+                   .backToMain = false};
+    };
+    std::vector<Row> rows = {
         {.name = "the menu opens the form", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
         {.name = "Tab from the tree goes to the first field", .window = f, .kind = "list", .key = "Tab",
          .then = focusOn("field", ""), .backToMain = false},
         {.name = "Page Up shows an employee", .window = f, .kind = "field", .key = "Prior",
          .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
-        {.name = "the group page: Tab reaches Copy", .open = [w](XSession& s) {
-             s.clickAt(kGroupsTabX, kTabsY);
-             tabTo("button", w.copyButton)(s);
-         },
-         .window = f, .then = focusOn("button", w.copyButton), .backToMain = false},
+        {.name = "the group page: Tab reaches Copy",
+         .open = pageButton(kGroupsTabX, w.copyButton), .window = f, .then = focusOn("button", w.copyButton),
+         .backToMain = false},
         {.name = "Space on Copy opens the copy of the groups", .window = f, .kind = "button",
          .control = w.copyButton, .key = "space", .then = opens(w.copyGroups), .backToMain = false},
         {.name = "Tab in it lands on a control", .window = w.copyGroups, .key = "Tab",
          .then = onAVisibleControl(w.copyGroups), .backToMain = false},
         {.name = "Esc closes it", .window = w.copyGroups, .key = "Escape", .then = closes(w.copyGroups, f),
          .backToMain = false},
-        {.name = "the rights page: Tab reaches the copy of rights", .open = [w](XSession& s) {
-             s.clickAt(kRightsTabX, kTabsY);
-             tabTo("button", w.copyRights)(s);
-         },
-         .window = f, .then = focusOn("button", w.copyRights), .backToMain = false},
+        {.name = "the rights page: Tab reaches the copy of rights",
+         .open = pageButton(kRightsTabX, w.copyRights), .window = f, .then = focusOn("button", w.copyRights),
+         .backToMain = false},
         {.name = "Space on it opens the copy of rights", .window = f, .kind = "button", .control = w.copyRights,
          .key = "space", .then = opens(w.copyRights), .backToMain = false},
         {.name = "Tab in it lands on a control", .window = w.copyRights, .key = "Tab",
          .then = onAVisibleControl(w.copyRights), .backToMain = false},
         {.name = "Esc closes the copy of rights", .window = w.copyRights, .key = "Escape",
          .then = closes(w.copyRights, f), .backToMain = false},
-        {.name = "Alt+F4 closes the form", .window = f, .key = "alt+F4", .then = closes(f)},
     };
+    auto add = [&rows](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    // The employee to copy from, through the search.
+    add({{.name = "Ctrl+F opens the search", .window = f, .key = "ctrl+f", .then = opens(w.search),
+          .backToMain = false}});
+    add(search(w.search, src));
+    // A page's copy button, pressed with Enter, opens the search of the
+    // employee to copy to, which finds dst.
+    auto copyOnto = [&](const std::string& page, int header, const std::string& button, const std::string& title) {
+        std::vector<Row> r = {
+            {.name = "the " + page + " page: Tab reaches " + button + " again", .open = pageButton(header, button),
+             .window = f, .then = focusOn("button", button), .backToMain = false},
+            {.name = "Enter on " + button + " opens the search of the employee to copy to", .window = f,
+             .kind = "button", .control = button, .key = "Return", .then = opens(title), .backToMain = false}};
+        const std::vector<Row> found = search(title, dst);
+        r.insert(r.end(), found.begin(), found.end());
+        return r;
+    };
+    add({{.name = "Enter again shows him in the form", .window = w.search, .kind = "field", .key = "Return",
+          .then = closes(w.search, f), .backToMain = false}});
+    add(copyOnto("group", kGroupsTabX, w.copyButton, w.copyGroupsTo));
+    add({{.name = "Enter on Next > asks", .open = tabTo("button", w.next, 4), .window = w.copyGroupsTo,
+          .kind = "button", .control = w.next, .key = "Return", .then = opens(w.copyGroupsAsked),
+          .backToMain = false},
+         yesCopies(w, w.copyGroupsAsked, "groups", [data](const std::string& id) { return groupsOf(data, id); })});
+    add(copyOnto("rights", kRightsTabX, w.copyRights, w.copyRightsTo));
+    add({{.name = "Enter again asks", .window = w.copyRightsTo, .kind = "field", .key = "Return",
+          .then = opens(w.copyRightsAsked), .backToMain = false},
+         yesCopies(w, w.copyRightsAsked, "rights", [data](const std::string& id) { return rightsOf(data, id); }),
+         {.name = "Shift+Tab from the level button 0 goes back into the rights list", .open = tabTo("button", "0", 30),
+          .window = f, .kind = "button", .control = "0", .key = "shift+Tab", .then = focusOn("list", ""),
+          .backToMain = false},
+         {.name = "Tab from the rights list goes on to the level button 0", .window = f, .kind = "list", .key = "Tab",
+          .then = focusOn("button", "0"), .backToMain = false},
+         // The first row of the rights list is the program's use (position 100).
+         {.name = "Enter on the level button 2 sets the right of the row", .open = tabTo("button", "2"), .window = f,
+          .kind = "button", .control = "2", .key = "Return", .then = all({stays(f), focusOn("button", "2")}),
+          .backToMain = false},
+         {.name = "Ctrl+S stores the level", .window = f, .kind = "button", .key = "ctrl+s",
+          .then = all({stays(f), holds("his program right is at level 2",
+                                       [data, src] { return rightsOf(data, src.id).substr(95, 1) == "2"; })}),
+          .backToMain = false},
+         {.name = "Enter on hierarch. builds the tree by supervisor and gives it the focus",
+          .open = tabTo("button", w.hierarchy, 30), .window = f, .kind = "button", .control = w.hierarchy,
+          .key = "Return", .then = all({stays(f), focusOn("list", "")}), .backToMain = false},
+         {.name = "Alt+F4 closes the form", .window = f, .key = "alt+F4", .then = closes(f)}});
+    return rows;
+}
+
+// The employee the pages copy from and the one they copy onto differ in
+// their groups, in one right and in the program's use, which the level
+// button sets.
+void differentGroupsAndRights(const std::string& data, const GeneratedEmployee& src, const GeneratedEmployee& dst) {
+    Seed seed(data);
+    // The first two groups, and none.
+    ASSERT_TRUE(seed.user(src.id, {{"A", xb::Value(3221225472.0)}, {"UDH", xb::Value(0)}, {"UDI", xb::Value(0)},
+                                   {"UDJ", xb::Value(0)}}));
+    ASSERT_TRUE(seed.user(dst.id, {{"A", xb::Value(0)}, {"UDH", xb::Value(0)}, {"UDI", xb::Value(0)},
+                                   {"UDJ", xb::Value(0)}}));
+    ASSERT_TRUE(seed.userRight(src.id, 6, '3'));
+    ASSERT_TRUE(seed.userRight(dst.id, 6, '0'));
+    ASSERT_TRUE(seed.userRight(src.id, 99, '1'));
 }
 
 TEST_F(KeyTables, EmployeePages) {
     const auto staff = generateOrganisation(data, 3, 1);
-    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_GE(staff.size(), 2u) << "pyxgen made too few employees";
+    differentGroupsAndRights(data, staff[0], staff[1]);
     loginAs("SUPV", kSupvPassword);
     closeWaitingRequests(*this);
-    run("employee pages", pageRows(kDE));
+    run("employee pages", pageRows(kDE, data, staff[0], staff[1]));
 }
 
 TEST_F(KeyTables, EmployeePagesInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
-    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_GE(staff.size(), 2u) << "pyxgen made too few employees";
+    differentGroupsAndRights(data, staff[0], staff[1]);
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     closeWaitingRequests(*this);
-    run("employee pages EN", pageRows(kEN));
+    run("employee pages EN", pageRows(kEN, data, staff[0], staff[1]));
 }
 
 TEST_F(KeyTables, EmployeeForm) {
     const auto staff = generateOrganisation(data, 3, 1);
-    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_GE(staff.size(), 2u) << "pyxgen made too few employees";
     loginAs("SUPV", kSupvPassword);
     closeWaitingRequests(*this);
     run("employee form", formRows(kDE, data, staff));
+    run("employee search", searchRows(kDE, data, staff));
 }
 
 TEST_F(KeyTables, EmployeeFormInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
-    ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_GE(staff.size(), 2u) << "pyxgen made too few employees";
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     closeWaitingRequests(*this);
     run("employee form EN", formRows(kEN, data, staff));
+    run("employee search EN", searchRows(kEN, data, staff));
 }
 
 // ---- Groups, password, period -------------------------------------------------------

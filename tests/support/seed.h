@@ -15,7 +15,9 @@
 #include "records/zebook.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
+#include "tables/evaluation.h"
 #include "tables/globals.h"
+#include "tables/groups.h"
 #include "tables/store.h"
 
 namespace pyx::test {
@@ -46,36 +48,37 @@ public:
     Seed(const Seed&) = delete;
     Seed& operator=(const Seed&) = delete;
 
-    // Writes fields of the supervisor's user record; leaves the user table
-    // selected on it.
-    bool supervisor(const SeedFields& fields) {
+    // Writes fields of a user's record; leaves the user table selected on it.
+    bool user(const std::string& id, const SeedFields& fields) {
         if (UD_USE(true) <= 0) return false;
         dbe::ordSetFocus(1);
-        if (!dbe::DBSEEK(xb::Value("SUPV"), false) || !dbe::RLOCK()) return false;
+        if (!dbe::DBSEEK(xb::Value(id), false) || !dbe::RLOCK()) return false;
         put(fields);
         DBCU();
         return true;
     }
+    bool supervisor(const SeedFields& fields) { return user("SUPV", fields); }
 
-    // Sets one right of the supervisor (0-based in his decoded rights) to
-    // the level given.
-    bool supervisorRight(size_t index, char level) {
+    // Sets one right of a user (0-based in his decoded rights) to the level
+    // given.
+    bool userRight(const std::string& id, size_t index, char level) {
         if (UD_USE(true) <= 0) return false;
         dbe::ordSetFocus(1);
-        if (!dbe::DBSEEK(xb::Value("SUPV"), false) || !dbe::RLOCK()) return false;
+        if (!dbe::DBSEEK(xb::Value(id), false) || !dbe::RLOCK()) return false;
         std::string rights;
         const std::string coded = dbe::fieldGet("D").str();
         for (size_t i = 0; i < coded.size(); i += 10)
-            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+            rights += PWDEC(coded.substr(i, 10), STE(id, 1), STE(id, 2));
         if (index >= rights.size()) return false;
         rights[index] = level;
         std::string recoded;
         for (size_t i = 0; i < rights.size(); i += 10)
-            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
+            recoded += PWCOD(rights.substr(i, 10), STE(id, 1), STE(id, 2));
         dbe::fieldPut("D", xb::Value(recoded));
         DBCU();
         return true;
     }
+    bool supervisorRight(size_t index, char level) { return userRight("SUPV", index, level); }
 
     // Appends one record to the selected table.
     static bool append(const SeedFields& fields) {
@@ -111,6 +114,20 @@ public:
             dbe::DBUNLOCK();
         }
         return true;
+    }
+
+    // What the employee form offers beside the subjects: the working-time
+    // model "001, Normal", the leave kind 1 "Standard" and the user groups
+    // "Alle" and "Lager".
+    bool employeeFormChoices() {
+        int area = 0;
+        if (MO_USE(true, {.nArea = &area}) <= 0 || !append({{"MNR", xb::Value("001")}, {"MODELL", xb::Value("Normal")}}))
+            return false;
+        if (UA_USE(true, {.nArea = &area}) <= 0 ||
+            !append({{"UANR", xb::Value(1)}, {"URLANSPART", xb::Value("Standard")}}))
+            return false;
+        if (GR_USE(true, {.nArea = &area}) <= 0) return false;
+        return SpeiGrpn8(xb::Value::array({xb::Value("Alle"), xb::Value("Lager")}), area);
     }
 
     // The year's appointment table, made when missing.
