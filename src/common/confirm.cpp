@@ -141,6 +141,7 @@ xb::Value sicher(bool modal, const xb::Value& y, const xb::Value& x, const xb::V
     auto dlg = std::make_unique<gui::XbpDialog>(gui::AppDesktop(), owner, gui::Point{g.x, g.y},
                                                 gui::Size{g.windowW, g.windowH});
     dlg->taskList = true;
+    dlg->messageBox = true;
     dlg->clientSize = {g.areaW, g.areaH};
     dlg->setTitle(titleText);
     // Closing through the frame counts as Esc.

@@ -16,14 +16,16 @@ struct SubjectTexts {
     std::string window;             // the subject window (and its search dialog)
     std::string endBox, deleteBox, statusChange, structureCopy;
     std::string name, info2, rate1, searchText, cancel, productive;
+    std::string subjectGroup, newStatus, error;  // the status change's fields and its error box
+    std::string copyFrom, selection;              // the structure copy's subject box and its check's box
 };
 
 const SubjectTexts kGerman{{"alt+s", "p"}, "Betreffe", "Achtung", "Löschen", "Betreffstatus ändern",
                            "Betreffstruktur kopieren", "Name", "Info2", "Satz1", "Was suchen?",
-                           "Abbruch", "produktiv"};
+                           "Abbruch", "produktiv", "Betreffgruppe", "Neuer Status", "Fehler", "Von", "Betreffauswahl"};
 const SubjectTexts kEnglish{{"alt+d", "s"}, "Subjects", "Attention", "Delete", "Change subject status",
                             "Copy subject structure", "Name", "Info2", "Rate1", "What to search?",
-                            "Cancel", "productive"};
+                            "Cancel", "productive", "Subject group", "New status", "Error", "From", "Subject selection"};
 
 // The live subjects of this year's table, read in the test process.
 std::vector<std::string> subjectNames(const std::string& data) {
@@ -148,6 +150,32 @@ std::vector<Row> subjectRows(const SubjectTexts& t, const std::string& data, con
     // The subject field of the status change holds the focus until it names
     // a subject: Tab does not reach Cancel there.
     dialog("status change", kStatusButton, t.statusChange, false);
+    // A lone "*" passes the subject check and enables OK; Enter on the field
+    // emptied again shows the error box in front with its OK focused, and
+    // Enter or Esc on it gives the subject field the keys again.
+    rows.push_back({.name = "the toolbar opens the status change again", .open = toolbarButton(w, kStatusButton),
+                    .then = opens(t.statusChange), .backToMain = false});
+    for (const std::string key : {"Return", "Escape"}) {
+        rows.push_back({.name = "a \"*\" is typed into the subject field", .window = t.statusChange,
+                        .kind = "field", .control = t.subjectGroup, .key = "type:*",
+                        .then = focusOn("field", t.subjectGroup), .backToMain = false});
+        rows.push_back({.name = "Tab takes it and moves on to the status", .window = t.statusChange, .key = "Tab",
+                        .then = focusOn("combo", t.newStatus), .backToMain = false});
+        rows.push_back({.name = "Shift+Tab goes back to the subject field", .window = t.statusChange,
+                        .key = "shift+Tab", .then = focusOn("field", t.subjectGroup), .backToMain = false});
+        rows.push_back({.name = "the subject field is emptied", .open = [](XSession& s) { s.key("ctrl+a"); },
+                        .window = t.statusChange, .kind = "field", .control = t.subjectGroup, .key = "BackSpace",
+                        .then = focusOn("field", t.subjectGroup), .backToMain = false});
+        rows.push_back({.name = "Enter in the empty subject field shows the error box in front",
+                        .window = t.statusChange, .key = "Return",
+                        .then = all({opens(t.error), focusShown("button", "OK")}), .backToMain = false});
+        rows.push_back({.name = key + " on the error box gives the subject field the keys again", .window = t.error,
+                        .key = key,
+                        .then = all({closes(t.error, t.statusChange), focusOn("field", t.subjectGroup)}),
+                        .backToMain = false});
+    }
+    rows.push_back({.name = "Esc closes the status change after the error", .window = t.statusChange,
+                    .key = "Escape", .then = closes(t.statusChange, w), .backToMain = false});
     // Delete, asked first.
     rows.push_back({.name = "Del in the name field deletes a character, not the subject",
                     .open = [w](XSession& s) { s.clickIn(w, 300, 117); }, .window = w,
@@ -167,6 +195,22 @@ std::vector<Row> subjectRows(const SubjectTexts& t, const std::string& data, con
                     .then = all({closes(t.deleteBox, w),
                                  holds("the subject is deleted", [data, added] { return !hasSubject(data, added); })}),
                     .backToMain = false});
+    // A pattern no subject matches: the check's box comes up in front with
+    // its OK focused, and Enter on it gives the subject box the keys again
+    // (last, since the check leaves the subject table at its end).
+    rows.push_back({.name = "the toolbar opens the structure copy for a pattern", .open = toolbarButton(w, kCopyButton),
+                    .then = opens(t.structureCopy), .backToMain = false});
+    rows.push_back({.name = "a pattern no subject matches is typed", .open = [](XSession& s) { s.key("ctrl+a"); },
+                    .window = t.structureCopy, .kind = "combo", .control = t.copyFrom, .key = "type:Zzqx*",
+                    .then = focusOn("combo", t.copyFrom), .backToMain = false});
+    rows.push_back({.name = "Tab shows the not-found box in front", .window = t.structureCopy, .key = "Tab",
+                    .then = all({opens(t.selection), focusShown("button", "OK")}), .backToMain = false});
+    rows.push_back({.name = "Enter on its OK gives the subject box the keys again", .window = t.selection,
+                    .key = "Return",
+                    .then = all({closes(t.selection, t.structureCopy), focusOn("combo", t.copyFrom)}),
+                    .backToMain = false});
+    rows.push_back({.name = "Esc closes the structure copy after the box", .window = t.structureCopy,
+                    .key = "Escape", .then = closes(t.structureCopy, w), .backToMain = false});
     rows.push_back({.name = "Esc closes the subject window", .window = w, .key = "Escape", .then = closes(w, main)});
     return rows;
 }

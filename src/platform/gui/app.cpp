@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyleFactory>
@@ -56,6 +57,9 @@ std::vector<XbpWindow*> gModal;     // application-modal windows, innermost last
 
 // GUI thread only.
 XbpWindow* gLastFocus = nullptr;     // the window the last focus-in event was for
+// Controls whose focus went to a box in front, innermost last: they have not
+// been left, and taking the focus back from the box is no new entry.
+std::vector<XbpWindow*> gHeldFocus;
 struct CurrentKey {
     XbpWindow* obj = nullptr;
     int code = 0;
@@ -146,6 +150,14 @@ bool repeatedMouseEvent(const QEvent* e) {
     lastGlobal = m->globalPosition();
     lastButton = button;
     return same;
+}
+
+// The toolkit's message boxes and the program's own question windows.
+bool isMessageBox(QWidget* top) {
+    if (!top) return false;
+    if (qobject_cast<QMessageBox*>(top)) return true;
+    auto* d = dynamic_cast<XbpDialog*>(XbpWindow::fromWidget(top));
+    return d && d->messageBox;
 }
 
 // True when input to w is refused because another window is application-modal.
@@ -341,14 +353,32 @@ public:
         case QEvent::FocusIn:
             if (gLastFocus != x) {
                 gLastFocus = x;
+                if (auto held = std::find(gHeldFocus.begin(), gHeldFocus.end(), x); held != gHeldFocus.end()) {
+                    gHeldFocus.erase(held, gHeldFocus.end());
+                    return false;
+                }
+                // The focus lands elsewhere than in a box: what waited behind
+                // the boxes is left now.
+                if (!isMessageBox(w->window()))
+                    while (!gHeldFocus.empty()) {
+                        detail::Access::queue(gHeldFocus.back(), xbeP_KillInputFocus, {}, {});
+                        gHeldFocus.pop_back();
+                    }
                 detail::Access::queue(x, xbeP_SetInputFocus, {}, {});
             }
             return false;
         case QEvent::FocusOut: {
-            XbpWindow* now = XbpWindow::fromWidget(QApplication::focusWidget());
+            QWidget* to = QApplication::focusWidget();
+            XbpWindow* now = XbpWindow::fromWidget(to);
             if (now != x && gLastFocus == x) {
                 gLastFocus = nullptr;
-                detail::Access::queue(x, xbeP_KillInputFocus, {}, {});
+                // A box that comes up in front does not leave the control: a
+                // field's check would refuse and pull the focus back from it.
+                if (!to) to = QApplication::activeWindow();
+                if (to && to->window() != w->window() && isMessageBox(to->window()))
+                    gHeldFocus.push_back(x);
+                else
+                    detail::Access::queue(x, xbeP_KillInputFocus, {}, {});
             }
             return false;
         }
@@ -419,6 +449,7 @@ void forget(XbpWindow* obj) {
         if (last.obj == obj) last.obj = nullptr;
     if (gAppWindow == obj) gAppWindow = nullptr;
     if (gLastFocus == obj) gLastFocus = nullptr;
+    gHeldFocus.erase(std::remove(gHeldFocus.begin(), gHeldFocus.end(), obj), gHeldFocus.end());
     if (gCurrentKey.obj == obj) gCurrentKey = {};
     gModal.erase(std::remove(gModal.begin(), gModal.end(), obj), gModal.end());
 }

@@ -49,6 +49,7 @@ public:
     int border = XBPDLG_RAISEDBORDERTHICK;
     bool moveWithOwner = false;  // kept; the window manager moves owned windows its own way
     bool alwaysOnTop = false;
+    bool messageBox = false;  // a box in front: the control it takes the focus from is not left
     Size clientSize;          // the designed size of the drawing area
     XbpHelp* helpObject = nullptr;
 

@@ -106,12 +106,21 @@ int ConfirmBox(XbpWindow* owner, const std::string& message, const std::string& 
         size_t def = size_t((style & 0xF00) >> 8);
         if (def >= made.size()) def = 0;
         box.setDefaultButton(made[def]);
+        // The focused button draws its focus frame, as after a Tab; the box
+        // is marked once it has the focus.
+        const QMetaObject::Connection marking =
+            QObject::connect(qApp, &QApplication::focusChanged, &box, [&box](QWidget*, QWidget* now) {
+                if (!now || now->window() != &box) return;
+                box.setAttribute(Qt::WA_KeyboardFocusChange);
+                now->update();
+            });
         // Esc and the close box answer Cancel where there is one, and nothing
         // else otherwise.
         box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
         for (size_t i = 0; i < defs.size(); ++i)
             if (defs[i].result == XBPMB_RET_CANCEL || defs.size() == 1) box.setEscapeButton(made[i]);
         box.exec();
+        QObject::disconnect(marking);
         QAbstractButton* pressed = box.clickedButton();
         for (size_t i = 0; i < made.size(); ++i)
             if (made[i] == pressed) return defs[i].result;
