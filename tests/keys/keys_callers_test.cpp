@@ -12,7 +12,7 @@ namespace {
 struct CallerTexts {
     std::vector<std::string> generationMenu, protocolMenu, overviewMenu;
     std::string generation, protocol, overview, project, projectFilled;
-    std::string everyone, choice, preview, evaluate, arrival, infoNow, info;
+    std::string everyone, choice, preview, cancel, designer, evaluate, arrival, infoNow, info, daily;
 };
 
 const CallerTexts kGerman = {.generationMenu = {"alt+z", "v"},
@@ -26,10 +26,13 @@ const CallerTexts kGerman = {.generationMenu = {"alt+z", "v"},
                              .everyone = "Alle Mitarbeiter",
                              .choice = "Mitarbeiter auswählen",
                              .preview = "Vorschau",
+                             .cancel = "Abbruch",
+                             .designer = "Bericht gestalten - ",
                              .evaluate = "Auswerten",
                              .arrival = "Buchen in Echtzeit",
                              .infoNow = "Buchungsinfo jetzt eingeben",
-                             .info = "Buchungsinfo eingeben"};
+                             .info = "Buchungsinfo eingeben",
+                             .daily = "Tagesbericht"};
 const CallerTexts kEnglish = {.generationMenu = {"alt+t", "g"},
                               .protocolMenu = {"alt+r", "i"},
                               .overviewMenu = {"alt+r", "Up", "Up", "Up", "Return"},
@@ -41,10 +44,13 @@ const CallerTexts kEnglish = {.generationMenu = {"alt+t", "g"},
                               .everyone = "All employees",
                               .choice = "Choose employees",
                               .preview = "Preview",
+                              .cancel = "Cancel",
+                              .designer = "Design report - ",
                               .evaluate = "Evaluate",
                               .arrival = "Real-time booking",
                               .infoNow = "Enter booking info now",
-                              .info = "booking info"};
+                              .info = "booking info",
+                              .daily = "Daily report"};
 
 // Keys pressed in the window that is up.
 Action keys(std::vector<std::string> ks) {
@@ -166,6 +172,11 @@ std::vector<Row> reportButtonRows(const CallerTexts& t, const std::string& main)
          .then = focusShown("button", t.preview), .backToMain = false},
     };
     noDataRows(rows, "the preview", t.overview, t.preview, "space");
+    // Enter would print from any control: the blank presses the design button.
+    rows.push_back({.name = "Tab reaches Cancel, Tab again the design button", .open = tabTo("button", t.cancel),
+                    .window = t.overview, .kind = "button", .control = t.cancel, .key = "Tab",
+                    .then = focusShown("button", ""), .backToMain = false});
+    calledRows(rows, "designer", t.overview, "button", "", "space", t.designer);
     rows.push_back({.name = "Esc closes the overview", .window = t.overview, .key = "Escape",
                     .then = closes(t.overview)});
     rows.push_back({.name = "F5 opens the project report", .open = press({}), .window = main, .key = "F5",
@@ -187,6 +198,50 @@ TEST_F(KeyTables, ReportDialogCallsInEnglish) {
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     run("report dialog calls EN", reportButtonRows(kEnglish, mainTitle));
+}
+
+// ---- The calendar of the daily report --------------------------------------------
+
+// The focus is in the calendar, a pop-up without a title over the date
+// field, and shows there.
+Check focusInCalendar() {
+    return [](XSession& s) -> std::string {
+        if (XSession::waitFor(
+                [&] {
+                    const Focus f = s.focus();
+                    return f.visible && f.window.empty() && f.name.find("calendar") != std::string::npos;
+                },
+                3s))
+            return "";
+        return "the focus is on " + XSession::describe(s.focus()) + ", not in the calendar";
+    };
+}
+
+std::vector<Row> calendarRows(const CallerTexts& t, const std::string& main) {
+    return {
+        {.name = "F2 opens the daily report", .open = press({}), .window = main, .key = "F2", .then = opens(t.daily),
+         .backToMain = false},
+        {.name = "Ctrl+F puts the cursor into the date field", .window = t.daily, .key = "ctrl+f",
+         .then = focusOn("field", ""), .backToMain = false},
+        {.name = "F4 opens the calendar with the focus in it", .window = t.daily, .kind = "field", .key = "F4",
+         .then = focusInCalendar(), .backToMain = false},
+        {.name = "Tab keeps the focus in the calendar, visibly", .key = "Tab", .then = focusInCalendar(),
+         .backToMain = false},
+        {.name = "Esc closes the calendar, back in the date field", .key = "Escape",
+         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+        {.name = "Esc closes the daily report", .window = t.daily, .key = "Escape", .then = closes(t.daily)},
+    };
+}
+
+TEST_F(KeyTables, DailyReportCalendar) {
+    loginAs("SUPV", kSupvPassword);
+    run("daily report calendar", calendarRows(kGerman, mainTitle));
+}
+
+TEST_F(KeyTables, DailyReportCalendarInEnglish) {
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("daily report calendar EN", calendarRows(kEnglish, mainTitle));
 }
 
 }  // namespace
