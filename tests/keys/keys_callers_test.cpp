@@ -52,13 +52,6 @@ const CallerTexts kEnglish = {.generationMenu = {"alt+t", "g"},
                               .info = "booking info",
                               .daily = "Daily report"};
 
-// Keys pressed in the window that is up.
-Action keys(std::vector<std::string> ks) {
-    return [ks](XSession& s) {
-        for (const auto& k : ks) s.key(k);
-    };
-}
-
 // The caller's control opens the dialog once with a visible focus, Tab
 // moves it visibly, Esc closes it and the caller has the focus again on the
 // control (kind, name) that opened it.
@@ -87,11 +80,10 @@ std::vector<Row> employeeRows(const CallerTexts& t) {
     rows.push_back({.name = "Esc closes the generation", .window = t.generation, .key = "Escape",
                     .then = closes(t.generation)});
     // The protocol's employee button shows a picture only: it follows the period.
-    rows.push_back({.name = "the menu opens the time-account protocol", .open = press(t.protocolMenu),
-                    .then = opens(t.protocol), .backToMain = false});
-    rows.push_back({.name = "Tab reaches the period, Tab again the employee button", .open = keys({"Tab"}),
-                    .window = t.protocol, .kind = "combo", .key = "Tab", .then = focusShown("button", ""),
-                    .backToMain = false});
+    rows.push_back({.name = "the menu opens the time-account protocol in its period", .open = press(t.protocolMenu),
+                    .then = all({opens(t.protocol), focusShown("combo", "")}), .backToMain = false});
+    rows.push_back({.name = "Tab reaches the employee button", .window = t.protocol, .kind = "combo", .key = "Tab",
+                    .then = focusShown("button", ""), .backToMain = false});
     calledRows(rows, "employee choice", t.protocol, "button", "", "space", t.choice);
     rows.push_back({.name = "Esc closes the protocol", .window = t.protocol, .key = "Escape",
                     .then = closes(t.protocol)});
