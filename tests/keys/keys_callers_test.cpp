@@ -2,8 +2,8 @@
 // button, a check box or a key of their own: the employee choices of the
 // appointment generation and of the time-account protocol, the preview and
 // design buttons of the appointment overview, the project report's
-// evaluation and the booking info that the arrival dialog asks for; in
-// German and English.
+// evaluation, the booking info that the arrival dialog asks for and the
+// daily report's calendar; in German and English.
 #include "keytable.h"
 
 namespace pyx::test::keys {
