@@ -413,10 +413,11 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
                          PresParams{{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
     f->create();
     f->Button->setCaption(xb::Value(74));
-    f->bValid = [d](xb::Date typed, bool, bool) {
+    f->bValid = [d, f](xb::Date typed, bool, bool) {
         if (!typed.empty()) d->Datum = typed;
         TgBerNeu(d, d->cUKz, d->Datum, 0);
-        SetAppFocus(d->oBrowse);
+        // The field is left for its own calendar: the keys stay there.
+        if (!f->oDPick) SetAppFocus(d->oBrowse);
         return true;
     };
     // Enter takes the typed day as leaving the field does.

@@ -595,7 +595,8 @@ IWP* iWrtgPtk() {
     d->nListe = positionIn(l_IWPs, publicText("u_IWP_LiArt"));
     d->nZiel = positionIn(z_IwpZiel, publicText("u_IWP_Ziel"));
     d->setModalState(XBP_DISP_APPMODAL);
-    SetAppFocus(d);
+    // The dialog's own frame shows no focus: the period, its first control, takes it.
+    SetAppFocus(d->ZeitRaum);
     app::setHelpTopic(d, "wertproto_indi.htm");
     gOpen = d;
     return d;
