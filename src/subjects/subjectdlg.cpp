@@ -500,6 +500,7 @@ void PrjZeigen(ProjektSD* oDlg) {
     const int ud = udArea();
     if (ud > 0) POSDS(xb::Value(ud), xb::Value(2), a->get("BV"));
     select(oDlg);
+    oDlg->shownRec = a->eof() ? 0 : a->recNo();
     oDlg->loadRecord();
     const xb::Value info2 = a->get("INFO2");
     oDlg->Info2->setData(xb::Value(info2.isText() ? xb::rtrim(info2.str()) : std::string()));
@@ -668,7 +669,9 @@ SubjectUse usesOf(dbe::WorkArea& bz, double nr) {
 
 void PrjLoeschen(ProjektSD* oDlg) {
     dbe::WorkArea* a = select(oDlg);
-    if (!a || a->eof()) return;
+    if (!a) return;
+    if (oDlg->shownRec > 0 && a->recNo() != oDlg->shownRec) a->goTo(oDlg->shownRec);
+    if (a->eof() || a->deleted()) return;
     // A subject still referred to would leave blank subjects in lists and
     // reports; it is retired by its status instead.
     if (const SubjectUse use = usesOf(*a, a->get("NR").num()); use.bookings > 0 || use.children > 0) {
@@ -686,6 +689,7 @@ void PrjLoeschen(ProjektSD* oDlg) {
                                     xb::Value(1), {}, captions({"IC_JA", "IC_NEIN"}), {}, oDlg);
     if (!(answer.isNum() && answer.num() == 1)) return;
     select(oDlg);
+    a->goTo(oDlg->shownRec > 0 ? oDlg->shownRec : a->recNo());
     if (!REC_LOCK(5)) {
         OK(llr("IC_LOESCHEN"), llr("IC_DASBEARB"), xb::Value(0), oDlg);
         return;

@@ -103,6 +103,9 @@ public:
                       std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
     int64_t nAktDS = 0;
+    // The record the form shows: dialogs opened from the window may move the
+    // shared table, and Del acts on what the user sees.
+    int64_t shownRec = 0;
     VYKsymbolleiste* Symbolleiste = nullptr;
     int UD_ = 0;  // the user table, for the leader box
 

@@ -456,6 +456,22 @@ TEST_F(SubjectDialog, DeleteAsksAndShowsTheSubjectBefore) {
     EXPECT_TRUE(dbe::Deleted());
 }
 
+// A dialog opened from the window (the status change, the label print) may
+// leave the shared table on another subject: Del deletes the one shown.
+TEST_F(SubjectDialog, DeleteTakesTheSubjectShownAfterTheTableWasMoved) {
+    const int64_t a = subject(1, "Alpha");
+    const int64_t b = subject(2, "Beta");
+    test::SicherAnswers sicher([](const std::vector<std::string>&) { return 1; });
+    run({onDlg([](ProjektSD* d) { d->Symbolleiste->Activate(kBtnLast); }), pause(),
+         onDlg([a](ProjektSD* d) { d->table()->goTo(a); }), key(gui::xbeK_DEL), pause(), close()});
+    ASSERT_EQ(sicher.asked.size(), 1u);
+    dbe::DBSELECTAREA("BZ");
+    dbe::DBGOTO(b);
+    EXPECT_TRUE(dbe::Deleted()) << "Beta, the subject shown";
+    dbe::DBGOTO(a);
+    EXPECT_FALSE(dbe::Deleted()) << "Alpha, where the table stood";
+}
+
 // Alpha is the parent of Gamma, Beta has two bookings: neither is deleted,
 // and the box says what refers to it.
 TEST_F(SubjectDialog, ASubjectStillReferredToIsNotDeleted) {
