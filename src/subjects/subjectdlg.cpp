@@ -587,7 +587,9 @@ bool PrjPruefen(ProjektSD* oDlg) {
 
 bool PrjSpeichern(ProjektSD* oDlg) {
     dbe::WorkArea* a = select(oDlg);
-    if (!a || a->eof()) return false;
+    if (!a) return false;
+    if (oDlg->shownRec > 0 && a->recNo() != oDlg->shownRec) a->goTo(oDlg->shownRec);
+    if (a->eof()) return false;
     const int64_t rec = a->recNo();
     const std::string name = xb::upper(xb::alltrim(oDlg->Bez->editBuffer()));
     // Every name is tested, a rename as well as a new subject: bookings find

@@ -472,6 +472,23 @@ TEST_F(SubjectDialog, DeleteTakesTheSubjectShownAfterTheTableWasMoved) {
     EXPECT_FALSE(dbe::Deleted()) << "Alpha, where the table stood";
 }
 
+// The same for Ctrl+S: the typed change goes into the subject shown.
+TEST_F(SubjectDialog, SaveWritesTheSubjectShownAfterTheTableWasMoved) {
+    const int64_t a = subject(1, "Alpha");
+    const int64_t b = subject(2, "Beta");
+    test::Boxes boxes;
+    test::SicherAnswers sicher([](const std::vector<std::string>&) { return 2; });  // no save at the close
+    run(join({{onDlg([](ProjektSD* d) { d->Symbolleiste->Activate(kBtnLast); }), pause()},
+              type([](ProjektSD* d) { return d->Info1; }, "geaendert", [](ProjektSD* d) { return d->Bez; }),
+              {onDlg([a](ProjektSD* d) { d->table()->goTo(a); }), key(19), pause(), close()}}));
+    EXPECT_TRUE(boxes.seen.empty()) << (boxes.seen.empty() ? QString() : boxes.seen.front().text).toStdString();
+    EXPECT_TRUE(sicher.asked.empty()) << "saved, the close asks nothing";
+    EXPECT_EQ(xb::rtrim(field(b, "INFO1").str()), "geaendert");
+    EXPECT_EQ(name(b), "Beta");
+    EXPECT_EQ(name(a), "Alpha");
+    EXPECT_NE(xb::rtrim(field(a, "INFO1").str()), "geaendert");
+}
+
 // Alpha is the parent of Gamma, Beta has two bookings: neither is deleted,
 // and the box says what refers to it.
 TEST_F(SubjectDialog, ASubjectStillReferredToIsNotDeleted) {
