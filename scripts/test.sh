@@ -9,7 +9,10 @@
 set -uo pipefail
 build="${1:-build}"
 jobs="${2:-$(nproc)}"
-xjobs="${PYX_XSERVER_JOBS:-$(( jobs * 2 > 6 ? jobs * 2 : 6 ))}"
+# Twice the cores, at least 6 and at most 24: many more servers at once load
+# even a large machine more than it gains.
+xjobs=$(( jobs * 2 > 6 ? jobs * 2 : 6 ))
+xjobs="${PYX_XSERVER_JOBS:-$(( xjobs > 24 ? 24 : xjobs ))}"
 log="$build/ctest.log"
 start=$(date +%s)
 : >"$log"
