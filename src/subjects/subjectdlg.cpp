@@ -585,10 +585,18 @@ bool PrjPruefen(ProjektSD* oDlg) {
     return result;
 }
 
+// Dialogs opened from the window may have moved the shared table: saving
+// and deleting act on the subject the form shows.
+namespace {
+void backToShown(ProjektSD* oDlg, dbe::WorkArea& a) {
+    if (oDlg->shownRec > 0 && a.recNo() != oDlg->shownRec) a.goTo(oDlg->shownRec);
+}
+}  // namespace
+
 bool PrjSpeichern(ProjektSD* oDlg) {
     dbe::WorkArea* a = select(oDlg);
     if (!a) return false;
-    if (oDlg->shownRec > 0 && a->recNo() != oDlg->shownRec) a->goTo(oDlg->shownRec);
+    backToShown(oDlg, *a);
     if (a->eof()) return false;
     const int64_t rec = a->recNo();
     const std::string name = xb::upper(xb::alltrim(oDlg->Bez->editBuffer()));
@@ -672,7 +680,7 @@ SubjectUse usesOf(dbe::WorkArea& bz, double nr) {
 void PrjLoeschen(ProjektSD* oDlg) {
     dbe::WorkArea* a = select(oDlg);
     if (!a) return;
-    if (oDlg->shownRec > 0 && a->recNo() != oDlg->shownRec) a->goTo(oDlg->shownRec);
+    backToShown(oDlg, *a);
     if (a->eof() || a->deleted()) return;
     // A subject still referred to would leave blank subjects in lists and
     // reports; it is retired by its status instead.
@@ -691,7 +699,7 @@ void PrjLoeschen(ProjektSD* oDlg) {
                                     xb::Value(1), {}, captions({"IC_JA", "IC_NEIN"}), {}, oDlg);
     if (!(answer.isNum() && answer.num() == 1)) return;
     select(oDlg);
-    a->goTo(oDlg->shownRec > 0 ? oDlg->shownRec : a->recNo());
+    backToShown(oDlg, *a);
     if (!REC_LOCK(5)) {
         OK(llr("IC_LOESCHEN"), llr("IC_DASBEARB"), xb::Value(0), oDlg);
         return;
