@@ -120,8 +120,8 @@ xb::Value DBchoice(const xb::Value& top, const xb::Value& left, const xb::Value&
             c.block = [name] { return dbe::fieldGet(name); };
             int pos = dbe::FIELDPOS(name);
             if (pos > 0) {
-                xb::Value v = dbe::FIELDGET(pos);
-                if (v.isText()) c.width = int(v.str().size());
+                // Every kind of field is as wide as it shows, not only text.
+                c.width = int(term::cellText(dbe::FIELDGET(pos)).size());
             }
         } else if (f.isBlock()) {
             xb::Value blk = f;

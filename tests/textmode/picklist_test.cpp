@@ -2,6 +2,7 @@
 // index search of an entry field, on a real DBF with NTX orders.
 #include <sys/wait.h>
 
+#include "platform/xbase/dates.h"
 #include "textmode_env.h"
 
 using namespace tmtest;
@@ -236,6 +237,44 @@ TEST_F(PickTest, EmptyTable) {
     EXPECT_EQ(choice({}, {}, {}, xb::Value("NAME")).str(), "          ");
     keys({term::K_ESC});
     EXPECT_EQ(choice({}, {}, {}, xb::Value("NAME")).str(), "");
+}
+
+// A date column shows the date in the program's format (blank when empty), a
+// number column the field's width and decimals, a logical T or F; each is as
+// wide as its field, so the columns after it stand where they belong.
+TEST_F(PickTest, DateNumberAndLogicalColumnsShowTheirFields) {
+    dbe::DBCREATE("LEUTE.DBF", dbe::Structure{{"ID", 'C', 4, 0}, {"GEBOREN", 'D', 8, 0}, {"MK1", 'N', 8, 2},
+                                              {"AKTIV", 'L', 1, 0}, {"ORT", 'C', 5, 0}});
+    dbe::DBUSEAREA(true, "", "LEUTE.DBF", "LT", false);
+    const xb::Date born = xb::makeDate(1980, 5, 12);
+    dbe::DBAPPEND();
+    dbe::fieldPut("ID", xb::Value("A1"));
+    dbe::fieldPut("GEBOREN", xb::Value(born));
+    dbe::fieldPut("MK1", xb::Value(35.74));
+    dbe::fieldPut("AKTIV", xb::Value(true));
+    dbe::fieldPut("ORT", xb::Value("Bonn"));
+    dbe::DBAPPEND();
+    dbe::fieldPut("ID", xb::Value("B2"));
+    dbe::fieldPut("MK1", xb::Value(5.0));
+    dbe::fieldPut("AKTIV", xb::Value(false));
+    dbe::fieldPut("ORT", xb::Value("Ulm"));
+    dbe::DBCOMMIT();
+    dbe::DBGOTOP();
+    const std::string date = xb::dtoc(born), none = xb::dtoc(xb::Date{});
+    ASSERT_FALSE(xb::alltrim(date).empty());
+    term::setColor("W/B,+W/R");
+    bool looked = false;
+    screen_->beforeKey = [&](int k) {
+        if (k != term::K_ENTER) return;
+        looked = true;
+        expectText(5, 10, "A1   " + date + "    35.74 T Bonn ");
+        expectText(6, 10, "B2   " + none + "     5.00 F Ulm  ");
+    };
+    keys({term::K_ENTER});
+    const xb::Value flds = xb::Value::array(
+        {xb::Value("ID"), xb::Value("GEBOREN"), xb::Value("MK1"), xb::Value("AKTIV"), xb::Value("ORT")});
+    EXPECT_EQ(choice({}, {}, {}, flds).str(), "A1  ");
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(PickTest, OptionLists) {

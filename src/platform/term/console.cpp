@@ -8,7 +8,9 @@
 #include <map>
 
 #include "platform/term/term.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/rtl.h"
 
 namespace pyx::term {
 
@@ -501,13 +503,21 @@ void Browse::goBottom() {
     refreshAll();
 }
 
+std::string cellText(const xb::Value& v) {
+    if (v.isText()) return v.str();
+    if (v.isNum()) return xb::str(v);
+    if (v.isDate()) return xb::dtoc(v.date());
+    if (v.isLogical()) return v.logical() ? "T" : "F";
+    return {};
+}
+
 void Browse::layout() {
     widths_.clear();
     for (auto& c : columns) {
         int w = c.width;
         if (w <= 0) {
             xb::Value v = c.block ? c.block() : xb::Value();
-            w = std::max<int>(int(c.heading.size()), int(v.isText() ? v.str().size() : 10));
+            w = std::max<int>(int(c.heading.size()), v.isNil() ? 10 : int(cellText(v).size()));
             c.width = w;
         }
         widths_.push_back(w);
@@ -592,9 +602,7 @@ void Browse::drawRow(int r, bool data) {
             x += int(colSep.size());
         }
         xb::Value v = columns[i - 1].block ? columns[i - 1].block() : xb::Value();
-        std::string t = v.isText() ? v.str()
-                        : v.isNum() ? std::to_string(int64_t(v.num()))
-                        : v.isLogical() ? (v.logical() ? "T" : "F") : "";
+        std::string t = cellText(v);
         t.resize(size_t(widths_[i - 1]), ' ');
         if (x + int(t.size()) > nLeft + width) t.resize(size_t(std::max(0, nLeft + width - x)));
         sayAttr(y, x, t, (r == rowPos && i == colPos) ? k.enh : k.std);

@@ -208,6 +208,9 @@ int achoice(int top, int left, int bottom, int right, const std::vector<std::str
             const xb::Value& selectable = true, const ListHandler& handler = {}, int start = 1);
 
 // ---- Table browse ---------------------------------------------------------------
+// A value as a browse cell shows it: a number in its width and decimals, a
+// date in the program's date format (blank when empty), a logical as T or F.
+std::string cellText(const xb::Value& v);
 struct Column {
     std::string heading;
     std::function<xb::Value()> block;
