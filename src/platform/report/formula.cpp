@@ -95,7 +95,23 @@ xb::Value fTransform(std::vector<xb::Value>& a) {
     return xb::Value(t);
 }
 
-const xb::FunctionInfo kOwn[] = {{"DateToJulian", fDateToJulian},
+// Val() reads a number text as Str() and Transform() print it: where the
+// language writes a decimal comma, a text holding one drops its thousands
+// points and takes the comma as the decimal sign. A text without a comma
+// (a stored "7.50") reads as before.
+xb::Value fVal(std::vector<xb::Value>& a) {
+    if (!forReader() || !lang::decimalComma() || a.empty() || !a[0].isText() ||
+        a[0].str().find(',') == std::string::npos)
+        return xb::callFunction("Val", a);
+    std::string t;
+    for (char c : a[0].str())
+        if (c != '.') t += c == ',' ? '.' : c;
+    std::vector<xb::Value> args{xb::Value(t)};
+    return xb::callFunction("Val", args);
+}
+
+const xb::FunctionInfo kOwn[] = {{"Val", fVal},
+                                 {"DateToJulian", fDateToJulian},
                                  {"Date", fDate},
                                  {"Page", fPage},
                                  {"TotalPages", fTotalPages},

@@ -230,6 +230,53 @@ TEST_F(ReportTest, NumbersOnPaperFollowTheLanguage) {
     lang::setCurrentLibrary("ZELng_DE.DLL");
 }
 
+// Val() on paper reads back what Str() and Transform() print there, in the
+// language's decimal sign; a text with a point still reads as before.
+TEST_F(ReportTest, ValOnPaperReadsWhatStrPrints) {
+    struct Case {
+        const char* library;
+        const char* printed;
+    };
+    const Case cases[] = {{"ZELng_DE.DLL", "A=3,00 B=1.234,50 C=7,50 D=0,25"},
+                          {"ZELng_EN.DLL", "A=3.00 B=1,234.50 C=7.50 D=0.25"}};
+    std::string proj = write("VAL.LST", "[Project]\nKind=List\nLastModified=\nPage=A4,Portrait,15,15,15,15\n"
+                                        "[Column]\nHeading=\nWidth=30\n"
+                                        "Value=\"A=\" + LTrim(Str(Val(Str(Hours,8,2)) * 2, 8, 2))\n"
+                                        "[Column]\nHeading=\nWidth=40\n"
+                                        "Value=\"B=\" + LTrim(Transform(Val(Transform(Worth, \"9999.99\")), \"99,999.99\"))\n"
+                                        "[Column]\nHeading=\nWidth=30\n"
+                                        "Value=\"C=\" + LTrim(Str(Val(\"7.50\"), 8, 2))\n"
+                                        "[Column]\nHeading=\nWidth=30\n"
+                                        "Value=\"D=\" + LTrim(Str(Val(Share), 8, 2))\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        lang::loadLibrary(c.library);
+        lang::setCurrentLibrary(c.library);
+        int h = open();
+        LLDEFINEFIELDEXT(h, "Hours", "1.5", LL_NUMERIC, 0);
+        LLDEFINEFIELDEXT(h, "Worth", "1234.5", LL_NUMERIC, 0);
+        LLDEFINEFIELDEXT(h, "Share", lang::decimalComma() ? "0,25" : "0.25", LL_TEXT, 0);
+        const std::string pdf = std::string("val-") + c.library + ".pdf";
+        ASSERT_EQ(startPdf(h, LL_PROJECT_LIST, proj, pdf), LL_OK);
+        LLPRINT(h);
+        EXPECT_EQ(LLPRINTFIELDS(h), LL_OK);
+        LLPRINTFIELDSEND(h);
+        ASSERT_EQ(LLPRINTEND(h, 0), LL_OK);
+        std::string words;
+        for (const auto& page : pdfWords(path(pdf)))
+            for (const Word& w : page) words += (words.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(words, c.printed);
+        // Evaluated for the program, both keep the point.
+        int e = LLEXPRPARSE(h, "Str(Val(\"1,50\") + Val(\"1.50\"), 6, 2)", false);
+        ASSERT_GT(e, 0);
+        std::string buffer;
+        ASSERT_EQ(LLEXPREVALUATE(h, e, buffer, 40), LL_OK);
+        EXPECT_EQ(std::string(buffer.c_str()), "  2.50");
+        LLEXPRFREE(h, e);
+    }
+    lang::setCurrentLibrary("ZELng_DE.DLL");
+}
+
 TEST_F(ReportTest, RefusedFormulaPrintsNothingAndIsReported) {
     std::string proj = write("BAD.LST", "[Project]\nKind=List\nLastModified=\nPage=A4,Portrait,15,15,15,15\n"
                                         "[Column]\nHeading=\nWidth=50\nValue=FErase(\"x\")\n"
