@@ -41,6 +41,7 @@ struct Column {
     std::optional<Font> font;
     std::optional<Align> align;
     std::string fill;     // formula: the cell gets a light grey ground while it is true
+    bool wrap = false;    // a text wider than the cell goes on in further lines of the cell
     friend bool operator==(const Column&, const Column&) = default;
 };
 
@@ -82,6 +83,10 @@ std::optional<std::pair<double, double>> pageFormatSize(const std::string& name)
 std::vector<std::string> pageFormats();
 // Line height in mm of a font.
 double lineHeight(const Font& f);
+// A cell's text broken at blanks into lines that fit widthMm in the font (a
+// word wider than the cell is broken where it must); the text's leading
+// blanks indent every line. One line for a text that fits.
+std::vector<std::string> wrapLines(const Font& f, double widthMm, const std::string& utf8);
 
 // ---- Declarations and formulas -----------------------------------------------
 class Decls {

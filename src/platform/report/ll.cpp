@@ -689,39 +689,62 @@ int LLPRINTFIELDS(int h) {
     Run& r = *j->run;
     if (r.proj.label) return labelPrint(*j, r);
     if (!r.pageOpen) openPage(r);
-    // The lines of this record: every line whose condition holds.
-    std::vector<size_t> chosen;
+    // The lines of this record: every line whose condition holds, each cell's
+    // text already broken into the lines a wrapping cell needs.
+    struct Chosen {
+        size_t line;
+        double height;
+        std::vector<std::vector<std::string>> cells;
+        std::vector<bool> fills;
+    };
+    std::vector<Chosen> chosen;
     double height = 0;
+    const int pageNo = int(r.pages.size()) - r.runFirst.back();
     for (size_t i = 0; i < r.lines.size(); ++i) {
         if (!evalBool(*j, r.lines[i].when)) continue;
         const LineDef& l = r.proj.lines[i];
         double lh = 0;
         for (const Column& c : l.columns) lh = std::max(lh, lineHeight(fontOf(c.font, l.font)));
         if (lh <= 0) continue;
-        chosen.push_back(i);
-        height += lh;
+        Chosen ch{i, lh, {}, {}};
+        for (size_t c = 0; c < l.columns.size(); ++c) {
+            const Column& col = l.columns[c];
+            std::string s = evalText(*j, r.lines[i].values[c], j->decls, pageNo, 0);
+            const Font f = fontOf(col.font, l.font);
+            std::vector<std::string> parts =
+                col.wrap && !s.empty() ? wrapLines(f, col.width, s) : std::vector<std::string>{std::move(s)};
+            ch.height = std::max(ch.height, lineHeight(f) * double(parts.size()));
+            ch.cells.push_back(std::move(parts));
+            ch.fills.push_back(!col.fill.empty() && evalBool(*j, r.lines[i].fills[c]));
+        }
+        height += ch.height;
+        chosen.push_back(std::move(ch));
     }
     if (chosen.empty()) return LL_OK;
     if (r.y + height > r.bodyBottom + 1e-6 && r.linesOnPage > 0) return LL_WRN_REPEAT_DATA;
     if (r.linesOnPage == 0) snapshot(*j, r);
     Page& page = r.pages.back();
-    for (size_t i : chosen) {
-        const LineDef& l = r.proj.lines[i];
-        double lh = 0;
-        for (const Column& c : l.columns) lh = std::max(lh, lineHeight(fontOf(c.font, l.font)));
+    for (Chosen& ch : chosen) {
+        const LineDef& l = r.proj.lines[ch.line];
         double x = r.proj.ml;
-        // A line higher than the page prints cut at the body's end.
-        double hh = std::min(lh, r.bodyBottom - r.y);
         for (size_t c = 0; c < l.columns.size(); ++c) {
             const Column& col = l.columns[c];
-            std::string s = evalText(*j, r.lines[i].values[c], j->decls, int(r.pages.size()) - r.runFirst.back(), 0);
-            const bool fill = !col.fill.empty() && evalBool(*j, r.lines[i].fills[c]);
-            if ((!s.empty() || fill) && hh > 0)
-                page.texts.push_back({x, r.y, col.width, hh, std::move(s), fontOf(col.font, l.font),
-                                      col.align.value_or(Align::Left), fill});
+            const Font f = fontOf(col.font, l.font);
+            const double step = ch.cells[c].size() > 1 ? lineHeight(f) : ch.height;
+            for (size_t k = 0; k < ch.cells[c].size(); ++k) {
+                const double top = r.y + step * double(k);
+                // A line higher than the page prints cut at the body's end.
+                const double hh = std::min(k + 1 < ch.cells[c].size() ? step : ch.height - step * double(k),
+                                           r.bodyBottom - top);
+                std::string& s = ch.cells[c][k];
+                const bool fill = ch.fills[c] && k == 0;
+                if ((!s.empty() || fill) && hh > 0)
+                    page.texts.push_back({x, top, col.width, fill ? std::min(ch.height, r.bodyBottom - top) : hh,
+                                          std::move(s), f, col.align.value_or(Align::Left), fill});
+            }
             x += col.width;
         }
-        r.y += lh;
+        r.y += ch.height;
     }
     ++r.linesOnPage;
     r.contentPrinted = true;

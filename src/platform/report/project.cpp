@@ -183,6 +183,7 @@ std::string writeProjectText(const Project& p) {
             if (!c.fill.empty()) line("Fill=" + c.fill);
             if (c.font) line("Font=" + fontText(*c.font));
             if (c.align) line(std::string("Align=") + alignText(*c.align));
+            if (c.wrap) line("Wrap=1");
         }
     }
     return o;
@@ -317,6 +318,9 @@ bool parseProject(const std::string& text, Project& out, std::string* why) {
                 Align a;
                 if (!parseAlign(val, a)) return fail(lineNo, "bad alignment " + val);
                 c.align = a;
+            } else if (key == "Wrap") {
+                if (val != "0" && val != "1") return fail(lineNo, "bad wrap " + val);
+                c.wrap = val == "1";
             } else {
                 return fail(lineNo, "unknown key " + key);
             }

@@ -2,6 +2,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QPageLayout>
@@ -120,7 +121,72 @@ void paintAll(QPainter& painter, QPagedPaintDevice& dev, const std::vector<Page>
     }
 }
 
+// Width of a text in drawing units, with the advances the glyph runs use.
+double advanceOf(const QFont& font, const QString& text) {
+    GlyphCache& g = glyphsFor(font);
+    if (!g.raw.isValid()) return QFontMetricsF(font).horizontalAdvance(text);
+    double x = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        auto it = g.glyphs.find(u);
+        if (it == g.glyphs.end()) {
+            QList<quint32> one = g.raw.glyphIndexesForString(QString(c));
+            if (one.size() != 1 || one[0] == 0) return QFontMetricsF(font).horizontalAdvance(text);
+            QList<QPointF> adv = g.raw.advancesForGlyphIndexes(one);
+            it = g.glyphs.emplace(u, std::make_pair(one[0], adv.isEmpty() ? 0.0 : adv[0].x())).first;
+        }
+        x += it->second.second;
+    }
+    return x;
+}
+
 }  // namespace
+
+std::vector<std::string> wrapLines(const Font& f, double widthMm, const std::string& utf8) {
+    const QFont& font = fontFor(f);
+    const QString text = QString::fromStdString(utf8);
+    const double width = widthMm * kUnit;
+    if (text.isEmpty() || advanceOf(font, text) <= width) return {utf8};
+    qsizetype lead = 0;
+    while (lead < text.size() && text[lead] == ' ') ++lead;
+    const QString indent = text.left(lead);
+    const double indentW = advanceOf(font, indent);
+    // An indent that leaves no room is dropped after the first line.
+    const QString rest = indentW < width / 2 ? indent : QString();
+    std::vector<std::string> out;
+    QString line = indent;
+    bool lineHasWord = false;
+    auto flush = [&] {
+        out.push_back(line.toStdString());
+        line = rest;
+        lineHasWord = false;
+    };
+    const QStringList words = text.mid(lead).split(' ', Qt::SkipEmptyParts);
+    for (QString word : words) {
+        QString candidate = line + (lineHasWord ? " " : "") + word;
+        if (advanceOf(font, candidate) <= width) {
+            line = candidate;
+            lineHasWord = true;
+            continue;
+        }
+        if (lineHasWord) flush();
+        // The word alone on its line; one wider than the cell is cut into pieces.
+        while (advanceOf(font, line + word) > width) {
+            qsizetype n = 1;
+            while (n < word.size() && advanceOf(font, line + word.left(n + 1)) <= width) ++n;
+            line += word.left(n);
+            word = word.mid(n);
+            lineHasWord = true;
+            flush();
+        }
+        if (!word.isEmpty()) {
+            line += word;
+            lineHasWord = true;
+        }
+    }
+    if (lineHasWord || out.empty()) out.push_back(line.toStdString());
+    return out;
+}
 
 void paintPage(QPainter& p, const Page& page, double pxPerMm) {
     p.save();

@@ -22,7 +22,7 @@ const char* kSample =
     "[Project]\r\nKind=List\r\nLastModified=01.01.2000, 00:00:00\r\nPage=A4,Landscape,15,12.5,15,15\r\n"
     "[Text]\r\nBand=Header\r\nRect=0,0,180,7\r\nValue=DbaBn\r\nFont=Liberation Sans,14,1\r\nAlign=Center\r\n"
     "[Text]\r\nBand=TableEnd\r\nRect=0,1,100,5\r\nValue=\"Summe\"\r\n"
-    "[Column]\r\nHeading=SpTitBetreff\r\nWidth=60\r\nValue=EBZ->BEZ\r\n"
+    "[Column]\r\nHeading=SpTitBetreff\r\nWidth=60\r\nValue=EBZ->BEZ\r\nWrap=1\r\n"
     "[Column]\r\nHeading=\r\nWidth=20.5\r\nValue=Std\r\nAlign=Right\r\n"
     "[Line]\r\nWhen=IstSumme\r\nFont=Liberation Sans,10,1\r\n"
     "[Column]\r\nHeading=\r\nWidth=80.5\r\nValue=Summe\r\n";
@@ -32,6 +32,8 @@ TEST_F(ReportTest, SaveWritesTheStampOfTheClockAndTheFileRoundTrips) {
     ASSERT_TRUE(parseProject(kSample, p));
     ASSERT_EQ(p.lines.size(), 2u);
     EXPECT_EQ(p.lines[1].when, "IstSumme");
+    EXPECT_TRUE(p.lines[0].columns[0].wrap);
+    EXPECT_FALSE(p.lines[0].columns[1].wrap);
     EXPECT_EQ(writeProjectText(p), kSample);  // fixed order, CR LF
     FixedClock clock;
     xb::setClock(&clock);

@@ -2,6 +2,8 @@
 // the row fields of each booking and sum line, the print run into the
 // preview (PDF read back), and the dialog offscreen.
 #include <QApplication>
+#include <map>
+#include <regex>
 #include <QTest>
 #include <QTimer>
 
@@ -285,6 +287,45 @@ TEST_F(JournalPrint, EachEmployeeGetsHisBlockWithASumLine) {
     EXPECT_NE(lineWith("Summe", "1,25"), "") << text;
     // Adler comes before Berg: the walk goes by name.
     EXPECT_LT(text.find("Adler Bert"), text.find("Berg Anna"));
+}
+
+// Both infos of a subject, long together, stay inside the page: the Info
+// column goes on in further lines of the booking, on both pages.
+TEST_F(JournalPrint, LongInfosWrapInsideTheirColumn) {
+    const std::string info1 = "Kundenportal Anmeldung Fehlerliste Abstimmung";
+    std::string info2;
+    for (int i = 1; i <= 18; ++i) info2 += "Wortteil" + std::to_string(i) + " ";
+    subject(1, {{"INFO1", xb::Value(info1)}, {"INFO2", xb::Value(info2)}});
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "12:30", "17:00", 2);
+    openSet();
+    struct Case {
+        int page;
+        double rightMm;  // the page's right margin
+    };
+    for (Case c : {Case{1, 210 - 15}, Case{2, 297 - 15}}) {
+        SCOPED_TRACE(c.page);
+        const auto pdfs = print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), c.page, ".t.", false);
+        ASSERT_EQ(pdfs.size(), 1u);
+        keepPage(pdfs[0], "journal_wrapped_info" + std::to_string(c.page));
+        const std::string html = ll::test::run("pdftotext -bbox '" + pdfs[0] + "' - 2>/dev/null");
+        std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+        std::map<std::string, std::pair<double, double>> seen;  // word: its right edge and top
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+            seen[(*it)[4].str()] = {std::stod((*it)[3].str()), std::stod((*it)[2].str())};
+        const double right = c.rightMm / 25.4 * 72;
+        std::vector<std::string> words;
+        for (const char* w : {"Kundenportal", "Anmeldung", "Fehlerliste", "Abstimmung"}) words.push_back(w);
+        for (int i = 1; i <= 18; ++i) words.push_back("Wortteil" + std::to_string(i));
+        for (const std::string& w : words) {
+            auto at = seen.find(w);
+            ASSERT_NE(at, seen.end()) << w << " missing in:\n" << html;
+            EXPECT_LE(at->second.first, right + 0.5) << w << " runs past the margin";
+        }
+        // The booking after it starts below the last line of the info.
+        ASSERT_TRUE(seen.count("Verwaltung"));
+        EXPECT_GT(seen["Verwaltung"].second, seen["Wortteil18"].second);
+    }
 }
 
 TEST_F(JournalPrint, TheSecondPageListsTheSameBookings) {
