@@ -1,6 +1,8 @@
 # make test  : install what is missing, configure, build, run every test
 # make demo  : build the program and its tools, make demo-data/ and start the program there
 # make demo-server : the same on a private PostgreSQL cluster under demo-server/
+# make install     : build the programs and install them under PREFIX (/usr/local)
+# make package     : build the Debian package pyx32_*.deb in PACKAGE_DIR (build-package/)
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # Optimised without debug information: with it every object and test
@@ -12,7 +14,12 @@ BUILD_TYPE ?= Release
 # text-mode console the README offers.
 DEMO_TARGETS = PYX32 pyxsetup pyxgen pyxmove pyxterm
 
-.PHONY: deps configure build build-demo test demo demo-server bench clean
+PREFIX ?= /usr/local
+# The package is built in a tree of its own without the tests, so it needs
+# only the programs compiled (with ccache, mostly from the main build's cache).
+PACKAGE_DIR ?= build-package
+
+.PHONY: deps configure build build-demo test demo demo-server bench install package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -39,5 +46,15 @@ demo-server: build-demo
 bench: build
 	bash scripts/bench.sh $(BUILD)
 
+install: build-demo
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DPYX_BUILD_TESTS=OFF -DPYX_BUILD_BENCH=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
+	@ls $(PACKAGE_DIR)/pyx32_*.deb
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_DIR)

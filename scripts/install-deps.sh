@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; only what is missing.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build ccache pkg-config
+pkgs=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev libgl-dev libxkbcommon-dev libxcb1-dev
       libcurl4-openssl-dev libncurses-dev libssl-dev

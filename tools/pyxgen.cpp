@@ -37,6 +37,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/resources.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
@@ -405,16 +406,11 @@ private:
     // wizard (Stammdaten/Projekte, the printer button), so labels print at once.
     void makeLabelTemplate() {
         std::string content;
-        std::error_code ec;
-        for (fs::path p = fs::read_symlink("/proc/self/exe", ec).parent_path(); !ec && !p.empty(); p = p.parent_path()) {
-            std::ifstream in(p / "resources" / "reports" / "PRET.LBL", std::ios::binary);
-            if (in) {
-                std::ostringstream ss;
-                ss << in.rdbuf();
-                content = ss.str();
-                break;
-            }
-            if (p == p.root_path()) break;
+        if (const std::string dir = xb::resourceDir("reports", "PRET.LBL"); !dir.empty()) {
+            std::ifstream in(fs::path(dir) / "PRET.LBL", std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            content = ss.str();
         }
         if (content.empty()) return;
         // The stamp of its "LastModified=dd.mm.yyyy, hh:mm:ss" line, as yyyymmddhhmmss.

@@ -33,6 +33,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/win/registry.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/resources.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
@@ -306,18 +307,7 @@ std::vector<Table> tables(const std::string& period, const std::string& year, xb
 
 // The shipped definition files (resources/store: $PYX_RESOURCES/store, else
 // the nearest resources/store above the program) go into the new store.
-std::string resourcesDir(const char* sub) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) return (fs::path(env) / sub).string();
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-            if (fs::is_directory(p / "resources" / sub, ec)) return (p / "resources" / sub).string();
-            if (p == p.root_path()) break;
-        }
-    return {};
-}
+std::string resourcesDir(const char* sub) { return pyx::xb::resourceDir(sub); }
 std::string storeDefaultsDir() { return resourcesDir("store"); }
 
 // The standard colour files of the text-mode screens (resources/textmode)

@@ -15,6 +15,7 @@
 #include "platform/gui/style.h"
 #include "platform/gui/window_p.h"
 #include "platform/lang/lang.h"
+#include "platform/xbase/resources.h"
 
 namespace pyx::gui {
 
@@ -30,16 +31,7 @@ std::vector<std::filesystem::path> bitmapDirs() {
     std::vector<fs::path> dirs;
     if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) dirs.push_back(fs::path(env) / "bitmaps");
     dirs.push_back(fs::path(lang::languageDir()).parent_path() / "bitmaps");
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-            if (fs::is_directory(p / "resources" / "bitmaps", ec)) {
-                dirs.push_back(p / "resources" / "bitmaps");
-                break;
-            }
-            if (p == p.root_path()) break;
-        }
+    if (std::string dir = xb::resourceDir("bitmaps"); !dir.empty()) dirs.push_back(dir);
     return dirs;
 }
 

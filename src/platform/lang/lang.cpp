@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/resources.h"
 
 namespace pyx::lang {
 
@@ -34,16 +35,8 @@ bool isBlank(std::string_view s) {
 }
 
 std::string searchDir() {
-    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) return (fs::path(env) / "lang").string();
+    if (std::string dir = xb::resourceDir("lang", std::string(kFallbackCode) + ".txt"); !dir.empty()) return dir;
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-            fs::path cand = p / "resources" / "lang";
-            if (fs::exists(cand / (std::string(kFallbackCode) + ".txt"), ec)) return cand.string();
-            if (p == p.root_path()) break;
-        }
-    }
     return (fs::current_path(ec) / "resources" / "lang").string();
 }
 

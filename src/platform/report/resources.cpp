@@ -14,6 +14,7 @@
 #include "platform/lang/lang.h"
 #include "platform/report/internal.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/resources.h"
 #include "platform/xbase/functions.h"
 
 namespace fs = std::filesystem;
@@ -25,16 +26,8 @@ std::mutex gMu;
 std::string gDir;
 
 std::string searchDir() {
-    if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) return (fs::path(env) / "reports").string();
+    if (std::string dir = xb::resourceDir("reports"); !dir.empty()) return dir;
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-            fs::path cand = p / "resources" / "reports";
-            if (fs::is_directory(cand, ec)) return cand.string();
-            if (p == p.root_path()) break;
-        }
-    }
     return (fs::current_path(ec) / "resources" / "reports").string();
 }
 
