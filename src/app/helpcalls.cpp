@@ -88,6 +88,14 @@ gui::XbpHelpLabel* setHelpTopic(gui::XbpWindow* dialog, const std::string& topic
     });
 }
 
+HelpTopicScope::HelpTopicScope(const std::string& topic) : label_(std::make_unique<gui::XbpHelpLabel>(topic)) {
+    label_->create();
+    label_->helpObject = AUFRUFHILFE();
+    scope_ = std::make_unique<gui::HelpScope>(label_.get());
+}
+
+HelpTopicScope::~HelpTopicScope() = default;
+
 std::string helpFileName(const std::string& exeDir, const std::string& name) {
     std::error_code ec;
     return std::filesystem::exists(exeDir + name, ec) ? exeDir + name : name;

@@ -3,6 +3,7 @@
 // the calls that open a page from the menu and from the login, the box shown
 // when the help cannot be opened, and the rule by which a dialog names its
 // help page.
+#include <memory>
 #include <string>
 
 #include "platform/xbase/value.h"
@@ -11,6 +12,7 @@ namespace pyx::gui {
 class XbpHelp;
 class XbpHelpLabel;
 class XbpWindow;
+class HelpScope;
 }  // namespace pyx::gui
 
 namespace pyx::app {
@@ -22,6 +24,8 @@ inline constexpr const char* LOGIN_HELP_FILE = "pyxlogin.chm";
 inline constexpr const char* LOGIN_HELP_TITLE = "P:Y:X Login";
 inline constexpr const char* LOGIN_HELP_TOPIC = "pyxstart.htm";
 inline constexpr const char* START_TOPIC = "einstieg.htm";
+inline constexpr const char* PERIOD_TOPIC = "periodenwechsel.htm";
+inline constexpr const char* EXCHANGE_TOPIC = "datenaustausch.htm";
 
 // The help label a dialog made most recently (each dialog keeps its own).
 extern gui::XbpHelpLabel* oHlp;
@@ -41,6 +45,21 @@ void HTMLERROR(const xb::Value& title = {}, const xb::Value& text = {});
 // and owned by the window), its help object the single one, the window's
 // helpLink the label. Returns the label.
 gui::XbpHelpLabel* setHelpTopic(gui::XbpWindow* dialog, const std::string& topic);
+
+// The help page of a task whose dialogs have none of their own (the period
+// change and the data exchange run through the shared parameter dialog and
+// file choices): F1 in them shows the topic while the scope lives.
+class HelpTopicScope {
+public:
+    explicit HelpTopicScope(const std::string& topic);
+    ~HelpTopicScope();
+    HelpTopicScope(const HelpTopicScope&) = delete;
+    HelpTopicScope& operator=(const HelpTopicScope&) = delete;
+
+private:
+    std::unique_ptr<gui::XbpHelpLabel> label_;
+    std::unique_ptr<gui::HelpScope> scope_;
+};
 
 // The program help file's name: c_ExeP + name when the book is installed, else
 // the bare name (the start-up keeps it in c_hlpFile).

@@ -246,7 +246,7 @@ void Z_HPTMNU(gui::XbpMenuBar* bar) {
             {
                 {"ZE05MP01_I", "", [] { KwAendern(appWindow()); }, xPWUee},
                 {nullptr, {}, {}, true},
-                {"ZE05MP05_I", "", [] { PeriWechsel(); }, right(64, 1)},
+                {"ZE05MP05_I", "", [] { HelpTopicScope help(PERIOD_TOPIC); PeriWechsel(); }, right(64, 1)},
                 {nullptr, {}, {}, true},
                 {"LREFK1STTN_I", "", [] { SysPar(); }, true},
             });
@@ -255,9 +255,11 @@ void Z_HPTMNU(gui::XbpMenuBar* bar) {
             {
                 {"ZE06MP05_I", "", [] { ZE_Chk(appWindow()); }, right(16, 1)},
                 {nullptr, {}, {}, true},
-                {"ZE06MP01_I", "", [] { ZBuExDlg(appWindow()); }, right(71, 1)},
-                {"ZE06MP02_I", "", [] { ZBuImport("ZBU.IDD", appWindow()); }, right(71, 2)},
-                {"ZE06MP03_I", "", [] { TBuImport("TBU.IDD", appWindow()); }, right(71, 2)},
+                {"ZE06MP01_I", "", [] { HelpTopicScope help(EXCHANGE_TOPIC); ZBuExDlg(appWindow()); }, right(71, 1)},
+                {"ZE06MP02_I", "", [] { HelpTopicScope help(EXCHANGE_TOPIC); ZBuImport("ZBU.IDD", appWindow()); },
+                 right(71, 2)},
+                {"ZE06MP03_I", "", [] { HelpTopicScope help(EXCHANGE_TOPIC); TBuImport("TBU.IDD", appWindow()); },
+                 right(71, 2)},
                 {nullptr, {}, {}, true},
                 {"ZE06MP04_I", "", [] { ZneuNtx(); }, right(77, 1)},
             });

@@ -20,14 +20,17 @@ struct MainTitles {
     std::string infoKey, noteKey;           // their entries there
     std::vector<std::string> mail;          // the mail menu
     std::string requestKey, messageKey;     // its new-request and new-message entries
+    std::string infoHelp, mainHelp;         // the help pages of the booking info and the main window
 };
 
 const MainTitles kGerman = {"Zeiterfassung", "Tagesbericht", "Monatsbericht",
                             "Buchungsinfo eingeben", "Ok", "Abbruch",
-                            "An- und Abwesenheitsnotiz", "OK", "Abbruch", {"alt+z"}, "i", "a", {"alt+p"}, "a", "n"};
+                            "An- und Abwesenheitsnotiz", "OK", "Abbruch", {"alt+z"}, "i", "a", {"alt+p"}, "a", "n",
+                            "Buchungsinfo", "Das Hauptfenster"};
 const MainTitles kEnglish = {"Time recording", "Daily report", "Month report",
                              "Enter booking info", "OK", "Cancel",
-                             "Presence and absence note", "OK", "Cancel", {"alt+t"}, "f", "p", {"alt+m"}, "r", "n"};
+                             "Presence and absence note", "OK", "Cancel", {"alt+t"}, "f", "p", {"alt+m"}, "r", "n",
+                             "Booking info", "The main window"};
 
 // The presence note of the user as his record holds it, trailing blanks cut.
 std::string noteOf(const std::string& data, const std::string& id) {
@@ -82,12 +85,13 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
     struct Note {
         std::string hot, title, kind, ok, cancel, dropped, kept;
         std::function<bool(const std::string&)> stored;
+        std::string helpPage;
     };
     const std::vector<Note> both = {
         {"F10", t.info, "text", t.infoOk, t.infoCancel, "Kunde angerufen", "Angebot geschickt",
-         [data, id](const std::string& text) { return infoStored(data, id, text); }},
+         [data, id](const std::string& text) { return infoStored(data, id, text); }, t.infoHelp},
         {"F12", t.note, "field", t.noteOk, t.noteCancel, "Urlaub bis Freitag", "ab 10 Uhr im Haus",
-         [data, id](const std::string& text) { return noteOf(data, id) == text; }},
+         [data, id](const std::string& text) { return noteOf(data, id) == text; }, t.mainHelp},
     };
     for (const Note& n : both) {
         const std::vector<Row> walk = {
@@ -95,8 +99,8 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
              .then = all({opens(n.title), focusOn(n.kind, "")}), .backToMain = false},
             {.name = "a text is typed", .window = n.title, .kind = n.kind, .key = "type:" + n.dropped,
              .then = all({stays(n.title), focusOn(n.kind, "")}), .backToMain = false},
-            {.name = "F1 shows the help", .window = n.title, .key = "F1", .then = opens("PYX-Hilfe"),
-             .backToMain = false},
+            {.name = "F1 shows the help page " + n.helpPage, .window = n.title, .key = "F1",
+             .then = showsHelp(n.helpPage), .backToMain = false},
             {.name = "Esc closes the help, back in " + n.title, .window = "PYX-Hilfe", .key = "Escape",
              .then = all({closes("PYX-Hilfe", n.title), focusOn(n.kind, "")}), .backToMain = false},
             {.name = "Tab leaves the text for OK", .window = n.title, .kind = n.kind, .key = "Tab",

@@ -3,6 +3,9 @@
 // menu entries of the reports, the appointment overview with its employee
 // choice, the help menu with its about box, and the buttons of the main
 // toolbar; in German and English.
+#include <map>
+#include <sstream>
+
 #include "keytable.h"
 
 namespace pyx::test::keys {
@@ -16,6 +19,7 @@ struct MoreTexts {
     std::string daily, week, month, attendance, journal, request, login;
     std::string overview, period, everyone, choice, noData;
     std::string helpKey, about;
+    std::string mainHelp;  // the main window's help page
 };
 
 // The overview's letter is an umlaut in German, which xdotool cannot be
@@ -32,7 +36,7 @@ const MoreTexts kGerman = {.main = "Zeiterfassung", .clock = "Buchen in Echtzeit
                            .journal = "Buchungsprotokoll", .request = "Antrag", .login = "Login",
                            .overview = "Terminübersicht", .period = "Zeitraum", .everyone = "Alle Mitarbeiter",
                            .choice = "Mitarbeiter auswählen", .noData = "Keine Daten", .helpKey = "h",
-                           .about = "Über P:Y:X"};
+                           .about = "Über P:Y:X", .mainHelp = "Das Hauptfenster"};
 const MoreTexts kEnglish = {.main = "Time recording", .clock = "Real-time booking", .cancelled = "Cancelled",
                             .clocking = "alt+t", .reports = "alt+r", .changeKey = "c", .outKey = "o",
                             .inQuitKey = "q", .bookQuitKey = "u", .exitKey = "x", .dailyKey = "d", .weekKey = "w",
@@ -41,7 +45,7 @@ const MoreTexts kEnglish = {.main = "Time recording", .clock = "Real-time bookin
                             .journal = "Booking journal", .request = "Antrag", .login = "Login",
                             .overview = "Appointment overview", .period = "Period", .everyone = "All employees",
                             .choice = "Choose employees", .noData = "No data", .helpKey = "h",
-                            .about = "About P:Y:X"};
+                            .about = "About P:Y:X", .mainHelp = "The main window"};
 
 // The program ends by itself (a clocking entry that quits).
 Check programEnds() {
@@ -53,6 +57,28 @@ Check focusBackInMain(std::string main, std::string list) {
     return [main, list](XSession& s) -> std::string {
         if (!s.active(main, 5s)) return "\"" + s.activeTitle() + "\" is active";
         return s.count(list) == 1 ? "" : "\"" + list + "\" closed";
+    };
+}
+
+// The window with that title lies wholly on the screen.
+Check wholeOnScreen(std::string title) {
+    return [title](XSession& s) -> std::string {
+        const std::string prefix = "DISPLAY=" + shellQuoted(s.display) + " xdotool ";
+        std::istringstream screen(commandOutput(prefix + "getdisplaygeometry 2>/dev/null"));
+        int sw = 0, sh = 0;
+        screen >> sw >> sh;
+        std::map<std::string, int> g;
+        std::istringstream shell(commandOutput(prefix + "search --onlyvisible --name " + shellQuoted(title) +
+                                               " getwindowgeometry --shell 2>/dev/null"));
+        for (std::string line; std::getline(shell, line);)
+            if (const auto eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "WINDOW")
+                g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        if (sw <= 0 || g["WIDTH"] <= 0) return "no geometry of \"" + title + "\"";
+        const int x = g["X"], y = g["Y"], w = g["WIDTH"], h = g["HEIGHT"];
+        if (x < 0 || y < 0 || x + w > sw || y + h > sh)
+            return "\"" + title + "\" at " + std::to_string(x) + "," + std::to_string(y) + " size " + std::to_string(w) +
+                   "x" + std::to_string(h) + " does not fit the screen of " + std::to_string(sw) + "x" + std::to_string(sh);
+        return "";
     };
 }
 
@@ -139,8 +165,17 @@ std::vector<Row> menuRows(const MoreTexts& t) {
          .then = all({closes(t.choice, t.overview), focusOn("button", t.everyone)}), .backToMain = false},
         {.name = "Esc closes the overview", .window = t.overview, .key = "Escape", .then = closes(t.overview)},
         // The help menu.
-        {.name = "the help entry opens the help", .open = helpMenu, .then = opens("PYX-Hilfe"), .backToMain = false},
+        {.name = "the help entry opens the help at the main window's page", .open = helpMenu,
+         .then = showsHelp(t.mainHelp), .backToMain = false},
         {.name = "Esc closes the help", .window = "PYX-Hilfe", .key = "Escape", .then = closes("PYX-Hilfe")},
+        // A help asked for from a window low on the screen opens wholly on it.
+        {.name = "with the main window low on the screen F1 opens the help on the screen",
+         .open = [main](XSession& s) {
+             s.x("search --onlyvisible --name " + shellQuoted(main) + " windowmove --sync 40 880");
+         },
+         .window = main, .key = "F1", .then = all({showsHelp(t.mainHelp), wholeOnScreen("PYX-Hilfe")}),
+         .backToMain = false},
+        {.name = "Esc closes that help", .window = "PYX-Hilfe", .key = "Escape", .then = closes("PYX-Hilfe")},
         {.name = "the about entry opens the about box on its OK", .open = aboutBox,
          .then = all({opens(t.about), focusOn("button", "OK")}), .backToMain = false},
         {.name = "Enter closes it", .window = t.about, .key = "Return", .then = closes(t.about)},

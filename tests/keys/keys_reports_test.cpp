@@ -14,6 +14,7 @@ struct Texts {
     std::string monthlyKey, monthly, transferKey, transfer, journalKey, journal, protocolKey, protocol;
     std::string openKey, open, importKey, import, appointmentsKey, appointments, attendance;
     std::string ok, abort, previewButton, presentOnly, restriction, everyone;
+    std::string exchangeHelp;  // the data exchange's help page
 };
 
 Texts german() {
@@ -25,7 +26,8 @@ Texts german() {
             .importKey = "i", .import = "Zeitbuchungen importieren", .appointmentsKey = "t",
             .appointments = "Terminbuchungen importieren", .attendance = "Anwesenheitsliste", .ok = "OK",
             .abort = "Abbrechen", .previewButton = "Vorschau", .presentOnly = "Nur Anwesende",
-            .restriction = "Einschränkung", .everyone = "Alle Mitarbeiter"};
+            .restriction = "Einschränkung", .everyone = "Alle Mitarbeiter",
+            .exchangeHelp = "Datenaustausch: Import und Export"};
 }
 Texts english() {
     return {.week = "Week report", .month = "Month report", .print = "Print", .cancel = "Cancel",
@@ -36,7 +38,8 @@ Texts english() {
             .importKey = "i", .import = "Import time bookings", .appointmentsKey = "a",
             .appointments = "Import appointment bookings", .attendance = "Attendance list", .ok = "OK",
             .abort = "Cancel", .previewButton = "Preview", .presentOnly = "Present only",
-            .restriction = "Restriction", .everyone = "All employees"};
+            .restriction = "Restriction", .everyone = "All employees",
+            .exchangeHelp = "Data exchange: import and export"};
 }
 
 // Exactly n windows with that title are open (a report window and the
@@ -296,6 +299,12 @@ std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
     rows.push_back({.name = "the menu opens the booking export", .open = press(exportMenu),
                     .then = all({twoMainWindows(main), focusOnAControl()}), .backToMain = false});
     rows.push_back({.name = "Tab moves the focus, visibly", .key = "Tab", .then = focusOnAControl(),
+                    .backToMain = false});
+    rows.push_back({.name = "F1 shows the data exchange's help page", .key = "F1", .then = showsHelp(t.exchangeHelp),
+                    .backToMain = false});
+    rows.push_back({.name = "Esc closes the help, back in the export", .window = "PYX-Hilfe", .key = "Escape",
+                    .then = all({[](XSession& s) { return s.gone("PYX-Hilfe", 10s) ? "" : std::string("the help is still open"); },
+                                 twoMainWindows(main), focusOnAControl()}),
                     .backToMain = false});
     rows.push_back({.name = "Esc cancels the export", .key = "Escape", .then = backInMain(main)});
     rows.push_back({.name = "the menu opens the booking export again", .open = press(exportMenu),

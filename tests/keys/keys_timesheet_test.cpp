@@ -25,14 +25,17 @@ struct SheetTitles {
     std::string remove, leave, picker;  // the delete and the closing question, the employee choice
     std::string save;                   // the timesheet's save button
     std::string generate, from;         // the generation dialog's OK and its date label
+    std::string helpPage;               // the help page of the line dialog
 };
 
 const SheetTitles kGerman = {"Zeiterfassung", "Stundenzettel", "Stundenzettel bearbeiten", {"alt+z"}, "s",
                              "Mitarbeiter", "Datum", "Start", "Dauer", "Ende", "Buchungsbetreff", "Ok", "Abbruch", "", "Statusänderung beendet",
-                             "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen", "Speichern", "Erzeugen", "Datum"};
+                             "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen", "Speichern", "Erzeugen", "Datum",
+                             "Zeitbuchungen nachträglich bearbeiten"};
 const SheetTitles kEnglish = {"Time recording", "Timesheet", "Edit timesheet", {"alt+t"}, "t",
                               "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished",
-                              "Delete", "Timesheet close", "Choose employees", "Save", "Generate", "Date"};
+                              "Delete", "Timesheet close", "Choose employees", "Save", "Generate", "Date",
+                              "Editing time bookings afterwards"};
 
 // Runs f on the current year's time bookings, opened in the test process;
 // false when they do not open.
@@ -166,7 +169,8 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
                         .then = focusOn(kind, name), .backToMain = false});
     }
     const std::vector<Row> more = {
-        {.name = "F1 shows the help", .window = line, .key = "F1", .then = opens("PYX-Hilfe"), .backToMain = false},
+        {.name = "F1 shows the help page of the bookings", .window = line, .key = "F1", .then = showsHelp(t.helpPage),
+         .backToMain = false},
         {.name = "Esc closes the help, back in the line dialog", .window = "PYX-Hilfe", .key = "Escape",
          .then = all({closes("PYX-Hilfe", line), focusOn("field", t.employee)}), .backToMain = false},
         {.name = "Esc closes the line dialog", .window = line, .key = "Escape", .then = backInTheList(t),

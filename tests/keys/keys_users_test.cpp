@@ -22,6 +22,7 @@ struct Words {
     // The search dialog's buttons, its pick list, the copies' searches and questions, the tree button.
     std::string next, back, pick, pickTitle, copyGroupsTo, copyRightsTo, copyGroupsAsked, copyRightsAsked, hierarchy;
     std::vector<std::string> formMenu, groupsMenu, passwordMenu, periodMenu, changeUserMenu;
+    std::string periodHelp;  // the period change's help page
 };
 
 const Words kDE = {
@@ -35,6 +36,7 @@ const Words kDE = {
     .copyGroupsAsked = "^Gruppenzugehörigkeit kopieren$", .copyRightsAsked = "^Rechte kopieren$", .hierarchy = "hierarch.",
     .formMenu = {"alt+s", "m"}, .groupsMenu = {"alt+s", "g"}, .passwordMenu = {"alt+e", "k"},
     .periodMenu = {"alt+e", "Down", "Return"}, .changeUserMenu = {"alt+z", "w"},
+    .periodHelp = "Periode wechseln",
 };
 
 const Words kEN = {
@@ -48,6 +50,7 @@ const Words kEN = {
     .copyGroupsAsked = "^Copy group membership$", .copyRightsAsked = "^Copy rights$", .hierarchy = "hierarch.",
     .formMenu = {"alt+d", "e"}, .groupsMenu = {"alt+d", "g"}, .passwordMenu = {"alt+s", "p"},
     .periodMenu = {"alt+s", "Down", "Return"}, .changeUserMenu = {"alt+t", "s"},
+    .periodHelp = "Change period",
 };
 
 // The focus is on some control that shows it.
@@ -687,6 +690,10 @@ std::vector<Row> periodRows(const Words& w) {
         {.name = "the date field has the focus; Esc keeps the period", .window = p, .kind = "field",
          .key = "Escape", .then = closes(p)},
         {.name = "the menu opens it again", .open = press(w.periodMenu), .then = opens(p), .backToMain = false},
+        {.name = "F1 shows the period change's help page", .window = p, .key = "F1", .then = showsHelp(w.periodHelp),
+         .backToMain = false},
+        {.name = "Esc closes the help, back in the period change", .window = "PYX-Hilfe", .key = "Escape",
+         .then = all({closes("PYX-Hilfe", p), focusOn("field", "")}), .backToMain = false},
         {.name = "a date typed", .window = p, .kind = "field", .key = "type:" + today,
          .then = focusOn("field", ""), .backToMain = false},
         {.name = "Enter opens its period", .window = p, .kind = "field", .key = "Return", .then = closes(p)},

@@ -7,11 +7,14 @@
 namespace pyx::test::keys {
 namespace {
 
-std::vector<Row> windowRows(const std::string& main, const std::string& week, const std::string& month,
-                            const std::string& help) {
+struct ReportWindow {
+    std::string title, helpPage;
+};
+
+std::vector<Row> windowRows(const std::string& main, const ReportWindow& week, const ReportWindow& month) {
     std::vector<Row> rows;
-    for (auto [hot, title] : {std::pair{"F3", week}, std::pair{"F4", month}}) {
-        const std::string t = title;
+    for (auto [hot, w] : {std::pair{"F3", week}, std::pair{"F4", month}}) {
+        const std::string t = w.title;
         rows.push_back({.name = std::string(hot) + " opens the " + t,
                         .open = press({}),
                         .window = main,
@@ -21,10 +24,14 @@ std::vector<Row> windowRows(const std::string& main, const std::string& week, co
         rows.push_back({.name = "F1 shows the help of the " + t,
                         .window = t,
                         .key = "F1",
-                        .then = opens(help),
+                        .then = showsHelp(w.helpPage),
                         .backToMain = false});
-        rows.push_back({.name = "back in the " + t,
-                        .open = [t](XSession& s) { s.activate(t); },
+        rows.push_back({.name = "Esc closes the help, back in the " + t,
+                        .window = "PYX-Hilfe",
+                        .key = "Escape",
+                        .then = closes("PYX-Hilfe", t),
+                        .backToMain = false});
+        rows.push_back({.name = "Esc closes the " + t,
                         .window = t,
                         .key = "Escape",
                         .then = closes(t)});
@@ -36,7 +43,7 @@ TEST_F(KeyTables, WeekAndMonthWindows) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
     loginAs(staff.front().id, staff.front().password);
-    run("reports", windowRows(mainTitle, "Wochenbericht", "Monatsbericht", "PYX-Hilfe"));
+    run("reports", windowRows(mainTitle, {"Wochenbericht", "Wochenbericht"}, {"Monatsbericht", "Monatsbericht"}));
 }
 
 TEST_F(KeyTables, WeekAndMonthWindowsInEnglish) {
@@ -44,7 +51,7 @@ TEST_F(KeyTables, WeekAndMonthWindowsInEnglish) {
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
-    run("reports EN", windowRows(mainTitle, "Week report", "Month report", "PYX-Hilfe"));
+    run("reports EN", windowRows(mainTitle, {"Week report", "Weekly report"}, {"Month report", "Month report"}));
 }
 
 }  // namespace

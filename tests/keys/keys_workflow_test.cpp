@@ -19,14 +19,15 @@ struct FlowTitles {
     std::string main, list, request, message, mailbox, sendRequest, sendMessage, picker;
     std::vector<std::string> menu;
     std::string mailboxKey, requestKey, messageKey, to, approve, send, read, reject, search;
+    std::string helpPage;  // the workflow's help page
 };
 
 const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
                             "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
-                            "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen", "Suchen"};
+                            "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen", "Suchen", "Anträge und Nachrichten"};
 const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
                              "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An",
-                             "Approve", "Senden", "Read", "Reject", "Search"};
+                             "Approve", "Senden", "Read", "Reject", "Search", "Requests and messages"};
 
 // Beside the leave request pyxgen leaves for the supervisor, a message of
 // the second employee to him that he has not read yet.
@@ -202,7 +203,7 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
         {.name = "Enter on the focused Search finds the day and goes to the list", .window = t.mailbox,
          .kind = "button", .control = t.search, .key = "Return",
          .then = all({focusOn("list", ""), stays(t.mailbox)}), .backToMain = false},
-        {.name = "F1 shows the help", .window = t.mailbox, .key = "F1", .then = opens("PYX-Hilfe"),
+        {.name = "F1 shows the workflow's help page", .window = t.mailbox, .key = "F1", .then = showsHelp(t.helpPage),
          .backToMain = false},
         {.name = "Esc closes the help, back in the mailbox", .window = "PYX-Hilfe", .key = "Escape",
          .then = all({closes("PYX-Hilfe", t.mailbox), focusShown()}), .backToMain = false},
@@ -211,7 +212,7 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
          .then = all({opens(t.sendRequest), focusOn("combo", "")}), .backToMain = false},
         {.name = "Tab moves the focus in the request dialog", .window = t.sendRequest, .key = "Tab",
          .then = all({focusShown(), stays(t.sendRequest)}), .backToMain = false},
-        {.name = "F1 shows the help", .window = t.sendRequest, .key = "F1", .then = opens("PYX-Hilfe"),
+        {.name = "F1 shows the workflow's help page", .window = t.sendRequest, .key = "F1", .then = showsHelp(t.helpPage),
          .backToMain = false},
         {.name = "Esc closes the help, back in the request dialog", .window = "PYX-Hilfe", .key = "Escape",
          .then = all({closes("PYX-Hilfe", t.sendRequest), focusShown()}), .backToMain = false},

@@ -55,6 +55,9 @@ inline Check opens(std::string title) {
         return "";
     };
 }
+// The help window opens at the page with that title: its window title names
+// the book and the page shown.
+inline Check showsHelp(const std::string& page) { return opens("PYX-Hilfe \u2013 " + page); }
 // The window with that title closes and the other one (by default the main
 // window) is active again.
 inline Check closes(std::string title, std::string under = "") {

@@ -30,6 +30,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/help.h"
 #include "platform/gui/keys.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/style.h"
@@ -152,10 +153,13 @@ bool repeatedMouseEvent(const QEvent* e) {
     return same;
 }
 
-// The toolkit's message boxes and the program's own question windows.
+// The toolkit's message boxes, the program's own question windows and its help.
 bool isMessageBox(QWidget* top) {
     if (!top) return false;
     if (qobject_cast<QMessageBox*>(top)) return true;
+    // The help window too: asked for over a field, it must not count as the
+    // field being left, or the field's check pulls the focus back from it.
+    if (top->property(kHelpWindowProperty).toBool()) return true;
     auto* d = dynamic_cast<XbpDialog*>(XbpWindow::fromWidget(top));
     return d && d->messageBox;
 }

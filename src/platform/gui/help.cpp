@@ -7,7 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -26,6 +28,34 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex gMu;
 std::string gRoot;
+std::vector<XbpHelpLabel*> gScopes;  // GUI thread only
+
+// The window's title names the book and the page shown ("PYX-Hilfe – Periode
+// wechseln"), so the user sees where F1 led; the page's own title begins with
+// the program's name, which the book's title already holds.
+QString titleFor(const std::string& book, const QString& pageTitle) {
+    QString page = pageTitle.trimmed();
+    const QString dash = QStringLiteral(" \u2013 ");
+    if (const int at = page.indexOf(dash); at >= 0 && at < 12) page = page.mid(at + dash.size());
+    return page.isEmpty() ? detail::qt(book) : detail::qt(book) + dash + page;
+}
+
+// Over the window the help was asked from, wholly on that window's screen:
+// a help opened from a window low on the screen must not hang below it.
+void placeOnScreen(QWidget* top) {
+    QWidget* from = QApplication::activeWindow();
+    if (from == top) from = nullptr;
+    QScreen* screen = from ? from->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    // The frame the window manager adds is not known before the first show:
+    // keep room for a title bar and borders.
+    const QSize frame(top->width() + 16, top->height() + 40);
+    QPoint at = from ? from->frameGeometry().topLeft() + QPoint(40, 40) : avail.center() - QPoint(frame.width(), frame.height()) / 2;
+    at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - frame.height())));
+    top->move(at);
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -126,6 +156,7 @@ bool XbpHelp::showHelp(const std::string& topic) {
         if (!win_) win_ = new Window;
         if (!win_->top) {
             win_->top = new QWidget(nullptr, Qt::Window);
+            win_->top->setProperty(kHelpWindowProperty, true);
             win_->top->resize(640, 480);
             auto* lay = new QVBoxLayout(win_->top);
             lay->setContentsMargins(0, 0, 0, 0);
@@ -136,13 +167,19 @@ bool XbpHelp::showHelp(const std::string& topic) {
             QWidget* top = win_->top;
             auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), top);
             QObject::connect(esc, &QShortcut::activated, top, [top] { top->close(); });
+            QTextBrowser* browser = win_->browser;
+            const std::string book = title;
+            QObject::connect(browser, &QTextBrowser::sourceChanged, top,
+                             [top, browser, book] { top->setWindowTitle(titleFor(book, browser->documentTitle())); });
         }
         win_->top->setWindowTitle(detail::qt(title));
+        if (!win_->top->isVisible()) placeOnScreen(win_->top);
         if (!page.empty()) {
             QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
             if (found && topic.find('#') != std::string::npos)
                 url.setFragment(QString::fromStdString(topic.substr(topic.find('#') + 1)));
             win_->browser->setSource(url);
+            win_->top->setWindowTitle(titleFor(title, win_->browser->documentTitle()));
         }
         else win_->browser->setPlainText(QStringLiteral("?"));
         win_->top->show();
@@ -155,6 +192,7 @@ bool XbpHelp::showHelp(const std::string& topic) {
 bool showHelpFor(XbpWindow* w) {
     XbpHelpLabel* label = nullptr;
     for (XbpWindow* at = w; at && !label; at = at->parent()) label = at->helpLink;
+    if (!label && !gScopes.empty()) label = gScopes.back();
     // A dialog without a page of its own shows the page of the window it
     // was opened from.
     for (XbpWindow* top = w; top && !label; top = top->owner()) {
@@ -166,6 +204,16 @@ bool showHelpFor(XbpWindow* w) {
     if (!help)
         if (XbpDialog* d = parentDialog(w)) help = d->helpObject;
     return help && help->showHelp(label->topic);
+}
+
+HelpScope::HelpScope(XbpHelpLabel* label) {
+    onGui([label] { gScopes.push_back(label); });
+}
+
+HelpScope::~HelpScope() {
+    onGui([] {
+        if (!gScopes.empty()) gScopes.pop_back();
+    });
 }
 
 }  // namespace pyx::gui

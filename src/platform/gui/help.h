@@ -52,4 +52,20 @@ void setHelpRoot(std::string dir);  // for tests; empty restores the search
 // help object or the nearest dialog's. False when nothing was shown at a page.
 bool showHelpFor(XbpWindow* w);
 
+// Marks the help window's widget (a Qt property), so the focus handling can
+// tell it from the program's own windows.
+inline constexpr const char* kHelpWindowProperty = "pyxHelpWindow";
+
+// While one lives, a window without a page of its own shows this label's
+// page, before the page of the window it was opened from: a task run through
+// a shared dialog (the parameter dialog of the period change or the booking
+// export) names its page here. Scopes nest; the innermost one counts.
+class HelpScope {
+public:
+    explicit HelpScope(XbpHelpLabel* label);
+    ~HelpScope();
+    HelpScope(const HelpScope&) = delete;
+    HelpScope& operator=(const HelpScope&) = delete;
+};
+
 }  // namespace pyx::gui
