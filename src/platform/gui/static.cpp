@@ -31,7 +31,7 @@ std::vector<std::filesystem::path> bitmapDirs() {
     std::vector<fs::path> dirs;
     if (const char* env = std::getenv("PYX_RESOURCES"); env && *env) dirs.push_back(fs::path(env) / "bitmaps");
     dirs.push_back(fs::path(lang::languageDir()).parent_path() / "bitmaps");
-    if (std::string dir = xb::resourceDir("bitmaps"); !dir.empty()) dirs.push_back(dir);
+    if (std::string dir = xb::ownResourceDir("bitmaps"); !dir.empty()) dirs.push_back(dir);
     return dirs;
 }
 

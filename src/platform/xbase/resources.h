@@ -12,5 +12,8 @@ namespace pyx::xb {
 // must be in the folder for it to count; empty means the folder suffices.
 // Empty when none is found.
 std::string resourceDir(std::string_view sub, std::string_view probe = {});
+// The same without $PYX_RESOURCES: the program's own copy, where a folder of
+// the environment lacks a file.
+std::string ownResourceDir(std::string_view sub, std::string_view probe = {});
 
 }  // namespace pyx::xb
