@@ -19,8 +19,10 @@ struct TerminalImportCounts {
     int outsidePeriod = 0;
     int userNotFound = 0;
     int goWithoutCome = 0;
+    int alreadyBooked = 0;   // lines whose booking an earlier run made: counted, not booked again
     int rows = 0;            // staged rows processed
-    bool fileOpenFailed = false;  // the file is there but could not be moved or opened
+    bool fileOpenFailed = false;  // the file is there but could not be moved, opened or read
+    bool aborted = false;         // a write failed or a table could not be read: the next run books the rest
     std::string report;      // the closing box or log text (a run without faults logs nothing)
 };
 
