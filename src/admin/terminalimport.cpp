@@ -651,9 +651,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 what.closes = isGo;
                 what.subject = CODBEZNR(nr);
             } else if (satzArt == 3) {
-                what.opens = kind == kindCome;
-                what.subject = CODBEZNR(nr);
-                what.either = !what.opens;
+                // Each event closes the open booking or opens one, whatever its kind.
+                what.either = true;
             }
             if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
                 ++c.alreadyBooked;
@@ -739,9 +738,17 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 FCLOSE(h);
             }
             if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
-            // An append cut short by the end of an earlier run leaves a blank booking.
             if (!pending.empty()) {
                 dbe::DBSELECTAREA(zeArea);
+                // A write cut short (a kill, a full disk) can leave an index
+                // that looks sound but misses keys: the lines already booked
+                // would not be found and SUOFFZE would miss open bookings.
+                const int order = dbe::ordSetFocus();
+                bool sound = true;
+                for (int i = 1; i <= dbe::ORDCOUNT() && sound; ++i) sound = dbe::ordCheck(i).ok;
+                if (!sound) dbe::DBREINDEX();
+                dbe::ordSetFocus(order);
+                // An append cut short by the end of an earlier run leaves a blank booking.
                 removeBlankBookings();
             }
             process();
