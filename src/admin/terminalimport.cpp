@@ -3,6 +3,7 @@
 #include "admin/terminalimport.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,19 +186,47 @@ void syncDirectoryOf(const std::string& file) {
     ::close(fd);
 }
 
+// The markers this run holds, each locked while the run goes on: another
+// run leaves a backup alone that is being taken up, and the lock goes with
+// the process however it ends.
+struct HeldMarkers {
+    std::vector<int> fds;
+    HeldMarkers() = default;
+    HeldMarkers(const HeldMarkers&) = delete;
+    HeldMarkers& operator=(const HeldMarkers&) = delete;
+    ~HeldMarkers() {
+        for (int fd : fds) ::close(fd);
+    }
+};
+
 // The marker on disk before the file is moved: a run that ends between the
 // two leaves a marker without a backup, which the next run drops.
-bool makeRunMarker(const std::string& backup) {
+bool makeRunMarker(const std::string& backup, HeldMarkers& held) {
     const std::string m = runMarker(backup);
     const int fd = ::open(m.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fsync(fd) != 0) {
+        ::close(fd);
         ::unlink(m.c_str());
         return false;
     }
+    held.fds.push_back(fd);
     syncDirectoryOf(m);
+    return true;
+}
+
+// Locks the marker at path for this run; false when another run holds it or
+// it went away meanwhile (that run has ended it).
+bool holdMarker(const std::string& path, HeldMarkers& held) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat a {}, b {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0 ||
+        a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+        ::close(fd);
+        return false;
+    }
+    held.fds.push_back(fd);
     return true;
 }
 
@@ -211,8 +240,9 @@ bool isBackupName(const std::string& name) {
     return true;
 }
 
-// The backups beside the input file whose run did not end, oldest first.
-std::vector<std::string> unfinishedBackups(const std::string& input) {
+// The backups beside the input file whose run did not end, oldest first,
+// each held for this run.
+std::vector<std::string> unfinishedBackups(const std::string& input, HeldMarkers& held) {
     std::vector<std::string> out;
     std::string dir = PFAD(input);
     std::error_code ec;
@@ -220,6 +250,7 @@ std::vector<std::string> unfinishedBackups(const std::string& input) {
         const std::string name = e.path().filename().string();
         if (name.size() != 16 || xb::upper(name.substr(12)) != ".RUN" || !isBackupName(name.substr(0, 12))) continue;
         const std::string backup = dir + name.substr(0, 12);
+        if (!holdMarker(dir + name, held)) continue;
         if (::access(backup.c_str(), F_OK) == 0)
             out.push_back(backup);
         else
@@ -405,7 +436,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     const std::string original = dbe::resolveFile(fileName);
     // Backups whose run did not end (killed, a full disk, a cancel): read
     // again before the new file, so their lines are not lost.
-    std::vector<std::string> pending = modus > 0 ? unfinishedBackups(original) : std::vector<std::string>{};
+    HeldMarkers held;
+    std::vector<std::string> pending = modus > 0 ? unfinishedBackups(original, held) : std::vector<std::string>{};
     const bool inputThere = ::access(original.c_str(), F_OK) == 0;
     if (!inputThere && pending.empty()) {
         if (!run.unattended) INFO(oParent, title, llr("IC_FILNFOUND") + ": " + fileName);
@@ -460,7 +492,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         for (int n = 1; n <= 999 && !moved && !failed; ++n) {
             const std::string backup = importBackupName(original, "IZ", today, n);
             if (::access(backup.c_str(), F_OK) == 0 || ::access(runMarker(backup).c_str(), F_OK) == 0) continue;
-            if (!makeRunMarker(backup)) {
+            if (!makeRunMarker(backup, held)) {
                 failed = true;
                 break;
             }

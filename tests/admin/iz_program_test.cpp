@@ -480,15 +480,28 @@ TEST_F(ImportStart, AFullDiskEndsTheRunWithItsReportAndTheNextRunBooksTheRest) {
     for (const Case& c : {Case{"file-size limit", false, 240, 30}, Case{"full file system", true, 120, 60}}) {
         SCOPED_TRACE(c.name);
         if (c.tmpfs && ::geteuid() != 0) continue;
-        std::string mount;
-        const std::string home = data;
+        // The data directory moves onto a file system of 2 MiB, and back at the end.
+        struct SmallFs {
+            std::string& data;
+            std::string home, mount;
+            ~SmallFs() {
+                if (mount.empty()) return;
+                data = home;
+                if (std::system(("umount '" + mount + "'").c_str()) == 0) fs::remove(mount);
+            }
+        } small{data, data, {}};
         if (c.tmpfs) {
-            // The data directory moves onto a file system of 2 MiB.
-            mount = data.substr(0, data.size() - 1) + "_fs";
-            fs::create_directory(mount);
-            ASSERT_EQ(std::system(("mount -t tmpfs -o size=2m tmpfs '" + mount + "'").c_str()), 0);
-            fs::copy(data, mount, fs::copy_options::recursive);
-            data = mount + "/";
+            const std::string at = data.substr(0, data.size() - 1) + "_fs";
+            fs::create_directory(at);
+            if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + at + "' 2>/dev/null").c_str()) != 0) {
+                // Root without the right to mount (a container): the limit above stands for it.
+                fs::remove(at);
+                std::printf("no tmpfs could be mounted here; the file-size limit case stands alone\n");
+                continue;
+            }
+            small.mount = at;
+            fs::copy(data, at, fs::copy_options::recursive);
+            data = at + "/";
         }
         std::vector<std::string> expected;
         std::string text;
@@ -529,11 +542,7 @@ TEST_F(ImportStart, AFullDiskEndsTheRunWithItsReportAndTheNextRunBooksTheRest) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(bookings(), expected);
         EXPECT_EQ(runMarkers(data), 0);
-        if (c.tmpfs) {
-            data = home;
-            EXPECT_EQ(std::system(("umount '" + mount + "'").c_str()), 0);
-            fs::remove(mount);
-        } else {
+        if (!c.tmpfs) {
             // The next case starts from an empty year.
             for (auto& e : fs::directory_iterator(data)) {
                 const std::string n = xb::upper(e.path().filename().string());
