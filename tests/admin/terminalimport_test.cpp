@@ -9,6 +9,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <fstream>
 
 #include <QPlainTextEdit>
@@ -446,6 +449,32 @@ TEST_F(TerminalImport, BackupsNeverReplaceAFileAndAFailedMoveIsAFault) {
     EXPECT_TRUE(n.fileOpenFailed);
     ASSERT_EQ(errorLog().size(), 1u);
     EXPECT_EQ(errorLog()[0].rfind(llr("Z3RT01") + " : ", 0), 0u);
+}
+
+// A backup another run is taking up (its marker locked) is left to that run;
+// once that run has gone without ending it, the next run books it.
+TEST_F(TerminalImport, ABackupAnotherRunIsTakingUpIsLeftAlone) {
+    file(rec("120324", "0800", 'B', "C0000001") + rec("120324", "1600", 'A', "C0000001"));
+    admin::setTerminalImportStepHook([](int, int) { return false; });
+    ZBuImport("ZBU.IDD");
+    admin::setTerminalImportStepHook({});
+    ASSERT_EQ(unfinished(), (std::vector<std::string>{"IZ240315.001"}));
+    const std::string marker = dir + "IZ240315.001.RUN";
+    test::ChildHolder other([&] {
+        const int fd = ::open(marker.c_str(), O_RDONLY);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(other.ok());
+    TerminalImportCounts n;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
+    EXPECT_EQ(n.rows, 0);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10 r"}));
+    EXPECT_EQ(unfinished(), (std::vector<std::string>{"IZ240315.001"}));
+    other.release();
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
+    EXPECT_EQ(n.alreadyBooked, 1);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-16:00 10 r"}));
+    EXPECT_TRUE(unfinished().empty());
 }
 
 // Unattended, a booking another process holds is a write fault: no
