@@ -804,21 +804,23 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     }
     // Every line of these files is booked or counted: their run has ended.
     const bool ended = broke.empty() && !cancelled;
-    const bool clean = ended && refused.empty() && c.writeFaults == 0 && c.outsidePeriod == 0 &&
-                       c.userNotFound == 0 && c.goWithoutCome == 0 && c.alreadyBooked == 0;
+    const bool faultFree = ended && refused.empty() && c.writeFaults == 0 && c.outsidePeriod == 0 &&
+                           c.userNotFound == 0 && c.goWithoutCome == 0;
     if (ended) {
         for (const std::string& f : read) {
             if (f == original) continue;  // read in place: nothing to mark
-            if (clean && modus == 1) ::unlink(f.c_str());
+            if (faultFree && modus == 1) ::unlink(f.c_str());
             ::unlink(runMarker(f).c_str());
         }
     }
+    if (faultFree)
+        for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
 
     const std::string rowsText = xb::alltrim(xb::str(double(rowCount), 8, 0));
-    if (clean) {
+    // Lines booked before are no fault, but the report says how many.
+    if (faultFree && c.alreadyBooked == 0) {
         c.report = rowsText + " " + llr("Z3RT06") + "!";
         if (!run.unattended) INFO(oParent, title, c.report);
-        for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
         return finish(0);
     }
     std::string report = rowsText + " " + llr("Z3RT06") + "!\r\n";
@@ -835,6 +837,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     c.report = report;
     if (run.unattended)
         logOrSay(title + " : " + report);
+    else if (faultFree)
+        INFO(oParent, title, report);
     else
         Fehler(oParent, title, report);
     return finish(c.writeFaults);
