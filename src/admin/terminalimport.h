@@ -29,7 +29,11 @@ struct TerminalImportCounts {
 // Imports the file of the definition cDefFile into the bookings of the
 // current period (tables UD and ZE open under their aliases). oParent null:
 // unattended: no window and no box, nothing waited on; a run with faults goes
-// to the error log. Returns the write faults (rows left by a cancel included).
+// to the error log (standard error where the log cannot be written).
+// Backups whose run did not end (killed, a failed write, a cancel) are read
+// again first; a line whose booking is there already is counted, not booked
+// again. A write that fails ends the run with its report; only a regular
+// file is read. Returns the write faults (rows left by a cancel included).
 int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent = nullptr,
               TerminalImportCounts* counts = nullptr);
 
