@@ -773,13 +773,16 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             if (!pending.empty()) {
                 dbe::DBSELECTAREA(zeArea);
                 // A write cut short (a kill, a full disk) can leave an index
-                // that looks sound but misses keys: the lines already booked
-                // would not be found and SUOFFZE would miss open bookings.
-                const int order = dbe::ordSetFocus();
-                bool sound = true;
-                for (int i = 1; i <= dbe::ORDCOUNT() && sound; ++i) sound = dbe::ordCheck(i).ok;
-                if (!sound) dbe::DBREINDEX();
-                dbe::ordSetFocus(order);
+                // file that looks sound but misses keys: the lines already
+                // booked would not be found and SUOFFZE would miss open
+                // bookings. The server keeps its own indexes.
+                if (!c_oSession) {
+                    const int order = dbe::ordSetFocus();
+                    bool sound = true;
+                    for (int i = 1; i <= dbe::ORDCOUNT() && sound; ++i) sound = dbe::ordCheck(i).ok;
+                    if (!sound) dbe::DBREINDEX();
+                    dbe::ordSetFocus(order);
+                }
                 // An append cut short by the end of an earlier run leaves a blank booking.
                 removeBlankBookings();
             }
