@@ -2,9 +2,17 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "admin/terminalimport.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 #include "app/entries.h"
@@ -163,6 +171,162 @@ void lookingUp(const std::string& id) {
     if (hook) hook(id);
 }
 
+
+// ---- Backups whose run has not ended ---------------------------------------------------------
+
+// Beside a backup while its lines are being booked; gone once every line is
+// booked or counted.
+std::string runMarker(const std::string& backup) { return backup + ".RUN"; }
+
+void syncDirectoryOf(const std::string& file) {
+    const std::string dir = std::filesystem::path(file).parent_path().string();
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The markers this run holds, each locked while the run goes on: another
+// run leaves a backup alone that is being taken up, and the lock goes with
+// the process however it ends.
+struct HeldMarkers {
+    std::vector<int> fds;
+    HeldMarkers() = default;
+    HeldMarkers(const HeldMarkers&) = delete;
+    HeldMarkers& operator=(const HeldMarkers&) = delete;
+    ~HeldMarkers() {
+        for (int fd : fds) ::close(fd);
+    }
+};
+
+// The marker on disk before the file is moved: a run that ends between the
+// two leaves a marker without a backup, which the next run drops.
+bool makeRunMarker(const std::string& backup, HeldMarkers& held) {
+    const std::string m = runMarker(backup);
+    const int fd = ::open(m.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fsync(fd) != 0) {
+        ::close(fd);
+        ::unlink(m.c_str());
+        return false;
+    }
+    held.fds.push_back(fd);
+    syncDirectoryOf(m);
+    return true;
+}
+
+// Locks the marker at path for this run; false when another run holds it or
+// it went away meanwhile (that run has ended it).
+bool holdMarker(const std::string& path, HeldMarkers& held) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat a {}, b {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0 ||
+        a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+        ::close(fd);
+        return false;
+    }
+    held.fds.push_back(fd);
+    return true;
+}
+
+// "IZ" + six digits + "." + three digits, as importBackupName makes them.
+bool isBackupName(const std::string& name) {
+    if (name.size() != 12 || std::toupper((unsigned char)name[0]) != 'I' ||
+        std::toupper((unsigned char)name[1]) != 'Z' || name[8] != '.')
+        return false;
+    for (size_t i : {2, 3, 4, 5, 6, 7, 9, 10, 11})
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+// The backups beside the input file whose run did not end, oldest first,
+// each held for this run.
+std::vector<std::string> unfinishedBackups(const std::string& input, HeldMarkers& held) {
+    std::vector<std::string> out;
+    std::string dir = PFAD(input);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() != 16 || xb::upper(name.substr(12)) != ".RUN" || !isBackupName(name.substr(0, 12))) continue;
+        const std::string backup = dir + name.substr(0, 12);
+        if (!holdMarker(dir + name, held)) continue;
+        if (::access(backup.c_str(), F_OK) == 0)
+            out.push_back(backup);
+        else
+            ::unlink((dir + name).c_str());
+    }
+    // By day and number; a day of 2099 never comes before one of 2000 here,
+    // as the two-digit years of one data directory stay in one century.
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A file with an end that the run may read: neither a FIFO, whose open
+// would wait for a writer, nor a device. Opened without waiting to find out.
+bool regularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;  // the open of the read says why
+    struct stat st {};
+    const bool reg = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return reg;
+}
+
+// ---- Lines booked before ------------------------------------------------------------------------
+
+// The booking a row makes, by the codes it leaves in A and B.
+struct Booked {
+    bool opens = false;   // a booking that starts at the row's time
+    bool closes = false;  // a booking that ends at the row's time
+    bool either = false;  // one that starts or ends there (alternating events)
+    std::string start, end, subject;
+};
+
+// Whether the user's bookings of the day (area ZE, order 1) hold the booking
+// the row makes: a run that read the same line has booked it already.
+bool bookedAlready(const std::string& userDay, const Booked& w) {
+    if (!dbe::DBSEEK(Value(userDay), false)) return false;
+    for (; !dbe::Eof(); dbe::DBSKIP()) {
+        const std::string a = dbe::fieldGet("A").str();
+        if (a.compare(0, userDay.size(), userDay) != 0) break;
+        if (dbe::Deleted()) continue;
+        const std::string b = dbe::fieldGet("B").str();
+        const std::string start = sub(a, 8, 2), end = sub(b, 5, 2), subject = sub(b, 1, 4);
+        if (w.opens && start == w.start && subject == w.subject && (w.end.empty() || end == w.end)) return true;
+        if (w.closes && end == w.start) return true;
+        if (w.either && (start == w.start || end == w.start)) return true;
+    }
+    return false;
+}
+
+// Bookings without a user (an append whose run ended before its fields were
+// written) are no bookings; one still locked is being written elsewhere.
+void removeBlankBookings() {
+    const int order = dbe::ordSetFocus(0);
+    std::vector<int64_t> blank;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+        if (!dbe::Deleted() && xb::alltrim(dbe::fieldGet("A").str()).empty()) blank.push_back(dbe::RECNO());
+    for (int64_t r : blank) {
+        dbe::DBGOTO(r);
+        if (!dbe::DBRLOCK(r)) continue;
+        dbe::DBDELETE();
+        DBCU();
+    }
+    dbe::ordSetFocus(order);
+}
+
+// The report of an unattended run: into the error log, or where that cannot
+// be written (a full disk) onto standard error.
+void logOrSay(const std::string& text) {
+    if (LOG2DBF(Value(text), Value(2), Value(c_AppID)) > 0) return;
+    std::string out;
+    for (char ch : xb::cp850ToUtf8(text))
+        if (ch != '\r') out += ch;
+    std::fprintf(stderr, "%s\n", out.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void setTerminalImportStepHook(std::function<bool(int, int)> hook) {
@@ -194,7 +358,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         c.writeFaults = std::max(c.writeFaults, 1);
         c.report = why;
         if (run.unattended)
-            LOG2DBF(Value(title + " : " + why), Value(2), Value(c_AppID));
+            logOrSay(title + " : " + why);
         else
             Fehler(oParent, title, why);
         return finish(c.writeFaults);
@@ -270,9 +434,23 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
 
     if (!safeFileName(fileName)) return fail(xb::T("Ungültiger Dateiname: ") + fileName);
     const std::string original = dbe::resolveFile(fileName);
-    if (::access(original.c_str(), F_OK) != 0) {
+    // Backups whose run did not end (killed, a full disk, a cancel): read
+    // again before the new file, so their lines are not lost.
+    HeldMarkers held;
+    std::vector<std::string> pending = modus > 0 ? unfinishedBackups(original, held) : std::vector<std::string>{};
+    const bool inputThere = ::access(original.c_str(), F_OK) == 0;
+    if (!inputThere && pending.empty()) {
         if (!run.unattended) INFO(oParent, title, llr("IC_FILNFOUND") + ": " + fileName);
         return finish(0);
+    }
+    // Only a file with an end is read: a FIFO would block the run, a device
+    // such as /dev/zero would never end it.
+    std::vector<std::string> refused;
+    bool readInput = inputThere;
+    if (inputThere && !regularFile(original)) {
+        refused.push_back(llr("Z3RT14") + ": " + fileName);
+        readInput = false;
+        if (pending.empty()) return fail(refused.front());
     }
 
     int iz = 0;
@@ -293,46 +471,59 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         if (r < 1) return fail(llr("IC_USEERROR") + "IZ");
     }
     auto closeStaging = [&] {
-        OpenArgs cz;
-        cz.nArea = iz;
-        IZ_USE(false, cz);
+        xb::guarded(
+            [&] {
+                OpenArgs cz;
+                cz.nArea = iz;
+                IZ_USE(false, cz);
+                return true;
+            },
+            [](const xb::XbError&) { return false; });
     };
 
-    // The file moves to a backup name first; a terminal may start a new one at once.
+    // The file moves to a backup name first; a terminal may start a new one
+    // at once. The backup's marker is made before the move, so a run that
+    // ends anywhere after it leaves a backup the next run takes up.
     std::string toRead = original;
     bool moved = false;
-    if (modus > 0) {
+    if (readInput && modus > 0) {
         const xb::Date today = xb::clock().today();
-        for (int n = 1; n <= 999 && !moved; ++n) {
+        bool failed = false;
+        for (int n = 1; n <= 999 && !moved && !failed; ++n) {
             const std::string backup = importBackupName(original, "IZ", today, n);
-            if (::access(backup.c_str(), F_OK) == 0) continue;
+            if (::access(backup.c_str(), F_OK) == 0 || ::access(runMarker(backup).c_str(), F_OK) == 0) continue;
+            if (!makeRunMarker(backup, held)) {
+                failed = true;
+                break;
+            }
             if (moveNoReplace(original, backup)) {
                 moved = true;
                 toRead = backup;
-            } else if (errno != EEXIST) {
-                break;
+                syncDirectoryOf(backup);
+            } else {
+                const int err = errno;
+                ::unlink(runMarker(backup).c_str());
+                if (err != EEXIST) failed = true;
             }
         }
         if (!moved) {
-            closeStaging();
-            return fail(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+            if (pending.empty()) {
+                closeStaging();
+                return fail(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+            }
+            refused.push_back(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+            readInput = false;
         }
     }
-    const int h = OIDATEI(toRead, {}, Value(false), aXFileMsg);
-    if (h < 1) {
-        closeStaging();
-        if (moved) moveNoReplace(toRead, original);
-        return fail(xb::T("Die Datei kann nicht geöffnet werden: ") + toRead);
-    }
+    std::vector<std::string> files = pending;
+    if (readInput) files.push_back(toRead);
 
     std::unique_ptr<InArb> arb;
-    if (!run.unattended) {
-        arb = std::make_unique<InArb>(nullptr, oParent);
-        arb->create();
-        arb->start(title, llr("Z3RT02") + " " + toRead + " " + llr("Z3RT03") + "...");
-    }
+    std::vector<std::string> read;  // the files staged, for the report and the end
+    std::string broke;              // an engine error that ended the run
+    int total = 0, rowCount = 0;
+    bool cancelled = false;
 
-    // ---- Staging -------------------------------------------------------------------------------
     auto evalGuarded = [&](const FieldExpr& e, Value& out) {
         return xb::guarded(
             [&] {
@@ -351,184 +542,258 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     }
     int userNr = 0;
     double userSubject = 0;
-    long lineNo = 0;
-    std::string line;
-    while (LISATZ(h, line)) {
-        ++lineNo;
-        if (lineNo <= headerLines || line.empty()) continue;
-        datensatz = Value(line);
-        if (condition) {
-            bool ok = false;
-            if (!xb::guarded([&] { return (ok = xb::eval(condition).logical()), true; },
-                             [](const xb::XbError&) { return false; })) {
+
+    // ---- Staging -------------------------------------------------------------------------------
+    auto stage = [&](int h) {
+        long lineNo = 0;
+        std::string line;
+        while (LISATZ(h, line)) {
+            ++lineNo;
+            if (lineNo <= headerLines || line.empty()) continue;
+            datensatz = Value(line);
+            if (condition) {
+                bool ok = false;
+                if (!xb::guarded([&] { return (ok = xb::eval(condition).logical()), true; },
+                                 [](const xb::XbError&) { return false; })) {
+                    ++c.writeFaults;
+                    continue;
+                }
+                if (!ok) continue;
+            }
+            dbe::DBSELECTAREA(run.udArea);
+            Value v;
+            xb::Date day;
+            if (eDatum.isDefault) {
+                day = recordDate(line);
+            } else if (evalGuarded(eDatum, v) && v.isDate()) {
+                day = v.date();
+            }
+            if (day.empty() || !DATIARZR(day)) {
+                ++c.outsidePeriod;
+                continue;
+            }
+            std::string start, kind, end, id;
+            bool ok = true;
+            if (eStart.isDefault) start = sub(line, 11, 2) + ":" + sub(line, 13, 2);
+            else ok = evalGuarded(eStart, v) && v.isText() && ((start = v.str()), true);
+            if (ok) {
+                if (eKind.isDefault) kind = sub(line, 15, 1);
+                else ok = evalGuarded(eKind, v) && v.isText() && ((kind = v.str()), true);
+            }
+            if (ok) {
+                if (eEnd.isDefault) end.clear();
+                else ok = evalGuarded(eEnd, v) && v.isText() && ((end = v.str()), true);
+            }
+            if (ok) {
+                if (eUser.isDefault) id = sub(line, 18, 8);
+                else ok = evalGuarded(eUser, v) && v.isText() && ((id = v.str()), true);
+            }
+            if (!ok) {
                 ++c.writeFaults;
                 continue;
             }
-            if (!ok) continue;
-        }
-        dbe::DBSELECTAREA(run.udArea);
-        Value v;
-        xb::Date day;
-        if (eDatum.isDefault) {
-            day = recordDate(line);
-        } else if (evalGuarded(eDatum, v) && v.isDate()) {
-            day = v.date();
-        }
-        if (day.empty() || !DATIARZR(day)) {
-            ++c.outsidePeriod;
-            continue;
-        }
-        std::string start, kind, end, id;
-        bool ok = true;
-        if (eStart.isDefault) start = sub(line, 11, 2) + ":" + sub(line, 13, 2);
-        else ok = evalGuarded(eStart, v) && v.isText() && ((start = v.str()), true);
-        if (ok) {
-            if (eKind.isDefault) kind = sub(line, 15, 1);
-            else ok = evalGuarded(eKind, v) && v.isText() && ((kind = v.str()), true);
-        }
-        if (ok) {
-            if (eEnd.isDefault) end.clear();
-            else ok = evalGuarded(eEnd, v) && v.isText() && ((end = v.str()), true);
-        }
-        if (ok) {
-            if (eUser.isDefault) id = sub(line, 18, 8);
-            else ok = evalGuarded(eUser, v) && v.isText() && ((id = v.str()), true);
-        }
-        if (!ok) {
-            ++c.writeFaults;
-            continue;
-        }
-        // One lookup per run of lines with the same id, found or not.
-        if (id != rememberedId) {
-            dbe::DBSELECTAREA(run.udArea);
-            lookingUp(id);
-            const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
-                                           [](const xb::XbError&) { return false; });
-            userNr = found ? int(dbe::fieldGet("B").num()) : 0;
-            userSubject = found ? dbe::fieldGet("NR").num() : 0;
-            rememberedId = id;
-        }
-        double subject = 0;
-        if (eSubject.isDefault) {
-            subject = 0;
-        } else if (evalGuarded(eSubject, v)) {
-            subject = v.isNum() ? v.num() : v.isText() ? xb::val(v.str()) : 0;
-        } else {
-            ++c.writeFaults;
-            continue;
-        }
-        if (subject <= 0) {
-            if (satzArt == 2) {
-                if (kind == kindCome) subject = userSubject > 0 ? userSubject : subjCome;
-                else if (kind == kindDuty) subject = subjDuty;
-                else if (kind == kindAbsent) subject = subjAbsent;
-                else subject = 0;
-            } else {
-                subject = userSubject > 0 ? userSubject : subjCome;
+            // One lookup per run of lines with the same id, found or not.
+            if (id != rememberedId) {
+                dbe::DBSELECTAREA(run.udArea);
+                lookingUp(id);
+                const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
+                                               [](const xb::XbError&) { return false; });
+                userNr = found ? int(dbe::fieldGet("B").num()) : 0;
+                userSubject = found ? dbe::fieldGet("NR").num() : 0;
+                rememberedId = id;
             }
+            double subject = 0;
+            if (eSubject.isDefault) {
+                subject = 0;
+            } else if (evalGuarded(eSubject, v)) {
+                subject = v.isNum() ? v.num() : v.isText() ? xb::val(v.str()) : 0;
+            } else {
+                ++c.writeFaults;
+                continue;
+            }
+            if (subject <= 0) {
+                if (satzArt == 2) {
+                    if (kind == kindCome) subject = userSubject > 0 ? userSubject : subjCome;
+                    else if (kind == kindDuty) subject = subjDuty;
+                    else if (kind == kindAbsent) subject = subjAbsent;
+                    else subject = 0;
+                } else {
+                    subject = userSubject > 0 ? userSubject : subjCome;
+                }
+            }
+            if (userNr <= 0) {
+                ++c.userNotFound;
+                continue;
+            }
+            // A time that cannot be packed never reaches the bookings.
+            if (!validTime(start) || (satzArt == 1 && !validTime(end))) {
+                ++c.writeFaults;
+                continue;
+            }
+            dbe::DBSELECTAREA(iz);
+            if (!ADD_REC(10) && (run.unattended || !LOCKED("A"))) {
+                ++c.writeFaults;
+                continue;
+            }
+            dbe::fieldPut("B", Value(double(userNr)));
+            dbe::fieldPut("Datum", Value(day));
+            dbe::fieldPut("Start", Value(start));
+            dbe::fieldPut("Ende", Value(satzArt > 1 ? kind : end));
+            dbe::fieldPut("Nr", Value(subject));
+            dbe::fieldPut("Info", Value(line));
         }
-        if (userNr <= 0) {
-            ++c.userNotFound;
-            continue;
-        }
-        // A time that cannot be packed never reaches the bookings.
-        if (!validTime(start) || (satzArt == 1 && !validTime(end))) {
-            ++c.writeFaults;
-            continue;
-        }
-        dbe::DBSELECTAREA(iz);
-        if (!ADD_REC(10) && (run.unattended || !LOCKED("A"))) {
-            ++c.writeFaults;
-            continue;
-        }
-        dbe::fieldPut("B", Value(double(userNr)));
-        dbe::fieldPut("Datum", Value(day));
-        dbe::fieldPut("Start", Value(start));
-        dbe::fieldPut("Ende", Value(satzArt > 1 ? kind : end));
-        dbe::fieldPut("Nr", Value(subject));
-        dbe::fieldPut("Info", Value(line));
-    }
-    FCLOSE(h);
-    if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
+    };
 
     // ---- Processing ----------------------------------------------------------------------------
-    dbe::DBSELECTAREA(iz);
-    DBCU();
-    const int total = int(dbe::LASTREC());
-    int rowCount = 0;
-    int currentUser = 0;
-    xb::Date lastDay;
-    dbe::DBGOTOP();
-    while (!dbe::Eof()) {
-        const int b = int(dbe::fieldGet("B").num());
-        const xb::Date day = dbe::fieldGet("Datum").date();
-        const std::string time = dbe::fieldGet("Start").str();
-        const std::string rowEnd = dbe::fieldGet("Ende").str();
-        const double nr = dbe::fieldGet("Nr").num();
-        const int64_t izRec = dbe::RECNO();
-        if (b != currentUser) {
-            if (currentUser > 0) run.writeLTE(lastDay);
-            users::USELNR(run.udArea, b);
-            currentUser = b;
-        }
-        lastDay = day;
-        const double rate = STDSATZ(Value(run.udArea), day);
-        const std::string user = UCod(b), date = DCOD(day);
-        dbe::DBSELECTAREA(zeArea);
-        dbe::ordSetFocus(1);
-        if (satzArt == 1) {
-            if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                   .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
-                ++c.writeFaults;
-        } else if (satzArt == 2 || satzArt == 3) {
-            std::string kind = xb::alltrim(rowEnd);
-            int r = SUOFFZE(user, date, Value(time));
-            if (r == OZE_NIGHT) {
-                const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
-                if (!run.close("24:00")) ++c.writeFaults;
-                if (run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value("00:00"),
-                                      .subject = Value(subjectCode)})) {
-                    r = OZE_OPEN;
-                } else {
-                    ++c.writeFaults;
-                    if (satzArt == 2) r = OZE_NONE;
-                }
-            }
-            if (satzArt == 2) {
-                if (r == OZE_OPEN && !run.close(time)) ++c.writeFaults;
-                if (kind == xb::alltrim(kindGo)) {
-                    if (r == OZE_NONE) {
-                        ZeParts p{.user = Value(double(b)), .date = Value(day), .start = Value("  "),
-                                  .subject = Value(subjCome)};
-                        if (!run.append(rate, p) || !run.close(time)) ++c.writeFaults;
-                    } else if (r == OZE_CLOSED) {
-                        ++c.goWithoutCome;
-                    }
-                } else if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                              .subject = Value(nr)})) {
-                    ++c.writeFaults;
-                }
-            } else {
-                if (r == OZE_OPEN) {
-                    if (!run.close(time)) ++c.writeFaults;
-                    kind.clear();
-                }
-                if ((r <= 0 || kind == kindCome) &&
-                    !run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                       .subject = Value(nr)}))
-                    ++c.writeFaults;
-            }
-        }
-        ++rowCount;
-        if (!run.stepOn(arb.get(), rowCount, total)) {
-            c.writeFaults += total - rowCount;
-            break;
-        }
+    auto process = [&] {
         dbe::DBSELECTAREA(iz);
-        dbe::DBGOTO(izRec);
-        dbe::DBSKIP();
-    }
-    if (currentUser > 0) run.writeLTE(lastDay);
+        DBCU();
+        total = int(dbe::LASTREC());
+        int currentUser = 0;
+        xb::Date lastDay;
+        dbe::DBGOTOP();
+        while (!dbe::Eof()) {
+            const int b = int(dbe::fieldGet("B").num());
+            const xb::Date day = dbe::fieldGet("Datum").date();
+            const std::string time = dbe::fieldGet("Start").str();
+            const std::string rowEnd = dbe::fieldGet("Ende").str();
+            const double nr = dbe::fieldGet("Nr").num();
+            const int64_t izRec = dbe::RECNO();
+            if (b != currentUser) {
+                if (currentUser > 0) run.writeLTE(lastDay);
+                users::USELNR(run.udArea, b);
+                currentUser = b;
+            }
+            lastDay = day;
+            const double rate = STDSATZ(Value(run.udArea), day);
+            const std::string user = UCod(b), date = DCOD(day);
+            dbe::DBSELECTAREA(zeArea);
+            dbe::ordSetFocus(1);
+            std::string kind = xb::alltrim(rowEnd);
+            const bool isGo = kind == xb::alltrim(kindGo);
+            // What the row books, to find it when an earlier run booked it.
+            Booked what;
+            what.start = ZCOD(time).value_or("");
+            if (satzArt == 1) {
+                what.opens = true;
+                what.subject = CODBEZNR(nr);
+                what.end = ZCOD(xb::rtrim(rowEnd)).value_or("");
+            } else if (satzArt == 2) {
+                what.opens = !isGo;
+                what.closes = isGo;
+                what.subject = CODBEZNR(nr);
+            } else if (satzArt == 3) {
+                // Each event closes the open booking or opens one, whatever its kind.
+                what.either = true;
+            }
+            if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
+                ++c.alreadyBooked;
+            } else if (satzArt == 1) {
+                if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                       .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
+                    ++c.writeFaults;
+            } else if (satzArt == 2 || satzArt == 3) {
+                int r = SUOFFZE(user, date, Value(time));
+                if (r == OZE_NIGHT) {
+                    const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
+                    if (!run.close("24:00")) ++c.writeFaults;
+                    if (run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value("00:00"),
+                                          .subject = Value(subjectCode)})) {
+                        r = OZE_OPEN;
+                    } else {
+                        ++c.writeFaults;
+                        if (satzArt == 2) r = OZE_NONE;
+                    }
+                }
+                if (satzArt == 2) {
+                    if (r == OZE_OPEN && !run.close(time)) ++c.writeFaults;
+                    if (isGo) {
+                        if (r == OZE_NONE) {
+                            ZeParts p{.user = Value(double(b)), .date = Value(day), .start = Value("  "),
+                                      .subject = Value(subjCome)};
+                            if (!run.append(rate, p) || !run.close(time)) ++c.writeFaults;
+                        } else if (r == OZE_CLOSED) {
+                            ++c.goWithoutCome;
+                        }
+                    } else if (!run.append(rate, {.user = Value(double(b)), .date = Value(day),
+                                                  .start = Value(time), .subject = Value(nr)})) {
+                        ++c.writeFaults;
+                    }
+                } else {
+                    if (r == OZE_OPEN) {
+                        if (!run.close(time)) ++c.writeFaults;
+                        kind.clear();
+                    }
+                    if ((r <= 0 || kind == kindCome) &&
+                        !run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                           .subject = Value(nr)}))
+                        ++c.writeFaults;
+                }
+            }
+            ++rowCount;
+            if (!run.stepOn(arb.get(), rowCount, total)) {
+                c.writeFaults += total - rowCount;
+                cancelled = true;
+                break;
+            }
+            dbe::DBSELECTAREA(iz);
+            dbe::DBGOTO(izRec);
+            dbe::DBSKIP();
+        }
+        if (currentUser > 0) run.writeLTE(lastDay);
+    };
+
+    // A write that fails (a full disk, a file-size limit) or a table the
+    // engine cannot read ends the run here, with its report; the backups
+    // keep their markers, so the next run books what is left.
+    xb::guarded(
+        [&] {
+            for (const std::string& f : files) {
+                const bool isNew = readInput && &f == &files.back();
+                if (!regularFile(f)) {
+                    refused.push_back(llr("Z3RT14") + ": " + f);
+                    continue;
+                }
+                const int h = OIDATEI(f, {}, Value(false), aXFileMsg);
+                if (h < 1) {
+                    if (isNew && moved && moveNoReplace(f, original)) ::unlink(runMarker(f).c_str());
+                    refused.push_back(xb::T("Die Datei kann nicht geöffnet werden: ") + f);
+                    continue;
+                }
+                if (!arb && !run.unattended) {
+                    arb = std::make_unique<InArb>(nullptr, oParent);
+                    arb->create();
+                    arb->start(title, llr("Z3RT02") + " " + f + " " + llr("Z3RT03") + "...");
+                }
+                read.push_back(f);
+                stage(h);
+                FCLOSE(h);
+            }
+            if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
+            if (!pending.empty()) {
+                dbe::DBSELECTAREA(zeArea);
+                // A write cut short (a kill, a full disk) can leave an index
+                // file that looks sound but misses keys: the lines already
+                // booked would not be found and SUOFFZE would miss open
+                // bookings. The server keeps its own indexes.
+                if (!c_oSession) {
+                    const int order = dbe::ordSetFocus();
+                    bool sound = true;
+                    for (int i = 1; i <= dbe::ORDCOUNT() && sound; ++i) sound = dbe::ordCheck(i).ok;
+                    if (!sound) dbe::DBREINDEX();
+                    dbe::ordSetFocus(order);
+                }
+                // An append cut short by the end of an earlier run leaves a blank booking.
+                removeBlankBookings();
+            }
+            process();
+            return true;
+        },
+        [&](const xb::XbError& e) {
+            broke = e.description;
+            return false;
+        });
+    if (!broke.empty()) c.writeFaults += std::max(1, total - rowCount);
     c.rows = rowCount;
     closeStaging();
     if (arb) {
@@ -536,24 +801,47 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         arb->destroy();
         arb.reset();
     }
+    if (!refused.empty()) {
+        c.fileOpenFailed = true;
+        c.writeFaults = std::max(c.writeFaults, 1);
+    }
+    // Every line of these files is booked or counted: their run has ended.
+    const bool ended = broke.empty() && !cancelled;
+    const bool faultFree = ended && refused.empty() && c.writeFaults == 0 && c.outsidePeriod == 0 &&
+                           c.userNotFound == 0 && c.goWithoutCome == 0;
+    if (ended) {
+        for (const std::string& f : read) {
+            if (f == original) continue;  // read in place: nothing to mark
+            if (faultFree && modus == 1) ::unlink(f.c_str());
+            ::unlink(runMarker(f).c_str());
+        }
+    }
+    if (faultFree)
+        for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
 
     const std::string rowsText = xb::alltrim(xb::str(double(rowCount), 8, 0));
-    if (c.writeFaults == 0 && c.outsidePeriod == 0 && c.userNotFound == 0 && c.goWithoutCome == 0) {
+    // Lines booked before are no fault, but the report says how many.
+    if (faultFree && c.alreadyBooked == 0) {
         c.report = rowsText + " " + llr("Z3RT06") + "!";
         if (!run.unattended) INFO(oParent, title, c.report);
-        for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
-        if (moved && modus == 1) ::unlink(toRead.c_str());
         return finish(0);
     }
     std::string report = rowsText + " " + llr("Z3RT06") + "!\r\n";
-    if (modus == 2) report += "\r\n" + llr("Z3RT07") + ": " + toRead + "\r\n";
+    if (modus == 2)
+        for (const std::string& f : read) report += "\r\n" + llr("Z3RT07") + ": " + f + "\r\n";
     if (c.writeFaults > 0) report += "\r\n" + num8(c.writeFaults) + " " + xb::alltrim(llr("ZEXFILE06")) + "!";
     if (c.outsidePeriod > 0) report += "\r\n" + llr("Z3RT08") + ": " + num8(c.outsidePeriod);
     if (c.userNotFound > 0) report += "\r\n" + llr("Z3RT09") + ": " + num8(c.userNotFound);
     if (c.goWithoutCome > 0) report += "\r\n" + llr("Z3RT10") + ": " + num8(c.goWithoutCome);
+    if (c.alreadyBooked > 0) report += "\r\n" + llr("Z3RT12") + ": " + num8(c.alreadyBooked);
+    for (const std::string& r : refused) report += "\r\n" + r;
+    if (!broke.empty()) report += "\r\n" + broke + "\r\n" + llr("Z3RT13");
+    c.aborted = !broke.empty();
     c.report = report;
     if (run.unattended)
-        LOG2DBF(Value(title + " : " + report), Value(2), Value(c_AppID));
+        logOrSay(title + " : " + report);
+    else if (faultFree)
+        INFO(oParent, title, report);
     else
         Fehler(oParent, title, report);
     return finish(c.writeFaults);
@@ -575,23 +863,37 @@ void NURZBUIMPORT(const std::string& cParam) {
     const Value period = EPERINAM(xb::makeDate(year, 1, 1));
     const std::string name = period.isText() ? period.str() : std::to_string(year);
     bool failed = true;
-    // The subjects are kept by year, the bookings by period.
-    OpenArgs bz;
-    bz.cBase = std::to_string(year);
-    int opened = BZ_USE(true, bz);
-    if (opened > 0) {
-        OpenArgs ze;
-        ze.cBase = name;
-        opened = ZE_USE(true, ze);
-        if (opened > 0) {
-            TerminalImportCounts counts;
-            ZBuImport("ZBU.IDD", nullptr, &counts);
-            failed = counts.writeFaults > 0 || counts.fileOpenFailed;
-        }
-    }
-    if (opened < 1)
-        LOG2DBF(Value(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + " (" + std::to_string(opened) + ")"),
-                Value(2), Value(c_AppID));
+    int opened = TOR_NOTOPEN;
+    std::string broke;
+    // A table that cannot be created or read, or a write that fails, ends
+    // the run with its cause logged, never by a signal.
+    xb::guarded(
+        [&] {
+            // The subjects are kept by year, the bookings by period.
+            OpenArgs bz;
+            bz.cBase = std::to_string(year);
+            opened = BZ_USE(true, bz);
+            if (opened > 0) {
+                OpenArgs ze;
+                ze.cBase = name;
+                opened = ZE_USE(true, ze);
+                if (opened > 0) {
+                    TerminalImportCounts counts;
+                    ZBuImport("ZBU.IDD", nullptr, &counts);
+                    failed = counts.writeFaults > 0 || counts.fileOpenFailed || counts.aborted;
+                }
+            }
+            return true;
+        },
+        [&](const xb::XbError& e) {
+            broke = e.description;
+            failed = true;
+            return false;
+        });
+    if (!broke.empty())
+        logOrSay(llr("Z3RT01") + " : " + broke + "\r\n" + llr("Z3RT13"));
+    else if (opened < 1)
+        logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + " (" + std::to_string(opened) + ")");
     PeriADat = savedFrom;
     PeriEDat = savedTo;
     if (failed) records::setExitStatus(records::kExitFailed);

@@ -19,15 +19,21 @@ struct TerminalImportCounts {
     int outsidePeriod = 0;
     int userNotFound = 0;
     int goWithoutCome = 0;
+    int alreadyBooked = 0;   // lines whose booking an earlier run made: counted, not booked again
     int rows = 0;            // staged rows processed
-    bool fileOpenFailed = false;  // the file is there but could not be moved or opened
+    bool fileOpenFailed = false;  // the file is there but could not be moved, opened or read
+    bool aborted = false;         // a write failed or a table could not be read: the next run books the rest
     std::string report;      // the closing box or log text (a run without faults logs nothing)
 };
 
 // Imports the file of the definition cDefFile into the bookings of the
 // current period (tables UD and ZE open under their aliases). oParent null:
 // unattended: no window and no box, nothing waited on; a run with faults goes
-// to the error log. Returns the write faults (rows left by a cancel included).
+// to the error log (standard error where the log cannot be written).
+// Backups whose run did not end (killed, a failed write, a cancel) are read
+// again first; a line whose booking is there already is counted, not booked
+// again. A write that fails ends the run with its report; only a regular
+// file is read. Returns the write faults (rows left by a cancel included).
 int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent = nullptr,
               TerminalImportCounts* counts = nullptr);
 

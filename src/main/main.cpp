@@ -5,6 +5,7 @@
 // PYX_READY_FD, when set, names a descriptor that gets the line "login" once
 // the first login dialog is shown and waits for input (the start-up
 // benchmark reads it); nothing else changes.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ void reportLoginReady() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with EFBIG, reported as any write error.
+    ::signal(SIGXFSZ, SIG_IGN);
     pyx::win::keepFreedMemory();
     // The unattended import shows no window: it also runs where no display is.
     // The import accepts "/iz" too, so the test ignores case as well.

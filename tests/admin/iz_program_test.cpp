@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -37,6 +41,13 @@ namespace fs = std::filesystem;
 std::string rec(const char* ddmmyy, const char* hhmm, char kind, const std::string& card) {
     return std::string("0001") + ddmmyy + hhmm + kind + "00" + xb::padr(card, 8) + "\r\n";
 }
+
+// How a start differs from the scheduler's plain one.
+struct Launch {
+    std::string resources;  // where the program looks for its texts, when given
+    rlim_t fileSize = 0;    // a file-size limit, when above 0
+    bool keepStderr = false;
+};
 
 class ImportStart : public ::testing::Test {
 protected:
@@ -70,32 +81,77 @@ protected:
     }
     void file(const std::string& text) { std::ofstream(data + "MELDUNG.BDE", std::ios::binary) << text; }
 
-    // Runs PYX32 /IZ2025 in the data directory without a display; the exit
-    // status, or -1 when it had not ended after a minute (then it is killed).
-    // resources, when given, is where the program looks for its texts.
-    int start(const std::string& param, const std::string& resources = {}) {
+    // Starts PYX32 with param in the data directory without a display, as a
+    // scheduler does; its standard error goes to errPipe when asked.
+    pid_t spawn(const std::string& param, const Launch& how = {}) {
         const std::string exe = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
+        int err[2] = {-1, -1};
+        if (how.keepStderr && ::pipe(err) != 0) return -1;
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(data.c_str()) != 0) ::_exit(120);
-            if (!resources.empty()) ::setenv("PYX_RESOURCES", resources.c_str(), 1);
+            if (!how.resources.empty()) ::setenv("PYX_RESOURCES", how.resources.c_str(), 1);
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             ::unsetenv("QT_QPA_PLATFORM");
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
+            if (how.fileSize > 0) {
+                rlimit lim{how.fileSize, how.fileSize};
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            }
+            if (how.keepStderr) {
+                ::dup2(err[1], 2);
+                ::close(err[0]);
+                ::close(err[1]);
+            } else {
+                int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 2);
+            }
             ::execl(exe.c_str(), "PYX32", param.c_str(), static_cast<char*>(nullptr));
             ::_exit(121);
         }
+        if (how.keepStderr) {
+            ::close(err[1]);
+            errPipe = err[0];
+        }
+        return pid;
+    }
+    // The exit status, 128 + the signal, or -1 when it had not ended after a
+    // minute (then it is killed). Fills stderrText when it was kept.
+    int finish(pid_t pid) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int st = 0;
+        int result = -1;
+        stderrText.clear();
         while (std::chrono::steady_clock::now() < until) {
-            if (::waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (errPipe >= 0) drainStderr(false);
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                result = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &st, 0);
-        return -1;
+        if (result == -1) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &st, 0);
+        }
+        if (errPipe >= 0) drainStderr(true);
+        return result;
+    }
+    void drainStderr(bool toEnd) {
+        pollfd p{errPipe, POLLIN, 0};
+        char buf[4096];
+        while (::poll(&p, 1, toEnd ? 1000 : 0) > 0) {
+            const ssize_t n = ::read(errPipe, buf, sizeof buf);
+            if (n <= 0) break;
+            stderrText.append(buf, size_t(n));
+        }
+        if (toEnd) {
+            ::close(errPipe);
+            errPipe = -1;
+        }
+    }
+    int start(const std::string& param, const std::string& resources = {}) {
+        return finish(spawn(param, {.resources = resources}));
     }
     std::vector<std::map<std::string, xb::Value>> rows(const std::string& name) {
         std::vector<std::map<std::string, xb::Value>> out;
@@ -149,6 +205,8 @@ protected:
 
     std::string data, saved;
     int ud = 0;
+    int errPipe = -1;
+    std::string stderrText;
 };
 
 TEST_F(ImportStart, AFaultFreeRunBooksLogsNothingAndEndsWithStatusZero) {
@@ -237,6 +295,292 @@ TEST_F(ImportStart, ABookingLockedElsewhereIsAWriteFaultWithoutAHang) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0].rfind(title(), 0), 0u) << log[0];
     EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-  :  ", "102 20250310 09:00-  :  "}));
+}
+
+// ---- Runs that end before their time ------------------------------------------------------------
+
+// The records count of a table's header, 0 while the file is not there.
+int64_t headerCount(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    unsigned char b[4] = {};
+    const bool ok = ::pread(fd, b, 4, 4) == 4;
+    ::close(fd);
+    return ok ? int64_t(b[0]) | int64_t(b[1]) << 8 | int64_t(b[2]) << 16 | int64_t(b[3]) << 24 : 0;
+}
+
+std::string ddmmyy(xb::Date d) {
+    const std::string s = xb::dtos(d);
+    return s.substr(6, 2) + s.substr(4, 2) + s.substr(2, 2);
+}
+
+// A day of the three users at the terminal: come at 08:00, go at 16:00.
+// Adds the bookings it must make to expected.
+std::string workday(xb::Date d, std::vector<std::string>& expected) {
+    std::string text;
+    for (int card = 1; card <= 3; ++card) {
+        const std::string c = "CARD000" + std::to_string(card);
+        text += rec(ddmmyy(d).c_str(), "0800", 'B', c) + rec(ddmmyy(d).c_str(), "1600", 'A', c);
+        expected.push_back(std::to_string(100 + card) + " " + xb::dtos(d) + " 08:00-16:00");
+    }
+    return text;
+}
+
+// A terminal adds its lines to the file, whether the import took the last one or not.
+void terminalAdds(const std::string& data, const std::string& text) {
+    std::ofstream(data + "MELDUNG.BDE", std::ios::binary | std::ios::app) << text;
+}
+
+int runMarkers(const std::string& data) {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(data)) n += e.path().filename().string().ends_with(".RUN");
+    return n;
+}
+
+// An import killed at any moment and started again books every terminal
+// line once: the next run takes up what the killed one left.
+TEST_F(ImportStart, AnImportKilledAtRandomMomentsBooksEveryLineExactlyOnceWhenRunAgain) {
+    const std::string ze = dbe::resolveFile(data + "QVA2025.DBF");
+    std::mt19937 rng(20250310);
+    std::vector<std::string> expected;
+    int kills = 0, ended = 0;
+    xb::Date day = xb::makeDate(2025, 1, 6);
+    for (int round = 0; kills < 24 && round < 120; ++round) {
+        std::string text;
+        for (int k = 0; k < 4; ++k, day = xb::Date{day.jd + 1}) text += workday(day, expected);
+        terminalAdds(data, text);
+        // The moment: once the file has moved to its backup (while it is
+        // staged), or once some bookings of this run are in the table.
+        const int64_t before = headerCount(ze);
+        const bool atTheMove = rng() % 4 == 0;
+        const int64_t target = before + 1 + int64_t(rng() % 16);
+        const pid_t pid = spawn("/IZ2025");
+        ASSERT_GT(pid, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int st = 0;
+        bool killed = false, exited = false;
+        while (!exited && !killed) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "round " << round;
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                exited = true;
+            } else if (atTheMove ? !fs::exists(data + "MELDUNG.BDE") : headerCount(ze) >= target) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &st, 0);
+                killed = WIFSIGNALED(st);
+                exited = !killed;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        if (killed) {
+            ++kills;
+        } else {
+            ++ended;
+            ASSERT_TRUE(WIFEXITED(st)) << "round " << round << " signal " << WTERMSIG(st);
+            EXPECT_EQ(WEXITSTATUS(st), 0) << "round " << round;
+        }
+    }
+    ASSERT_GE(kills, 20) << ended << " runs ended by themselves";
+    EXPECT_EQ(start("/IZ2025"), 0);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    EXPECT_EQ(runMarkers(data), 0);
+
+    // Another reader of the table, by its header layout alone, sees the same
+    // records the engine does.
+    std::vector<std::string> engine;
+    for (auto& r : rows("QVA2025.DBF")) {
+        std::string hex;
+        char h[3];
+        for (unsigned char ch : r.at("A").str() + r.at("B").str()) {
+            std::snprintf(h, sizeof h, "%02x", ch);
+            hex += h;
+        }
+        engine.push_back(hex);
+    }
+    std::sort(engine.begin(), engine.end());
+    const std::string script =
+        "import struct,sys\n"
+        "d=open(sys.argv[1],'rb').read()\n"
+        "n,hl,rl=struct.unpack('<IHH',d[4:12])\n"
+        "f=[];o=1;p=32\n"
+        "while d[p]!=13:\n"
+        " nm=d[p:p+11].split(b'\\0')[0].decode();w=d[p+16];f.append((nm.upper(),o,w));o+=w;p+=32\n"
+        "pos={nm:(o,w) for nm,o,w in f}\n"
+        "out=[]\n"
+        "for i in range(n):\n"
+        " r=d[hl+i*rl:hl+(i+1)*rl]\n"
+        " if r[0:1]==b'*':continue\n"
+        " out.append((r[pos['A'][0]:pos['A'][0]+pos['A'][1]]+r[pos['B'][0]:pos['B'][0]+pos['B'][1]]).hex())\n"
+        "print('\\n'.join(sorted(out)))\n";
+    const std::string py = data + "read.py";
+    std::ofstream(py) << script;
+    FILE* p = ::popen(("python3 '" + py + "' '" + ze + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> other;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) {
+        std::string l(buf);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        if (!l.empty()) other.push_back(l);
+    }
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_EQ(other, engine);
+    EXPECT_EQ(other.size(), expected.size());
+}
+
+// The backup put back as the input by hand: nothing is booked twice, and
+// the log says how many lines were booked already.
+TEST_F(ImportStart, TheSameFileImportedTwiceBooksNothingTwice) {
+    const std::string t = title();
+    std::vector<std::string> expected;
+    const std::string text = workday(xb::makeDate(2025, 3, 10), expected) + workday(xb::makeDate(2025, 3, 11), expected);
+    file(text);
+    EXPECT_EQ(start("/IZ2025"), 0);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(bookings(), expected);
+    EXPECT_TRUE(errorLog().empty());
+
+    file(text);
+    EXPECT_EQ(start("/IZ2025"), 0);
+    EXPECT_EQ(bookings(), expected);
+    const auto log = errorLog();
+    const std::string said = llr("Z3RT12") + ": 12";
+    EXPECT_NE(std::find(log.begin(), log.end(), said), log.end()) << (log.empty() ? "" : log.back());
+
+    // Again with a new day: the known lines are counted, the new ones booked.
+    std::vector<std::string> more = expected;
+    file(text + workday(xb::makeDate(2025, 3, 12), more));
+    EXPECT_EQ(start("/IZ2025"), 0);
+    std::sort(more.begin(), more.end());
+    EXPECT_EQ(bookings(), more);
+    const auto after = errorLog();
+    EXPECT_EQ(std::count(after.begin(), after.end(), said), 2);
+}
+
+// The size of the data directory's largest table file of the year.
+off_t largestBookingFile(const std::string& data) {
+    off_t n = 0;
+    for (auto& e : fs::directory_iterator(data)) {
+        const std::string name = xb::upper(e.path().filename().string());
+        if (name.find("2025") != std::string::npos) n = std::max(n, off_t(e.file_size()));
+    }
+    return n;
+}
+
+// A write that fails ends the run with its report and a non-zero status,
+// never by a signal; a later run with room books the rest exactly once.
+TEST_F(ImportStart, AFullDiskEndsTheRunWithItsReportAndTheNextRunBooksTheRest) {
+    struct Case {
+        const char* name;
+        bool tmpfs;  // a small file system of its own (needs root), else a file-size limit
+        int before;  // days booked first, so that the tables are large
+        int days;    // of the file that does not fit
+    };
+    for (const Case& c : {Case{"file-size limit", false, 240, 30}, Case{"full file system", true, 120, 60}}) {
+        SCOPED_TRACE(c.name);
+        if (c.tmpfs && ::geteuid() != 0) continue;
+        // The data directory moves onto a file system of 2 MiB, and back at the end.
+        struct SmallFs {
+            std::string& data;
+            std::string home, mount;
+            ~SmallFs() {
+                if (mount.empty()) return;
+                data = home;
+                if (std::system(("umount '" + mount + "'").c_str()) == 0) fs::remove(mount);
+            }
+        } small{data, data, {}};
+        if (c.tmpfs) {
+            const std::string at = data.substr(0, data.size() - 1) + "_fs";
+            fs::create_directory(at);
+            if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + at + "' 2>/dev/null").c_str()) != 0) {
+                // Root without the right to mount (a container): the limit above stands for it.
+                fs::remove(at);
+                std::printf("no tmpfs could be mounted here; the file-size limit case stands alone\n");
+                continue;
+            }
+            small.mount = at;
+            fs::copy(data, at, fs::copy_options::recursive);
+            data = at + "/";
+        }
+        std::vector<std::string> expected;
+        std::string text;
+        xb::Date day = xb::makeDate(2025, 1, 6);
+        for (int k = 0; k < c.before; ++k, day = xb::Date{day.jd + 1}) text += workday(day, expected);
+        file(text);
+        ASSERT_EQ(start("/IZ2025"), 0);
+        text.clear();
+        for (int k = 0; k < c.days; ++k, day = xb::Date{day.jd + 1}) text += workday(day, expected);
+        file(text);
+        std::string filler;
+        Launch how{.keepStderr = true};
+        if (c.tmpfs) {
+            // Room for some of the bookings, not for all (the staging is elsewhere).
+            filler = data + "filler";
+            struct statvfs sv {};
+            ASSERT_EQ(::statvfs(data.c_str(), &sv), 0);
+            const off_t room = off_t(sv.f_bavail) * off_t(sv.f_frsize) - 4096;
+            ASSERT_GT(room, 0);
+            std::ofstream(filler, std::ios::binary) << std::string(size_t(room), 'x');
+        } else {
+            // The staging fits, the booking tables cannot grow.
+            how.fileSize = rlim_t(largestBookingFile(data));
+        }
+        const int status = finish(spawn("/IZ2025", how));
+        EXPECT_GT(status, 0);
+        EXPECT_LT(status, 128) << "ended by signal " << status - 128;
+        const auto log = errorLog();
+        const bool logged = std::any_of(log.begin(), log.end(),
+                                        [](const std::string& l) { return l.find("write error") != std::string::npos; });
+        const bool said = stderrText.find("write error") != std::string::npos;
+        EXPECT_TRUE(logged || said) << stderrText;
+        EXPECT_LT(bookings().size(), expected.size());  // it did stop short
+        EXPECT_EQ(runMarkers(data), 1);
+
+        if (!filler.empty()) fs::remove(filler);
+        EXPECT_EQ(start("/IZ2025"), 0);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(bookings(), expected);
+        EXPECT_EQ(runMarkers(data), 0);
+        if (!c.tmpfs) {
+            // The next case starts from an empty year.
+            for (auto& e : fs::directory_iterator(data)) {
+                const std::string n = xb::upper(e.path().filename().string());
+                if (n.rfind("QVA2025", 0) == 0 || n.rfind("QVG2025", 0) == 0 || n.rfind("IZ2", 0) == 0 ||
+                    n.rfind("ERLOG", 0) == 0)
+                    fs::remove(e.path());
+            }
+        }
+    }
+}
+
+// A FIFO would block the run in its open, a link to /dev/zero would never
+// end it: both are refused at once, with the cause in the log.
+TEST_F(ImportStart, OnlyARegularFileIsRead) {
+    const std::string t = title();
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0666), 0); }},
+        {"link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }},
+        {"directory", [](const std::string& f) { fs::create_directory(f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = data + "MELDUNG.BDE";
+        c.make(input);
+        const size_t logBefore = errorLog().size();
+        EXPECT_EQ(start("/IZ2025"), 1);  // -1 would be a run that hung
+        const auto log = errorLog();
+        ASSERT_GT(log.size(), logBefore);
+        EXPECT_NE(log[logBefore].find(llr("Z3RT14")), std::string::npos) << log[logBefore];
+        EXPECT_TRUE(fs::exists(fs::symlink_status(input)));  // left where it is
+        EXPECT_EQ(backups(), 0);
+        EXPECT_TRUE(bookings().empty());
+        fs::remove(input);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <fstream>
 
 #include <QPlainTextEdit>
@@ -130,7 +133,17 @@ protected:
     std::vector<std::string> backups() {
         std::vector<std::string> out;
         for (auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().filename().string().rfind("IZ2", 0) == 0) out.push_back(e.path().filename().string());
+            if (const std::string n = e.path().filename().string(); n.rfind("IZ2", 0) == 0 && !n.ends_with(".RUN"))
+                out.push_back(n);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The backups whose run has not ended: the next run takes them up.
+    std::vector<std::string> unfinished() {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (const std::string n = e.path().filename().string(); n.ends_with(".RUN"))
+                out.push_back(n.substr(0, n.size() - 4));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -345,6 +358,72 @@ TEST_F(TerminalImport, CancelAfterTenOfFiftyCountsTheFortyLeftAsWriteFaults) {
     EXPECT_EQ(log[0].rfind(llr("Z3RT01") + " : ", 0), 0u) << log[0];
     EXPECT_EQ(backups().size(), 1u);  // kept, with every record
     EXPECT_TRUE(exists("IZ_TMP.DBF"));
+
+    // The next run takes the backup up: the ten rows booked are counted, the
+    // forty left are booked, and the backup's run has ended.
+    EXPECT_EQ(unfinished(), backups());
+    admin::setTerminalImportStepHook({});
+    TerminalImportCounts again;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &again), 0);
+    EXPECT_EQ(again.alreadyBooked, 10);
+    EXPECT_EQ(again.rows, 50);
+    EXPECT_EQ(bookings().size(), 25u);
+    EXPECT_TRUE(unfinished().empty());
+    EXPECT_EQ(backups().size(), 1u);
+}
+
+// A file read again (here in place, as mode 0 reads it) books nothing a
+// second time, in every processing mode: each line is counted as booked.
+TEST_F(TerminalImport, AFileReadAgainBooksNothingTwiceInEveryMode) {
+    auto withEnd = [](const char* ddmmyy, const char* start, const char* end, const std::string& card) {
+        std::string r = rec(ddmmyy, start, 'B', card);
+        return r.substr(0, r.size() - 2) + "X" + end + "\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string control;
+        std::string records;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"clock events: night split, come while open, duty away, a go as the first event", "",
+         rec("310124", "2200", 'B', "C0000001") + rec("010224", "0600", 'A', "C0000001") +
+             rec("120324", "0800", 'B', "C0000002") + rec("120324", "1000", 'B', "C0000002") +
+             rec("120324", "1100", 'D', "C0000002") + rec("120324", "1500", 'A', "C0000002") +
+             rec("120324", "1200", 'A', "C0000003"),
+         {"1 31.01 22:00-24:00 10 r", "1 01.02 00:00-06:00 10 r", "2 12.03 08:00-10:00 55", "2 12.03 10:00-11:00 55",
+          "2 12.03 11:00-15:00 14", "3 12.03   :  -12:00 10"}},
+        {"alternating events", "ix_SatzArt:=3",
+         rec("120324", "0700", 'A', "C0000001") + rec("120324", "0900", 'A', "C0000001") +
+             rec("120324", "1000", 'B', "C0000001") + rec("120324", "1600", 'B', "C0000001"),
+         {"1 12.03 07:00-09:00 10 r", "1 12.03 10:00-16:00 10 r"}},
+        {"complete bookings", "ix_SatzArt:=1\r\nixEndZ:='substr(Datensatz,27,2)+\":\"+substr(Datensatz,29,2)'",
+         withEnd("120324", "0800", "1200", "C0000001") + withEnd("120324", "1300", "1700", "C0000001"),
+         {"1 12.03 08:00-12:00 10 r", "1 12.03 13:00-17:00 10 r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbe::DBSELECTAREA("ZE");
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+            ASSERT_TRUE(REC_LOCK(1));
+            dbe::DBDELETE();
+        }
+        DBCU();
+        definition("ix_Modus:=0\r\n" + c.control);
+        file(c.records);
+        const long lines = long(std::count(c.records.begin(), c.records.end(), '\n'));
+        TerminalImportCounts first, second;
+        EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &first), 0);
+        EXPECT_EQ(first.alreadyBooked, 0);
+        EXPECT_EQ(bookings(), c.after);
+        EXPECT_TRUE(exists("MELDUNG.BDE"));  // read in place, kept
+        EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &second), 0);
+        EXPECT_EQ(second.alreadyBooked, lines);
+        EXPECT_EQ(second.goWithoutCome, 0);
+        EXPECT_EQ(bookings(), c.after);
+        EXPECT_NE(second.report.find(llr("Z3RT12") + ": " + std::to_string(lines)), std::string::npos)
+            << second.report;
+    }
 }
 
 TEST_F(TerminalImport, BackupsNeverReplaceAFileAndAFailedMoveIsAFault) {
@@ -370,6 +449,32 @@ TEST_F(TerminalImport, BackupsNeverReplaceAFileAndAFailedMoveIsAFault) {
     EXPECT_TRUE(n.fileOpenFailed);
     ASSERT_EQ(errorLog().size(), 1u);
     EXPECT_EQ(errorLog()[0].rfind(llr("Z3RT01") + " : ", 0), 0u);
+}
+
+// A backup another run is taking up (its marker locked) is left to that run;
+// once that run has gone without ending it, the next run books it.
+TEST_F(TerminalImport, ABackupAnotherRunIsTakingUpIsLeftAlone) {
+    file(rec("120324", "0800", 'B', "C0000001") + rec("120324", "1600", 'A', "C0000001"));
+    admin::setTerminalImportStepHook([](int, int) { return false; });
+    ZBuImport("ZBU.IDD");
+    admin::setTerminalImportStepHook({});
+    ASSERT_EQ(unfinished(), (std::vector<std::string>{"IZ240315.001"}));
+    const std::string marker = dir + "IZ240315.001.RUN";
+    test::ChildHolder other([&] {
+        const int fd = ::open(marker.c_str(), O_RDONLY);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(other.ok());
+    TerminalImportCounts n;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
+    EXPECT_EQ(n.rows, 0);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10 r"}));
+    EXPECT_EQ(unfinished(), (std::vector<std::string>{"IZ240315.001"}));
+    other.release();
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
+    EXPECT_EQ(n.alreadyBooked, 1);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-16:00 10 r"}));
+    EXPECT_TRUE(unfinished().empty());
 }
 
 // Unattended, a booking another process holds is a write fault: no
