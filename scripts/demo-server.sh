@@ -8,7 +8,11 @@
 #                         its password in secrets.ini (mode 0600)
 #   demo-server/bin       the program with the server driver marked installed
 # The cluster runs while the program runs: it is halted (kept) when the
-# program ends, and started again by the next make demo-server.
+# program ends, and started again by the next make demo-server. The machine's
+# settings appear only once the first fill has succeeded: a fill that fails
+# or is stopped half-way removes demo-server/ again (a run after one that was
+# killed outright finds no settings and starts over), so no half-filled
+# database is ever taken as ready.
 set -euo pipefail
 build="${1:-build}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,17 +20,32 @@ demo="$root/demo-server"
 cluster="$demo/cluster"
 machine="$demo/machine"
 location="$cluster/pyx"
-trap '"$root/tests/support/pgcluster.sh" halt "$cluster" >/dev/null 2>&1 || true' EXIT
+filling=""
+staging=""
+finish() {
+  if [ -n "$filling" ]; then
+    "$root/tests/support/pgcluster.sh" stop "$cluster" >/dev/null 2>&1 || true
+    rm -rf -- "$demo" ${staging:+"$staging"}
+    echo "The demo database could not be filled; demo-server/ is removed again." >&2
+  else
+    "$root/tests/support/pgcluster.sh" halt "$cluster" >/dev/null 2>&1 || true
+  fi
+}
+trap finish EXIT
 if [ ! -f "$machine/secrets.ini" ]; then
+  filling=1
+  # What an earlier first fill left, its cluster perhaps still running, goes.
+  if [ -d "$cluster" ]; then "$root/tests/support/pgcluster.sh" stop "$cluster" >/dev/null 2>&1 || true; fi
   rm -rf "$demo"
-  mkdir -p "$demo" "$machine"
+  fresh="$demo/machine.new"
+  mkdir -p "$demo" "$fresh"
   "$root/tests/support/pgcluster.sh" start "$cluster" pyx >/dev/null
   pgpw=$(sed -E 's/.*:([^:]*)$/\1/' "$cluster/pgpass")
   printf '[Software\\VYK software\\PYX\\Settings]\nDbConnect=%s\n[Software\\VYK software\\PYX\\Database]\nUser=pyx\n' \
-    "$location" > "$machine/registry.ini"
-  ( umask 077; printf '[Software\\VYK software\\PYX\\Database]\nPassword=%s\n' "$pgpw" > "$machine/secrets.ini" )
+    "$location" > "$fresh/registry.ini"
+  ( umask 077; printf '[Software\\VYK software\\PYX\\Database]\nPassword=%s\n' "$pgpw" > "$fresh/secrets.ini" )
   rm -f "$cluster/pgpass"
-  export PYX_REGISTRY_MACHINE_DIR="$machine"
+  export PYX_REGISTRY_MACHINE_DIR="$fresh"
   # Filled as make demo fills its directory, then moved onto the server.
   staging="$(mktemp -d)"
   pw="$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 10)"
@@ -34,6 +53,10 @@ if [ ! -f "$machine/secrets.ini" ]; then
   "$root/$build/tools/pyxgen" --employees 12 --weeks 4 --passwords "$staging/data"
   "$root/$build/tools/pyxmove" "$staging/data" "$location" | tail -1
   rm -rf "$staging"
+  staging=""
+  # Only now the settings the next run takes as the sign of a filled database.
+  mv "$fresh" "$machine"
+  filling=""
   echo "Demo database: $location"
   echo "Log in as SUPV with the password: $pw   (shown only this once)"
 else

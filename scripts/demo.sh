@@ -7,7 +7,13 @@ set -euo pipefail
 build="${1:-build}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 data="$root/demo-data"
-if [ ! -d "$data" ] && [ -x "$root/$build/tools/pyxsetup" ]; then
+for tool in src/main/PYX32 tools/pyxsetup tools/pyxgen; do
+  if [ ! -x "$root/$build/$tool" ]; then
+    echo "$build/$tool is missing: make demo builds it (or cmake --build $build --target $(basename "$tool"))." >&2
+    exit 1
+  fi
+done
+if [ ! -d "$data" ]; then
   pw="$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 10)"
   mkdir -p "$data"
   if ! PYX_SUPV_PASSWORD="$pw" "$root/$build/tools/pyxsetup" "$data"; then
@@ -21,10 +27,6 @@ if [ ! -d "$data" ] && [ -x "$root/$build/tools/pyxsetup" ]; then
   fi
   echo "Demo data directory: $data"
   echo "Log in as SUPV with the password: $pw   (shown only this once)"
-fi
-if [ ! -x "$root/$build/src/main/PYX32" ]; then
-  echo "The program PYX32 itself is not part of this build yet; the libraries, pyxsetup and the tests are."
-  exit 0
 fi
 cd "$data"
 exec "$root/$build/src/main/PYX32"

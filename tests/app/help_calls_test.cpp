@@ -158,7 +158,13 @@ TEST_F(HelpTest, EveryNamedPageExistsInEveryLanguage) {
                 EXPECT_NE(html.find("id=\"" + topic.substr(hash + 1) + "\""), std::string::npos) << code << " " << topic;
             for (std::sregex_iterator m(html.begin(), html.end(), link), end; m != end; ++m) {
                 const std::string target = (*m)[1].str();
-                if (target.empty()) continue;
+                if (target.empty()) {
+                    // A place in the page itself.
+                    if ((*m)[3].matched)
+                        EXPECT_NE(html.find("id=\"" + (*m)[3].str() + "\""), std::string::npos)
+                            << page << " links to #" << (*m)[3].str();
+                    continue;
+                }
                 const std::string linked = help.pageOf(target);
                 EXPECT_FALSE(linked.empty()) << page << " links to " << target;
                 if ((*m)[3].matched && !linked.empty())
