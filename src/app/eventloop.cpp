@@ -12,6 +12,7 @@ namespace pyx::app {
 namespace {
 std::mutex gMu;
 EventLoopServices gServices;
+EndWindowsBeneath gEndBeneath;
 
 constexpr int kQuit = 1048633;
 constexpr int kKeyboard = 1048580;
@@ -66,7 +67,20 @@ void eventLoop() {
     }
 }
 
+void setEndWindowsBeneath(EndWindowsBeneath hook) {
+    std::lock_guard lock(gMu);
+    gEndBeneath = std::move(hook);
+}
+
 void closeAfterLogin(gui::XbpWindow* main) {
+    EndWindowsBeneath hook;
+    {
+        std::lock_guard lock(gMu);
+        hook = gEndBeneath;
+    }
+    // The end closes the tables under the loops of those windows and waits
+    // for their thread, which waits for them: they end first.
+    if (hook && hook([main] { gui::PostAppEvent(gui::xbeP_Close, {}, {}, main); })) return;
     if (main) main->hide();
     QVEnde(xb::Value(true));
 }

@@ -1,6 +1,9 @@
 #include "workflow/check.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/appsys.h"
 #include "app/helpcalls.h"
@@ -15,6 +18,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "records/progend.h"
 #include "system/winsvc.h"
 #include "tables/catalogue.h"
 #include "ui/placement.h"
@@ -73,6 +77,34 @@ bool isNew(dbe::WorkArea& a) {
 }
 
 xb::Array& rows(NewMessagesList& l) { return *l.aMessages.arr(); }
+
+// The check's windows on the GUI thread. Their loops run beneath whatever
+// the user does meanwhile, so the program's end must wait for them: the
+// thread's step waits for its window, and the end for the thread.
+std::atomic<bool> gEnding{false};       // no further window: the program ends
+int gShown = 0;                         // windows of the check whose loops run (GUI thread)
+NewMessagesList* gShownList = nullptr;  // the list among them
+std::function<void()> gAfterShown;      // runs when the last has returned
+
+// Runs a window of the check on the GUI thread; once the program ends, none
+// opens and the result is the default (nothing settled).
+template <class F>
+auto shownOnGui(F&& f) -> std::invoke_result_t<F&> {
+    using R = std::invoke_result_t<F&>;
+    return onGui([&]() -> R {
+        if (gEnding) return R();
+        ++gShown;
+        struct Done {
+            ~Done() {
+                if (--gShown > 0 || !gAfterShown) return;
+                const std::function<void()> then = std::move(gAfterShown);
+                gAfterShown = nullptr;
+                then();
+            }
+        } done;
+        return f();
+    });
+}
 
 }  // namespace
 
@@ -259,7 +291,9 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     PLAYWAV(c_ExeP + "post.wav");
 
     const int wait = int(checkMinutes() * 6000);
-    while (running) {
+    quitAsked = false;
+    gShownList = this;
+    while (running && !quitAsked) {
         Value mp1, mp2;
         XbpWindow* obj = nullptr;
         const int n = AppEvent(mp1, mp2, obj, wait);
@@ -270,6 +304,7 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
         }
         if (obj) HandleEvent(obj, n, mp1, mp2);
     }
+    gShownList = nullptr;
     setEventWorkspace(w, nullptr);
     oBrowse = nullptr;
     oWin = nullptr;
@@ -322,11 +357,11 @@ void WFLEGGCHK(VykThread& th) {
         const size_t count = l.aMessages.arr()->size();
         if (count == 1) {
             a.goTo(rec);
-            bool last = onGui([&] { return WFlEmpfUI(rec, true, ws, true); });
+            bool last = shownOnGui([&] { return WFlEmpfUI(rec, true, ws, true); });
             while (last) {
                 if (!a.seek(Value(seekKey))) break;
                 const int64_t next = a.recNo();
-                last = onGui([&] { return WFlEmpfUI(next, false, ws, true); });
+                last = shownOnGui([&] { return WFlEmpfUI(next, false, ws, true); });
                 if (!last) break;
             }
             l.cLastMessage = last ? std::string() : key;
@@ -339,7 +374,7 @@ void WFLEGGCHK(VykThread& th) {
                     who = Value(u.seek(Value(who.num())) ? users::UsrName(ud) : llr("IC_NIGEFUNDEN"));
                 }
                 UD_USE(false, {.nArea = ud});
-                onGui([&] { l.show(ws); });
+                shownOnGui([&] { l.show(ws); });
             } else {
                 onGui([] {
                     Fehler(SetAppWindow(), "db.Liste neuer Nachrichten",
@@ -355,9 +390,12 @@ void WFLEGGCHK(VykThread& th) {
 
 void WFlStart(std::shared_ptr<VykThread>& th) {
     const int interval = int(checkMinutes() * 6000);
+    gEnding = false;  // an end that returned (a test's quit hook)
     if (!th) {
         auto mt = std::make_shared<MsgThread>();
         th = mt;
+        // The thread uses the tables and the GUI thread: it ends first.
+        records::addEndStep("message check", [weak = std::weak_ptr<VykThread>(th)] { WFlEnd(weak.lock()); });
         th->setInterval(interval > 0 ? std::optional<int>(interval) : std::nullopt);
         STARTTH(*th, 0.5, [](VykThread& t) { WFLEGGCHK(t); });
         return;
@@ -373,6 +411,34 @@ void WFlStart(std::shared_ptr<VykThread>& th) {
 
 void WFlStop(const std::shared_ptr<VykThread>& th) {
     if (th) th->setInterval(0);
+}
+
+bool WFlEndWindows(std::function<void()> then) {
+    if (gShown == 0) return false;
+    gEnding = true;
+    gAfterShown = std::move(then);
+    quitReceiveDialogs();
+    if (gShownList) gShownList->quitAsked = true;
+    return true;
+}
+
+void WFlEnd(const std::shared_ptr<VykThread>& th) {
+    gEnding = true;
+    if (!th) return;
+    th->setInterval(std::nullopt);
+    th->terminate();
+    // A step that waits for the GUI thread gets its answer (no window) here;
+    // one whose window runs its loop beneath this end cannot end before it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(gui::Thread::kJoinLimit * 10);
+    while (gShown == 0 && th->active() && std::chrono::steady_clock::now() < until) {
+        runQueuedGuiCalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!th->active()) return;
+    Thread::logFailure("the message check did not end before the program's end");
+    // The process ends without waiting for it again when the thread object goes.
+    static auto* kept = new std::shared_ptr<VykThread>();
+    *kept = th;
 }
 
 }  // namespace pyx::workflow

@@ -639,6 +639,11 @@ void postToGuiThread(std::function<void()> fn) {
         Qt::QueuedConnection);
 }
 
+void runQueuedGuiCalls() {
+    if (!isGuiThread() || !QCoreApplication::instance()) return;
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+}
+
 int ThreadId() {
     if (tThreadId == 0) tThreadId = ++gThreadCounter;
     return tThreadId;

@@ -55,6 +55,10 @@ void runOnGuiThread(const std::function<void()>& fn);
 // Queues fn for the GUI thread and returns at once. It runs in the GUI
 // thread's own table workspace, whatever workspace is current when it is taken.
 void postToGuiThread(std::function<void()> fn);
+// On the GUI thread: carries out the calls queued by runOnGuiThread and
+// postToGuiThread now, without taking any event (for a wait on a worker that
+// may itself wait for the GUI thread).
+void runQueuedGuiCalls();
 // runOnGuiThread with a result.
 template <class F>
 auto onGui(F&& f) -> std::invoke_result_t<F&> {
