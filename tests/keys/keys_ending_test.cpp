@@ -2,9 +2,12 @@
 // window. An employee whose reply came in has "Nachricht empfangen" open
 // when he presses F8 ("Kommen und beenden") or F9 ("Buchen und beenden"):
 // the booking is written and the program ends by itself with status 0,
-// never by a signal. The supervisor opens and saves the employee form from
-// the menu meanwhile: the dialog still marks its message read and closes.
+// never by a signal; so does "Beenden" with the new-messages list up. The
+// supervisor opens and saves the employee form from the menu meanwhile: the
+// dialog still marks its message read and closes.
 #include <sys/wait.h>
+
+#include <vector>
 
 #include "keytable.h"
 #include "platform/xbase/rtl.h"
@@ -126,35 +129,45 @@ TEST_F(KeyTables, EndingWithTheReceiveDialogOpen) {
     ASSERT_GT(nr, 0);
     const std::string dialog = "Nachricht empfangen", clock = "Buchen in Echtzeit";
     struct Case {
-        const char* key;
-        const char* time;        // of the reply that came in
-        const char* booking;     // today's booking after the key
+        std::vector<std::string> keys;  // pressed in the main window
+        std::vector<const char*> times;  // of the replies that came in: one the dialog, more the list
+        const char* booking;             // today's booking after the keys: open, closed, or none new
     };
-    // F8 clocks in; F9 then clocks the open booking out.
-    for (const Case& c : {Case{"F8", "070000", "-  :  "}, Case{"F9", "071000", ""}}) {
-        SCOPED_TRACE(c.key);
+    const std::string list = "Neue Nachrichten";
+    // F8 clocks in; F9 then clocks the open booking out; "Beenden" with the
+    // list up books nothing.
+    const Case cases[] = {{{"F8"}, {"070000"}, "open"},
+                          {{"F9"}, {"071000"}, "closed"},
+                          {{"alt+z", "e"}, {"072000", "073000"}, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.front());
         ASSERT_TRUE(settleAll(data, nr));
-        ASSERT_TRUE(replyCameIn(data, nr, c.time));
+        for (const char* t : c.times) ASSERT_TRUE(replyCameIn(data, nr, t));
         const size_t before = bookingsOfToday(data, year, nr).size();
+        const std::string shown = c.times.size() == 1 ? dialog : list;
         loginAs(who.id, who.password);
-        ASSERT_TRUE(window(dialog, 20s)) << "the message check showed no \"" << dialog << "\"";
+        ASSERT_TRUE(window(shown, 20s)) << "the message check showed no \"" << shown << "\"";
         activate(mainTitle);
         ASSERT_TRUE(active(mainTitle, 5s));
-        key(c.key);
-        ASSERT_TRUE(window(clock, 10s)) << c.key << " opened no clocking window";
-        shot(std::string("ending_") + c.key + "_clock");
-        activate(clock);
-        key("Return");
-        ASSERT_TRUE(ended(30s)) << "the program did not end after " << c.key;
+        for (const auto& k : c.keys) key(k);
+        if (*c.booking) {
+            ASSERT_TRUE(window(clock, 10s)) << c.keys.front() << " opened no clocking window";
+            activate(clock);
+            key("Return");
+        }
+        ASSERT_TRUE(ended(30s)) << "the program did not end after " << c.keys.front();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended by " << endOf(status);
         const auto after = bookingsOfToday(data, year, nr);
-        if (std::string(c.booking).empty()) {
-            ASSERT_EQ(after.size(), before) << c.key << " wrote a new booking";
-            ASSERT_FALSE(after.empty());
-            EXPECT_EQ(after.back().find("  :  "), std::string::npos) << "the booking is still open: " << after.back();
+        const std::string b = c.booking;
+        if (b == "open") {
+            ASSERT_EQ(after.size(), before + 1) << "no booking was written";
+            EXPECT_NE(after.back().find("-  :  "), std::string::npos) << after.back();
         } else {
-            ASSERT_EQ(after.size(), before + 1) << c.key << " wrote no booking";
-            EXPECT_NE(after.back().find(c.booking), std::string::npos) << after.back();
+            ASSERT_EQ(after.size(), before) << "a new booking was written";
+            if (b == "closed") {
+                ASSERT_FALSE(after.empty());
+                EXPECT_EQ(after.back().find("  :  "), std::string::npos) << "the booking is still open: " << after.back();
+            }
         }
     }
 }
