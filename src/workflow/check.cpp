@@ -376,7 +376,7 @@ void WFLEGGCHK(VykThread& th) {
                 UD_USE(false, {.nArea = ud});
                 shownOnGui([&] { l.show(ws); });
             } else {
-                onGui([] {
+                shownOnGui([] {
                     Fehler(SetAppWindow(), "db.Liste neuer Nachrichten",
                            xb::T("Liste kann nicht dargestellt werden, da Userdatei nich geöffnet werden konnte."));
                 });
