@@ -43,6 +43,7 @@ bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::
                 // focus is on one of its controls.
                 gui::forwardDialogKey(obj, kKeyboard, mp1);
             } else if (gui::AppEventBlock handler = gui::SetAppEvent(nKey)) {
+                const gui::HandlerScope running;
                 handler(nKey, mp2, obj);
             }
             return true;

@@ -1,6 +1,7 @@
 #include "workflow/check.h"
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -86,24 +87,32 @@ int gShown = 0;                         // windows of the check whose loops run 
 NewMessagesList* gShownList = nullptr;  // the list among them
 std::function<void()> gAfterShown;      // runs when the last has returned
 
-// Runs a window of the check on the GUI thread; once the program ends, none
-// opens and the result is the default (nothing settled).
-template <class F>
-auto shownOnGui(F&& f) -> std::invoke_result_t<F&> {
-    using R = std::invoke_result_t<F&>;
-    return onGui([&]() -> R {
-        if (gEnding) return R();
-        ++gShown;
-        struct Done {
-            ~Done() {
-                if (--gShown > 0 || !gAfterShown) return;
-                const std::function<void()> then = std::move(gAfterShown);
-                gAfterShown = nullptr;
-                then();
-            }
-        } done;
-        return f();
-    });
+// Runs a window of the check on the GUI thread and gives its result; once
+// the program ends, none opens and the result is false (nothing settled).
+// The window runs a loop of its own: over the loop of a window the user has
+// open (a modal form) it would take that loop's events, and the form would
+// neither save nor close. The worker waits until the GUI thread is back in
+// its outermost loop.
+bool shownOnGui(const std::function<bool()>& f) {
+    const bool fromWorker = !isGuiThread();
+    for (;;) {
+        const std::optional<bool> r = onGui([&]() -> std::optional<bool> {
+            if (gEnding) return false;
+            if (fromWorker && handlersRunning() > 0) return std::nullopt;
+            ++gShown;
+            struct Done {
+                ~Done() {
+                    if (--gShown > 0 || !gAfterShown) return;
+                    const std::function<void()> then = std::move(gAfterShown);
+                    gAfterShown = nullptr;
+                    then();
+                }
+            } done;
+            return f();
+        });
+        if (r) return *r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
 }
 
 }  // namespace
@@ -374,11 +383,15 @@ void WFLEGGCHK(VykThread& th) {
                     who = Value(u.seek(Value(who.num())) ? users::UsrName(ud) : llr("IC_NIGEFUNDEN"));
                 }
                 UD_USE(false, {.nArea = ud});
-                shownOnGui([&] { l.show(ws); });
+                shownOnGui([&] {
+                    l.show(ws);
+                    return true;
+                });
             } else {
                 shownOnGui([] {
                     Fehler(SetAppWindow(), "db.Liste neuer Nachrichten",
                            xb::T("Liste kann nicht dargestellt werden, da Userdatei nich geöffnet werden konnte."));
+                    return true;
                 });
             }
         }

@@ -1,15 +1,21 @@
-// Two programs on one data directory and one display, each with a new
-// subject in its subject window at the same time and the message check's
-// window up: both subjects are stored, with numbers of their own, and both
-// programs end with status 0 when the window manager closes their main
-// windows.
+// New subjects in the subject window while the message check has something
+// to show. Two programs on one data directory and one display, each with a
+// new subject at the same time and the check's window up: both subjects are
+// stored, with numbers of their own, and both programs end with status 0
+// when the window manager closes their main windows. A message that comes
+// in while the window is open waits until the user has left it.
 #include <sys/wait.h>
 
 #include <map>
 
 #include "keytable.h"
 #include "platform/xbase/rtl.h"
+#include "platform/xbase/memvar.h"
+#include "records/usersettings.h"
+#include "tables/access.h"
 #include "tables/catalogue.h"
+#include "tables/dirs.h"
+#include "tables/globals.h"
 
 namespace pyx::test::keys {
 namespace {
@@ -134,6 +140,80 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     EXPECT_GT(numbers.at("Delta"), 0);
     EXPECT_GT(numbers.at("Epsilon"), 0);
     EXPECT_NE(numbers.at("Delta"), numbers.at("Epsilon")) << "both subjects have one number";
+}
+
+// The user's message check every minutes (his settings file, as the
+// options store it).
+void checkEvery(const std::string& data, const std::string& user, double minutes) {
+    c_UsrP = data;
+    c_UsrID = user;
+    xb::declarePublic("uZ_WFlPruefMin", xb::Value::number(minutes, 5, 1));
+    ASSERT_TRUE(records::saveNamedVariables(records::userSettingsFile("_PYX.XPF"), "uZ_*"));
+    xb::releasePublic("uZ_WFlPruefMin");
+    c_UsrP.clear();
+    c_UsrID.clear();
+}
+
+// A message to the user, new and unread, from user 2.
+bool messageTo(const std::string& data, double owner, const std::string& time) {
+    c_DatP = data;
+    bool done = false;
+    int area = 0;
+    if (NA_USE(true, {.lCreate = false, .nArea = &area}) > 0 && ADD_REC(1)) {
+        dbe::fieldPut("MsgO", xb::Value(owner));
+        dbe::fieldPut("MsgD", xb::Value("R"));
+        dbe::fieldPut("MsgStatus", xb::Value(" "));
+        dbe::fieldPut("MsgDate", xb::Value(xb::dtos(xb::today())));
+        dbe::fieldPut("MsgTime", xb::Value(time));
+        dbe::fieldPut("MsgP", xb::Value(2));
+        dbe::fieldPut("MsgType", xb::Value(0));
+        dbe::fieldPut("MsgTitle", xb::Value("Rueckfrage"));
+        dbe::fieldPut("MsgText", xb::Value("Bitte melden."));
+        DBCU();
+        done = true;
+    }
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return done;
+}
+
+// A message comes in while the subject window (a modal form) is open: the
+// check shows it once the user has left the form, not over it, where its
+// window would take the form's keys (no save, no Esc, no end). The new
+// subject is saved, Esc closes the form, the message then shows, and the
+// program ends on the window manager's close of the main window.
+TEST_F(KeyTables, AMessageComesInWhileTheSubjectWindowIsOpen) {
+    ASSERT_FALSE(generateOrganisation(data, 3, 1).empty()) << "pyxgen made no employees";
+    checkEvery(data, "SUPV", 0.1);  // six seconds
+    const std::string subjects = "Betreffe", popup = "empfangen|Neue Nachrichten";
+    loginAs("SUPV", kSupvPassword);
+    closeWhatPopsUp();
+    ASSERT_TRUE(activateOf(*this, pid, mainTitle));
+    key("alt+s");
+    key("p");
+    ASSERT_TRUE(activateOf(*this, pid, subjects)) << "no subject window";
+    key("ctrl+n");
+    type("Zeta");
+    ASSERT_TRUE(messageTo(data, 1, "235900"));
+    // Two intervals of the check pass with the form open.
+    EXPECT_FALSE(XSession::waitFor([&] { return anyWindowOf(*this, pid, popup); }, 15s))
+        << "the message showed over the subject window";
+    ASSERT_TRUE(activateOf(*this, pid, subjects));
+    key("Tab");
+    key("ctrl+s");
+    EXPECT_TRUE(XSession::waitFor([&] { return subjectNumbers(data).count("Zeta") > 0; }, 15s))
+        << "Ctrl+S stored no \"Zeta\"";
+    ASSERT_TRUE(activateOf(*this, pid, subjects));
+    key("Escape");
+    EXPECT_TRUE(XSession::waitFor([&] { return windowOf(*this, pid, subjects).empty(); }, 10s))
+        << "Esc left the subject window open";
+    EXPECT_TRUE(XSession::waitFor([&] { return anyWindowOf(*this, pid, popup); }, 30s))
+        << "the message did not show after the subject window closed";
+    shot("subject_window_then_message");
+    ASSERT_TRUE(activateOf(*this, pid, mainTitle));
+    key("alt+F4");
+    EXPECT_TRUE(ended(30s)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program: " << endOf(status);
 }
 
 }  // namespace
