@@ -13,6 +13,7 @@
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "system/errorlog.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 
@@ -114,6 +115,21 @@ std::string statusOf(const std::string& data, double owner, const std::string& t
     return st;
 }
 
+// The error log's lines of the thread layer (a thread that did not end in
+// time, an error that escaped it).
+std::vector<std::string> threadFailures(const std::string& data) {
+    std::vector<std::string> out;
+    c_DatP = data;
+    int area = 0;
+    if (EL_USE(true, {.lCreate = false, .nArea = &area}) > 0)
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (const std::string m = xb::rtrim(dbe::fieldGet("Meldung").str()); m.rfind("Thread", 0) == 0)
+                out.push_back(m);
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return out;
+}
+
 // How the program ended, for a failure.
 std::string endOf(int status) {
     if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
@@ -157,6 +173,8 @@ TEST_F(KeyTables, EndingWithTheReceiveDialogOpen) {
         }
         ASSERT_TRUE(ended(30s)) << "the program did not end after " << c.keys.front();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended by " << endOf(status);
+        // The end waited for nothing.
+        EXPECT_EQ(threadFailures(data), std::vector<std::string>{});
         const auto after = bookingsOfToday(data, year, nr);
         const std::string b = c.booking;
         if (b == "open") {
