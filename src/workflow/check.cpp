@@ -214,6 +214,9 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     if (ws) own.emplace(*ws);
     XbpWindow* focusBefore = SetAppFocus();
     const int areaBefore = dbe::SELECT();
+    // Asked to end from here on (showing it waits for a pause in typing).
+    quitAsked = false;
+    gShownList = this;
     auto* w = new XbpDialog(AppDesktop(), SetAppWindow(), {}, Size{600, 400}, withFont({}, "8.Arial CE"), false);
     oWin = w;
     w->taskList = true;
@@ -300,8 +303,6 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     PLAYWAV(c_ExeP + "post.wav");
 
     const int wait = int(checkMinutes() * 6000);
-    quitAsked = false;
-    gShownList = this;
     while (running && !quitAsked) {
         Value mp1, mp2;
         XbpWindow* obj = nullptr;
