@@ -12,6 +12,7 @@ namespace pyx::app {
 namespace {
 std::mutex gMu;
 EventLoopServices gServices;
+EndWindowsBeneath gEndBeneath;
 
 constexpr int kQuit = 1048633;
 constexpr int kKeyboard = 1048580;
@@ -42,6 +43,7 @@ bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::
                 // focus is on one of its controls.
                 gui::forwardDialogKey(obj, kKeyboard, mp1);
             } else if (gui::AppEventBlock handler = gui::SetAppEvent(nKey)) {
+                const gui::HandlerScope running;
                 handler(nKey, mp2, obj);
             }
             return true;
@@ -66,7 +68,20 @@ void eventLoop() {
     }
 }
 
+void setEndWindowsBeneath(EndWindowsBeneath hook) {
+    std::lock_guard lock(gMu);
+    gEndBeneath = std::move(hook);
+}
+
 void closeAfterLogin(gui::XbpWindow* main) {
+    EndWindowsBeneath hook;
+    {
+        std::lock_guard lock(gMu);
+        hook = gEndBeneath;
+    }
+    // The end closes the tables under the loops of those windows and waits
+    // for their thread, which waits for them: they end first.
+    if (hook && hook([main] { gui::PostAppEvent(gui::xbeP_Close, {}, {}, main); })) return;
     if (main) main->hide();
     QVEnde(xb::Value(true));
 }

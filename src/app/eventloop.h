@@ -36,7 +36,15 @@ bool dispatchEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2, gui::
 // the program through QVEnde).
 [[noreturn]] void eventLoop();
 
-// The main window's close action after a login: hides it, normal end.
+// Windows of another thread whose loops run beneath the main window's close
+// (the message check's): the hook asks them to end and runs then once the
+// last has returned; false when none is open. The workflow folder installs it.
+using EndWindowsBeneath = std::function<bool(std::function<void()> then)>;
+void setEndWindowsBeneath(EndWindowsBeneath hook);
+
+// The main window's close action after a login: hides it, normal end. With
+// windows of the message check open it waits for them, and the close comes
+// again once they have ended.
 void closeAfterLogin(gui::XbpWindow* main);
 
 }  // namespace app

@@ -1,6 +1,10 @@
 #include "workflow/check.h"
 
 #include <algorithm>
+#include <optional>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/appsys.h"
 #include "app/helpcalls.h"
@@ -15,6 +19,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "records/progend.h"
 #include "system/winsvc.h"
 #include "tables/catalogue.h"
 #include "ui/placement.h"
@@ -73,6 +78,42 @@ bool isNew(dbe::WorkArea& a) {
 }
 
 xb::Array& rows(NewMessagesList& l) { return *l.aMessages.arr(); }
+
+// The check's windows on the GUI thread. Their loops run beneath whatever
+// the user does meanwhile, so the program's end must wait for them: the
+// thread's step waits for its window, and the end for the thread.
+std::atomic<bool> gEnding{false};       // no further window: the program ends
+int gShown = 0;                         // windows of the check whose loops run (GUI thread)
+NewMessagesList* gShownList = nullptr;  // the list among them
+std::function<void()> gAfterShown;      // runs when the last has returned
+
+// Runs a window of the check on the GUI thread and gives its result; once
+// the program ends, none opens and the result is false (nothing settled).
+// The window runs a loop of its own: over the loop of a window the user has
+// open (a modal form) it would take that loop's events, and the form would
+// neither save nor close. The worker waits until the GUI thread is back in
+// its outermost loop.
+bool shownOnGui(const std::function<bool()>& f) {
+    const bool fromWorker = !isGuiThread();
+    for (;;) {
+        const std::optional<bool> r = onGui([&]() -> std::optional<bool> {
+            if (gEnding) return false;
+            if (fromWorker && handlersRunning() > 0) return std::nullopt;
+            ++gShown;
+            struct Done {
+                ~Done() {
+                    if (--gShown > 0 || !gAfterShown) return;
+                    const std::function<void()> then = std::move(gAfterShown);
+                    gAfterShown = nullptr;
+                    then();
+                }
+            } done;
+            return f();
+        });
+        if (r) return *r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
 
 }  // namespace
 
@@ -173,6 +214,9 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     if (ws) own.emplace(*ws);
     XbpWindow* focusBefore = SetAppFocus();
     const int areaBefore = dbe::SELECT();
+    // Asked to end from here on (showing it waits for a pause in typing).
+    quitAsked = false;
+    gShownList = this;
     auto* w = new XbpDialog(AppDesktop(), SetAppWindow(), {}, Size{600, 400}, withFont({}, "8.Arial CE"), false);
     oWin = w;
     w->taskList = true;
@@ -259,7 +303,7 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     PLAYWAV(c_ExeP + "post.wav");
 
     const int wait = int(checkMinutes() * 6000);
-    while (running) {
+    while (running && !quitAsked) {
         Value mp1, mp2;
         XbpWindow* obj = nullptr;
         const int n = AppEvent(mp1, mp2, obj, wait);
@@ -270,6 +314,7 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
         }
         if (obj) HandleEvent(obj, n, mp1, mp2);
     }
+    gShownList = nullptr;
     setEventWorkspace(w, nullptr);
     oBrowse = nullptr;
     oWin = nullptr;
@@ -322,11 +367,11 @@ void WFLEGGCHK(VykThread& th) {
         const size_t count = l.aMessages.arr()->size();
         if (count == 1) {
             a.goTo(rec);
-            bool last = onGui([&] { return WFlEmpfUI(rec, true, ws, true); });
+            bool last = shownOnGui([&] { return WFlEmpfUI(rec, true, ws, true); });
             while (last) {
                 if (!a.seek(Value(seekKey))) break;
                 const int64_t next = a.recNo();
-                last = onGui([&] { return WFlEmpfUI(next, false, ws, true); });
+                last = shownOnGui([&] { return WFlEmpfUI(next, false, ws, true); });
                 if (!last) break;
             }
             l.cLastMessage = last ? std::string() : key;
@@ -339,11 +384,15 @@ void WFLEGGCHK(VykThread& th) {
                     who = Value(u.seek(Value(who.num())) ? users::UsrName(ud) : llr("IC_NIGEFUNDEN"));
                 }
                 UD_USE(false, {.nArea = ud});
-                onGui([&] { l.show(ws); });
+                shownOnGui([&] {
+                    l.show(ws);
+                    return true;
+                });
             } else {
-                onGui([] {
+                shownOnGui([] {
                     Fehler(SetAppWindow(), "db.Liste neuer Nachrichten",
                            xb::T("Liste kann nicht dargestellt werden, da Userdatei nich geöffnet werden konnte."));
+                    return true;
                 });
             }
         }
@@ -355,9 +404,12 @@ void WFLEGGCHK(VykThread& th) {
 
 void WFlStart(std::shared_ptr<VykThread>& th) {
     const int interval = int(checkMinutes() * 6000);
+    gEnding = false;  // an end that returned (a test's quit hook)
     if (!th) {
         auto mt = std::make_shared<MsgThread>();
         th = mt;
+        // The thread uses the tables and the GUI thread: it ends first.
+        records::addEndStep("message check", [weak = std::weak_ptr<VykThread>(th)] { WFlEnd(weak.lock()); });
         th->setInterval(interval > 0 ? std::optional<int>(interval) : std::nullopt);
         STARTTH(*th, 0.5, [](VykThread& t) { WFLEGGCHK(t); });
         return;
@@ -373,6 +425,34 @@ void WFlStart(std::shared_ptr<VykThread>& th) {
 
 void WFlStop(const std::shared_ptr<VykThread>& th) {
     if (th) th->setInterval(0);
+}
+
+bool WFlEndWindows(std::function<void()> then) {
+    if (gShown == 0) return false;
+    gEnding = true;
+    gAfterShown = std::move(then);
+    quitReceiveDialogs();
+    if (gShownList) gShownList->quitAsked = true;
+    return true;
+}
+
+void WFlEnd(const std::shared_ptr<VykThread>& th) {
+    gEnding = true;
+    if (!th) return;
+    th->setInterval(std::nullopt);
+    th->terminate();
+    // A step that waits for the GUI thread gets its answer (no window) here;
+    // one whose window runs its loop beneath this end cannot end before it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(gui::Thread::kJoinLimit * 10);
+    while (gShown == 0 && th->active() && std::chrono::steady_clock::now() < until) {
+        runQueuedGuiCalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!th->active()) return;
+    Thread::logFailure("the message check did not end before the program's end");
+    // The process ends without waiting for it again when the thread object goes.
+    static auto* kept = new std::shared_ptr<VykThread>();
+    *kept = th;
 }
 
 }  // namespace pyx::workflow

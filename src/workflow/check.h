@@ -4,6 +4,7 @@
 // the receive dialog, several in the new-messages list). Its windows run on
 // the GUI thread with the check's workspace switched in while the step waits,
 // so no step starts while one is open.
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ public:
     std::string cLastMessage;
     VykXbpBrowse* oBrowse = nullptr;
     gui::XbpDialog* oWin = nullptr;  // while shown
+    bool quitAsked = false;          // ends as on the application's quit, at the loop's next turn
 };
 
 // The check's thread: it keeps one server session for its life.
@@ -53,6 +55,15 @@ protected:
 
 void WFlStart(std::shared_ptr<VykThread>& th);
 void WFlStop(const std::shared_ptr<VykThread>& th);
+// The main window's close while a window of the check runs its loop beneath
+// it (GUI thread): asks those windows to end as on the application's quit,
+// shows no further one, and runs then once the last has returned. False
+// (then not kept) when none is open.
+bool WFlEndWindows(std::function<void()> then);
+// At the program's end, before the tables close: no further step or window,
+// and the thread ended (bounded; queued calls of the thread for the GUI are
+// answered meanwhile).
+void WFlEnd(const std::shared_ptr<VykThread>& th);
 // One step of the check.
 void WFLEGGCHK(VykThread& th);
 

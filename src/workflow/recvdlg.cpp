@@ -180,6 +180,9 @@ AntragEmpfang& AntragEmpfang::create(XbpWindow* parent, XbpWindow* owner, std::o
 }
 
 AntragEmpfang* openReceiveDialog() { return openDialogs().empty() ? nullptr : openDialogs().back(); }
+void quitReceiveDialogs() {
+    for (AntragEmpfang* d : openDialogs()) d->quitAsked = true;
+}
 std::string lastArrivalSound() { return gLastSound; }
 
 // ---- Replies -----------------------------------------------------------------------------
@@ -380,6 +383,10 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
     }
 
     while (d->lRunDlg) {
+        if (d->quitAsked) {
+            closeDialog(d, false);
+            break;
+        }
         Value mp1, mp2;
         XbpWindow* obj = nullptr;
         const int n = AppEvent(mp1, mp2, obj, 0);

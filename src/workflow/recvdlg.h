@@ -56,6 +56,7 @@ public:
     std::string cVorgang;
     bool OK = false;
     bool lRunDlg = true;
+    bool quitAsked = false;  // ends as on the application's quit, at the loop's next turn
     std::string box, homeBox, cStatus;
     bool request = false;
     bool sound = false;  // the arrival sound was played
@@ -78,6 +79,10 @@ std::string decisionTitle(const char* key, Workflow& wfl);
 
 // The receive dialog open last (innermost), nullptr when none.
 AntragEmpfang* openReceiveDialog();
+// Asks every open receive dialog to end as on the application's quit (its
+// place not stored); each does so when its loop turns next, in the tables of
+// its own thread. GUI thread.
+void quitReceiveDialogs();
 // The sound file played at the last arrival (tests).
 std::string lastArrivalSound();
 

@@ -1,6 +1,7 @@
 #include "workflow/register.h"
 
 #include "app/entries.h"
+#include "app/eventloop.h"
 #include "workflow/check.h"
 #include "workflow/mailbox.h"
 #include "workflow/records.h"
@@ -24,6 +25,7 @@ void registerFolder() {
         if (c.thread) WFlStop(*c.thread);
         return xb::Value();
     });
+    app::setEndWindowsBeneath(WFlEndWindows);
 }
 
 }  // namespace pyx::workflow

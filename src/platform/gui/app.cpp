@@ -106,12 +106,14 @@ private:
 };
 
 std::map<const XbpWindow*, dbe::Workspace*> gEventWorkspaces;  // GUI thread only
+int gHandlers = 0;  // handlers, timer blocks and posted calls running (GUI thread only)
 
 bool runTimerIfDue() {
     if (!gTimer.due || gTimer.running || !gTimer.block) return false;
     gTimer.due = false;
     gTimer.running = true;
     auto block = gTimer.block;  // the block may re-arm or stop the timer
+    const HandlerScope running;
     // The timer belongs to the main window: never to a form's workspace.
     std::optional<WorkspaceScope> own;
     if (!gEventWorkspaces.empty()) own.emplace(nullptr);
@@ -637,10 +639,20 @@ void postToGuiThread(std::function<void()> fn) {
         QCoreApplication::instance(),
         [fn = std::move(fn)]() mutable {
             WorkspaceScope own(nullptr);
+            const HandlerScope running;
             const std::function<void()> work = std::move(fn);  // and what it holds goes here too
             work();
         },
         Qt::QueuedConnection);
+}
+
+HandlerScope::HandlerScope() { ++gHandlers; }
+HandlerScope::~HandlerScope() { --gHandlers; }
+int handlersRunning() { return gHandlers; }
+
+void runQueuedGuiCalls() {
+    if (!isGuiThread() || !QCoreApplication::instance()) return;
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 int ThreadId() {
@@ -774,6 +786,7 @@ void HandleEvent(XbpWindow* obj, int nEvent, const xb::Value& mp1, const xb::Val
         int bubbling = std::exchange(gBubbling, 0);
         ~FreshEvent() { gBubbling = bubbling; }
     } fresh;
+    const HandlerScope running;
     if (!gEventWorkspaces.empty()) {
         if (dbe::Workspace* ws = eventWorkspace(obj)) {
             WorkspaceScope scope(ws);

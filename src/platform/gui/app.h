@@ -55,6 +55,24 @@ void runOnGuiThread(const std::function<void()>& fn);
 // Queues fn for the GUI thread and returns at once. It runs in the GUI
 // thread's own table workspace, whatever workspace is current when it is taken.
 void postToGuiThread(std::function<void()> fn);
+// On the GUI thread: carries out the calls queued by runOnGuiThread and
+// postToGuiThread now, without taking any event (for a wait on a worker that
+// may itself wait for the GUI thread).
+void runQueuedGuiCalls();
+// How many event handlers (HandleEvent), timer blocks and posted calls run
+// now on the GUI thread: 0 while it waits in its outermost loop. A worker's
+// window that runs a loop of its own opens only then: over another window's
+// loop it would take that loop's events.
+int handlersRunning();
+// Counts a handler the program calls itself, outside HandleEvent (a key's
+// registered handler), while it lives. GUI thread.
+class HandlerScope {
+public:
+    HandlerScope();
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
 // runOnGuiThread with a result.
 template <class F>
 auto onGui(F&& f) -> std::invoke_result_t<F&> {
