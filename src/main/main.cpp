@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     std::string first = argc > 1 ? argv[1] : "";
     std::transform(first.begin(), first.end(), first.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-    const bool headless = first.find("/IZ") != std::string::npos && !std::getenv("DISPLAY") &&
-                          !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+    // So does a card reader's log-off (any other parameter).
+    const bool headless = argc > 1 && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+                          !std::getenv("QT_QPA_PLATFORM");
     if (headless) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pyx::gui::initApplication(argc, argv);
     // Nobody can answer a box there: it must not stop the run.
