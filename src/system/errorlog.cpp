@@ -258,7 +258,9 @@ int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const V
         const std::string text = cText.isText() ? cText.str() : std::string();
         for (size_t at = 0;;) {
             const size_t pair = text.find("\r\n", at);
-            rest += escapeControls(std::string_view(text).substr(at, pair == std::string::npos ? pair : pair - at));
+            const std::string_view line =
+                std::string_view(text).substr(at, pair == std::string::npos ? pair : pair - at);
+            if (!isBlank(line)) rest += escapeControls(line);
             if (pair == std::string::npos) break;
             rest += "\r\n";
             at = pair + 2;
