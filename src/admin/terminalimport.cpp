@@ -476,7 +476,12 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         const std::string user = UCod(b), date = DCOD(day);
         dbe::DBSELECTAREA(zeArea);
         dbe::ordSetFocus(1);
-        if (satzArt == 1) {
+        // The employee's other writers (a timesheet, an arrival) wait until
+        // this row is booked; a row whose employee stays locked is not.
+        const ZeEmployeeLock held{Value(run.udArea)};
+        if (!held.held()) {
+            ++c.writeFaults;
+        } else if (satzArt == 1) {
             if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
                                    .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
                 ++c.writeFaults;
