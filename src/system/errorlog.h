@@ -39,7 +39,8 @@ const Structure& errorLogStructure();
 // Writes a message into the error log: split at each CR LF and cut into
 // pieces of the width of the Meldung field, blank pieces skipped, one record
 // per piece with the date and time it was written. A control character left
-// in a piece (a lone CR or LF, an escape) is stored as logSafe shows it. A priority that is not a
+// in a piece (a lone CR or LF, an escape) is stored as an escape, as logSafe
+// shows it. A priority that is not a
 // number is 0, an application id that is not text is blank; cBase (text)
 // selects another file of the same layout. Returns the open result (1 or 2)
 // when every piece was written, -1 when an append failed (the pieces before
