@@ -686,7 +686,12 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 // Each event closes the open booking or opens one, whatever its kind.
                 what.either = true;
             }
-            if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
+            // The employee's other writers (a timesheet, an arrival) wait until
+            // this row is booked; a row whose employee stays locked is not.
+            const ZeEmployeeLock held{Value(run.udArea)};
+            if (!held.held()) {
+                ++c.writeFaults;
+            } else if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
                 ++c.alreadyBooked;
             } else if (satzArt == 1) {
                 if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),

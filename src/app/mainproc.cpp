@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <mutex>
 
@@ -26,7 +28,9 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/msgbox.h"
 #include "platform/lang/lang.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/memvar.h"
@@ -241,7 +245,22 @@ void startupSteps(const std::optional<std::string>& param) {
     declareTextListShells();
     // 13. to 15.
     std::string fileInh;
-    const bool found = svc.readStoredText("PYX.INI", fileInh) > 0;
+    // A store that is there but cannot be read is no store without settings:
+    // a terminal's log-off must not turn into a login for want of CardLog.
+    std::string storeFault;
+    int stored = 0;
+    try {
+        stored = svc.readStoredText("PYX.INI", fileInh);
+    } catch (const xb::XbError& e) {
+        if (!param || param->empty()) throw;
+        stored = -1;
+        storeFault = e.description + (e.filename.empty() ? std::string() : ": " + e.filename);
+    }
+    if (stored < 0 && storeFault.empty()) {
+        const std::string store = dbe::resolveFile(c_DatP + "QVI" + c_ExtD);
+        if (fileExists(store)) storeFault = store;
+    }
+    const bool found = stored > 0;
     applyStartSettings(found ? std::optional<std::string>(fileInh) : std::nullopt);
     // 16.
     fillLanguageTexts();
@@ -273,12 +292,37 @@ void startupSteps(const std::optional<std::string>& param) {
     // 23.
     if (param && !param->empty()) {
         svc.importOnly(*param);
+        if (!storeFault.empty()) {
+            const std::string line = llr("STARTLOGOFF_I") + ": " + logSafe(xb::alltrim(*param)) + ": " +
+                                     llr("LOGOFFSTORE_I") + " (" + storeFault + ")";
+            std::fprintf(stderr, "PYX32: %s\n", xb::cp850ToUtf8(line).c_str());
+            LOG2DBF(Value(line), Value(2), Value(c_AppID));
+            QVEnde(Value(records::kEndLogoffFailed));
+        }
         // A log-off by parameter books for another employee: only on a
         // workstation set up for it (a card reader), and always logged.
         if (CardLog) {
-            logEntry(llr("STARTLOGOFF_I") + ": " + xb::alltrim(*param) + " (" + xb::alltrim(c_HwID) + ")");
+            // The parameter comes from a terminal: logged as it may be shown.
+            const std::string line =
+                llr("STARTLOGOFF_I") + ": " + logSafe(xb::alltrim(*param)) + " (" + xb::alltrim(c_HwID) + ")";
+            const bool logged = LOG2DBF(Value(line), Value(2), Value(c_AppID)) > 0;
+            // A log-off whose entry is lost (a full disk) says so, and its end
+            // is no success; a parameter that names nobody starts normally.
+            if (!logged) {
+                std::fprintf(stderr, "PYX32: %s: %s\n", xb::cp850ToUtf8(llr("LOGOFFNOLOG_I")).c_str(),
+                             xb::cp850ToUtf8(line).c_str());
+                records::setExitStatus(records::kExitNotLogged);
+            }
             dbe::DBSELECTAREA(kUserArea);
             svc.logoffUser(kUserArea, *param);
+            if (!logged) records::setExitStatus(-1);
+        }
+        // Started without a display, nobody can log in: the parameter named
+        // no user the log-off could book for.
+        if (gui::unattended()) {
+            std::fprintf(stderr, "PYX32: %s: %s\n", xb::cp850ToUtf8(llr("STARTLOGOFF_I")).c_str(),
+                         xb::cp850ToUtf8(llr("LOGOFFNOUSER_I")).c_str());
+            QVEnde(Value(records::kEndFailed));
         }
     }
     // 24.

@@ -1,6 +1,7 @@
 #include "bookings/split.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/bookingdates.h"
 #include "app/entries.h"
@@ -105,6 +106,14 @@ SplitOutcome ZBUTEILSP(const std::vector<std::string>& rows, const xb::Value& UD
     double lasb = 0;
     LIESZBTARDS(rows, 1, &start, &end, nullptr, nullptr, nullptr, &nr, &info, &lasb);
     if (!isTime(start) || !isTime(end)) return out;
+    // The employee's other writers wait until the parts are committed.
+    std::optional<ZeEmployeeLock> held;
+    if (!records::workAreaOf(UD_).eof()) held.emplace(UD_);
+    dbe::DBSELECTAREA(ze);
+    if (held && !held->held()) {
+        OK(llr("IC_ABBRUCH"), llr("IC_DATNIGESP"), {}, gui::SetAppWindow());
+        return out;
+    }
     if (!REC_LOCK(5) && !LOCKED("R")) return out;
     const xb::Date date = ZBuDatumAn();
     const bool infoWasClosed = BI_ <= 0;

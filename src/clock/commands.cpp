@@ -1,6 +1,7 @@
 #include "clock/commands.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "app/appsys.h"
 #include "app/entries.h"
@@ -12,6 +13,8 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/names.h"
@@ -21,6 +24,8 @@
 #include "records/sysparam.h"
 #include "records/tebook.h"
 #include "records/zebook.h"
+#include "system/errorlog.h"
+#include "tables/workstation.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -172,54 +177,82 @@ void USRABMELDEN(int area, const std::string& user) {
     }
 
     // A booking table that does not open ends with -6, nothing written; a
-    // lock or a write that fails ends with -7: the caller's terminal then
-    // knows the log-off did not happen.
+    // lock or a write that fails ends with -7. Either way the terminal learns
+    // by the exit status that the booking is still open, and the error log
+    // says why.
+    const std::string who = llr("STARTLOGOFF_I") + ": " + logSafe(xb::alltrim(user)) + ": ";
+    auto failed = [&](const std::string& why) {
+        const std::string line = who + why;
+        std::fprintf(stderr, "PYX32: %s\n", xb::cp850ToUtf8(line).c_str());
+        LOG2DBF(xb::Value(line), xb::Value(2), xb::Value(c_AppID));
+        records::setExitStatus(records::kExitLogoffFailed);
+    };
     bool ok = false;
-    int zeArea = 0;
-    const bool opened = ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0;
-    if (opened) {
-        // Date and time of one reading, so that at midnight they name the
-        // same moment; the seconds are cut, never rounded.
-        if (!oDZ) oDZ = std::make_unique<DatumZeit>();
-        oDZ->aktDtZ();
-        const xb::Date today = oDZ->datum;
-        const std::string now = oDZ->zeit.substr(0, 5);
-        dbe::DBSELECTAREA(zeArea);
-        dbe::ordSetFocus(1);
-        // Without a time: with no end of the night window a booking open
-        // since the day before is left alone, never booked on to now.
-        const int state = SUOFFZE(UCod(userNr), DCOD(today));
-        ZeParts end;
-        if (state == OZE_OPEN) {
-            if (REC_LOCK(5)) {
-                end.end = xb::Value(now);
-                ok = ZE_WRREC(true, end);
-                DBCU();
-            }
-        } else if (state == OZE_NIGHT) {
-            const std::string subject = ZBUBEZCODAN();
-            const std::string rate = ZBUSSCOD();
-            if (REC_LOCK(5)) {
-                end.end = xb::Value("24:00");
-                const bool closed = ZE_WRREC(true, end);
-                DBCU();
-                // Today's part only once yesterday's booking is closed.
-                if (closed && ADD_REC(10)) {
-                    ZeParts p;
-                    p.user = xb::Value(userNr);
-                    p.date = xb::Value(today);
-                    p.start = xb::Value("00:00");
-                    p.end = xb::Value(now);
-                    p.subject = xb::Value(subject);
-                    p.rate = xb::Value(rate);
-                    ok = ZE_WRREC(true, p);
-                    DBCU();
+    bool opened = false;
+    std::string why;
+    try {
+        int zeArea = 0;
+        opened = ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0;
+        if (opened) {
+            // Every writer of this employee's bookings waits for the others
+            // from its test of them until its booking is committed.
+            const ZeEmployeeLock held{xb::Value(area)};
+            if (!held.held()) {
+                why = llr("LOGOFFLOCK_I");
+            } else {
+                // Date and time of one reading, so that at midnight they name
+                // the same moment; the seconds are cut, never rounded.
+                if (!oDZ) oDZ = std::make_unique<DatumZeit>();
+                oDZ->aktDtZ();
+                const xb::Date today = oDZ->datum;
+                const std::string now = oDZ->zeit.substr(0, 5);
+                dbe::DBSELECTAREA(zeArea);
+                dbe::ordSetFocus(1);
+                // Without a time: with no end of the night window a booking
+                // open since the day before is left alone, never booked on to
+                // now.
+                const int state = SUOFFZE(UCod(userNr), DCOD(today));
+                ZeParts end;
+                if (state == OZE_OPEN) {
+                    if (REC_LOCK(5)) {
+                        end.end = xb::Value(now);
+                        ok = ZE_WRREC(true, end);
+                        DBCU();
+                    }
+                } else if (state == OZE_NIGHT) {
+                    const std::string subject = ZBUBEZCODAN();
+                    const std::string rate = ZBUSSCOD();
+                    if (REC_LOCK(5)) {
+                        end.end = xb::Value("24:00");
+                        const bool closed = ZE_WRREC(true, end);
+                        DBCU();
+                        // Today's part only once yesterday's booking is closed.
+                        if (closed && ADD_REC(10)) {
+                            ZeParts p;
+                            p.user = xb::Value(userNr);
+                            p.date = xb::Value(today);
+                            p.start = xb::Value("00:00");
+                            p.end = xb::Value(now);
+                            p.subject = xb::Value(subject);
+                            p.rate = xb::Value(rate);
+                            ok = ZE_WRREC(true, p);
+                            DBCU();
+                        }
+                    }
+                } else {
+                    ok = true;  // nothing open today: nothing to write
                 }
+                if (!ok) why = llr("LOGOFFWRITE_I");
             }
         } else {
-            ok = true;  // nothing open today: nothing to write
+            why = llr("LOGOFFNOTAB_I");
         }
+    } catch (const xb::XbError& e) {
+        // A damaged table or a write the file system refused.
+        ok = false;
+        why = llr("LOGOFFWRITE_I") + " (" + e.description + (e.filename.empty() ? "" : ": " + e.filename) + ")";
     }
+    if (!opened || !ok) failed(why);
     QVEnde(xb::Value(!opened || ok ? records::kEndCancelled : records::kEndLogoffFailed));
 }
 

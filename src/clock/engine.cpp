@@ -162,8 +162,47 @@ void outputs(xb::Date date, const std::string& time, int type, int udArea, int b
     }
 }
 
-// Closes the booking at recno at end; false when it could not be locked.
-bool closeAt(int zeArea, int64_t recno, const std::string& end) {
+// The logged-in employee's booking lock, held by every writer of his
+// bookings from its test of them until its booking is committed; null, with
+// the box that says nothing was booked, when another workstation holds it
+// longer than the retries wait.
+std::unique_ptr<ZeEmployeeLock> lockEmployee(int udArea, int zeArea, gui::XbpWindow* owner) {
+    const int64_t userRec = users::USELID(udArea, c_UsrID) ? dbe::workspace().area(udArea).recNo() : 0;
+    std::unique_ptr<ZeEmployeeLock> held;
+    if (userRec > 0) held = std::make_unique<ZeEmployeeLock>(xb::Value(udArea));
+    dbe::DBSELECTAREA(zeArea);
+    if (held && held->held()) return held;
+    OK(llr("IC_ABBRUCH"), llr("ARRIVLOCK_I"), xb::Value(1), owner);
+    return nullptr;
+}
+
+// A closed booking of the day in which start lies: begun at or before it and
+// ending after it. A booking from start on would overlap it.
+bool startInsideBooking(int zeArea, const std::string& dayKey, const std::string& start) {
+    const std::optional<std::string> code = ZCOD(start);
+    if (!code) return false;
+    dbe::DBSELECTAREA(zeArea);
+    const int64_t rec = dbe::RECNO();
+    const int order = dbe::ordSetFocus();
+    dbe::ordSetFocus(1);
+    // Index order 1 runs backwards in time: a soft seek stops on the latest
+    // booking of the day that began at or before start.
+    dbe::DBSEEK(xb::Value(dayKey + *code), true);
+    bool inside = false;
+    if (!dbe::Eof() && ZBUUDTCODAN() == dayKey && !dbe::Deleted()) {
+        const std::string end = ZBuEZCodAn();
+        inside = end.find_first_not_of(' ') != std::string::npos && end > *code;
+    }
+    dbe::ordSetFocus(order);
+    dbe::DBGOTO(rec);
+    return inside;
+}
+
+// Closes the booking at recno at end under the employee's booking lock;
+// false when a lock could not be had (the lock's refusal has said so).
+bool closeAt(int udArea, int zeArea, int64_t recno, const std::string& end) {
+    const auto held = lockEmployee(udArea, zeArea, gui::SetAppWindow());
+    if (!held) return false;
     dbe::DBSELECTAREA(zeArea);
     dbe::DBGOTO(recno);
     return ENDZSET(end);
@@ -222,6 +261,8 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
     std::string yPart = "0:00";
     bool split = false;
     if (nState == 2) {
+        auto held = lockEmployee(udArea, zeArea, appWin);
+        if (!held) return false;
         dbe::DBGOTO(openRec);
         const std::string subjCode = ZBUBEZCODAN();
         yStart = ZBUANFZ();
@@ -243,6 +284,7 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
         ZE_WRREC(true, p);
         DBCU();
         openRec = dbe::RECNO();
+        held.reset();
         dbe::DBSELECTAREA(udArea);
         if (REC_LOCK(5)) {
             dbe::fieldPut("LTE", xb::Value(date));
@@ -274,7 +316,7 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
         if (!duty || oldSubj.type <= 0) return true;
         if (oldSubj.type < 3) {
             if (!closed) {
-                if (!closeAt(zeArea, openRec, time)) return false;
+                if (!closeAt(udArea, zeArea, openRec, time)) return false;
                 closedRec = openRec;
                 nState = -1;
             }
@@ -311,9 +353,19 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
         // 7.3
         if (lContinue) {
             newSubj = currentSubject(bzArea);
+            // From the test of the day's bookings until the new one is
+            // committed, no other workstation books for this employee.
+            auto held = lockEmployee(udArea, zeArea, appWin);
+            if (!held) return false;
+            if (result == kKommtBook && startInsideBooking(zeArea, userKZ + DCOD(date), time)) {
+                held.reset();
+                Fehler(appWin, llr("BUTITL"), llr("ARRIVOVER_I"));
+                dbe::DBSELECTAREA(zeArea);
+                return false;
+            }
             dbe::DBSELECTAREA(zeArea);
             if (nState == 1) {
-                if (!closeAt(zeArea, openRec, time)) return false;
+                if (!closeAt(udArea, zeArea, openRec, time)) return false;
                 closedRec = openRec;
                 nState = -1;
             }
@@ -338,6 +390,9 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
                 p.subject = xb::Value(newSubj.nr);
                 ZE_WRREC(true, p);
                 const int64_t newRec = dbe::RECNO();
+                // Committed before the lock on his record goes.
+                DBCU();
+                held.reset();
                 dbe::DBSELECTAREA(udArea);
                 if (REC_LOCK(5)) {
                     dbe::fieldPut("LTE", xb::Value(date));
@@ -345,7 +400,6 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
                     DBCU();
                 }
                 dbe::DBSELECTAREA(zeArea);
-                DBCU();
                 if (infoNow) {
                     dbe::DBGOTO(newRec);
                     BuInfo1g(appWin, time, "", subjectText(newSubj), "", xb::Value(udArea), xb::Value(zeArea));
@@ -357,7 +411,7 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
         lContinue = nState == 1;
         if (lContinue) {
             readOpen();
-            if (!closeAt(zeArea, openRec, time)) return false;
+            if (!closeAt(udArea, zeArea, openRec, time)) return false;
             closedRec = openRec;
             dutyDialogs(true);
             if (nSek > 0) {

@@ -8,8 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -49,13 +47,10 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails with EFBIG, reported as any write error.
     ::signal(SIGXFSZ, SIG_IGN);
     pyx::win::keepFreedMemory();
-    // The unattended import shows no window: it also runs where no display is.
-    // The import accepts "/iz" too, so the test ignores case as well.
-    std::string first = argc > 1 ? argv[1] : "";
-    std::transform(first.begin(), first.end(), first.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-    const bool headless = first.find("/IZ") != std::string::npos && !std::getenv("DISPLAY") &&
-                          !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+    // A run with a parameter (the unattended import, a card reader's log-off)
+    // shows no window: without a display it runs offscreen.
+    const bool headless = argc > 1 && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+                          !std::getenv("QT_QPA_PLATFORM");
     if (headless) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pyx::gui::initApplication(argc, argv);
     // Nobody can answer a box there: it must not stop the run.

@@ -22,6 +22,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;        // end code 1 (.F.)
 inline constexpr int kExitLogoffFailed = 2;  // end code -7
 inline constexpr int kExitError = 3;         // table error numbers, -1, -3 and any other code
+inline constexpr int kExitNotLogged = 4;     // a log-off done whose error-log entry could not be written
 inline constexpr int kExitReindexErrors = 98;
 
 // Turns a number or a logical into the numeric end code (nil counts as 0).

@@ -133,7 +133,51 @@ private:
     int area_;
 };
 
+void escapeControl(std::string& out, unsigned char c) {
+    switch (c) {
+    case '\r': out += "\\r"; break;
+    case '\n': out += "\\n"; break;
+    case '\t': out += "\\t"; break;
+    case 0x1B: out += "\\e"; break;
+    default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(c));
+        out += buf;
+    }
+    }
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// The pieces of the log's own messages keep their backslashes (paths, codes);
+// only what a terminal would act on is shown as an escape.
+std::string escapeControls(std::string_view piece) {
+    std::string out;
+    out.reserve(piece.size());
+    for (unsigned char c : piece) {
+        if (isControl(c))
+            escapeControl(out, c);
+        else
+            out += char(c);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string logSafe(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (isControl(c))
+            escapeControl(out, c);
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += char(c);
+    }
+    return out;
+}
 
 const Structure& errorLogStructure() {
     static const Structure s = {
@@ -207,7 +251,21 @@ int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const V
 
     const double prio = nPrio.isNum() ? nPrio.num() : 0.0;
     const std::string app = cAppID.isText() ? cAppID.str() : std::string();
-    std::string rest = cText.isText() ? cText.str() : std::string();
+    std::string rest;
+    {
+        // The message's own line ends (CR LF) divide it; any other control
+        // character is shown as an escape before the text is cut to width.
+        const std::string text = cText.isText() ? cText.str() : std::string();
+        for (size_t at = 0;;) {
+            const size_t pair = text.find("\r\n", at);
+            const std::string_view line =
+                std::string_view(text).substr(at, pair == std::string::npos ? pair : pair - at);
+            if (!isBlank(line)) rest += escapeControls(line);
+            if (pair == std::string::npos) break;
+            rest += "\r\n";
+            at = pair + 2;
+        }
+    }
 
     const bool written = xb::guarded(
         [&] {

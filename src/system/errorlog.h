@@ -5,6 +5,7 @@
 // piece is appended under the table engine's locks, every text-log entry is
 // appended in place under a lock.
 #include <string>
+#include <string_view>
 
 #include "platform/xbase/value.h"
 #include "tables/open.h"
@@ -37,7 +38,9 @@ const Structure& errorLogStructure();
 
 // Writes a message into the error log: split at each CR LF and cut into
 // pieces of the width of the Meldung field, blank pieces skipped, one record
-// per piece with the date and time it was written. A priority that is not a
+// per piece with the date and time it was written. A control character left
+// in a piece (a lone CR or LF, an escape) is stored as an escape, as logSafe
+// shows it. A priority that is not a
 // number is 0, an application id that is not text is blank; cBase (text)
 // selects another file of the same layout. Returns the open result (1 or 2)
 // when every piece was written, -1 when an append failed (the pieces before
@@ -45,6 +48,13 @@ const Structure& errorLogStructure();
 // (0 or less). The work area current before is current afterwards.
 int LOG2DBF(const xb::Value& cText, const xb::Value& nPrio = {}, const xb::Value& cAppID = {},
             const xb::Value& cBase = {});
+
+// Text from outside the program (a command line, a terminal file) as it may
+// go into the error log: every control character shown as an escape (\r,
+// \n, \t, \e, else \xHH) and a backslash doubled, so it can neither break
+// an entry into pieces nor carry a sequence a terminal would act on; bytes
+// from 0x80 (code page 850) stay as they are.
+std::string logSafe(std::string_view text);
 
 // Appends CR LF, the date yyyymmdd, " ", hh:mm:ss, ": " and the text to the
 // text log; an empty name selects c_DatP + c_AppID without its colons +

@@ -232,6 +232,25 @@ TEST_F(SplitWrite, RowsThatDoNotFitAreRefusedWithNothingWritten) {
 // Another process holds the place of the third part's record (it appends
 // itself): the last append is refused (the retry question answered No); the
 // parts before it are committed once and the row not stored is named.
+// Another workstation books for Anna at this moment and holds her booking
+// lock: the split writes nothing, and says so.
+TEST_F(SplitWrite, NothingIsWrittenWhileAnotherWorkstationHoldsTheEmployeesBookingLock) {
+    const int64_t anna = onUserRec("ANNA");
+    test::LockHolder other(dbe::workspace().findAlias("UD")->fileName(), anna, false);
+    ASSERT_TRUE(other.ok());
+    test::Boxes answers;
+    int bi = 0;
+    const SplitOutcome out = save(rowsOf({{"08:00", "09:30", 1, 0, ""}, {"09:30", "12:00", 2, 0, ""}}), bi);
+    other.release();
+    EXPECT_FALSE(out.ok);
+    EXPECT_FALSE(out.written);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, test::qtext(llr("IC_DATNIGESP")));
+    const auto s = stored();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].start + "-" + s[0].end, "08:00-12:00");
+}
+
 TEST_F(SplitWrite, LastAppendRefusedWhileAnotherProcessHoldsItsRecord) {
     const std::string file = dbe::workspace().findAlias("ZE")->fileName();
     int ready[2], go[2];

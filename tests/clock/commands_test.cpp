@@ -302,8 +302,9 @@ TEST_F(LogOff, BookingTableThatDoesNotOpen) {
     cv.notify_all();
     th.join();
     EXPECT_TRUE(held);
-    // -6, as a log-off that had nothing to write: not the failed write's -7.
-    EXPECT_EQ(status, records::kExitOk);
+    // The end code stays -6, but the terminal must learn that the booking is
+    // still open: the status of a refused lock or write.
+    EXPECT_EQ(status, records::kExitLogoffFailed);
     openZE();
     EXPECT_EQ(rows()[0].end, "  :  ");
 }

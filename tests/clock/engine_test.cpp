@@ -169,16 +169,19 @@ TEST_F(Engine, OpenBookingOfAnEarlierDayIsLeftAlone) {
     EXPECT_EQ(r[1].start, "08:05");
 }
 
+// A clock-in that would start inside a closed booking of the day books
+// nothing, and says so: the manual booking survives as it is.
 TEST_F(Engine, AManualBookingAtTheSameMinuteSurvivesAClockIn) {
     book(7, today(), "08:00", "12:00", 4712);
     at(8, 0);
-    ASSERT_TRUE(arrive());
+    test::Boxes boxes;
+    EXPECT_FALSE(arrive());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("ARRIVOVER_I")));
     const auto r = rows();
-    ASSERT_EQ(r.size(), 2u);
+    ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].start, "08:00");
     EXPECT_EQ(r[0].end, "12:00");
-    EXPECT_EQ(r[1].start, "08:00");
-    EXPECT_EQ(r[1].end, "  :  ");
 }
 
 TEST_F(Engine, ZeroLengthBookingsOfTheSameMinute) {

@@ -95,7 +95,8 @@ TEST_F(ErrorLogTest, LongMessagesAreSplitIntoPieces) {
         {"line break beyond the width", digits(97) + crlf + "X", {digits(96), "6", "X"}},
         {"line break right at the width", d96 + crlf + "X", {d96, "X"}},
         {"trailing spaces dropped, leading ones kept", "  lead   " + crlf + "   " + crlf + " B  ", {"  lead", " B"}},
-        {"lone CR and LF stay in the piece", "a\rb\nc", {"a\rb\nc"}},
+        {"lone CR and LF shown as escapes", "a\rb\nc", {"a\\rb\\nc"}},
+        {"escape sequence shown, code page 850 kept", "x\x1b[2J\x84\x7f\x01", {"x\\e[2J\x84\\x7F\\x01"}},
         {"only blanks", " \t" + crlf + "  ", {}},
         {"empty", "", {}},
     };

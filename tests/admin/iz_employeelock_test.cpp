@@ -1,0 +1,92 @@
+// The unattended terminal import beside another writer of one employee's
+// bookings: while another workstation holds that employee's booking lock,
+// the import books none of his rows (they count as not written) and books
+// the others.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/rtl.h"
+#include "records/pack.h"
+#include "records/zebook.h"
+#include "startup_env.h"
+#include "support/program_start.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string line(const char* ddmmyy, const char* hhmm, char kind, const std::string& card) {
+    return std::string("0001") + ddmmyy + hhmm + kind + "00" + xb::padr(card, 8) + "\r\n";
+}
+
+class ImportBesideALockedEmployee : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = test::makeDataDir("pyx_izlock");
+        ASSERT_FALSE(data.empty());
+        c_DatP = data;
+        exclusiv = false;
+        xb::compile("1");
+        ASSERT_GT(UD_USE(true), 0);
+        int b = 1;
+        for (const char* id : {"ANNA", "BERT"}) {
+            ASSERT_TRUE(ADD_REC(1));
+            dbe::fieldPut("ID", xb::Value(id));
+            dbe::fieldPut("B", xb::Value(100 + b));
+            dbe::fieldPut("G", xb::Value(std::string("CARD000") + char('0' + b)));
+            dbe::fieldPut("NAME", xb::Value(id));
+            ++b;
+        }
+        DBCU();
+        dbe::DBCLOSEALL();
+    }
+    void TearDown() override {
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+        if (!data.empty()) fs::remove_all(data);
+    }
+    std::vector<std::string> bookings() {
+        std::vector<std::string> out;
+        int area = 0;
+        if (ZE_USE(true, {.cBase = "2025", .lCreate = false, .nArea = &area}) > 0)
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+                const std::string a = dbe::fieldGet("A").str(), b = dbe::fieldGet("B").str();
+                out.push_back(std::to_string(Udec(a.substr(0, 3))) + " " + ZDEC(a.substr(7, 2)) + "-" +
+                              ZDEC(b.substr(4, 2)));
+            }
+        dbe::DBCLOSEALL();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string data;
+};
+
+TEST_F(ImportBesideALockedEmployee, NoneOfHisRowsIsBooked) {
+    std::ofstream(data + "MELDUNG.BDE", std::ios::binary)
+        << line("100325", "0800", 'B', "CARD0001") + line("100325", "1600", 'A', "CARD0001") +
+               line("100325", "0900", 'B', "CARD0002") + line("100325", "1700", 'A', "CARD0002");
+    ASSERT_GT(UD_USE(true), 0);
+    dbe::ordSetFocus(1);
+    ASSERT_TRUE(dbe::DBSEEK(xb::Value("ANNA"), false));
+    {
+        const ZeEmployeeLock held{xb::Value(dbe::SELECT())};
+        ASSERT_TRUE(held.held());
+        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
+        EXPECT_GE(r.status, 0) << r.err;
+        EXPECT_LT(r.status, 128) << "ended by a signal";
+    }
+    dbe::DBCLOSEALL();
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"102 09:00-17:00"})) << "none of Anna's rows";
+}
+
+}  // namespace
+}  // namespace pyx
