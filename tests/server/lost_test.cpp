@@ -218,31 +218,6 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
 TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
     for (const bool message : {false, true}) {
         SCOPED_TRACE(message ? "a message waiting" : "no message");
-        if (message) {
-            auto s = servertest::attach(nullptr, location);
-            ASSERT_TRUE(s);
-            {
-                dbe::Workspace ws;
-                dbe::WorkspaceSwitch sw(ws);
-                c_DatP = location + "/";
-                int area = 0;
-                ASSERT_GT(NA_USE(true, {.lCreate = true, .nArea = &area}), 0);
-                ASSERT_TRUE(ADD_REC(1));
-                dbe::fieldPut("MsgO", xb::Value(userNr));
-                dbe::fieldPut("MsgD", xb::Value("R"));
-                dbe::fieldPut("MsgStatus", xb::Value(" "));
-                dbe::fieldPut("MsgDate", xb::Value(xb::dtos(today)));
-                dbe::fieldPut("MsgTime", xb::Value("080000"));
-                dbe::fieldPut("MsgP", xb::Value(userNr));
-                dbe::fieldPut("MsgType", xb::Value(0));
-                dbe::fieldPut("MsgTitle", xb::Value("Besprechung"));
-                dbe::fieldPut("MsgText", xb::Value("Um zehn"));
-                DBCU();
-                dbe::DBCLOSEALL();
-                c_DatP.clear();
-            }
-            servertest::detach(s);
-        }
         const std::string halt = cluster("halt", dir);
         const test::ChildResult r = test::runChild([&](int fd) {
             // The program's own clock: the threads wait on it.
@@ -258,9 +233,7 @@ TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
                 return true;
             });
             d->add("ctrl+f2", [] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox() ||
-                    test::shown<workflow::AntragEmpfang>())
-                    return false;
+                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
                 gui::XbpWindow* main = gui::SetAppWindow();
                 if (!main || !main->isVisible()) return false;
                 QWidget* win = main->widget()->window();
@@ -279,20 +252,48 @@ TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
                 d->report(w->lAANotw ? "refreshing" : "refresh not on");
                 return true;
             });
+            if (message)
+                d->add("a message comes", [d, userNr = userNr, today = today] {
+                    // As another workstation sends it, through the program's session.
+                    dbe::Workspace ws;
+                    dbe::WorkspaceSwitch sw(ws);
+                    int area = 0;
+                    if (NA_USE(true, {.lCreate = true, .nArea = &area}) <= 0 || !ADD_REC(1)) {
+                        d->report("no message written");
+                        return true;
+                    }
+                    dbe::fieldPut("MsgO", xb::Value(userNr));
+                    dbe::fieldPut("MsgD", xb::Value("R"));
+                    dbe::fieldPut("MsgStatus", xb::Value(" "));
+                    dbe::fieldPut("MsgDate", xb::Value(xb::dtos(today)));
+                    dbe::fieldPut("MsgTime", xb::Value("080000"));
+                    dbe::fieldPut("MsgP", xb::Value(userNr));
+                    dbe::fieldPut("MsgType", xb::Value(0));
+                    dbe::fieldPut("MsgTitle", xb::Value("Besprechung"));
+                    dbe::fieldPut("MsgText", xb::Value("Um zehn"));
+                    DBCU();
+                    dbe::DBCLOSEALL();
+                    return true;
+                });
             d->add("server stopped", [d, halt, message] {
                 // With a message, once the check's receive window is up.
                 if (message && !test::shown<workflow::AntragEmpfang>()) return false;
                 d->report(std::system(halt.c_str()) == 0 ? "stopped" : "halt failed");
                 return true;
             });
-            d->add("box", [d, n = 0]() mutable {
+            d->add("box", [d, message, n = 0, before = 0]() mutable {
                 QMessageBox* m = WindowDriver::messageBox();
                 if (!m) return false;
-                // The box stays up while the refresh and the check go on beside it.
+                // Without a message the box stays up until the check has run
+                // beside it again (with one, the check waits on its window).
                 auto* mt = dynamic_cast<workflow::MsgThread*>(app::mainWindowState()->oMsgThread.get());
-                if (++n == 1) d->report("checks before " + std::to_string(mt ? mt->steps : -1));
-                if (n < 60) return false;
-                d->report("checks after " + std::to_string(mt ? mt->steps : -1));
+                const int steps = mt ? mt->steps : -1;
+                if (++n == 1) {
+                    before = steps;
+                    d->report("checks before " + std::to_string(steps));
+                }
+                if (!message && steps <= before && n < 3000) return false;
+                d->report("checks after " + std::to_string(steps));
                 d->report("box '" + m->windowTitle().toStdString() + "' '" + m->text().toStdString() + "'");
                 QAbstractButton* ok = m->button(QMessageBox::Ok);
                 ok ? ok->click() : m->accept();
@@ -323,6 +324,7 @@ TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
             << r.output;
         EXPECT_EQ(r.output.find("still running"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("another box"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("no message written"), std::string::npos) << r.output;
         if (!message) {
             // The message check went on while the box was up.
             const size_t b = r.output.find("checks before "), a = r.output.find("checks after ");
