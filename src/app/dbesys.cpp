@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "app/appsys.h"
 #include "common/filenames.h"
+#include "platform/dbe/dbe.h"
 #include "platform/gui/msgbox.h"
 #include "platform/win/registry.h"
 #include "platform/xbase/rtl.h"
@@ -66,6 +70,29 @@ bool fileExists(const std::string& path) {
 [[noreturn]] void endFailed() {
     records::setExitStatus(records::kExitError);
     QVEnde(xb::Value(records::kEndCancelled));
+}
+
+// A connection lost while the program runs: the end of a failed start,
+// from inside the call that met the dead connection. That call may lie deep
+// in a window a worker thread waits on (the message check's receive
+// window), and such a thread can neither end nor be waited for now: once
+// the end's own steps are done, the process leaves without destroying its
+// static objects, which the waiting thread would meet half gone. Its output
+// is flushed and its private directories removed first.
+[[noreturn]] void endLost() {
+    records::ProgEndHooks h = records::progEndHooks();
+    h.quit = [](int status) {
+        std::error_code ec;
+        for (const std::string& d : {c_TmpP, dbe::privateTempDir()}) {
+            const std::filesystem::path p = std::filesystem::path(d).lexically_normal();
+            const std::string name = (p.has_filename() ? p : p.parent_path()).filename().string();
+            if (name.rfind("pyx-", 0) == 0) std::filesystem::remove_all(p, ec);
+        }
+        std::fflush(nullptr);
+        std::_Exit(status);
+    };
+    records::setProgEndHooks(std::move(h));
+    endFailed();
 }
 
 }  // namespace
@@ -236,7 +263,7 @@ void DBESYS() {
     // first call that meets it: no step goes on half done.
     session->whenLost([conn] {
         ADSCONERROR(conn);
-        endFailed();
+        endLost();
     });
     if (configured) {
         // The server's own rights check stays on: there is no switch to turn it off.

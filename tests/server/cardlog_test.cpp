@@ -5,49 +5,23 @@
 // booking indexes missing, which every workstation then wants to build) and
 // on the server.
 //
-// CI runs a few rounds; PYX_CARDLOG_ROUNDS sets how many (the full soak is
-// 50 a driver).
+// CI runs a few rounds; PYX_CARDLOG_ROUNDS sets how many. The soak of 50
+// rounds a driver is a benchmark (bench/bench_cardlog.cpp, make bench).
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "app/dbesys.h"
-#include "app/pgsession.h"
-#include "platform/dbe/dbe.h"
-#include "platform/win/registry.h"
-#include "platform/xbase/dates.h"
-#include "platform/xbase/rtl.h"
-#include "records/pack.h"
-#include "records/progend.h"
-#include "records/zebook.h"
 #include "server/server_env.h"
-#include "startup_env.h"
-#include "tables/access.h"
-#include "tables/catalogue.h"
-#include "tables/globals.h"
-#include "tables/store.h"
-
-extern char** environ;
+#include "support/card_readers.h"
 
 namespace pyx {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kStations = 12;
 constexpr int kCiRounds = 4;
 
 int roundsWanted() {
@@ -56,314 +30,36 @@ int roundsWanted() {
     return n > 0 ? n : kCiRounds;
 }
 
-std::string userId(int i) {
-    char b[8];
-    std::snprintf(b, sizeof b, "K%03d", i + 1);
-    return b;
-}
-double userNr(int i) { return 301 + i; }
-// Half the readers pass the card code, half the id: both look-ups.
-std::string cardCode(int i) { return "CARD-" + userId(i) + "-0001"; }
-std::string startParam(int i) { return i % 2 ? cardCode(i) : userId(i); }
-
-// One store and its twelve card-reader workstations.
-class Readers {
-public:
-    explicit Readers(bool server) : server_(server) {
-        base_ = fs::temp_directory_path() /
-                ("pyx_cardlog_" + std::string(server ? "srv_" : "dbf_") + std::to_string(::getpid()));
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "bin");
-    }
-    ~Readers() {
-        fs::remove_all(base_);
-        if (!data_.empty() && !server_) fs::remove_all(data_);
-    }
-
-    // The store made by the set-up tool, the employees and the settings
-    // text that switches the card reader on; false with the reason in why.
-    bool make(std::string& why) {
-        const std::string program = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
-        if (!server_) {
-            data_ = test::makeDataDir("pyx_cardlog_files");
-            exe_ = program;
-            if (data_.empty()) why = "pyxsetup did not make the directory";
-        } else {
-            const std::string db = "pyxcardlog_" + std::to_string(::getpid());
-            std::string err;
-            auto s = dbe::pg::Server::connect(servertest::clusterLocation(), {"pyx", ""}, err);
-            if (!s) {
-                why = err;
-                return false;
-            }
-            s->exec("DROP DATABASE IF EXISTS " + db);
-            s->exec("CREATE DATABASE " + db);
-            s->disconnect();
-            location_ = servertest::clusterDir() + "/" + db;
-            const std::string cmd = "PYX_SUPV_PASSWORD='" + std::string(test::kSupvPassword) + "' " +
-                                    PYX_BINARY_DIR + "/tools/pyxsetup --server " + location_ + " >/dev/null 2>&1";
-            if (std::system(cmd.c_str()) != 0) {
-                why = "pyxsetup --server failed";
-                return false;
-            }
-            data_ = location_ + "/";
-            // The server driver is found beside the program.
-            exe_ = (base_ / "bin" / "PYX32").string();
-            std::error_code ec;
-            fs::create_hard_link(program, exe_, ec);
-            if (ec) fs::copy_file(program, exe_, ec);
-            std::ofstream((base_ / "bin" / "ADSDBE.DLL").string());
-            if (ec) {
-                why = ec.message();
-                return false;
-            }
-        }
-        if (data_.empty()) return false;
-        bool ok = false;
-        within([&] {
-            if (UD_USE(true) < 1) return;
-            for (int i = 0; i < kStations; ++i) {
-                if (!ADD_REC(1)) return;
-                dbe::fieldPut("ID", xb::Value(userId(i)));
-                dbe::fieldPut("G", xb::Value(cardCode(i)));
-                dbe::fieldPut("B", xb::Value(userNr(i)));
-                dbe::fieldPut("NAME", xb::Value("Leser " + std::to_string(i + 1)));
-                dbe::fieldPut("E", xb::Value(true));
-                DBCU();
-            }
-            if (IN_USE(true) < 1 || !ADD_REC(1)) return;
-            dbe::fieldPut("IID", xb::Value("PYX.INI"));
-            dbe::fieldPut("IInhalt", xb::Value("[TRM_INIT]\r\nCardLog := .T.\r\n"));
-            DBCU();
-            ok = true;
-        });
-        if (!ok) {
-            why = "the employees or the settings text could not be written";
-            return false;
-        }
-        for (int i = 0; i < kStations; ++i) {
-            const fs::path m = station(i);
-            fs::create_directories(m / "machine");
-            fs::create_directories(m / "appdata");
-            ::setenv("PYX_REGISTRY_MACHINE_DIR", (m / "machine").c_str(), 1);
-            win::regSetValue(win::HKEY_LOCAL_MACHINE,
-                             "System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName",
-                             "CARD-" + std::to_string(i + 1));
-            if (server_) {
-                win::regSetValue(win::HKEY_LOCAL_MACHINE, "Software\\VYK software\\PYX\\Settings", "DbConnect",
-                                 location_);
-                win::regSetValue(win::HKEY_LOCAL_MACHINE, app::kServerKey, "User", "pyx");
-            }
-        }
-        ::unsetenv("PYX_REGISTRY_MACHINE_DIR");
-        return true;
-    }
-
-    // Runs body with c_DatP on the store and, for the server, a session of
-    // this thread.
-    template <class F>
-    void within(F body) const {
-        std::shared_ptr<ServerSession> s;
-        if (server_) {
-            s = app::openServerSession(app::connectionString(location_));
-            c_oSession = s.get();
-        }
-        {
-            dbe::Workspace ws;
-            dbe::WorkspaceSwitch sw(ws);
-            c_DatP = data_;
-            exclusiv = false;
-            records::registerPackFunctions();
-            body();
-            dbe::DBCLOSEALL();
-            c_DatP.clear();
-        }
-        c_oSession = nullptr;
-        if (s) s->disconnect();
-    }
-
-    // An open booking of today for every employee, starting at that time.
-    bool openBookings(const std::string& year, xb::Date day, const std::string& start) const {
-        bool ok = true;
-        within([&] {
-            int area = 0;
-            if (ZE_USE(true, {.cBase = year, .nArea = &area}) < 1) {
-                ok = false;
-                return;
-            }
-            for (int i = 0; i < kStations && ok; ++i) {
-                ok = ADD_REC(1) && ZE_WRREC(true, {xb::Value(UCod(userNr(i))), xb::Value(day), xb::Value(start),
-                                                   xb::Value("  "), xb::Value(4711.0)});
-                DBCU();
-            }
-        });
-        return ok;
-    }
-
-    // Takes the booking indexes away, as if nobody had built them yet.
-    void dropBookingIndexes(const std::string& year) const { IFDEL(ZE_ILIST(year, data_, true)); }
-
-    // Every booking of the year: user code -> "day start-end" in record order.
-    std::map<std::string, std::vector<std::string>> bookings(const std::string& year) const {
-        std::map<std::string, std::vector<std::string>> out;
-        within([&] {
-            int area = 0;
-            if (ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) < 1) return;
-            dbe::ordSetFocus(0);
-            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
-                out[ZBuUsrCodAn()].push_back(xb::dtos(ZBuDatumAn()) + " " + ZBuAnfZAn() + "-" + ZBuEndZAn());
-        });
-        return out;
-    }
-
-    struct Run {
-        int status = -1;  // exit status, 128 + signal, -1 not ended in time
-        std::string errors;
-    };
-
-    // The twelve programs, started at the same moment.
-    std::vector<Run> startAll() const {
-        std::vector<std::vector<std::string>> envs(kStations);
-        for (int i = 0; i < kStations; ++i) {
-            for (char** e = environ; *e; ++e) {
-                const std::string v = *e;
-                const std::string name = v.substr(0, v.find('='));
-                if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" ||
-                    name == "PYX_REGISTRY_MACHINE_DIR" || name == "APPDATA" || name == "PYX_RESOURCES")
-                    continue;
-                envs[size_t(i)].push_back(v);
-            }
-            envs[size_t(i)].push_back("QT_QPA_PLATFORM=offscreen");
-            envs[size_t(i)].push_back("PYX_REGISTRY_MACHINE_DIR=" + (station(i) / "machine").string());
-            envs[size_t(i)].push_back("APPDATA=" + (station(i) / "appdata").string());
-            envs[size_t(i)].push_back("PYX_RESOURCES=" + std::string(PYX_SOURCE_DIR) + "/resources");
-        }
-        const std::string cwd = server_ ? (base_ / "work").string() : data_;
-        int gate[2];
-        if (::pipe(gate) != 0) return {};
-        std::vector<pid_t> pids;
-        for (int i = 0; i < kStations; ++i) {
-            std::vector<char*> envp;
-            for (auto& v : envs[size_t(i)]) envp.push_back(v.data());
-            envp.push_back(nullptr);
-            const std::string err = (station(i) / "stderr.txt").string();
-            std::string id = startParam(i);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(gate[1]);
-                const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                if (fd >= 0) {
-                    ::dup2(fd, 1);
-                    ::dup2(fd, 2);
-                }
-                if (::chdir(cwd.c_str()) != 0) ::_exit(120);
-                char c;
-                (void)!::read(gate[0], &c, 1);  // until every one is ready
-                char name[] = "PYX32";
-                char* argv[] = {name, id.data(), nullptr};
-                ::execve(exe_.c_str(), argv, envp.data());
-                ::_exit(121);
-            }
-            pids.push_back(pid);
-        }
-        ::close(gate[0]);
-        ::close(gate[1]);
-        std::vector<Run> runs(static_cast<size_t>(kStations));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        size_t left = pids.size();
-        while (left > 0 && std::chrono::steady_clock::now() < until) {
-            for (size_t i = 0; i < pids.size(); ++i) {
-                if (pids[i] <= 0) continue;
-                int st = 0;
-                if (::waitpid(pids[i], &st, WNOHANG) != pids[i]) continue;
-                runs[i].status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-                pids[i] = -1;
-                --left;
-            }
-            if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        for (size_t i = 0; i < pids.size(); ++i) {
-            if (pids[i] > 0) {
-                ::kill(pids[i], SIGKILL);
-                ::waitpid(pids[i], nullptr, 0);
-            }
-            if (runs[i].status != 0) {
-                std::ifstream in((station(int(i)) / "stderr.txt").string());
-                std::stringstream ss;
-                ss << in.rdbuf();
-                runs[i].errors = ss.str();
-            }
-        }
-        return runs;
-    }
-
-private:
-    fs::path station(int i) const { return base_ / ("ws" + std::to_string(i + 1)); }
-
-    bool server_;
-    fs::path base_;
-    std::string data_, location_, exe_;
-};
+using cardlog::Readers;
 
 class CardLog : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CardLog, TwelveReadersAtOnceCloseEveryBookingOnce) {
     const bool server = GetParam();
     if (server) ASSERT_FALSE(servertest::clusterLocation().empty()) << "no test cluster (run through ctest)";
-    Readers readers(server);
+    Readers readers(server, servertest::clusterDir());
     std::string why;
     ASSERT_TRUE(readers.make(why)) << why;
     const int rounds = roundsWanted();
     std::map<std::string, std::vector<std::string>> seen;
-    int failedRuns = 0, failedRounds = 0;
+    int failedRounds = 0;
     const auto began = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
-        const xb::Date day = xb::today();
-        const std::string year = std::to_string(xb::civil(day).year);
         char start[8];
         std::snprintf(start, sizeof start, "%02d:%02d", round / 60 % 24, round % 60);
-        ASSERT_TRUE(readers.openBookings(year, day, start)) << "round " << round;
         // On a directory every other round finds the booking indexes missing.
         const bool noIndexes = !server && round % 2 == 1;
-        if (noIndexes) readers.dropBookingIndexes(year);
-        const std::vector<Readers::Run> runs = readers.startAll();
-        ASSERT_EQ(runs.size(), size_t(kStations));
-        if (xb::today() != day) {
-            // Midnight came between: the night-shift rules apply, not these.
-            GTEST_SKIP() << "the day changed during round " << round;
-        }
-        bool roundFailed = false;
-        for (int i = 0; i < kStations; ++i)
-            if (runs[size_t(i)].status != records::kExitOk) {
-                ++failedRuns;
-                roundFailed = true;
-                ADD_FAILURE() << "round " << round << (noIndexes ? " (no indexes)" : "") << ", reader " << i + 1
-                              << ": status " << runs[size_t(i)].status << "\n"
-                              << runs[size_t(i)].errors;
-            }
-        // Each employee: the bookings before unchanged, the new one closed.
-        const auto now = readers.bookings(year);
-        for (int i = 0; i < kStations; ++i) {
-            const auto it = now.find(UCod(userNr(i)));
-            ASSERT_NE(it, now.end()) << "round " << round << ": no booking of reader " << i + 1;
-            const std::vector<std::string>& rows = it->second;
-            std::vector<std::string>& before = seen[UCod(userNr(i))];
-            ASSERT_EQ(rows.size(), before.size() + 1) << "round " << round << ", reader " << i + 1;
-            for (size_t k = 0; k < before.size(); ++k)
-                EXPECT_EQ(rows[k], before[k]) << "round " << round << ", reader " << i + 1 << ": closed twice";
-            const std::string& last = rows.back();
-            const bool closed = last.substr(last.size() - 5) != "  :  ";
-            if (!closed) roundFailed = true;
-            EXPECT_TRUE(closed) << "round " << round << (noIndexes ? " (no indexes)" : "") << ", reader " << i + 1
-                                << " left open: " << last;
-            before = rows;
-        }
-        if (roundFailed) ++failedRounds;
+        bool dayChanged = false;
+        const std::vector<std::string> problems = cardlog::cardLogRound(readers, start, noIndexes, seen, dayChanged);
+        // Midnight came between: the night-shift rules apply, not these.
+        if (dayChanged) GTEST_SKIP() << "the day changed during round " << round;
+        for (const std::string& p : problems)
+            ADD_FAILURE() << "round " << round << (noIndexes ? " (no indexes)" : "") << ", " << p;
+        if (!problems.empty()) ++failedRounds;
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("card readers on %s: %d rounds of %d in %.1f s, %d runs failed in %d rounds\n",
-                server ? "the server" : "a directory", rounds, kStations, secs, failedRuns, failedRounds);
+    std::printf("card readers on %s: %d rounds of %d in %.1f s, %d rounds failed\n",
+                server ? "the server" : "a directory", rounds, cardlog::kStations, secs, failedRounds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CardLog, ::testing::Values(false, true),

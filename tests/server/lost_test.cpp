@@ -21,6 +21,10 @@
 #include "app/appsys.h"
 #include "app/mainvars.h"
 #include "app/pgsession.h"
+#include "app/completion.h"
+#include "attendance/window.h"
+#include "workflow/check.h"
+#include "workflow/recvdlg.h"
 #include "bookings/subjectsle.h"
 #include "clock/arrival.h"
 #include "clock/clockout.h"
@@ -28,6 +32,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/window.h"
 #include "platform/win/registry.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/progend.h"
@@ -202,6 +207,132 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
         } else {
             EXPECT_EQ(after, before) << "no row of the arrival";
         }
+    }
+}
+
+// The attendance list refreshing itself every second and the message check
+// running every second when the server stops, with and without the check's
+// receive window up (a message waits for the user): whichever meets the dead
+// connection first shows the connection box, and after its OK the program
+// ends with a failure status, not by a signal.
+TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
+    for (const bool message : {false, true}) {
+        SCOPED_TRACE(message ? "a message waiting" : "no message");
+        const std::string halt = cluster("halt", dir);
+        const test::ChildResult r = test::runChild([&](int fd) {
+            // The program's own clock: the threads wait on it.
+            test::startApplicationIn((base / "work").string() + "/");
+            auto* d = new WindowDriver(fd);
+            d->addLogin("SUPV", test::kSupvPassword);
+            d->add("check every second", [] {
+                // As the options dialog sets it; the check takes it at its
+                // start, as after a change of user.
+                if (!c_Logged || !app::mainWindowState() || !app::mainWindowState()->oMsgThread) return false;
+                xb::setPublic("uZ_WFlPruefMin", xb::Value(1.0 / 60));
+                workflow::WFlStart(app::mainWindowState()->oMsgThread);
+                return true;
+            });
+            d->add("ctrl+f2", [] {
+                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+                gui::XbpWindow* main = gui::SetAppWindow();
+                if (!main || !main->isVisible()) return false;
+                QWidget* win = main->widget()->window();
+                win->activateWindow();
+                if (!win->isActiveWindow()) return false;
+                gui::SetAppFocus(main);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F2,
+                                Qt::ControlModifier);
+                return true;
+            });
+            d->add("refresh every second", [d] {
+                attendance::AnwListe* w = test::shown<attendance::AnwListe>();
+                if (!w || !w->oThAA) return false;
+                w->nAASek_ = 1;
+                w->lAANotw = attendance::SetAnwChk(w, false);
+                d->report(w->lAANotw ? "refreshing" : "refresh not on");
+                return true;
+            });
+            if (message)
+                d->add("a message comes", [d, userNr = userNr, today = today] {
+                    // As another workstation sends it, through the program's session.
+                    dbe::Workspace ws;
+                    dbe::WorkspaceSwitch sw(ws);
+                    int area = 0;
+                    if (NA_USE(true, {.lCreate = true, .nArea = &area}) <= 0 || !ADD_REC(1)) {
+                        d->report("no message written");
+                        return true;
+                    }
+                    dbe::fieldPut("MsgO", xb::Value(userNr));
+                    dbe::fieldPut("MsgD", xb::Value("R"));
+                    dbe::fieldPut("MsgStatus", xb::Value(" "));
+                    dbe::fieldPut("MsgDate", xb::Value(xb::dtos(today)));
+                    dbe::fieldPut("MsgTime", xb::Value("080000"));
+                    dbe::fieldPut("MsgP", xb::Value(userNr));
+                    dbe::fieldPut("MsgType", xb::Value(0));
+                    dbe::fieldPut("MsgTitle", xb::Value("Besprechung"));
+                    dbe::fieldPut("MsgText", xb::Value("Um zehn"));
+                    DBCU();
+                    dbe::DBCLOSEALL();
+                    return true;
+                });
+            d->add("server stopped", [d, halt, message] {
+                // With a message, once the check's receive window is up.
+                if (message && !test::shown<workflow::AntragEmpfang>()) return false;
+                d->report(std::system(halt.c_str()) == 0 ? "stopped" : "halt failed");
+                return true;
+            });
+            d->add("box", [d, message, n = 0, before = 0]() mutable {
+                QMessageBox* m = WindowDriver::messageBox();
+                if (!m) return false;
+                // Without a message the box stays up until the check has run
+                // beside it again (with one, the check waits on its window).
+                auto* mt = dynamic_cast<workflow::MsgThread*>(app::mainWindowState()->oMsgThread.get());
+                const int steps = mt ? mt->steps : -1;
+                if (++n == 1) {
+                    before = steps;
+                    d->report("checks before " + std::to_string(steps));
+                }
+                if (!message && steps <= before && n < 3000) return false;
+                d->report("checks after " + std::to_string(steps));
+                d->report("box '" + m->windowTitle().toStdString() + "' '" + m->text().toStdString() + "'");
+                QAbstractButton* ok = m->button(QMessageBox::Ok);
+                ok ? ok->click() : m->accept();
+                return true;
+            });
+            d->add("ended", [d, n = 0]() mutable {
+                if (QMessageBox* m = WindowDriver::messageBox()) {
+                    d->report("another box: " + m->text().toStdString());
+                    QAbstractButton* ok = m->button(QMessageBox::Ok);
+                    ok ? ok->click() : m->accept();
+                }
+                if (++n < 250) return false;
+                d->report("still running after the box");
+                ::_exit(91);
+            });
+            try {
+                test::driveProgram(*d);
+            } catch (...) {
+                std::abort();
+            }
+        });
+        EXPECT_NE(r.output.find("refreshing"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("stopped"), std::string::npos) << r.output;
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_LT(r.status, 128) << "ended by a signal\n" << r.output;
+        EXPECT_NE(r.output.find("box 'Programmende' 'Verbindung zum ADS kann nicht hergestellt werden"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("still running"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("another box"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("no message written"), std::string::npos) << r.output;
+        if (!message) {
+            // The message check went on while the box was up.
+            const size_t b = r.output.find("checks before "), a = r.output.find("checks after ");
+            ASSERT_NE(b, std::string::npos) << r.output;
+            ASSERT_NE(a, std::string::npos) << r.output;
+            EXPECT_GT(std::atoi(r.output.c_str() + a + 13), std::atoi(r.output.c_str() + b + 14)) << r.output;
+        }
+        ASSERT_EQ(std::system(cluster("resume", dir).c_str()), 0);
     }
 }
 

@@ -301,7 +301,6 @@ void AreaImpl::goCold() {
     hot = false;
     const bool wasAppended = appended;
     appended = false;
-    dbf.writeRecord(recno, rec.data());
     const size_t n = orders.size();
     std::vector<std::string>& keys = newKeys;
     std::vector<char>& in = newIn;
@@ -311,14 +310,16 @@ void AreaImpl::goCold() {
         in[i] = condOf(*orders[i]);
         if (in[i]) keys[i] = keyOf(*orders[i]);
     }
-    for (size_t i = 0; i < n; ++i) {
-        Order& o = *orders[i];
-        bool oldHas = !wasAppended && i < oldIn.size() && oldIn[i];
-        bool changed = !oldHas || !in[i] || oldKeys[i] != keys[i];
-        if (changed) {
+    auto oldHas = [&](size_t i) { return !wasAppended && i < oldIn.size() && oldIn[i]; };
+    auto changed = [&](size_t i) { return !oldHas(i) || !in[i] || oldKeys[i] != keys[i]; };
+    auto write = [&] {
+        dbf.writeRecord(recno, rec.data());
+        for (size_t i = 0; i < n; ++i) {
+            if (!changed(i)) continue;
+            Order& o = *orders[i];
             o.idx->beginWrite();
             try {
-                if (oldHas) o.idx->remove(oldKeys[i].data(), uint32_t(recno));
+                if (oldHas(i)) o.idx->remove(oldKeys[i].data(), uint32_t(recno));
                 if (in[i]) o.idx->insert(keys[i].data(), uint32_t(recno));
             } catch (...) {
                 o.idx->abortWrite();
@@ -326,6 +327,16 @@ void AreaImpl::goCold() {
             }
             o.idx->endWrite();
         }
+    };
+    bool keysMove = false;
+    for (size_t i = 0; i < n && !keysMove; ++i) keysMove = changed(i);
+    // A record whose keys move too is one change on a server.
+    if (keysMove)
+        dbf.atomically(write);
+    else
+        write();
+    for (size_t i = 0; i < n; ++i) {
+        Order& o = *orders[i];
         if (in[i]) {
             o.cur.key = keys[i];
             o.cur.recno = uint32_t(recno);

@@ -50,6 +50,8 @@ public:
     virtual void readRecord(int64_t recno, char* buf) = 0;
     virtual void writeRecord(int64_t recno, const char* buf) = 0;
     virtual int64_t append(const char* rec, const std::function<bool(int64_t)>& lockRec) = 0;
+    // Runs the writes of one record and its keys as one change.
+    virtual void atomically(const std::function<void()>& write) { write(); }
     virtual void sync() = 0;
     virtual xb::Date lastUpdate() = 0;
     virtual void truncate(int64_t n) = 0;
@@ -139,6 +141,8 @@ public:
     int64_t append(const char* rec, const std::function<bool(int64_t)>& lockRec) {
         return remote_ ? remote_->append(rec, lockRec) : file_.append(rec, lockRec);
     }
+    // The writes of one record and its keys: on a server all or none.
+    void atomically(const std::function<void()>& write) { remote_ ? remote_->atomically(write) : write(); }
     void flush() {
         if (!remote_) file_.flush();
     }

@@ -484,6 +484,9 @@ Server::Result Server::run(const std::string& sql, const std::vector<std::string
 void Server::exec(const std::string& sql) { run(sql, std::vector<std::string>{}, "EXEC"); }
 
 bool Server::transaction(const std::function<bool()>& body) {
+    // Inside a transaction already: the body is part of it, and its caller
+    // commits or rolls back.
+    if (conn_ && PQtransactionStatus(conn_) == PQTRANS_INTRANS) return body();
     exec("BEGIN");
     try {
         if (!body()) {
@@ -1114,7 +1117,7 @@ public:
         uint64_t v = version();
         if (v == countVersion_) return count_;
         auto r = s_->run("SELECT coalesce(max(recno), 0) FROM " + tbl(), std::vector<std::string>{}, "LASTREC");
-        count_ = std::atoll(r.text(0, 0).c_str());
+        count_ = std::max<int64_t>(std::atoll(r.text(0, 0).c_str()), appendedRecno_);
         countVersion_ = v;
         return count_;
     }
@@ -1167,6 +1170,10 @@ public:
     }
 
     void readRecord(int64_t recno, char* buf) override {
+        if (appendedRecno_ && recno == appendedRecno_) {
+            std::memcpy(buf, appendedImage_.data(), size_t(recLen_));
+            return;
+        }
         uint64_t v = version();
         if (v != rowsVersion_) {
             clearRows();
@@ -1265,6 +1272,10 @@ public:
     }
 
     void writeRecord(int64_t recno, const char* rec) override {
+        if (appendedRecno_ && recno == appendedRecno_) {
+            insertRow(recno, rec);
+            return;
+        }
         Params p = params(rec);
         std::string sql = "UPDATE " + tbl() + " SET deleted = $1";
         for (size_t k = 0; k < fields_.size(); ++k)
@@ -1278,18 +1289,15 @@ public:
         touched();
     }
 
+    // An append takes the record number and its lock; the row is written
+    // with its fields at the record's first write (insertRow), in one
+    // statement, so that a connection lost before leaves no blank row on the
+    // server: the number stays unused, and reads as a deleted blank.
     int64_t append(const char* rec, const std::function<bool(int64_t)>& lockRec) override {
-        Params p = params(rec);
-        std::string sql = "INSERT INTO " + tbl() + " (recno, deleted";
-        std::string vals = ") VALUES ($" + std::to_string(fields_.size() + 2) + ", $1";
-        for (size_t k = 0; k < fields_.size(); ++k) {
-            sql += ", " + quoted(fields_[k].name);
-            vals += ", $" + std::to_string(k + 2);
-        }
-        sql += vals + ")";
+        if (appendedRecno_) insertRow(appendedRecno_, appendedImage_.data());  // an earlier append never written
         int64_t recno = 0;
         const bool added = s_->transaction([&] {
-            // Appends one at a time, so that record numbers come in the order the rows do.
+            // Numbers one at a time, so that a refused one goes back.
             s_->run("SELECT pg_advisory_xact_lock($1, -2)", {std::to_string(oid_)}, "DBAPPEND");
             auto r = s_->run("SELECT nextval($1::regclass)", {quoted(name_ + "_recno")}, "DBAPPEND");
             recno = std::atoll(r.text(0, 0).c_str());
@@ -1302,17 +1310,50 @@ public:
                         "DBAPPEND");
                 return false;
             }
-            std::string rn = std::to_string(recno);
-            p.vals.push_back(rn.c_str());
-            p.lens.push_back(int(rn.size()));
-            p.fmts.push_back(0);
-            s_->run(sql, p.vals, p.lens, p.fmts, "DBAPPEND");
             return true;
         });
         if (!added) return 0;
-        touched();
+        appendedRecno_ = recno;
+        appendedImage_.assign(rec, rec + recLen_);
         count_ = std::max(count_, recno);
         return recno;
+    }
+
+    void insertRow(int64_t recno, const char* rec) {
+        Params p = params(rec);
+        std::string sql = "INSERT INTO " + tbl() + " (recno, deleted";
+        std::string vals = ") VALUES ($" + std::to_string(fields_.size() + 2) + ", $1";
+        for (size_t k = 0; k < fields_.size(); ++k) {
+            sql += ", " + quoted(fields_[k].name);
+            vals += ", $" + std::to_string(k + 2);
+        }
+        sql += vals + ")";
+        std::string rn = std::to_string(recno);
+        p.vals.push_back(rn.c_str());
+        p.lens.push_back(int(rn.size()));
+        p.fmts.push_back(0);
+        s_->run(sql, p.vals, p.lens, p.fmts, "DBAPPEND");
+        appendedRecno_ = 0;
+        appendedImage_.clear();
+        touched();
+    }
+
+    // The record and its keys go in one transaction: a lost connection
+    // leaves the row as it was (or absent), never without its keys.
+    void atomically(const std::function<void()>& write) override {
+        const int64_t pending = appendedRecno_;
+        const std::vector<char> image = appendedImage_;
+        try {
+            s_->transaction([&] {
+                write();
+                return true;
+            });
+        } catch (...) {
+            // Rolled back: the row was not written.
+            appendedRecno_ = pending;
+            appendedImage_ = image;
+            throw;
+        }
     }
 
     void sync() override {
@@ -1333,6 +1374,10 @@ public:
     }
 
     void truncate(int64_t n) override {
+        if (appendedRecno_ > n) {
+            appendedRecno_ = 0;
+            appendedImage_.clear();
+        }
         s_->run("DELETE FROM " + tbl() + " WHERE recno > $1", {std::to_string(n)}, "DBZAP");
         s_->run("SELECT setval($1::regclass, $2, $3)", {quoted(name_ + "_recno"), std::to_string(std::max<int64_t>(n, 1)), n > 0 ? "t" : "f"}, "DBZAP");
         touched();
@@ -1421,6 +1466,7 @@ public:
         if (closed_) return;
         closed_ = true;
         if (!s_->connected()) return;
+        if (appendedRecno_) insertRow(appendedRecno_, appendedImage_.data());
         if (fileLock_ || !held_.empty()) unlock(1, os::kMaxRecords);
         sync();
         const std::string oid = std::to_string(oid_);
@@ -1499,6 +1545,9 @@ private:
     bool dirty_ = false;
     int64_t stamped_ = 0;  // day of the last header date written
     bool closed_ = false;
+    // The record appended and not written yet (0: none), and its image.
+    int64_t appendedRecno_ = 0;
+    std::vector<char> appendedImage_;
     std::unordered_map<uint32_t, std::string> memos_;
     uint32_t memoSerial_ = 0;
 };
