@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +117,13 @@ public:
         }
     }
     bool remote() const { return bool(remote_); }
+    // The data file's modification time; false for a remote table.
+    bool modified(struct timespec& t) const {
+        struct stat st;
+        if (remote_ || !file_.isOpen() || ::fstat(file_.fd(), &st) != 0) return false;
+        t = st.st_mtim;
+        return true;
+    }
     RemoteTable* remoteTable() const { return remote_.get(); }
 
     const std::vector<DbfField>& fields() const { return remote_ ? remote_->fields() : file_.fields(); }
@@ -216,6 +224,13 @@ public:
         if (!remote_) ntx_.unlockRead();
     }
     bool interrupted() { return remote_ ? false : ntx_.interrupted(); }
+    void checkRoot() {
+        if (!remote_) ntx_.checkRoot();
+    }
+    bool olderThan(const struct timespec& t) const { return !remote_ && ntx_.olderThan(t); }
+    void touch() {
+        if (!remote_) ntx_.touch();
+    }
     void beginWrite() {
         if (!remote_) ntx_.beginWrite();
     }
