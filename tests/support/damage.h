@@ -62,12 +62,11 @@ inline std::function<void(std::string&)> fieldName(int field) {
     return [field](std::string& d) { d.replace(size_t(32 * field), 4, "\x01\xFF\x1B["); };
 }
 
-// DBT: the next-free-block count overwritten, and every block after the
-// header filled with bytes without an end mark.
-inline void memoFile(std::string& m) {
-    wr32(m, 0, 0xFFFFFFF0u);
-    for (size_t i = 512; i < m.size(); ++i) m[i] = char('A' + i % 26);
-}
+// DBT: cut after its header block, as an interrupted copy leaves it: the
+// records point to blocks that are not there.
+inline void memoCut(std::string& m) { m.resize(512); }
+// DBT: cut inside its header block.
+inline void memoHeaderCut(std::string& m) { m.resize(100); }
 
 }  // namespace damage
 

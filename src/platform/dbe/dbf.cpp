@@ -118,7 +118,12 @@ void MemoFile::create(const std::string& path) {
 void MemoFile::open(const std::string& path, bool shared, bool readOnly) {
     int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) os::fail(xb::EG_OPEN, errno, "cannot open memo file", path, "DBUSEAREA");
-    fd_.reset(fd);
+    os::Fd guard(fd);
+    // Every memo file starts with a header block; a shorter one was cut.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size < kMemoBlock)
+        os::failCode(EG_CORRUPTION, 0, "damaged memo file (header)", path, "DBUSEAREA");
+    fd_ = std::move(guard);
     path_ = path;
     shared_ = shared;
     readOnly_ = readOnly;
@@ -133,6 +138,10 @@ std::string MemoFile::read(uint32_t block) {
     off_t at = off_t(block) * kMemoBlock;
     for (;;) {
         size_t n = os::preadSome(fd_.get(), buf, sizeof buf, at, path_);
+        // A record that points past the end of its memo file: the file was cut.
+        if (n == 0 && out.empty())
+            os::failCode(EG_CORRUPTION, 0, "damaged memo file (block " + std::to_string(block) + " beyond the end)",
+                         path_);
         if (n == 0) break;
         size_t start = out.size();
         out.append(buf, n);
@@ -159,7 +168,12 @@ uint32_t MemoFile::write(uint32_t oldBlock, const std::string& text) {
     data += "\x1A\x1A";
     data.resize(need * kMemoBlock, '\0');
     if (oldBlock != 0) {
-        std::string old = read(oldBlock);
+        std::string old;
+        try {
+            old = read(oldBlock);
+        } catch (const xb::XbError&) {
+            old.clear();  // blocks lost with a cut file: the text goes to new ones
+        }
         size_t had = (old.size() + 2 + kMemoBlock - 1) / kMemoBlock;
         if (need <= had) {
             os::pwriteAll(fd_, data.data(), data.size(), off_t(oldBlock) * kMemoBlock, path_);

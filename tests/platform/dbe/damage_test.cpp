@@ -197,6 +197,48 @@ TEST_F(DamageTest, AFieldNameOverwrittenInTheHeaderIsRefusedWithTheFileAndTheFie
     }
 }
 
+TEST_F(DamageTest, AMemoFileCutShortIsNamedWhereItsTextIsMissingAndWrittenAnew) {
+    dbe::DBCREATE(path("M.DBF"), dbe::Structure{{"ID", 'C', 4, 0}, {"NOTE", 'M', 10, 0}});
+    dbe::DBUSEAREA(true, "", path("M.DBF"), "", false);
+    for (const char* id : {"A", "B"}) {
+        dbe::DBAPPEND();
+        dbe::fieldPut("ID", xb::Value(id));
+        dbe::fieldPut("NOTE", xb::Value::memo(std::string("text of ") + id));
+    }
+    dbe::DBCLOSEAREA();
+    const std::string dbt = readAll(path("M.DBT"));
+
+    std::string cut = dbt;
+    test::damage::memoCut(cut);
+    writeAll(path("M.DBT"), cut);
+    dbe::DBUSEAREA(true, "", path("M.DBF"), "", true);
+    dbe::DBGOTO(2);
+    try {
+        dbe::fieldGet("NOTE");
+        ADD_FAILURE() << "read";
+    } catch (const xb::XbError& e) {
+        EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+        EXPECT_EQ(e.filename, path("M.DBT"));
+    }
+    ASSERT_TRUE(dbe::RLOCK());
+    dbe::fieldPut("NOTE", xb::Value::memo("new text"));
+    dbe::DBUNLOCK();
+    EXPECT_EQ(dbe::fieldGet("NOTE").str(), "new text");
+    dbe::DBCLOSEAREA();
+
+    cut = dbt;
+    test::damage::memoHeaderCut(cut);
+    writeAll(path("M.DBT"), cut);
+    try {
+        dbe::DBUSEAREA(true, "", path("M.DBF"), "", true);
+        ADD_FAILURE() << "opened";
+    } catch (const xb::XbError& e) {
+        EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+        EXPECT_EQ(e.filename, path("M.DBT"));
+        EXPECT_NE(e.description.find("damaged memo file"), std::string::npos) << e.description;
+    }
+}
+
 TEST_F(DamageTest, EveryHeaderTheEngineWritesDeclaresCodePage850AndAnotherReaderDecodesItSo) {
     dbe::DBCREATE(path("CP.DBF"), dbe::Structure{{"NAME", 'C', 12, 0}, {"NR", 'N', 4, 0}});
     EXPECT_EQ(readAll(path("CP.DBF"))[29], '\x02');
