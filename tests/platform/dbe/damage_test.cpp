@@ -45,8 +45,9 @@ bool notBefore(const struct timespec& a, const struct timespec& b) {
 
 // Runs a python3 program (an xBase reader and writer that is not ours);
 // its standard output.
-std::string python(const std::string& program) {
-    const std::string file = ::testing::TempDir() + "pyx_dbe_damage.py";
+// The program file goes into dir, so tests side by side keep theirs apart.
+std::string python(const std::string& dir, const std::string& program) {
+    const std::string file = dir + "reader.py";
     writeAll(file, program);
     std::string out;
     if (FILE* p = ::popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r")) {
@@ -255,7 +256,7 @@ TEST_F(DamageTest, EveryHeaderTheEngineWritesDeclaresCodePage850AndAnotherReader
 
     // A reader of its own: the header's language driver, then the names in
     // the code page it names.
-    const std::string out = python(
+    const std::string out = python(dir,
         "import struct\n"
         "d = open('" + path("CP.DBF") + "', 'rb').read()\n"
         "n, hl, rl = struct.unpack('<IHH', d[4:12])\n"
@@ -293,7 +294,7 @@ TEST_F(DamageTest, ATableThatDeclaresNoCodePageIsReadAsBefore) {
 TEST_F(DamageTest, AKeyEditedInPlaceByAnotherProgramIsFoundAtItsNewPlace) {
     makeTable();
     shiftTime(path("T.NTX"), -5);  // the index as written a while before the edit
-    const std::string out = python(
+    const std::string out = python(dir,
         "import struct\n"
         "f = open('" + path("T.DBF") + "', 'r+b')\n"
         "h = f.read(32)\n"
