@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -49,11 +52,19 @@ std::string bookingLine(const char* ddmmyy, const char* hhmm, char kind, const s
     return std::string("0001") + ddmmyy + hhmm + kind + "00" + xb::padr(card, 8) + "\r\n";
 }
 
+// Texts joined one after the other (a python program with paths in it).
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out.append(p);
+    return out;
+}
+
 // Runs the program in dir; waits for its end, its login dialog or its end
 // message box (at most two minutes, then it counts as hanging).
-Outcome runProgram(const std::string& dir, Mode mode) {
-    const std::string exe = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
-    const std::string probe = dir + "focus.txt";
+// logOffUser: the id the log-off is started with.
+Outcome runProgram(const std::string& dir, Mode mode, const std::string& logOffUser = "ANNA") {
+    const std::string exe = joined({PYX_BINARY_DIR, "/src/main/PYX32"});
+    const std::string probe = joined({dir, "focus.txt"});
     int ready[2], err[2];
     if (::pipe(ready) != 0 || ::pipe(err) != 0) return {};
     const pid_t pid = ::fork();
@@ -73,7 +84,7 @@ Outcome runProgram(const std::string& dir, Mode mode) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("PYX_READY_FD", std::to_string(ready[1]).c_str(), 1);
         ::setenv("PYX_FOCUS_PROBE", probe.c_str(), 1);
-        const char* param = mode == Mode::Import ? "/IZ2025" : mode == Mode::LogOff ? "ANNA" : nullptr;
+        const char* param = mode == Mode::Import ? "/IZ2025" : mode == Mode::LogOff ? logOffUser.c_str() : nullptr;
         ::execl(exe.c_str(), "PYX32", param, static_cast<char*>(nullptr));
         ::_exit(121);
     }
@@ -158,7 +169,8 @@ protected:
             dbe::fieldPut("ID", xb::Value(id));
             dbe::fieldPut("B", xb::Value(100 + b));
             dbe::fieldPut("G", xb::Value(std::string("CARD000") + char('0' + b)));
-            dbe::fieldPut("NAME", xb::Value(id));
+            // cp850, as the program stores texts: "Müller" and so on.
+            dbe::fieldPut("NAME", xb::Value(std::string(id) + " M\x81ller"));
             dbe::fieldPut("E", xb::Value(true));
             DBCU();
             ++b;
@@ -267,6 +279,84 @@ TEST_F(DamagedFiles, NoRunEndsByASignalAndEveryFailedRunNamesItsFile) {
             fs::remove_all(dir);
         }
     }
+}
+
+// Runs a python3 program (a reader and writer of xBase files that is not
+// ours) in dir; its standard output.
+std::string python(const std::string& dir, const std::string& program) {
+    const std::string file = dir + "other.py";
+    test::putFileBytes(file, program);
+    std::string out;
+    if (FILE* p = ::popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The python part that reads a table's header: its code page, record count,
+// lengths and fields (name, offset, width).
+const char* const kPythonHeader =
+    "import struct, sys\n"
+    "def header(d):\n"
+    "    n, hl, rl = struct.unpack('<IHH', d[4:12])\n"
+    "    cp = {0x02: 'cp850', 0x01: 'cp437', 0x03: 'cp1252'}.get(d[29], 'ascii')\n"
+    "    fields, off, p = {}, 1, 32\n"
+    "    while d[p] != 0x0D:\n"
+    "        name = d[p:p + 11].split(b'\\0')[0].decode('ascii')\n"
+    "        w = d[p + 16] + (256 * d[p + 17] if d[p + 11:p + 12] == b'C' else 0)\n"
+    "        fields[name] = (off, w)\n"
+    "        off, p = off + w, p + 32\n"
+    "    return n, hl, rl, cp, fields\n";
+
+// The tables the program made declare their code page: another reader
+// decodes the employees' names with umlauts.
+TEST_F(DamagedFiles, AnotherReaderDecodesTheEmployeesNamesInTheCodePageTheTableDeclares) {
+    const std::string out = python(base_, joined({kPythonHeader, "d = open('", base_, "QVC.DBF', 'rb').read()\n",
+        "n, hl, rl, cp, f = header(d)\n"
+        "print(d[29])\n"
+        "o, w = f['NAME']\n"
+        "for i in range(n):\n"
+        "    r = d[hl + i * rl:hl + (i + 1) * rl]\n"
+        "    name = r[o:o + w].decode(cp).rstrip()\n"
+        "    if 'ANNA' in name: print(name)\n"}));
+    EXPECT_EQ(out, "2\nANNA Müller\n");
+    fs::remove(base_ + "other.py");
+}
+
+// Another program renames an employee in place (the id is the key of the
+// user table's first index): the log-off by the new id finds the employee.
+TEST_F(DamagedFiles, AnEmployeeRenamedInPlaceByAnotherProgramIsFoundByTheLogOff) {
+    const std::string soundDir = copy("rename_sound");
+    const Outcome sound = runProgram(soundDir, Mode::LogOff, "ANNA");
+    fs::remove_all(soundDir);
+    ASSERT_TRUE(sound.exited) << said(sound);
+
+    const std::string dir = copy("renamed");
+    // The indexes as written a while before the other program's edit.
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".NTX")
+            fs::last_write_time(e.path(), fs::last_write_time(e.path()) - std::chrono::seconds(5));
+    const std::string out = python(dir, joined({kPythonHeader, "f = open('", dir, "QVC.DBF', 'r+b')\n",
+        "d = f.read()\n"
+        "n, hl, rl, cp, fl = header(d)\n"
+        "o, w = fl['ID']\n"
+        "for i in range(n):\n"
+        "    at = hl + i * rl + o\n"
+        "    if d[at:at + 4] == b'ANNA':\n"
+        "        f.seek(at)\n"
+        "        f.write(b'ANNE')\n"
+        "        print(i + 1)\n"
+        "f.close()\n"}));
+    ASSERT_FALSE(out.empty());
+    ASSERT_NE(out.find_first_of("0123456789"), std::string::npos) << out;
+    const Outcome renamed = runProgram(dir, Mode::LogOff, "ANNE");
+    EXPECT_FALSE(renamed.login) << "the log-off did not find ANNE: " << said(renamed);
+    EXPECT_TRUE(renamed.exited) << said(renamed);
+    EXPECT_EQ(renamed.status, sound.status) << said(renamed);
+    fs::remove_all(dir);
 }
 
 }  // namespace
