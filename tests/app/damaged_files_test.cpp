@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -232,6 +233,9 @@ TEST_F(DamagedFiles, NoRunEndsByASignalAndEveryFailedRunNamesItsFile) {
         test::FileDamage damage;
         bool repairable;
     };
+    // The bookings of this year, which the log-off writes.
+    const std::time_t now = std::time(nullptr);
+    const std::string bookingIndex = "QVA" + std::to_string(1900 + std::localtime(&now)->tm_year) + ".NTX";
     const std::vector<Case> cases = {
         {{"root item count", "QVC.NTX", d::rootItemCount}, true},
         {{"root address", "QVC.NTX", d::rootAddress}, true},
@@ -239,6 +243,8 @@ TEST_F(DamagedFiles, NoRunEndsByASignalAndEveryFailedRunNamesItsFile) {
         {{"item offset", "QVC.NTX", d::itemOffset}, true},
         {{"key type", "QVC.NTX", d::keyExpression("LTE")}, true},
         {{"root item count", "QVI.NTX", d::rootItemCount}, true},
+        {{"root item count", bookingIndex.c_str(), d::rootItemCount}, true},
+        {{"item offset", bookingIndex.c_str(), d::itemOffset}, true},
         {{"last record cut short", "QVI.DBF", d::cutShort(3)}, true},
         {{"field name", "QVC.DBF", d::fieldName(2)}, false},
         {{"field name", "PYX.DBF", d::fieldName(1)}, false},
