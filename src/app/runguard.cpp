@@ -7,6 +7,7 @@
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/msgbox.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"
 #include "records/progend.h"
 #include "system/errorlog.h"
@@ -27,8 +28,10 @@ std::string currentFile() {
     }
 }
 
+// The program's texts are cp850; a terminal reads UTF-8, as the boxes of an
+// unattended run print there.
 void toStandardError(const std::string& text) {
-    std::fprintf(stderr, "PYX32: %s\n", text.c_str());
+    std::fprintf(stderr, "PYX32: %s\n", xb::cp850ToUtf8(text).c_str());
     std::fflush(stderr);
 }
 

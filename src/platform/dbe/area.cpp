@@ -795,12 +795,16 @@ void WorkArea::close() {
         err = std::current_exception();
     }
     a.hot = false;
-    try {
-        // The table's last bytes first, then the orders marked as kept.
-        if (a.wrote) {
+    // The table's last bytes first, then the orders marked as kept.
+    if (a.wrote) {
+        try {
             a.dbf.flush();
             a.touchOrders();
+        } catch (...) {
+            if (!err) err = std::current_exception();
         }
+    }
+    try {
         a.releaseRecordLocks();
         if (a.fileLock && a.dbf.shared()) a.dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
         a.fileLock = false;
