@@ -217,6 +217,21 @@ protected:
 };
 std::string DamagedFiles::base_;
 
+// The error log of dir, its pieces joined in the order written.
+std::string errorLog(const std::string& dir) {
+    std::string out;
+    const std::string f = dbe::resolveFile(dir + "ERLOG.DBF");
+    if (!fs::exists(f)) return out;
+    std::thread([&] {
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        dbe::DBUSEAREA(true, "", f, "", true, true);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) out += dbe::fieldGet("MELDUNG").str();
+        dbe::DBCLOSEALL();
+    }).join();
+    return out;
+}
+
 // What a run did, for the messages of the checks.
 std::string said(const Outcome& o) {
     std::string s = o.login ? "login shown" : o.endBox ? "end box shown" : o.signalled ? "signal " + std::to_string(o.signal)
@@ -281,6 +296,7 @@ TEST_F(DamagedFiles, NoRunEndsByASignalAndEveryFailedRunNamesItsFile) {
                 else
                     EXPECT_TRUE(o.exited && o.status != 0) << said(o);
                 EXPECT_NE(o.err.find(c.damage.file), std::string::npos) << said(o);
+                EXPECT_NE(errorLog(dir).find(c.damage.file), std::string::npos) << errorLog(dir);
             }
             fs::remove_all(dir);
         }
