@@ -672,11 +672,12 @@ void AreaImpl::checkStale(Order& o) {
     const NtxHeader& h = o.idx->header();
     const bool countable = !h.unique && h.forExpr.empty() && o.idx->keyCount() >= 0;
     const bool interrupted = o.idx->interrupted();
-    // Damage the root shows is mended as staleness is, where the table may
-    // be written; elsewhere it is the caller's error.
+    // Damage the root shows (or any page of a small index) is mended as
+    // staleness is, where the table may be written; elsewhere it is the
+    // caller's error.
     bool damaged = false;
     try {
-        o.idx->checkRoot();
+        o.idx->checkRoot(!dbf.readOnly());
     } catch (const xb::XbError& e) {
         if (e.genCode != EG_CORRUPTION || dbf.readOnly()) throw;
         damaged = true;

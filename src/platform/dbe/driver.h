@@ -224,8 +224,8 @@ public:
         if (!remote_) ntx_.unlockRead();
     }
     bool interrupted() { return remote_ ? false : ntx_.interrupted(); }
-    void checkRoot() {
-        if (!remote_) ntx_.checkRoot();
+    void checkRoot(bool whole = false) {
+        if (!remote_) ntx_.checkRoot(whole);
     }
     bool olderThan(const struct timespec& t) const { return !remote_ && ntx_.olderThan(t); }
     void touch() {

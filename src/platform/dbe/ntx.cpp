@@ -594,7 +594,7 @@ void NtxIndex::lockRead() {
     }
 }
 
-void NtxIndex::checkRoot() {
+void NtxIndex::checkRoot(bool whole) {
     lockRead();
     try {
         const unsigned char* p = page(root_);  // item count and offsets
@@ -609,6 +609,19 @@ void NtxIndex::checkRoot() {
                 if (::fstat(fd_.get(), &st) == 0) end = std::max<uint64_t>(end, uint64_t(st.st_size));
             }
             if (c < uint32_t(kPage) || c % kPage || c >= end) corrupt(path_, "page address");
+        }
+        // A small index costs a few page reads more: every page is looked at.
+        if (whole && fileEnd_ <= kWalkedPages * kPage) {
+            const std::string problem = walk([](const char*, uint32_t) {});
+            if (!problem.empty()) {
+                // A page that did not load already says so, with the file.
+                const bool said = problem.rfind("damaged index file", 0) == 0;
+                const std::string what = said ? problem.substr(0, problem.find(": ")) : problem;
+                if (said)
+                    os::failCode(EG_CORRUPTION, 0, what, path_);
+                else
+                    corrupt(path_, what.c_str());
+            }
         }
     } catch (...) {
         unlockRead();

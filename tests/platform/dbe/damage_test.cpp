@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/dbe/ntx.h"
 #include "support/damage.h"
 
 using namespace dbetest;
@@ -135,6 +136,39 @@ TEST_F(DamageTest, AnIndexWithADamagedRootThatCannotBeRebuiltIsNamedWithTheDamag
             EXPECT_EQ(e.filename, path("T.NTX"));
             EXPECT_NE(e.description.find("damaged index file"), std::string::npos) << e.description;
         }
+        dbe::DBCLOSEALL();
+    }
+}
+
+// Below the root: a leaf's item count, a leaf's item offset, keys out of
+// order. A small index is looked at whole on open.
+TEST_F(DamageTest, AnIndexDamagedBelowItsRootIsRebuiltOnOpenWhereTheTableMayBeWritten) {
+    namespace d = test::damage;
+    const std::vector<IndexDamage> leafDamages = {
+        {"leaf item count", [](std::string& n) { d::wr16(n, d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2)), 0x7FFF); }},
+        {"leaf item offset", [](std::string& n) {
+             const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
+             d::wr16(n, leaf + 2, 1020);
+         }},
+        {"keys out of order", [](std::string& n) {
+             const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
+             const size_t item = leaf + d::rd16(n, leaf + 2);
+             n.replace(item + 8, 4, "zzzz");  // the first key of the first leaf
+         }},
+    };
+    for (const IndexDamage& dmg : leafDamages) {
+        SCOPED_TRACE(dmg.name);
+        makeTable();
+        std::string ntx = readAll(path("T.NTX"));
+        ASSERT_LE(ntx.size(), size_t(dbe::NtxIndex::kWalkedPages * dbe::NtxIndex::kPage));
+        dmg.apply(ntx);
+        writeAll(path("T.NTX"), ntx);
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+        EXPECT_NO_THROW(dbe::ORDLISTADD(path("T.NTX")));
+        EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+        dbe::DBGOTOP();
+        EXPECT_EQ(k(), "k000");
+        EXPECT_TRUE(dbe::DBSEEK(xb::Value("k123")));
         dbe::DBCLOSEALL();
     }
 }
