@@ -21,11 +21,13 @@
 #include "app/eventloop.h"
 #include "app/mainvars.h"
 #include "app/registerall.h"
+#include "app/runguard.h"
 #include "common/sections.h"
 #include "common/textfiles.h"
 #include "system/monthfiles.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/files.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/msgbox.h"
@@ -69,6 +71,17 @@ bool fileExists(const std::string& path) {
 }
 
 void logEntry(const std::string& text) { LOG2DBF(Value(text), Value(2), Value(c_AppID)); }
+
+// The template store is there but did not open (a damaged table or memo
+// file): a start without its settings would be another program (a card
+// reader's log-off would become the login dialog). Ends the run.
+void endIfStoreDamaged() {
+    const std::string cause = lastOpenFailure();
+    // Missing, or in use by another workstation: the start goes on as before.
+    if (cause.empty() || !dbe::tableFileExists(c_DatP + "QVI" + c_ExtD)) return;
+    xb::XbError e(dbe::EG_CORRUPTION, cause, "PYX.INI");
+    endByError(e, runWatched());
+}
 
 // A section read under a sandbox; a line that fails otherwise than by the
 // sandbox's refusal stops the section, is logged and the start goes on.
@@ -245,20 +258,29 @@ void startupSteps(const std::optional<std::string>& param) {
     declareTextListShells();
     // 13. to 15.
     std::string fileInh;
+    noteOpenFailure({});
     // A store that is there but cannot be read is no store without settings:
-    // a terminal's log-off must not turn into a login for want of CardLog.
+    // the start and the import end, and a terminal's log-off does not turn
+    // into a login for want of CardLog but ends failed with its own entry
+    // (step 23).
+    const bool logOff = param && !param->empty() && xb::upper(*param).find("/IZ") == std::string::npos;
     std::string storeFault;
     int stored = 0;
     try {
         stored = svc.readStoredText("PYX.INI", fileInh);
     } catch (const xb::XbError& e) {
-        if (!param || param->empty()) throw;
+        if (!logOff) throw;
         stored = -1;
         storeFault = e.description + (e.filename.empty() ? std::string() : ": " + e.filename);
     }
     if (stored < 0 && storeFault.empty()) {
-        const std::string store = dbe::resolveFile(c_DatP + "QVI" + c_ExtD);
-        if (fileExists(store)) storeFault = store;
+        if (!logOff) {
+            endIfStoreDamaged();
+        } else {
+            const std::string store = dbe::resolveFile(c_DatP + "QVI" + c_ExtD);
+            if (const std::string cause = lastOpenFailure(); !cause.empty()) storeFault = cause;
+            else if (fileExists(store)) storeFault = store;
+        }
     }
     const bool found = stored > 0;
     applyStartSettings(found ? std::optional<std::string>(fileInh) : std::nullopt);
@@ -372,10 +394,20 @@ void MAIN(const std::optional<std::string>& param) {
 }
 
 void runProgram(const std::optional<std::string>& param) {
-    installProgramHooks();
-    APPSYS();
-    DBESYS();
-    MAIN(param);
+    installTerminateHandler();
+    setRunWatched(watchedRun(param));
+    // Whatever the engine throws ends the run here, with the file and the
+    // cause, never by a signal.
+    try {
+        installProgramHooks();
+        APPSYS();
+        DBESYS();
+        MAIN(param);
+    } catch (const std::exception& e) {
+        endByError(e, runWatched());
+    } catch (...) {
+        endByError(std::runtime_error("unknown error"), runWatched());
+    }
 }
 
 }  // namespace pyx::app

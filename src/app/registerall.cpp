@@ -1,4 +1,5 @@
 #include "app/registerall.h"
+#include "app/runguard.h"
 
 #include "app/pgsession.h"
 
@@ -197,7 +198,7 @@ void installProgramHooks() {
         win::setMonitorSource(qtMonitors);
 
         records::ProgEndHooks h;
-        h.showEndMessage = [](const records::EndMessage& m) { gui::MsgBox(m.text, m.title); };
+        h.showEndMessage = [](const records::EndMessage& m) { showEndMessage(m.title, m.text); };
         h.disconnectSession = [] {
             if (auto s = serverSession()) s->disconnect();
         };

@@ -13,6 +13,7 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/usersettings.h"
+#include "tables/access.h"
 #include "tables/workstation.h"
 
 namespace pyx::records {
@@ -87,6 +88,9 @@ EndMessage endMessageFor(double code) {
         m.text = lang::text("IC_ERROR") + xb::str(code, 4, 0);
     else
         m.text = lang::text("IC_ERROR") + xb::str(code, 5, 1);
+    // The code alone tells the operator neither the file nor what is wrong.
+    if (code != kEndFailed)
+        if (const std::string cause = lastOpenFailure(); !cause.empty()) m.text += "\n" + cause;
     return m;
 }
 

@@ -58,6 +58,8 @@ bool isMissing(const xb::XbError& e, const std::string& file, const std::string&
     return e.osCode == OS_NOTFOUND || e.genCode == GEN_MISSING;
 }
 
+thread_local std::string tOpenFailure;
+
 void openOnce(const std::string& cFile, const std::string& cAlias, bool lExclusive, bool lNewArea,
               const std::string& cDriver) {
     dbe::DBUSEAREA(lNewArea, cDriver, cFile, cAlias, !lExclusive, false);
@@ -65,8 +67,12 @@ void openOnce(const std::string& cFile, const std::string& cAlias, bool lExclusi
 
 }  // namespace
 
+std::string lastOpenFailure() { return tOpenFailure; }
+void noteOpenFailure(const std::string& text) { tOpenFailure = text; }
+
 int D_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, int nTries,
           bool lNewArea, const std::string& cDriver) {
+    tOpenFailure.clear();
     int result = DUSE_NOTOPEN;
     int passes = 0;
     while (passes < 3) {
@@ -86,6 +92,7 @@ int D_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, 
             },
             [&](const xb::XbError& e) {
                 result = isMissing(e, cFile, cDriver) ? DUSE_MISSING : DUSE_NOTOPEN;
+                tOpenFailure = e.description;
                 return true;
             });
         if (!failed || result == DUSE_MISSING) break;

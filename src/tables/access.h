@@ -32,6 +32,12 @@ double XX_USERR(double nStep, double nResult);
 // is confirmed and ends the process at once.
 bool CANTOPEN(const std::string& cFile, bool lQuit);
 
+// What made the last open of this thread fail (the engine's text: what is
+// wrong and the file), for the end message of a failed start; empty when the
+// last D_USE and I_USE met no error.
+std::string lastOpenFailure();
+void noteOpenFailure(const std::string& text);
+
 // ---- Index files ------------------------------------------------------------
 // Opens every file of the list as an order of the current work area; a
 // missing file has the whole list built first. lDriverNamed: the table was

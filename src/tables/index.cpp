@@ -22,6 +22,16 @@ constexpr int kMaxBuilds = 2;
 // on the table is refused until it is done, and then the file is there.
 // Looked at again every tenth of a second, for up to five seconds.
 constexpr int kBuildLooks = 50;
+
+// An index file the engine found damaged (and could not mend in place):
+// built again from the list, as a missing one is.
+bool damagedIndex(const xb::XbError& e) {
+    if (e.genCode != dbe::EG_CORRUPTION || e.filename.size() < 4) return false;
+    std::string ext = e.filename.substr(e.filename.size() - 4);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return ext == ".NTX";
+}
 }  // namespace
 
 bool I_USE(const IndexList& aList, bool lDriverNamed) {
@@ -39,13 +49,15 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
             },
             [&](const xb::XbError& e) {
                 bool missing;
+                const bool damaged = !c_oSession && damagedIndex(e);
                 if (!c_oSession || lDriverNamed) {
-                    missing = e.osCode == OS_NOTFOUND;
+                    missing = e.osCode == OS_NOTFOUND || damaged;
                 } else {
                     int code = c_oSession->getLastError();
                     missing = code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
                 }
                 if (!missing || builds >= kMaxBuilds) {
+                    noteOpenFailure(e.description);
                     result = false;
                     return true;
                 }
@@ -59,7 +71,7 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                 }
                 // Built by another workstation while we waited for the lock:
                 // built again, it would replace the file that one has open.
-                if (dbe::tableFileExists(aList[pos].file) && looks++ < kBuildLooks) {
+                if (!damaged && dbe::tableFileExists(aList[pos].file) && looks++ < kBuildLooks) {
                     dbe::DBUNLOCK();
                     return false;
                 }
@@ -68,6 +80,7 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                     pos = 0;  // the build closed the orders added so far
                     return false;
                 }
+                noteOpenFailure(e.description);
                 result = false;
                 return true;
             });

@@ -173,10 +173,14 @@ TEST_F(CardLogOff, ControlCharactersOfTheParameterAreLoggedAsEscapes) {
     // It names nobody, and without a display there is no login to go on to.
     const test::ProgramRun r = logOff(param);
     EXPECT_EQ(r.status, records::kExitFailed) << r.err;
-    const std::vector<std::string> log = errorLog();
-    ASSERT_EQ(log.size(), 1u) << logText();
-    EXPECT_NE(log[0].find(": X\\e[2J\\r\\nForged\\x7F\x84 ("), std::string::npos) << log[0];
-    for (unsigned char c : log[0]) EXPECT_FALSE(c < 0x20 || c == 0x7f) << int(c);
+    // Beside it the failed end's own entry.
+    std::vector<std::string> entries;
+    for (const std::string& e : errorLog())
+        if (e.find("Forged") != std::string::npos) entries.push_back(e);
+    ASSERT_EQ(entries.size(), 1u) << logText();
+    EXPECT_NE(entries[0].find(": X\\e[2J\\r\\nForged\\x7F\x84 ("), std::string::npos) << entries[0];
+    for (const std::string& e : errorLog())
+        for (unsigned char c : e) EXPECT_FALSE(c < 0x20 || c == 0x7f) << int(c);
 }
 
 

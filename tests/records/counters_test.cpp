@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -212,6 +214,14 @@ TEST_F(Counters, AStaleIndexAsksForAReindexAndTheCounterStillWorks) {
     none.cSelect = "0";
     ASSERT_EQ(UD_USE(true, none), TOR_OPENED);
     setId("////");
+    // The indexes' times after the table's, as if they had been kept: the
+    // open cannot tell, only the look-up does.
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("QVC", 0) != 0 || e.path().extension() != ".NTX") continue;
+        std::filesystem::last_write_time(e.path(), std::filesystem::file_time_type::clock::now() +
+                                                       std::chrono::seconds(5));
+    }
     ASSERT_EQ(UD_USE(true), TOR_OPENED);
     ASSERT_FALSE(dbe::DBSEEK(xb::Value("////"), false));
     EXPECT_EQ(draw("USERNR"), 8);

@@ -379,15 +379,19 @@ TEST_F(YearFilesTest, APastYearWithoutTablesIsSaidPlainlyAndTodaysTablesOpen) {
 }
 
 TEST_F(YearFilesTest, FailuresOfTheWorkingPeriodsTables) {
-    // Damaged bookings index of the current period: -3.3, nothing shown.
+    // A bookings index of the current period that cannot be opened nor
+    // built again (a directory in its place): -3.3, nothing shown. A damaged
+    // one is built again.
     ASSERT_EQ(ZE_USE(true), TOR_CREATED);
     ZE_USE();
-    { std::ofstream(dbe::resolveFile(dir + "QVA2024.NTX"), std::ios::binary | std::ios::trunc) << "garbage"; }
+    const std::string index = dbe::resolveFile(dir + "QVA2024.NTX");
+    std::filesystem::remove(index);
+    std::filesystem::create_directory(index);
     const double r = AUFPYX(clock.day);
     EXPECT_NEAR(r, -3.3, 1e-9);
     EXPECT_TRUE(box.shown.empty());
     EXPECT_FALSE(exists("QVB2024.DBF"));  // nothing else opened
-    std::filesystem::remove(dbe::resolveFile(dir + "QVA2024.NTX"));
+    std::filesystem::remove(index);
 
     // Appointments that cannot open: -4.0, the subjects opened all the same.
     SE_CREAT(dir + "QVB2024.DBF");

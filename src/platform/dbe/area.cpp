@@ -301,6 +301,7 @@ void AreaImpl::goCold() {
     hot = false;
     const bool wasAppended = appended;
     appended = false;
+    wrote = true;
     const size_t n = orders.size();
     std::vector<std::string>& keys = newKeys;
     std::vector<char>& in = newIn;
@@ -346,6 +347,9 @@ void AreaImpl::goCold() {
             o.cur.valid = false;
         }
     }
+    // A shared table's record is in the file now; an exclusive one's appends
+    // wait for the flush, which touches the orders after them.
+    if (dbf.shared()) touchOrders();
 }
 
 bool AreaImpl::lockRecord(int64_t r) {
@@ -636,15 +640,28 @@ void AreaImpl::buildFile(const std::string& path, const NtxHeader& h, const KeyE
 
 void AreaImpl::setupOrder(Order& o) {
     const NtxHeader& h = o.idx->header();
-    o.key = compile(h.keyExpr);
-    o.cond = h.forExpr.empty() ? KeyEval{} : compile(h.forExpr);
-    if (o.key.field >= 0) {
-        char t = fields[size_t(o.key.field)].type;
-        o.type = t == 'F' ? 'N' : t;
-    } else {
-        xb::Value v = evalIn(o.key);
-        o.type = v.isNum() ? 'N' : v.isDate() ? 'D' : v.isLogical() ? 'L' : 'C';
+    try {
+        o.key = compile(h.keyExpr);
+        o.cond = h.forExpr.empty() ? KeyEval{} : compile(h.forExpr);
+        if (o.key.field >= 0) {
+            char t = fields[size_t(o.key.field)].type;
+            o.type = t == 'F' ? 'N' : t;
+        } else {
+            xb::Value v = evalIn(o.key);
+            o.type = v.isNum() ? 'N' : v.isDate() ? 'D' : v.isLogical() ? 'L' : 'C';
+        }
+    } catch (xb::XbError& e) {
+        // Say which index the expression came from.
+        if (e.filename.empty()) {
+            e.description += ": " + o.path;
+            e.filename = o.path;
+        }
+        throw;
     }
+    // A date key is 8 bytes and a logical one 1: another size is a header
+    // that does not belong to its key.
+    if ((o.type == 'D' && h.keySize != 8) || (o.type == 'L' && h.keySize != 1))
+        os::failCode(EG_CORRUPTION, 0, "damaged index file (key type)", o.path);
 }
 
 void AreaImpl::rebuild(Order& o) {
@@ -656,23 +673,49 @@ void AreaImpl::rebuild(Order& o) {
     o.cur.valid = false;
 }
 
+void AreaImpl::touchOrders() {
+    if (!wrote) return;
+    for (auto& o : orders) o->idx->touch();
+    wrote = false;
+}
+
 void AreaImpl::checkStale(Order& o) {
     const NtxHeader& h = o.idx->header();
     const bool countable = !h.unique && h.forExpr.empty() && o.idx->keyCount() >= 0;
     const bool interrupted = o.idx->interrupted();
-    if (!interrupted && (!countable || o.idx->keyCount() == dbf.refreshCount())) return;
+    // Damage the root shows (or any page of a small index) is mended as
+    // staleness is, where the table may be written; elsewhere it is the
+    // caller's error.
+    bool damaged = false;
+    try {
+        o.idx->checkRoot(!dbf.readOnly());
+    } catch (const xb::XbError& e) {
+        if (e.genCode != EG_CORRUPTION || dbf.readOnly()) throw;
+        damaged = true;
+    }
+    // Our writers keep an index's time at or after its table's: a table
+    // written later was written by a program that did not keep the index
+    // (a key edited in place leaves the count as it was).
+    struct timespec tableTime {};
+    const bool overtaken = !dbf.readOnly() && dbf.modified(tableTime) && o.idx->olderThan(tableTime);
+    if (!damaged && !overtaken && !interrupted && (!countable || o.idx->keyCount() == dbf.refreshCount())) return;
     // Others may be between an append and its index entry: judge only when
     // nobody can append.
     bool took = false;
     if (dbf.shared() && !fileLock) {
-        if (!dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false)) return;
+        if (!dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false)) {
+            if (damaged) o.idx->checkRoot();  // still damaged: the error goes to the caller
+            return;
+        }
         took = true;
     }
     try {
         o.idx->lockRead();
         int64_t kc = o.idx->keyCount();
         o.idx->unlockRead();
-        if (((countable && kc != dbf.refreshCount()) || o.idx->interrupted()) && !dbf.readOnly()) rebuild(o);
+        if (!dbf.readOnly() && (damaged || (overtaken && o.idx->olderThan(tableTime)) ||
+                                (countable && kc != dbf.refreshCount()) || o.idx->interrupted()))
+            rebuild(o);
     } catch (...) {
         if (took) dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
         throw;
@@ -750,7 +793,7 @@ void WorkArea::open(std::string_view fileArg, std::string_view aliasArg, bool sh
     a.rec = a.blank;
     a.isUsed = true;
     a.recno = 0;
-    a.hot = a.appended = false;
+    a.hot = a.appended = a.wrote = false;
     a.goTop();
 }
 
@@ -764,6 +807,15 @@ void WorkArea::close() {
         err = std::current_exception();
     }
     a.hot = false;
+    // The table's last bytes first, then the orders marked as kept.
+    if (a.wrote) {
+        try {
+            a.dbf.flush();
+            a.touchOrders();
+        } catch (...) {
+            if (!err) err = std::current_exception();
+        }
+    }
     try {
         a.releaseRecordLocks();
         if (a.fileLock && a.dbf.shared()) a.dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
@@ -1073,6 +1125,7 @@ void WorkArea::commit() {
     a.goCold();
     os::SyncBatch files;
     a.dbf.syncInto(files);
+    a.touchOrders();
     for (auto& o : a.orders) o->idx->syncInto(files);
     files.run();
 }
@@ -1124,6 +1177,7 @@ xb::Date WorkArea::lastUpdate() {
     if (!d_->isUsed) return {};
     d_->goCold();
     d_->dbf.flush();
+    d_->touchOrders();
     return d_->dbf.lastUpdate();
 }
 

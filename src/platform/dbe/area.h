@@ -140,6 +140,10 @@ struct AreaImpl {
                    char type);
     void forEachRecord(const std::function<void(int64_t)>& fn);
     void checkStale(Order& o);
+    // Set by every write of a record of this area, cleared once its orders
+    // are marked as kept (touchOrders).
+    bool wrote = false;
+    void touchOrders();
     void closeOrders();
 };
 

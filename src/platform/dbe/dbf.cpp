@@ -54,6 +54,22 @@ void todayBytes(unsigned char* p) {
 }
 
 constexpr int kMemoBlock = 512;
+// Byte 29 of a table header, the language driver: the texts are cp850, and
+// other xBase programs read them so only when the header says it. A header
+// that declares nothing (0) is read the same.
+constexpr int kLanguageDriverAt = 29;
+constexpr unsigned char kCodePage850 = 0x02;
+
+// dBase field names: a letter or "_" first, then letters, digits and "_".
+// Anything else is a header another write has overwritten.
+bool plausibleFieldName(const std::string& n) {
+    if (n.empty() || n.size() > 10) return false;
+    if (!((n[0] >= 'A' && n[0] <= 'Z') || n[0] == '_')) return false;
+    for (char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
 constexpr size_t kPendMax = 1 << 20;
 
 // Refuses to replace a file that some work area holds open.
@@ -102,7 +118,12 @@ void MemoFile::create(const std::string& path) {
 void MemoFile::open(const std::string& path, bool shared, bool readOnly) {
     int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) os::fail(xb::EG_OPEN, errno, "cannot open memo file", path, "DBUSEAREA");
-    fd_.reset(fd);
+    os::Fd guard(fd);
+    // Every memo file starts with a header block; a shorter one was cut.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size < kMemoBlock)
+        os::failCode(EG_CORRUPTION, 0, "damaged memo file (header)", path, "DBUSEAREA");
+    fd_ = std::move(guard);
     path_ = path;
     shared_ = shared;
     readOnly_ = readOnly;
@@ -117,6 +138,10 @@ std::string MemoFile::read(uint32_t block) {
     off_t at = off_t(block) * kMemoBlock;
     for (;;) {
         size_t n = os::preadSome(fd_.get(), buf, sizeof buf, at, path_);
+        // A record that points past the end of its memo file: the file was cut.
+        if (n == 0 && out.empty())
+            os::failCode(EG_CORRUPTION, 0, "damaged memo file (block " + std::to_string(block) + " beyond the end)",
+                         path_);
         if (n == 0) break;
         size_t start = out.size();
         out.append(buf, n);
@@ -143,7 +168,12 @@ uint32_t MemoFile::write(uint32_t oldBlock, const std::string& text) {
     data += "\x1A\x1A";
     data.resize(need * kMemoBlock, '\0');
     if (oldBlock != 0) {
-        std::string old = read(oldBlock);
+        std::string old;
+        try {
+            old = read(oldBlock);
+        } catch (const xb::XbError&) {
+            old.clear();  // blocks lost with a cut file: the text goes to new ones
+        }
         size_t had = (old.size() + 2 + kMemoBlock - 1) / kMemoBlock;
         if (need <= had) {
             os::pwriteAll(fd_, data.data(), data.size(), off_t(oldBlock) * kMemoBlock, path_);
@@ -240,6 +270,7 @@ void DbfFile::create(const std::string& path, const Structure& s) {
     wr32(&hdr[4], 0);
     wr16(&hdr[8], uint16_t(hdrLen));
     wr16(&hdr[10], uint16_t(recLen));
+    hdr[kLanguageDriverAt] = kCodePage850;
     for (size_t i = 0; i < fields.size(); ++i) {
         unsigned char* p = &hdr[32 + 32 * i];
         std::memcpy(p, fields[i].name.data(), fields[i].name.size());
@@ -399,6 +430,9 @@ void DbfFile::readHeader() {
         while (n < 11 && d[p + n] != 0) ++n;
         f.name.assign(reinterpret_cast<const char*>(&d[p]), n);
         f.name = os::upper(f.name);
+        if (!plausibleFieldName(f.name))
+            os::failCode(EG_CORRUPTION, 0, "damaged table header (field name " + std::to_string(p / 32 + 1) + ")",
+                         path_, "DBUSEAREA");
         f.type = char(d[p + 11]);
         if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 'a' + 'A');
         if (f.type == 'C') {
@@ -415,11 +449,13 @@ void DbfFile::readHeader() {
     if (fields_.empty() || offset != recLen_)
         os::failCode(EG_CORRUPTION, 0, "damaged table header", path_, "DBUSEAREA");
     struct stat st;
-    if (::fstat(fd_.get(), &st) == 0) {
-        int64_t fit = (int64_t(st.st_size) - hdrLen_) / recLen_;
-        if (fit < 0) fit = 0;
-        if (count_ > fit) count_ = fit;
-    }
+    if (::fstat(fd_.get(), &st) == 0) count_ = std::min(count_, recordsIn(int64_t(st.st_size)));
+}
+
+int64_t DbfFile::recordsIn(int64_t fileSize) const {
+    // A last record cut short is not a record: reading it would run past the end.
+    const int64_t fit = (fileSize - hdrLen_) / recLen_;
+    return fit < 0 ? 0 : fit;
 }
 
 void DbfFile::close() {
@@ -449,6 +485,12 @@ int64_t DbfFile::refreshCount() {
             os::preadAll(fd_.get(), b, 4, 4, path_);
         }
         int64_t n = rd32(b);
+        // Clamped as the open clamps; the mapping's length is a lower bound
+        // of the file's, so only a count beyond it asks the file system.
+        if (n > recordsIn(int64_t(mapLen_))) {
+            struct stat st;
+            if (::fstat(fd_.get(), &st) == 0) n = std::min(n, recordsIn(int64_t(st.st_size)));
+        }
         count_ = n;
     }
     return count_;
@@ -623,6 +665,7 @@ int64_t DbfFile::packToNewFile() {
         os::pwriteAll(nfd.get(), &eof, 1, off_t(hdrLen_) + off_t(written) * recLen_, tmp);
         todayBytes(reinterpret_cast<unsigned char*>(&hdr[1]));
         wr32(reinterpret_cast<unsigned char*>(&hdr[4]), uint32_t(written));
+        hdr[kLanguageDriverAt] = char(kCodePage850);
         os::pwriteAll(nfd.get(), hdr.data(), hdr.size(), 0, tmp);
         if (::fdatasync(nfd.get()) != 0) os::fail(xb::EG_WRITE, errno, "write error", tmp, "DBPACK");
         // The new file carries the exclusive mark before anybody can see it.

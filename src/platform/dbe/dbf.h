@@ -131,6 +131,8 @@ private:
     // After any change of the mapping, its length or the pending appends.
     void noteMapping();
     void readHeader();
+    // The whole records a file of that size holds.
+    int64_t recordsIn(int64_t fileSize) const;
     // Records are read through a read-only mapping on local file systems.
     void remap();
     void unmap();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,6 +119,13 @@ public:
         }
     }
     bool remote() const { return bool(remote_); }
+    // The data file's modification time; false for a remote table.
+    bool modified(struct timespec& t) const {
+        struct stat st;
+        if (remote_ || !file_.isOpen() || ::fstat(file_.fd(), &st) != 0) return false;
+        t = st.st_mtim;
+        return true;
+    }
     RemoteTable* remoteTable() const { return remote_.get(); }
 
     const std::vector<DbfField>& fields() const { return remote_ ? remote_->fields() : file_.fields(); }
@@ -220,6 +228,13 @@ public:
         if (!remote_) ntx_.unlockRead();
     }
     bool interrupted() { return remote_ ? false : ntx_.interrupted(); }
+    void checkRoot(bool whole = false) {
+        if (!remote_) ntx_.checkRoot(whole);
+    }
+    bool olderThan(const struct timespec& t) const { return !remote_ && ntx_.olderThan(t); }
+    void touch() {
+        if (!remote_) ntx_.touch();
+    }
     void beginWrite() {
         if (!remote_) ntx_.beginWrite();
     }

@@ -594,6 +594,54 @@ void NtxIndex::lockRead() {
     }
 }
 
+void NtxIndex::checkRoot(bool whole) {
+    lockRead();
+    try {
+        const unsigned char* p = page(root_);  // item count and offsets
+        const int n = count(p);
+        uint64_t end = std::max<uint64_t>(fileEnd_, mapLen_);
+        for (int i = 0; i <= n; ++i) {
+            const uint32_t c = child(p, i);
+            if (!c) continue;
+            if (c >= end) {
+                // Another writer may have grown the file since the open.
+                struct stat st;
+                if (::fstat(fd_.get(), &st) == 0) end = std::max<uint64_t>(end, uint64_t(st.st_size));
+            }
+            if (c < uint32_t(kPage) || c % kPage || c >= end) corrupt(path_, "page address");
+        }
+        // A small index costs a few page reads more: every page is looked at.
+        if (whole && fileEnd_ <= kWalkedPages * kPage) {
+            const std::string problem = walk([](const char*, uint32_t) {});
+            if (!problem.empty()) {
+                // A page that did not load already says so, with the file.
+                const bool said = problem.rfind("damaged index file", 0) == 0;
+                const std::string what = said ? problem.substr(0, problem.find(": ")) : problem;
+                if (said)
+                    os::failCode(EG_CORRUPTION, 0, what, path_);
+                else
+                    corrupt(path_, what.c_str());
+            }
+        }
+    } catch (...) {
+        unlockRead();
+        throw;
+    }
+    unlockRead();
+}
+
+bool NtxIndex::olderThan(const struct timespec& t) const {
+    struct stat st;
+    if (!fd_ || ::fstat(fd_.get(), &st) != 0) return false;
+    return st.st_mtim.tv_sec < t.tv_sec || (st.st_mtim.tv_sec == t.tv_sec && st.st_mtim.tv_nsec < t.tv_nsec);
+}
+
+void NtxIndex::touch() {
+    // Where the time cannot be set (somebody else's file), the next open
+    // judges the index again: slower, never wrong.
+    if (fd_ && !readOnly_) (void)::futimens(fd_.get(), nullptr);
+}
+
 void NtxIndex::unlockRead() {
     if (--lockHeld_ > 0 || !shared_ || writing_) return;
     os::unlock(fd_.get(), os::kLockBase, 1);

@@ -90,6 +90,18 @@ public:
     // Always under the lock (long walks, header checks).
     void lockRead();
     void unlockRead();
+    // The root page and the pages it points to, as far as one read of the
+    // root can tell: damage found here at the open is found before any
+    // look-up meets it. whole: a small file is walked page by page as well.
+    // Throws the damage found.
+    void checkRoot(bool whole = false);
+    // Files up to this many pages are walked whole by checkRoot(true).
+    static constexpr uint64_t kWalkedPages = 32;
+    // The file's modification time before t: a table written after its
+    // index by somebody who did not keep the index.
+    bool olderThan(const struct timespec& t) const;
+    // Our writers mark the index as kept after every write of its table.
+    void touch();
     // The previous writer died between its first and last page (the counter
     // is odd and nobody holds the write lock).
     bool interrupted();

@@ -1,4 +1,7 @@
 // Index files: order, seeks, scopes, relations, checks and rebuilds.
+#include <sys/stat.h>
+#include <sys/time.h>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -400,6 +403,15 @@ TEST_F(IndexTest, AnIndexWithStaleKeysIsDetectedAndRebuilt) {
     dbe::DBUSEAREA(true, "", path("sk.dbf"), "", false);
     dbe::DBGOTO(2);
     dbe::fieldPut("K", xb::Value("z"));  // the index is not open
+    dbe::DBCOMMIT();
+    // Its time after the table's, as if it had been kept: only the check
+    // can tell.
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(path("SK.NTX").c_str(), &st), 0);
+        struct timeval tv[2] = {{st.st_atime, 0}, {st.st_mtime + 5, 0}};
+        ASSERT_EQ(::utimes(path("SK.NTX").c_str(), tv), 0);
+    }
     dbe::ORDLISTADD(path("sk"));
     dbe::IndexCheck c = dbe::ordCheck();
     EXPECT_FALSE(c.ok);

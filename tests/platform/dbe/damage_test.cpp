@@ -1,0 +1,374 @@
+// Damaged and foreign-written files: an index whose pages are damaged is
+// rebuilt where the table may be written and named where it may not; a
+// table cut short or with an overwritten header is read as far as it holds
+// or refused with its name; the headers declare code page 850; an index
+// left behind by another program's edit in place is rebuilt on open.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/dbe/ntx.h"
+#include "support/damage.h"
+
+using namespace dbetest;
+using namespace pyx;
+
+namespace {
+
+std::string readAll(const std::string& p) { return test::fileBytes(p); }
+void writeAll(const std::string& p, const std::string& s) { test::putFileBytes(p, s); }
+using test::damage::rd16;
+using test::damage::rd32;
+
+// Sets a file's modification time seconds away from now.
+void shiftTime(const std::string& p, int seconds) {
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    struct timeval tv[2] = {{st.st_atime, 0}, {st.st_mtime + seconds, 0}};
+    ASSERT_EQ(::utimes(p.c_str(), tv), 0);
+}
+
+struct timespec mtime(const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mtim;
+}
+bool notBefore(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// Runs a python3 program (an xBase reader and writer that is not ours);
+// its standard output.
+// The program file goes into dir, so tests side by side keep theirs apart.
+std::string python(const std::string& dir, const std::string& program) {
+    const std::string file = dir + "reader.py";
+    writeAll(file, program);
+    std::string out;
+    if (FILE* p = ::popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+class DamageTest : public DbeTest {
+protected:
+    // 300 records keyed "k000".."k299" in a shuffled order: a tree of a
+    // branch root over leaves.
+    void makeTable() {
+        dbe::DBCREATE(path("T.DBF"), dbe::Structure{{"K", 'C', 6, 0}, {"D", 'D', 8, 0}, {"NO", 'N', 6, 0}});
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", false);
+        for (int i = 0; i < 300; ++i) {
+            char k[8];
+            std::snprintf(k, sizeof k, "k%03d", (i * 7) % 300);
+            dbe::DBAPPEND();
+            dbe::fieldPut("K", xb::Value(k));
+            dbe::fieldPut("NO", xb::Value(i + 1));
+        }
+        dbe::DBCREATEINDEX(path("T.NTX"), "K");
+        dbe::DBCLOSEAREA();
+    }
+    std::string k() { return dbe::Eof() ? std::string("<eof>") : dbe::fieldGet("K").str().substr(0, 4); }
+};
+
+struct IndexDamage {
+    const char* name;
+    std::function<void(std::string& ntx)> apply;
+};
+
+const std::vector<IndexDamage>& indexDamages() {
+    namespace d = test::damage;
+    static const std::vector<IndexDamage> list = {
+        {"root item count", d::rootItemCount},
+        {"page pointer", d::pagePointer},
+        {"page pointer off the page grid", [](std::string& n) {
+             const size_t root = d::ntxRoot(n);
+             d::wr32(n, root + d::rd16(n, root + 4), 1500);
+         }},
+        {"item offset", d::itemOffset},
+    };
+    return list;
+}
+
+TEST_F(DamageTest, AnIndexWithADamagedRootIsRebuiltOnOpenWhereTheTableMayBeWritten) {
+    for (const IndexDamage& d : indexDamages()) {
+        SCOPED_TRACE(d.name);
+        makeTable();
+        std::string ntx = readAll(path("T.NTX"));
+        ASSERT_EQ(rd16(ntx, rd32(ntx, 4)) > 0, true);
+        ASSERT_NE(rd32(ntx, rd32(ntx, 4) + rd16(ntx, rd32(ntx, 4) + 2)), 0u) << "the root is no branch page";
+        d.apply(ntx);
+        writeAll(path("T.NTX"), ntx);
+
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+        EXPECT_NO_THROW(dbe::ORDLISTADD(path("T.NTX")));
+        EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+        EXPECT_TRUE(dbe::DBSEEK(xb::Value("k123")));
+        EXPECT_EQ(dbe::fieldGet("NO").num(), 1 + (123 * 43) % 300);  // 7 * 43 = 301
+        dbe::DBGOTOP();
+        EXPECT_EQ(k(), "k000");
+        dbe::DBCLOSEALL();
+    }
+}
+
+TEST_F(DamageTest, AnIndexWithADamagedRootThatCannotBeRebuiltIsNamedWithTheDamage) {
+    for (const IndexDamage& d : indexDamages()) {
+        SCOPED_TRACE(d.name);
+        makeTable();
+        std::string ntx = readAll(path("T.NTX"));
+        d.apply(ntx);
+        writeAll(path("T.NTX"), ntx);
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true, true);  // read-only
+        try {
+            dbe::ORDLISTADD(path("T.NTX"));
+            ADD_FAILURE() << "opened";
+        } catch (const xb::XbError& e) {
+            EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+            EXPECT_EQ(e.filename, path("T.NTX"));
+            EXPECT_NE(e.description.find("damaged index file"), std::string::npos) << e.description;
+        }
+        dbe::DBCLOSEALL();
+    }
+}
+
+// Below the root: a leaf's item count, a leaf's item offset, keys out of
+// order. A small index is looked at whole on open.
+TEST_F(DamageTest, AnIndexDamagedBelowItsRootIsRebuiltOnOpenWhereTheTableMayBeWritten) {
+    namespace d = test::damage;
+    const std::vector<IndexDamage> leafDamages = {
+        {"leaf item count", [](std::string& n) { d::wr16(n, d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2)), 0x7FFF); }},
+        {"leaf item offset", [](std::string& n) {
+             const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
+             d::wr16(n, leaf + 2, 1020);
+         }},
+        {"keys out of order", [](std::string& n) {
+             const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
+             const size_t item = leaf + d::rd16(n, leaf + 2);
+             n.replace(item + 8, 4, "zzzz");  // the first key of the first leaf
+         }},
+    };
+    for (const IndexDamage& dmg : leafDamages) {
+        SCOPED_TRACE(dmg.name);
+        makeTable();
+        std::string ntx = readAll(path("T.NTX"));
+        ASSERT_LE(ntx.size(), size_t(dbe::NtxIndex::kWalkedPages * dbe::NtxIndex::kPage));
+        dmg.apply(ntx);
+        writeAll(path("T.NTX"), ntx);
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+        EXPECT_NO_THROW(dbe::ORDLISTADD(path("T.NTX")));
+        EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+        dbe::DBGOTOP();
+        EXPECT_EQ(k(), "k000");
+        EXPECT_TRUE(dbe::DBSEEK(xb::Value("k123")));
+        dbe::DBCLOSEALL();
+    }
+}
+
+TEST_F(DamageTest, AKeyExpressionOfAnotherTypeThanTheKeySizeIsADamagedIndexNamedWithItsFile) {
+    makeTable();
+    std::string ntx = readAll(path("T.NTX"));
+    ASSERT_EQ(ntx.substr(22, 2), std::string("K\0", 2));
+    test::damage::keyExpression("D")(ntx);  // a date key in keys of 6 bytes
+    writeAll(path("T.NTX"), ntx);
+    dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+    try {
+        dbe::ORDLISTADD(path("T.NTX"));
+        ADD_FAILURE() << "opened";
+    } catch (const xb::XbError& e) {
+        EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+        EXPECT_EQ(e.filename, path("T.NTX"));
+        EXPECT_NE(e.description.find("key type"), std::string::npos) << e.description;
+    }
+}
+
+// The open clamps the count to the whole records; the shared re-read of the
+// header's count (at the bottom, at every skip past the last known record)
+// must clamp the same way.
+TEST_F(DamageTest, ATableWhoseLastRecordIsCutShortIsReadUpToItsLastWholeRecordWhenShared) {
+    makeTable();
+    std::string dbf = readAll(path("T.DBF"));
+    ASSERT_EQ(dbf.back(), '\x1A');
+    test::damage::cutShort(3)(dbf);
+    writeAll(path("T.DBF"), dbf);
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", shared);
+        int n = 0;
+        EXPECT_NO_THROW({
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
+            dbe::DBGOBOTTOM();
+        });
+        EXPECT_EQ(n, 299);
+        EXPECT_EQ(dbe::LASTREC(), 299);
+        EXPECT_EQ(dbe::RECNO(), 299);
+        dbe::DBCLOSEALL();
+    }
+}
+
+TEST_F(DamageTest, AFieldNameOverwrittenInTheHeaderIsRefusedWithTheFileAndTheField) {
+    for (const char* garbage : {"\x01\xFF\x80", "K\x1B[", "9AB"}) {
+        makeTable();
+        std::string dbf = readAll(path("T.DBF"));
+        dbf.replace(32 + 32, 3, garbage);  // the second field's name
+        writeAll(path("T.DBF"), dbf);
+        try {
+            dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+            ADD_FAILURE() << "opened";
+        } catch (const xb::XbError& e) {
+            EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+            EXPECT_EQ(e.filename, path("T.DBF"));
+            EXPECT_NE(e.description.find("field name 2"), std::string::npos) << e.description;
+        }
+        dbe::DBCLOSEALL();
+    }
+}
+
+TEST_F(DamageTest, AMemoFileCutShortIsNamedWhereItsTextIsMissingAndWrittenAnew) {
+    dbe::DBCREATE(path("M.DBF"), dbe::Structure{{"ID", 'C', 4, 0}, {"NOTE", 'M', 10, 0}});
+    dbe::DBUSEAREA(true, "", path("M.DBF"), "", false);
+    for (const char* id : {"A", "B"}) {
+        dbe::DBAPPEND();
+        dbe::fieldPut("ID", xb::Value(id));
+        dbe::fieldPut("NOTE", xb::Value::memo(std::string("text of ") + id));
+    }
+    dbe::DBCLOSEAREA();
+    const std::string dbt = readAll(path("M.DBT"));
+
+    std::string cut = dbt;
+    test::damage::memoCut(cut);
+    writeAll(path("M.DBT"), cut);
+    dbe::DBUSEAREA(true, "", path("M.DBF"), "", true);
+    dbe::DBGOTO(2);
+    try {
+        dbe::fieldGet("NOTE");
+        ADD_FAILURE() << "read";
+    } catch (const xb::XbError& e) {
+        EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+        EXPECT_EQ(e.filename, path("M.DBT"));
+    }
+    ASSERT_TRUE(dbe::RLOCK());
+    dbe::fieldPut("NOTE", xb::Value::memo("new text"));
+    dbe::DBUNLOCK();
+    EXPECT_EQ(dbe::fieldGet("NOTE").str(), "new text");
+    dbe::DBCLOSEAREA();
+
+    cut = dbt;
+    test::damage::memoHeaderCut(cut);
+    writeAll(path("M.DBT"), cut);
+    try {
+        dbe::DBUSEAREA(true, "", path("M.DBF"), "", true);
+        ADD_FAILURE() << "opened";
+    } catch (const xb::XbError& e) {
+        EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+        EXPECT_EQ(e.filename, path("M.DBT"));
+        EXPECT_NE(e.description.find("damaged memo file"), std::string::npos) << e.description;
+    }
+}
+
+TEST_F(DamageTest, EveryHeaderTheEngineWritesDeclaresCodePage850AndAnotherReaderDecodesItSo) {
+    dbe::DBCREATE(path("CP.DBF"), dbe::Structure{{"NAME", 'C', 12, 0}, {"NR", 'N', 4, 0}});
+    EXPECT_EQ(readAll(path("CP.DBF"))[29], '\x02');
+    dbe::DBUSEAREA(true, "", path("CP.DBF"), "", false);
+    for (const char* name : {"M\x81ller", "Gro\xE1", "L\x94we"}) {  // cp850 bytes: ü ß ö
+        dbe::DBAPPEND();
+        dbe::fieldPut("NAME", xb::Value(name));
+    }
+    dbe::DBGOTO(2);
+    dbe::DBDELETE();
+    dbe::DBPACK();  // writes the header afresh
+    dbe::DBCLOSEAREA();
+    EXPECT_EQ(readAll(path("CP.DBF"))[29], '\x02');
+
+    // A reader of its own: the header's language driver, then the names in
+    // the code page it names.
+    const std::string out = python(dir,
+        "import struct\n"
+        "d = open('" + path("CP.DBF") + "', 'rb').read()\n"
+        "n, hl, rl = struct.unpack('<IHH', d[4:12])\n"
+        "cp = {0x02: 'cp850', 0x01: 'cp437', 0x03: 'cp1252'}.get(d[29], 'ascii')\n"
+        "for i in range(n):\n"
+        "    r = d[hl + i * rl: hl + (i + 1) * rl]\n"
+        "    print(r[1:13].decode(cp).rstrip())\n");
+    EXPECT_EQ(out, "Müller\nLöwe\n");
+}
+
+TEST_F(DamageTest, ATableThatDeclaresNoCodePageIsReadAsBefore) {
+    dbe::DBCREATE(path("NC.DBF"), dbe::Structure{{"NAME", 'C', 12, 0}});
+    dbe::DBUSEAREA(true, "", path("NC.DBF"), "", false);
+    dbe::DBAPPEND();
+    dbe::fieldPut("NAME", xb::Value("M\x81ller"));
+    dbe::DBCLOSEAREA();
+    std::string dbf = readAll(path("NC.DBF"));
+    dbf[29] = 0;
+    writeAll(path("NC.DBF"), dbf);
+    dbe::DBUSEAREA(true, "", path("NC.DBF"), "", false);
+    EXPECT_EQ(dbe::fieldGet("NAME").str(), std::string("M\x81ller      "));
+    dbe::DBAPPEND();
+    dbe::fieldPut("NAME", xb::Value("L\x94we"));
+    dbe::DBCLOSEAREA();
+    dbe::DBUSEAREA(true, "", path("NC.DBF"), "", true);
+    dbe::DBGOTO(2);
+    EXPECT_EQ(dbe::fieldGet("NAME").str(), std::string("L\x94we        "));
+    dbe::DBCLOSEAREA();
+    // An append writes the count, not the whole header: what it declares stays.
+    EXPECT_EQ(readAll(path("NC.DBF"))[29], '\0');
+}
+
+// Another program edits a key field in place: the record count stays, the
+// index does not know. The table then is newer than its index.
+TEST_F(DamageTest, AKeyEditedInPlaceByAnotherProgramIsFoundAtItsNewPlace) {
+    makeTable();
+    shiftTime(path("T.NTX"), -5);  // the index as written a while before the edit
+    const std::string out = python(dir,
+        "import struct\n"
+        "f = open('" + path("T.DBF") + "', 'r+b')\n"
+        "h = f.read(32)\n"
+        "n, hl, rl = struct.unpack('<IHH', h[4:12])\n"
+        "for i in range(n):\n"
+        "    f.seek(hl + i * rl)\n"
+        "    r = f.read(rl)\n"
+        "    if r[1:5] == b'k007':\n"
+        "        f.seek(hl + i * rl + 1)\n"
+        "        f.write(b'z999  ')\n"
+        "        print(i + 1)\n"
+        "f.close()\n");
+    ASSERT_EQ(out, "2\n");
+    dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+    dbe::ORDLISTADD(path("T.NTX"));
+    EXPECT_TRUE(dbe::DBSEEK(xb::Value("z999")));
+    EXPECT_EQ(dbe::RECNO(), 2);
+    EXPECT_FALSE(dbe::DBSEEK(xb::Value("k007")));
+    dbe::DBGOBOTTOM();
+    EXPECT_EQ(k(), "z999");
+    EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+}
+
+// Our own writers keep the index's time at or after the table's, so the
+// next open does not take their writes for somebody else's.
+TEST_F(DamageTest, OurWritesLeaveTheIndexNoOlderThanItsTable) {
+    makeTable();
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        shiftTime(path("T.NTX"), -5);
+        shiftTime(path("T.DBF"), -5);
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", shared);
+        dbe::ORDLISTADD(path("T.NTX"));
+        dbe::DBGOTO(3);
+        if (shared) ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut("NO", xb::Value(999));  // not a key field: the index has nothing to write
+        dbe::DBUNLOCK();
+        dbe::DBCLOSEAREA();
+        EXPECT_TRUE(notBefore(mtime(path("T.NTX")), mtime(path("T.DBF"))));
+    }
+}
+
+}  // namespace

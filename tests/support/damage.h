@@ -1,0 +1,90 @@
+#pragma once
+// Damage done to copies of real table files, the way a failing disk, a cut
+// copy or another program leaves them: index pages, table headers, records
+// cut short, memo files. Each damage works on the file's bytes.
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace pyx::test {
+
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+inline void putFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+namespace damage {
+
+inline uint32_t rd32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+inline uint16_t rd16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
+inline void wr16(std::string& s, size_t at, uint16_t v) {
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char(v >> 8);
+}
+inline void wr32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+// NTX: the header's root page address at 4, the key expression at 22; a
+// page holds its item count, then the offsets of its items, each item
+// starting with the address of the page to its left.
+inline size_t ntxRoot(const std::string& n) { return rd32(n, 4); }
+
+inline void rootItemCount(std::string& n) { wr16(n, ntxRoot(n), 0x7FFF); }
+inline void rootAddress(std::string& n) { wr32(n, 4, 1500); }
+inline void pagePointer(std::string& n) {
+    const size_t root = ntxRoot(n);
+    wr32(n, root + rd16(n, root + 2), 0x00FFFF00);  // the first item's left page, far beyond the end
+}
+inline void itemOffset(std::string& n) { wr16(n, ntxRoot(n) + 2, 1020); }
+// The key expression replaced by another field's name (a key of another type).
+inline std::function<void(std::string&)> keyExpression(const std::string& field) {
+    return [field](std::string& n) {
+        for (size_t i = 0; i < 40; ++i) n[22 + i] = i < field.size() ? field[i] : '\0';
+    };
+}
+
+// DBF: the last record cut short by some bytes (the end mark goes too).
+inline std::function<void(std::string&)> cutShort(size_t bytes) {
+    return [bytes](std::string& d) { d.resize(d.size() - (d.back() == '\x1A' ? 1 : 0) - bytes); };
+}
+// The name of field `field` (1-based) overwritten with bytes no dBase program writes.
+inline std::function<void(std::string&)> fieldName(int field) {
+    return [field](std::string& d) { d.replace(size_t(32 * field), 4, "\x01\xFF\x1B["); };
+}
+
+// DBT: cut after its header block, as an interrupted copy leaves it: the
+// records point to blocks that are not there.
+inline void memoCut(std::string& m) { m.resize(512); }
+// DBT: cut inside its header block.
+inline void memoHeaderCut(std::string& m) { m.resize(100); }
+
+}  // namespace damage
+
+struct FileDamage {
+    const char* name;
+    const char* file;  // in the data directory
+    std::function<void(std::string& bytes)> apply;
+};
+
+// Applies a damage to the file in dir (with its trailing "/"); false when
+// the file is not there.
+inline bool damageFile(const std::string& dir, const FileDamage& d) {
+    const std::string p = dir + d.file;
+    std::string bytes = fileBytes(p);
+    if (bytes.empty()) return false;
+    d.apply(bytes);
+    putFileBytes(p, bytes);
+    return true;
+}
+
+}  // namespace pyx::test
