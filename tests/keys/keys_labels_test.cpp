@@ -19,6 +19,28 @@ const LabelTexts kEnglish{{"alt+d", "s"},      "Subjects", "Print subject labels
                           "Field",             "Operator", "One label per subject", "Labels per subject",
                           "First label",       "Delete template",  " - PRET"};
 
+// A list is dropped down: the focus is in a pop-up without a title.
+Check droppedDown() {
+    return [](XSession& s) -> std::string {
+        if (XSession::waitFor([&] { return s.focus().kind == "list" && s.focus().window.empty(); }, 5s)) return "";
+        return "no list dropped down: the focus is on " + XSession::describe(s.focus());
+    };
+}
+
+// The dropped-down list closed: the focus is back on a control of the window.
+Check listClosedIn(std::string window) {
+    return [window](XSession& s) -> std::string {
+        if (XSession::waitFor(
+                [&] {
+                    const Focus f = s.focus();
+                    return f.visible && f.kind == "combo" && f.window.find(window) != std::string::npos;
+                },
+                3s))
+            return "";
+        return "the list stays dropped down: the focus is on " + XSession::describe(s.focus());
+    };
+}
+
 std::vector<Row> labelRows(const LabelTexts& t) {
     const std::string w = t.wizard;
     std::vector<Row> rows = {
@@ -79,10 +101,21 @@ std::vector<Row> labelRows(const LabelTexts& t) {
                     .then = all({stays(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
     rows.push_back({.name = "Enter goes to the filter page again", .window = w, .kind = "combo",
                     .control = t.tplLabel, .key = "Return", .then = focusOn("combo", t.field), .backToMain = false});
+    // A click on an entry of a dropped-down list picks it and closes the list.
+    auto clickRows = [&](const std::string& combo) {
+        rows.push_back({.name = "Alt+Down drops the list of " + combo + " down", .window = w, .kind = "combo",
+                        .control = combo, .key = "alt+Down", .then = droppedDown(), .backToMain = false});
+        rows.push_back({.name = "a click on its second entry picks it and closes the list", .open = clickInPopUp(30),
+                        .then = listClosedIn(w), .backToMain = false});
+        rows.push_back({.name = "Tab back to " + combo, .open = tabTo("combo", combo), .window = w,
+                        .then = focusOn("combo", combo), .backToMain = false});
+    };
+    clickRows(t.field);
     rows.push_back({.name = "Down chooses the first field", .window = w, .kind = "combo", .control = t.field,
                     .key = "Down", .then = focusOn("combo", t.field), .backToMain = false});
     rows.push_back({.name = "Tab goes to the operator", .window = w, .key = "Tab",
                     .then = focusOn("combo", t.operatorCol), .backToMain = false});
+    clickRows(t.operatorCol);
     rows.push_back({.name = "Down chooses the first operator", .window = w, .kind = "combo",
                     .control = t.operatorCol, .key = "Down", .then = focusOn("combo", t.operatorCol),
                     .backToMain = false});
