@@ -41,6 +41,19 @@ Check listClosedIn(std::string window) {
     };
 }
 
+// A click on the wizard's forward button, as a mouse user goes on: it
+// stands at the lower right of the window.
+Action clickForward(std::string title) {
+    return [title](XSession& s) {
+        std::map<std::string, int> g;
+        std::istringstream lines(commandOutput("DISPLAY=" + shellQuoted(s.display) + " xdotool search --onlyvisible --name " +
+                                               shellQuoted(title) + " getwindowgeometry --shell %1 2>/dev/null"));
+        for (std::string l; std::getline(lines, l);)
+            if (const size_t eq = l.find('='); eq != std::string::npos) g[l.substr(0, eq)] = std::atoi(l.c_str() + eq + 1);
+        s.clickIn(title, g["WIDTH"] - 70, g["HEIGHT"] - 28);
+    };
+}
+
 std::vector<Row> labelRows(const LabelTexts& t) {
     const std::string w = t.wizard;
     std::vector<Row> rows = {
@@ -157,6 +170,21 @@ std::vector<Row> labelRows(const LabelTexts& t) {
     // The answer is not checked: the print goes on from the place shown.
     rows.push_back({.name = "Esc closes the question and the print goes on to the preview", .window = t.firstLabel,
                     .key = "Escape", .then = all({opens(t.preview), noWindow(t.firstLabel)})});
+    // With the mouse to the summary: the first Enter on Print asks.
+    rows.push_back({.name = "the menu opens the subject window again", .open = press(t.menu), .then = opens(t.subjects),
+                    .backToMain = false});
+    rows.push_back({.name = "Ctrl+P opens the label wizard again", .window = t.subjects, .key = "ctrl+p",
+                    .then = all({opens(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
+    rows.push_back({.name = "a click on the forward button shows the filter page", .open = clickForward(w),
+                    .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
+    rows.push_back({.name = "a click on it shows the copies page", .open = clickForward(w),
+                    .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
+    rows.push_back({.name = "a click on it shows the summary", .open = clickForward(w),
+                    .then = all({stays(w), focusOn("button", "")}), .backToMain = false});
+    rows.push_back({.name = "the first Enter on Print asks for the first label", .window = w, .kind = "button",
+                    .key = "Return", .then = opens(t.firstLabel), .backToMain = false});
+    rows.push_back({.name = "Esc closes that question, the print goes on", .window = t.firstLabel, .key = "Escape",
+                    .then = all({opens(t.preview), noWindow(t.firstLabel)})});
     return rows;
 }
 
