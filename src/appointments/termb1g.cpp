@@ -219,7 +219,19 @@ bool TBU1GSAVE(TermB1g* d, XbpBrowse* oBrowse, bool lNeu_, const std::string& Us
             return true;
         });
     }
-    if (oBrowse) {
+    if (oBrowse && written && lNeu_) {
+        // The browse keeps its cursor line when its source moves, so a new
+        // appointment showed there with the ones before it above the window.
+        // Laid out from the top and walked down to it, they stay in view.
+        oBrowse->goTop();
+        oBrowse->refreshAll();
+        oBrowse->forceStable();
+        while (se.recNo() != rec && !oBrowse->hitBottom()) {
+            oBrowse->down();
+            oBrowse->forceStable();
+        }
+        oBrowse->refreshAll();
+    } else if (oBrowse) {
         oBrowse->refreshAll();
         XbPosKor(oBrowse);
     }

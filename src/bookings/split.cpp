@@ -377,6 +377,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     b->topOffset = 60;
     b->bottomOffset = 49;
     b->tabStop = true;
+    b->tabWalksCells = false;  // Tab goes on to the buttons, where the focus shows
     b->hScroll = false;
     b->cursorMode = gui::XBPBRW_CURSOR_ROW;
     b->navigationMode = gui::XBPBRW_NAVIGATION_RECORD;

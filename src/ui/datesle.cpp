@@ -372,7 +372,11 @@ bool DTpSLE::DtKorr(DTpSLE* oSLE, gui::XbpWindow* oCancelCtrl, const ValidBlock&
             title = aMsg[0];
             msg = aMsg[1];
         }
-        TIMEBOX(2, xb::Value(title), xb::Value(msg), {}, {}, gui::SetAppWindow());
+        // The box stands over the dialog that holds the field: owned by the
+        // application window it would sit under a modal dialog, take no key
+        // and close unread.
+        gui::XbpWindow* owner = gui::parentDialog(oSLE);
+        TIMEBOX(2, xb::Value(title), xb::Value(msg), {}, {}, owner ? owner : gui::SetAppWindow());
     }
     return verdict;
 }

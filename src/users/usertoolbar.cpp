@@ -92,10 +92,9 @@ void Usr_TA(gui::XbpWindow* oForm, VYKsymbolleiste& bar, const UserToolbarAction
             if ((!a.check || a.check()) && a.search && a.search() && a.show) a.show();
             break;
         case gui::xbeK_DEL: bar.Activate(kTbDelete); break;
-        // Esc typed in a control is not passed on to close the form.
-        case gui::xbeK_ESC:
-            if (!gui::keyPassedOn()) gui::PostAppEvent(gui::xbeP_Close, {}, {}, oForm);
-            break;
+        // Esc closes the form from whichever control has the focus, as its
+        // close box does (with the question for unsaved changes).
+        case gui::xbeK_ESC: gui::PostAppEvent(gui::xbeP_Close, {}, {}, oForm); break;
         default: break;
     }
 }

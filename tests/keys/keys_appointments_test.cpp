@@ -21,6 +21,15 @@ Action typed(std::string text) {
     return [text](XSession& s) { s.type(text); };
 }
 
+// The list has the focus and shows that many rows.
+Check listShows(int n) {
+    return [n](XSession& s) -> std::string {
+        if (XSession::waitFor([&] { return s.focus().kind == "list" && s.focus().rows == n; }, 3s)) return "";
+        return "the list shows " + std::to_string(s.focus().rows) + " rows, not " + std::to_string(n) + " (focus on " +
+               XSession::describe(s.focus()) + ")";
+    };
+}
+
 std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& stored, const std::string& main) {
     const std::string today = xb::dtos(xb::today());
     const std::vector<std::string> one = {"4721 " + today + "-" + today};
@@ -67,6 +76,24 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
         {.name = "window, list: Esc closes the window", .open = [](XSession& s) { s.key("ctrl+f"); },
          .window = t.window, .key = "Escape",
          .then = all({closes(t.window), holds("the one appointment unchanged", justOne)}), .backToMain = false},
+        // Each new appointment comes into the list with the ones before it
+        // still in view.
+        {.name = "window, list: Ctrl+N opens a second appointment", .open = openWindow, .window = t.window,
+         .key = "ctrl+n", .then = opens(t.dialog), .backToMain = false},
+        {.name = "second: Tab takes the subject", .open = typed("Montage"), .window = t.dialog, .kind = "field",
+         .key = "Tab", .then = all({focusOn("field", ""), typing(typedToday())}), .backToMain = false},
+        {.name = "second: Enter saves it, both shown", .window = t.dialog, .kind = "field", .key = "Return",
+         .then = all({closes(t.dialog, t.window), listShows(2)}), .backToMain = false},
+        {.name = "window, list: Ctrl+N opens a third appointment", .window = t.window, .key = "ctrl+n",
+         .then = opens(t.dialog), .backToMain = false},
+        {.name = "third: Tab takes the subject", .open = typed("Wartung"), .window = t.dialog, .kind = "field",
+         .key = "Tab", .then = all({focusOn("field", ""), typing(typedToday())}), .backToMain = false},
+        {.name = "third: Enter saves it, all three shown", .window = t.dialog, .kind = "field", .key = "Return",
+         .then = all({closes(t.dialog, t.window), listShows(3),
+                      holds("three appointments stored", [stored] { return stored.appointments().size() == 3; })}),
+         .backToMain = false},
+        {.name = "window, list: Esc closes the window again", .window = t.window, .key = "Escape",
+         .then = closes(t.window), .backToMain = false},
         {.name = "generation, from-date: Enter checks and says why no run starts", .open = press(t.generationMenu),
          .window = t.generation, .key = "Return", .then = all({openTimes(t.generation, 2), noWindow(t.result)}),
          .backToMain = false},

@@ -14,6 +14,7 @@ struct BookingTitles {
     std::string dialog;     // its single booking
     std::string split;      // the split dialog; its part dialog takes over the title
     std::string next;       // the part dialog's button that saves the part and goes on
+    std::string save, cancel;  // the split dialog's buttons
     std::string arrival;    // the arrival dialog
     std::string nothing;    // the title of the box that says nothing was booked
     std::string notFound;   // the subject check's box
@@ -99,6 +100,19 @@ std::vector<Row> timeBookingRows(const BookingTitles& t, const Stored& stored) {
                                  std::count(i.begin(), i.end(), "Teil 3") == 1;
                       })}),
          .backToMain = false},
+        // The split dialog's buttons show the focus when Tab reaches them.
+        {.name = "list: F8 splits a booking again", .window = t.list, .key = "F8", .then = opens(t.split),
+         .backToMain = false},
+        {.name = "split: Tab reaches its save button, which shows the focus", .open = tabTo("button", t.save),
+         .window = t.split, .then = all({focusShown("button", t.save), [](XSession& s) {
+                                              s.shot("split_save_focused");
+                                              return std::string();
+                                          }}),
+         .backToMain = false},
+        {.name = "split, save: Tab goes on to cancel, which shows the focus", .window = t.split, .kind = "button",
+         .control = t.save, .key = "Tab", .then = focusShown("button", t.cancel), .backToMain = false},
+        {.name = "split: Esc closes it, nothing saved", .window = t.split, .key = "Escape",
+         .then = closes(t.split, t.list), .backToMain = false},
         {.name = "list: Esc closes the list", .window = t.list, .key = "Escape", .then = closes(t.list)},
     };
 }
@@ -141,6 +155,8 @@ const BookingTitles kGerman = {.listMenu = {"alt+z", "z"},
                                .dialog = "Zeitbuchung bearbeiten",
                                .split = "Buchung aufteilen",
                                .next = "Weiter",
+                               .save = "Speichern",
+                               .cancel = "Abbruch",
                                .arrival = "Buchen in Echtzeit",
                                .nothing = "Anwendung abgebrochen",
                                .notFound = "nicht gefunden"};
@@ -150,6 +166,8 @@ const BookingTitles kEnglish = {.listMenu = {"alt+t", "b"},
                                 .dialog = "Edit time booking",
                                 .split = "Split booking",
                                 .next = "Next",
+                                .save = "Save",
+                                .cancel = "Cancel",
                                 .arrival = "Real-time booking",
                                 .nothing = "^Cancelled$",
                                 .notFound = "not found"};

@@ -222,6 +222,24 @@ std::vector<Row> calendarRows(const CallerTexts& t, const std::string& main) {
         {.name = "Esc closes the calendar, back in the date field", .key = "Escape",
          .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
         {.name = "Esc closes the daily report", .window = t.daily, .key = "Escape", .then = closes(t.daily)},
+        {.name = "F2 opens the daily report again", .open = press({}), .window = main, .key = "F2",
+         .then = all({opens(t.daily), focusOn("list", "")}), .backToMain = false},
+        // Tab leaves the list as in the other list windows, so the date
+        // field and its calendar are reached by Tab as well.
+        {.name = "list: Tab leaves the list for the date field", .window = t.daily, .kind = "list", .key = "Tab",
+         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+        {.name = "F4 in the date field reached by Tab opens the calendar", .window = t.daily, .kind = "field",
+         .key = "F4", .then = focusInCalendar(), .backToMain = false},
+        {.name = "Esc closes that calendar, back in the date field", .key = "Escape",
+         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+        {.name = "date field: Enter shows the day and goes back to the list", .window = t.daily, .kind = "field",
+         .key = "Return", .then = all({focusOn("list", ""), stays(t.daily)}), .backToMain = false},
+        {.name = "list: Tab goes to the date field once more", .window = t.daily, .kind = "list", .key = "Tab",
+         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+        {.name = "date field: Shift+Tab comes back to the list", .window = t.daily, .kind = "field",
+         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(t.daily)}), .backToMain = false},
+        {.name = "Esc in the list then closes the daily report", .window = t.daily, .kind = "list", .key = "Escape",
+         .then = closes(t.daily)},
     };
 }
 

@@ -19,6 +19,41 @@ const LabelTexts kEnglish{{"alt+d", "s"},      "Subjects", "Print subject labels
                           "Field",             "Operator", "One label per subject", "Labels per subject",
                           "First label",       "Delete template",  " - PRET"};
 
+// A list is dropped down: the focus is in a pop-up without a title.
+Check droppedDown() {
+    return [](XSession& s) -> std::string {
+        if (XSession::waitFor([&] { return s.focus().kind == "list" && s.focus().window.empty(); }, 5s)) return "";
+        return "no list dropped down: the focus is on " + XSession::describe(s.focus());
+    };
+}
+
+// The dropped-down list closed: the focus is back on a control of the window.
+Check listClosedIn(std::string window) {
+    return [window](XSession& s) -> std::string {
+        if (XSession::waitFor(
+                [&] {
+                    const Focus f = s.focus();
+                    return f.visible && f.kind == "combo" && f.window.find(window) != std::string::npos;
+                },
+                3s))
+            return "";
+        return "the list stays dropped down: the focus is on " + XSession::describe(s.focus());
+    };
+}
+
+// A click on the wizard's forward button, as a mouse user goes on: it
+// stands at the lower right of the window.
+Action clickForward(std::string title) {
+    return [title](XSession& s) {
+        std::map<std::string, int> g;
+        std::istringstream lines(commandOutput("DISPLAY=" + shellQuoted(s.display) + " xdotool search --onlyvisible --name " +
+                                               shellQuoted(title) + " getwindowgeometry --shell %1 2>/dev/null"));
+        for (std::string l; std::getline(lines, l);)
+            if (const size_t eq = l.find('='); eq != std::string::npos) g[l.substr(0, eq)] = std::atoi(l.c_str() + eq + 1);
+        s.clickIn(title, g["WIDTH"] - 70, g["HEIGHT"] - 28);
+    };
+}
+
 std::vector<Row> labelRows(const LabelTexts& t) {
     const std::string w = t.wizard;
     std::vector<Row> rows = {
@@ -79,10 +114,21 @@ std::vector<Row> labelRows(const LabelTexts& t) {
                     .then = all({stays(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
     rows.push_back({.name = "Enter goes to the filter page again", .window = w, .kind = "combo",
                     .control = t.tplLabel, .key = "Return", .then = focusOn("combo", t.field), .backToMain = false});
+    // A click on an entry of a dropped-down list picks it and closes the list.
+    auto clickRows = [&](const std::string& combo) {
+        rows.push_back({.name = "Alt+Down drops the list of " + combo + " down", .window = w, .kind = "combo",
+                        .control = combo, .key = "alt+Down", .then = droppedDown(), .backToMain = false});
+        rows.push_back({.name = "a click on its second entry picks it and closes the list", .open = clickInPopUp(30),
+                        .then = listClosedIn(w), .backToMain = false});
+        rows.push_back({.name = "Tab back to " + combo, .open = tabTo("combo", combo), .window = w,
+                        .then = focusOn("combo", combo), .backToMain = false});
+    };
+    clickRows(t.field);
     rows.push_back({.name = "Down chooses the first field", .window = w, .kind = "combo", .control = t.field,
                     .key = "Down", .then = focusOn("combo", t.field), .backToMain = false});
     rows.push_back({.name = "Tab goes to the operator", .window = w, .key = "Tab",
                     .then = focusOn("combo", t.operatorCol), .backToMain = false});
+    clickRows(t.operatorCol);
     rows.push_back({.name = "Down chooses the first operator", .window = w, .kind = "combo",
                     .control = t.operatorCol, .key = "Down", .then = focusOn("combo", t.operatorCol),
                     .backToMain = false});
@@ -124,6 +170,21 @@ std::vector<Row> labelRows(const LabelTexts& t) {
     // The answer is not checked: the print goes on from the place shown.
     rows.push_back({.name = "Esc closes the question and the print goes on to the preview", .window = t.firstLabel,
                     .key = "Escape", .then = all({opens(t.preview), noWindow(t.firstLabel)})});
+    // With the mouse to the summary: the first Enter on Print asks.
+    rows.push_back({.name = "the menu opens the subject window again", .open = press(t.menu), .then = opens(t.subjects),
+                    .backToMain = false});
+    rows.push_back({.name = "Ctrl+P opens the label wizard again", .window = t.subjects, .key = "ctrl+p",
+                    .then = all({opens(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
+    rows.push_back({.name = "a click on the forward button shows the filter page", .open = clickForward(w),
+                    .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
+    rows.push_back({.name = "a click on it shows the copies page", .open = clickForward(w),
+                    .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
+    rows.push_back({.name = "a click on it shows the summary", .open = clickForward(w),
+                    .then = all({stays(w), focusOn("button", "")}), .backToMain = false});
+    rows.push_back({.name = "the first Enter on Print asks for the first label", .window = w, .kind = "button",
+                    .key = "Return", .then = opens(t.firstLabel), .backToMain = false});
+    rows.push_back({.name = "Esc closes that question, the print goes on", .window = t.firstLabel, .key = "Escape",
+                    .then = all({opens(t.preview), noWindow(t.firstLabel)})});
     return rows;
 }
 

@@ -72,7 +72,24 @@ struct DialogTexts {
     // The project report's title, and a part of it once the report is
     // filled: then it names the report kind.
     std::string reportsMenu, transferKey, transfer, cancel, project, projectFilled, quit;
+    // The label of the from-date and the title of the box that refuses a date.
+    std::string period, refusal;
 };
+
+// The box that says why a date was refused stands over the dialog and has
+// the keys: its Ok has the focus, visibly.
+Check refusalOver(std::string title) {
+    return [title](XSession& s) -> std::string {
+        if (XSession::waitFor(
+                [&] {
+                    const Focus f = s.focus();
+                    return f.visible && f.kind == "button" && f.name == "Ok" && f.window.find(title) != std::string::npos;
+                },
+                3s))
+            return "";
+        return "the focus is on " + XSession::describe(s.focus()) + ", not on the Ok of the box \"" + title + "\"";
+    };
+}
 
 std::vector<Row> reportButtonRows(const std::string& main, const DialogTexts& t) {
     return {
@@ -91,20 +108,37 @@ std::vector<Row> reportButtonRows(const std::string& main, const DialogTexts& t)
         {.name = "F5 opens the project report again", .open = press({}), .window = main, .key = "F5",
          .then = opens(t.project), .backToMain = false},
         {.name = "Esc closes the project report", .window = t.project, .key = "Escape", .then = closes(t.project)},
+        {.name = "F5 opens the project report once more", .open = press({}), .window = main, .key = "F5",
+         .then = opens(t.project), .backToMain = false},
+        // A from-date after the period is refused with a box over the
+        // report (a modal dialog): the user reads it and answers it.
+        {.name = "Tab reaches the from-date", .open = tabTo("field", t.period), .window = t.projectFilled,
+         .then = focusOn("field", t.period), .backToMain = false},
+        {.name = "a from-date after the period is typed", .window = t.projectFilled, .kind = "field", .control = t.period,
+         .key = "type:" + typedDate(xb::addDays(xb::today(), 800)), .then = focusOn("field", t.period),
+         .backToMain = false},
+        {.name = "Tab: the refusal comes over the report with the keys", .key = "Tab",
+         .then = refusalOver(t.refusal), .backToMain = false},
+        {.name = "Enter on its Ok closes it, back in the report", .key = "Return",
+         .then = all({focusVisibleIn(t.projectFilled), stays(t.projectFilled)}), .backToMain = false},
+        {.name = "Esc then closes the project report", .window = t.projectFilled, .key = "Escape",
+         .then = closes(t.projectFilled)},
     };
 }
 
 TEST_F(KeyTables, ButtonsOfTheReportDialogs) {
     loginAs("SUPV", kSupvPassword);
     run("report dialog buttons",
-        reportButtonRows(mainTitle, {"alt+b", "k", "Umbuchungsliste", "Abbruch", "bericht", "bericht", "Beenden"}));
+        reportButtonRows(mainTitle, {"alt+b", "k", "Umbuchungsliste", "Abbruch", "bericht", "bericht", "Beenden",
+                                     "Zeitraum", "Projektbericht"}));
 }
 
 TEST_F(KeyTables, ButtonsOfTheReportDialogsInEnglish) {
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
     run("report dialog buttons EN",
-        reportButtonRows(mainTitle, {"alt+r", "c", "transfer list", "Cancel", "Project report", "per subject", "Quit"}));
+        reportButtonRows(mainTitle, {"alt+r", "c", "transfer list", "Cancel", "Project report", "per subject", "Quit",
+                                     "Period", "Project report"}));
 }
 
 // The definition-text editor of the options' technical page has no buttons:

@@ -317,8 +317,6 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
         {.name = "End again", .window = f, .kind = "field", .key = "End", .then = stays(f), .backToMain = false},
         {.name = "more of the supervisor's surname typed", .window = f, .kind = "field", .key = "type:Dritt",
          .then = stays(f), .backToMain = false},
-        {.name = "Esc in the field keeps the form open", .window = f, .kind = "field", .key = "Escape",
-         .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
         {.name = "Ctrl+S then saves what was typed", .window = f, .kind = "field", .key = "ctrl+s",
          .then = all({stays(f), named("NeunameDritt", true)}), .backToMain = false},
         {.name = "Delete in the field is the field's", .window = f, .kind = "field", .key = "Delete",
@@ -367,8 +365,28 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
          .then = closes(w.ownPassword, f), .backToMain = false},
         {.name = "Ctrl+N opens a new user in the id field", .window = f, .key = "ctrl+n",
          .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
-        {.name = "Esc in the new user's field keeps the form", .window = f, .kind = "field", .key = "Escape",
-         .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
+        // Esc closes the form from a field as its close box does: a new
+        // user left empty goes without a question, a change is asked for.
+        {.name = "Esc in the new user's field closes the form", .window = f, .kind = "field", .key = "Escape",
+         .then = all({closes(f), noWindow(w.changed), usersKept})},
+        {.name = "the menu opens the form again", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
+        {.name = "Tab from the tree to the first field", .window = f, .kind = "list", .key = "Tab",
+         .then = onAVisibleControl(f), .backToMain = false},
+        {.name = "Tab reaches the surname again", .window = f, .key = "Tab", .then = focusOn("field", ""),
+         .backToMain = false},
+        {.name = "End goes to the end of the surname", .window = f, .kind = "field", .key = "End", .then = stays(f),
+         .backToMain = false},
+        {.name = "a change typed before Esc", .window = f, .kind = "field", .key = "type:Viert", .then = stays(f),
+         .backToMain = false},
+        {.name = "Esc in the field asks first, as the close box does", .window = f, .kind = "field",
+         .key = "Escape", .then = opens(w.changed), .backToMain = false},
+        {.name = "Enter on its Yes saves the change and the form closes", .window = w.changed, .kind = "button",
+         .control = w.yes, .key = "Return",
+         .then = all({closes(f), holds("the change typed before Esc is stored", [data] {
+                          return userField(data, "SUPV", "NAME").find("Viert") != std::string::npos;
+                      })})},
+        {.name = "the menu opens the form once more", .open = press(w.formMenu), .then = opens(f),
+         .backToMain = false},
         {.name = "Alt+F4 closes the form", .window = f, .key = "alt+F4", .then = closes(f)},
     };
 }

@@ -188,6 +188,25 @@ inline Action tabTo(std::string kind, std::string name, int most = 25) {
     };
 }
 
+// A click into the program's dropped-down list, dy pixels below its top, in
+// the middle of its width. The pop-up is a window of the program's class
+// with the program's name for a title.
+inline Action clickInPopUp(int dy) {
+    return [dy](XSession& s) {
+        const std::string d = "DISPLAY=" + shellQuoted(s.display) + " xdotool ";
+        std::istringstream ids(commandOutput(d + "search --onlyvisible --class PYX32 2>/dev/null"));
+        std::string popUp;
+        for (std::string id; std::getline(ids, id);)
+            if (commandOutput(d + "getwindowname " + id + " 2>/dev/null") == "PYX32\n") popUp = id;
+        if (popUp.empty()) return;
+        std::map<std::string, int> g;
+        std::istringstream lines(commandOutput(d + "getwindowgeometry --shell " + popUp + " 2>/dev/null"));
+        for (std::string l; std::getline(lines, l);)
+            if (const size_t eq = l.find('='); eq != std::string::npos) g[l.substr(0, eq)] = std::atoi(l.c_str() + eq + 1);
+        s.clickAt(g["X"] + g["WIDTH"] / 2, g["Y"] + dy);
+    };
+}
+
 // A day as the user types it into a date field: dd.mm.yy.
 inline std::string typedDate(xb::Date d) {
     const auto c = xb::civil(d);

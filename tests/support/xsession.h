@@ -85,6 +85,7 @@ struct Focus {
     std::string name;    // a button's caption, else the label beside the control
     bool visible = false;  // the control is shown in the active window
     bool drawn = false;    // and draws its focus (a button its focus frame)
+    int rows = -1;         // a list: the rows it shows
 };
 
 class XSession {
@@ -252,12 +253,13 @@ public:
         std::vector<std::string> parts;
         std::istringstream s(last);
         for (std::string p; std::getline(s, p, '\t');) parts.push_back(p);
-        parts.resize(5);
+        parts.resize(6);
         f.window = parts[0];
         f.kind = parts[1];
         f.name = parts[2];
         f.visible = parts[3] == "1";
         f.drawn = parts[4] == "1";
+        if (!parts[5].empty()) f.rows = std::atoi(parts[5].c_str());
         return f;
     }
     // Waits until the focus is on a visibly focused control of that kind

@@ -1,7 +1,7 @@
 // Keys typed into the user form's real widgets, the events run by the
 // program's own event loop (which hands a control's form keys to its
-// dialog): each key acts once wherever the focus is, Esc in a control leaves
-// the form open.
+// dialog): each key acts once wherever the focus is, Esc closes the form
+// from any control.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -94,17 +94,22 @@ TEST_F(UserFormKeys, CtrlNAndCtrlSActOnceFromTheTreeTheRightsListAndTheEntryFiel
     }
 }
 
-TEST_F(UserFormKeys, EscInAControlLeavesTheFormOpenEscToTheFormClosesIt) {
+// Esc closes the form from whichever control has the focus, as its close
+// box does; nothing was changed, so nothing is asked.
+TEST_F(UserFormKeys, EscInAControlClosesTheFormAsItsCloseBoxDoes) {
     for (const Place& p : places()) {
         SCOPED_TRACE(p.name);
+        if (users::openUserForms().empty()) {
+            d = open(c_UsrID);
+            ASSERT_NE(d, nullptr);
+            runLoop(5);
+        }
+        Boxes boxes;
         QTest::keyClick(focusOn(p.of(d)), Qt::Key_Escape);
         runLoop();
-        ASSERT_EQ(users::openUserForms().size(), 1u);
+        EXPECT_TRUE(users::openUserForms().empty());
+        EXPECT_TRUE(boxes.texts.empty());
     }
-    shoot(d, "user_form_after_esc");
-    gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(gui::xbeK_ESC), {}, d);
-    runLoop();
-    EXPECT_TRUE(users::openUserForms().empty());
 }
 
 TEST_F(UserFormKeys, NumberFieldsAreRightAlignedAndTheListBoxesMarkTheirTextOnFocus) {

@@ -177,6 +177,9 @@ bool blockedByModal(QWidget* w) {
     if (!top) return false;
     XbpWindow* target = XbpWindow::fromWidget(w->window());
     if (!target) return false;  // the toolkit's own boxes and Qt's dialogs
+    // A control's pop-up (a combo box's dropped-down list) is a window of
+    // its own: it belongs to the dialog that holds the control.
+    if (XbpWindow* d = parentDialog(target)) target = d;
     for (XbpWindow* x = target; x && isLive(x); x = x->owner())
         if (x == top) return false;
     return true;

@@ -95,9 +95,12 @@ void record(QWidget* now) {
         // for keyboard focus (as a Tab marks it); a field always shows its cursor.
         const bool framed = qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w);
         const bool drawn = shown && (!framed || w->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+        // A list tells how many rows it shows.
+        QString rows;
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) rows = QString::number(v->model()->rowCount());
         line = oneLine(w->window()->windowTitle()) + QLatin1Char('\t') + kindOf(w) + QLatin1Char('\t') + name +
                QLatin1Char('\t') + (shown ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('\t') +
-               (drawn ? QLatin1Char('1') : QLatin1Char('0'));
+               (drawn ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('\t') + rows;
     }
     if (FILE* f = std::fopen(path, "a")) {
         const QByteArray utf8 = (line + QLatin1Char('\n')).toUtf8();

@@ -219,13 +219,16 @@ void TgBerNeu(TAGESBERICHT* d, const std::string& cUKz, xb::Date& Datum, int dir
     }
     if (d->oDatSle) d->oDatSle->setData(xb::Value(xb::dtoc(Datum)));
     VykXbpBrowse* b = d->oBrowse;
-    b->hide();
+    // Hidden while it is filled, unless it has the focus: a hidden list hands
+    // the focus on to the date field, whose check then runs once more.
+    const bool focused = b->hasInputFocus();
+    if (!focused) b->hide();
     b->cargo = xb::Value::array({xb::Value(double(rows.arr()->size())), rows});
     b->lastPosBlock = double(rows.arr()->size());
     b->refreshAll();
     b->goBottom();
     b->forceStable();
-    b->show();
+    if (!focused) b->show();
 }
 
 void TgBerUsrW(TAGESBERICHT* d) {
@@ -328,6 +331,7 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
     b->bottomOffset = kStatusH;
     b->cursorMode = XBPBRW_CURSOR_ROW;
     b->tabStop = true;
+    b->tabWalksCells = false;  // Tab goes on to the date field and its calendar
     b->cargo = xb::Value::array({xb::Value(1), xb::Value::array({xb::Value(TgBNoDataLine())})});
     auto rows = [b]() -> int {
         const xb::Value& r = (*b->cargo.arr())[1];
