@@ -3,9 +3,12 @@
 // table cut short or with an overwritten header is read as far as it holds
 // or refused with its name; the headers declare code page 850; an index
 // left behind by another program's edit in place is rebuilt on open.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -368,6 +371,90 @@ TEST_F(DamageTest, OurWritesLeaveTheIndexNoOlderThanItsTable) {
         dbe::DBUNLOCK();
         dbe::DBCLOSEAREA();
         EXPECT_TRUE(notBefore(mtime(path("T.NTX")), mtime(path("T.DBF"))));
+    }
+}
+
+// Every record of the table as (key, record), read once in record order and
+// once in index order: an index that lost keys shows as a difference.
+using Entries = std::vector<std::pair<std::string, int64_t>>;
+Entries byRecord() {
+    Entries e;
+    for (int64_t r = 1; r <= dbe::RECCOUNT(); ++r) {
+        dbe::DBGOTO(r);
+        e.emplace_back(dbe::fieldGet("K").str(), r);
+    }
+    std::sort(e.begin(), e.end());
+    return e;
+}
+Entries byIndex() {
+    Entries e;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) e.emplace_back(dbe::fieldGet("K").str(), dbe::RECNO());
+    std::sort(e.begin(), e.end());
+    return e;
+}
+
+// A page split whose new page cannot be written (the file may not grow)
+// leaves an index that is not trusted: the next open rebuilds it, also
+// after the same writer went on with changes that did fit, and also when
+// the pages only went out as the writer closed its exclusive table.
+TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
+    struct Case {
+        const char* name;
+        bool shared;
+    };
+    for (const Case& c : {Case{"shared, then a change that fits", true}, Case{"exclusive, pages out at the close", false}}) {
+        SCOPED_TRACE(c.name);
+        makeTable();
+        const off_t ntxSize = off_t(readAll(path("T.NTX")).size());
+        const pid_t pid = spawn([&] {
+            // No file may grow past the index's size: the table is written in
+            // place, the index cannot gain a page.
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim {rlim_t(ntxSize), rlim_t(ntxSize)};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            dbe::DBUSEAREA(true, "", path("T.DBF"), "", c.shared);
+            dbe::ORDLISTADD(path("T.NTX"));
+            bool failed = false;
+            // Ten keys move into the leaf of "k150": it has no room for all.
+            for (int j = 0; j < 10 && !failed; ++j) {
+                char from[8], to[8];
+                std::snprintf(from, sizeof from, "k2%02d", j);
+                std::snprintf(to, sizeof to, "k150%c", 'a' + j);
+                if (!dbe::DBSEEK(xb::Value(from))) return 3;
+                try {
+                    if (c.shared && !dbe::RLOCK()) return 4;
+                    dbe::fieldPut("K", xb::Value(to));
+                    if (c.shared) dbe::DBUNLOCK();
+                    else dbe::DBGOTO(1);
+                } catch (const xb::XbError& e) {
+                    if (e.genCode != xb::EG_WRITE) return 5;
+                    failed = true;
+                }
+            }
+            if (c.shared) {
+                if (!failed) return 2;
+                // A change within its own leaf needs no new page.
+                if (!dbe::DBSEEK(xb::Value("k260")) || !dbe::RLOCK()) return 6;
+                dbe::fieldPut("K", xb::Value("k260z"));
+                dbe::DBUNLOCK();
+                dbe::DBCLOSEALL();
+                return 0;
+            }
+            try {
+                dbe::DBCLOSEALL();
+            } catch (const xb::XbError& e) {
+                return e.genCode == xb::EG_WRITE ? 0 : 5;
+            }
+            return 2;
+        });
+        ASSERT_EQ(waitChild(pid), 0) << "the child's writes did not fail as planned";
+
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+        dbe::ORDLISTADD(path("T.NTX"));
+        const Entries table = byRecord();
+        EXPECT_EQ(byIndex(), table);
+        EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+        dbe::DBCLOSEALL();
     }
 }
 
