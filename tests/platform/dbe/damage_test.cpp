@@ -394,18 +394,28 @@ Entries byIndex() {
 }
 
 // A page split whose new page cannot be written (the file may not grow)
-// leaves an index that is not trusted: the next open rebuilds it, also
-// after the same writer went on with changes that did fit, and also when
-// the pages only went out as the writer closed its exclusive table.
+// leaves an index that is not trusted: the next open rebuilds it (or names
+// it, where the table is opened read-only), also after the same writer or
+// another user that held the index open went on with changes that did fit,
+// and also when the pages only went out as the writer closed its exclusive
+// table.
 TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
     struct Case {
         const char* name;
         bool shared;
+        bool otherWrites;  // a user that had it open all along writes after the failure
     };
-    for (const Case& c : {Case{"shared, then a change that fits", true}, Case{"exclusive, pages out at the close", false}}) {
+    for (const Case& c : {Case{"shared, then a change that fits", true, false},
+                          Case{"shared, then another user's change", true, true},
+                          Case{"exclusive, pages out at the close", false, false}}) {
         SCOPED_TRACE(c.name);
         makeTable();
         const off_t ntxSize = off_t(readAll(path("T.NTX")).size());
+        if (c.otherWrites) {
+            dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+            dbe::ORDLISTADD(path("T.NTX"));
+            ASSERT_TRUE(dbe::DBSEEK(xb::Value("k150")));  // its pages are in our cache
+        }
         const pid_t pid = spawn([&] {
             // No file may grow past the index's size: the table is written in
             // place, the index cannot gain a page.
@@ -448,7 +458,23 @@ TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
             return 2;
         });
         ASSERT_EQ(waitChild(pid), 0) << "the child's writes did not fail as planned";
+        if (c.otherWrites) {
+            ASSERT_TRUE(dbe::DBSEEK(xb::Value("k270")));
+            ASSERT_TRUE(dbe::RLOCK());
+            dbe::fieldPut("K", xb::Value("k270y"));
+            dbe::DBUNLOCK();
+            dbe::DBCLOSEALL();
+        }
 
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true, true);  // read-only: not mended, named
+        try {
+            dbe::ORDLISTADD(path("T.NTX"));
+            ADD_FAILURE() << "opened read-only as if sound";
+        } catch (const xb::XbError& e) {
+            EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+            EXPECT_EQ(e.filename, path("T.NTX"));
+        }
+        dbe::DBCLOSEALL();
         dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
         dbe::ORDLISTADD(path("T.NTX"));
         const Entries table = byRecord();
