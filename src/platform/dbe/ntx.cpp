@@ -374,13 +374,6 @@ void NtxIndex::writeDirty() {
 
 void NtxIndex::writeOut() {
     try {
-        if (!shared_ && !dirty_.empty() && extended_) {
-            // Odd while pages go out, as a shared writer leaves it: a run
-            // that dies in between leaves a mark the next open sees.
-            unsigned char b[4];
-            wr32(b, counter_ | 1);
-            os::pwriteAll(fd_, b, 4, kOffCounter, path_);
-        }
         writeDirty();
         writeHeader();
     } catch (...) {

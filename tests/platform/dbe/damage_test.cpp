@@ -459,6 +459,9 @@ TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
         });
         ASSERT_EQ(waitChild(pid), 0) << "the child's writes did not fail as planned";
         if (c.otherWrites) {
+            // Until the rebuild, a user that has it open still finds every
+            // entry the index had before the failed change.
+            EXPECT_EQ(byIndex().size(), 300u);
             ASSERT_TRUE(dbe::DBSEEK(xb::Value("k270")));
             ASSERT_TRUE(dbe::RLOCK());
             dbe::fieldPut("K", xb::Value("k270y"));
