@@ -649,7 +649,11 @@ void NtxIndex::checkRoot(bool whole) {
         }
         // A small index costs a few page reads more: every page is looked at.
         if (whole && fileEnd_ <= kWalkedPages * kPage) {
-            const std::string problem = walk([](const char*, uint32_t) {});
+            int64_t keys = 0;
+            std::string problem = walk([&](const char*, uint32_t) { ++keys; });
+            // Keys out of reach (a leaf cut short by a write that failed
+            // part-way) leave a tree that is sound but smaller than counted.
+            if (problem.empty() && keyCount_ >= 0 && keys != keyCount_) problem = "key count";
             if (!problem.empty()) {
                 // A page that did not load already says so, with the file.
                 const bool said = problem.rfind("damaged index file", 0) == 0;

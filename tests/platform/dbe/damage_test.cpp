@@ -144,7 +144,7 @@ TEST_F(DamageTest, AnIndexWithADamagedRootThatCannotBeRebuiltIsNamedWithTheDamag
 }
 
 // Below the root: a leaf's item count, a leaf's item offset, keys out of
-// order. A small index is looked at whole on open.
+// order, keys out of reach. A small index is looked at whole on open.
 TEST_F(DamageTest, AnIndexDamagedBelowItsRootIsRebuiltOnOpenWhereTheTableMayBeWritten) {
     namespace d = test::damage;
     const std::vector<IndexDamage> leafDamages = {
@@ -157,6 +157,12 @@ TEST_F(DamageTest, AnIndexDamagedBelowItsRootIsRebuiltOnOpenWhereTheTableMayBeWr
              const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
              const size_t item = leaf + d::rd16(n, leaf + 2);
              n.replace(item + 8, 4, "zzzz");  // the first key of the first leaf
+         }},
+        // A split whose new page never reached the disk: the leaf it halved
+        // is sound, its other half out of reach, the header's count as before.
+        {"leaf cut to half its keys", [](std::string& n) {
+             const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
+             d::wr16(n, leaf, uint16_t(d::rd16(n, leaf) / 2));
          }},
     };
     for (const IndexDamage& dmg : leafDamages) {
