@@ -763,7 +763,10 @@ void NtxIndex::endWrite() {
         try {
             writeOut();
         } catch (...) {
+            // The header on the disk stands for what reached it: the close
+            // must not write ours over it without the lock.
             forgetDirty();
+            headerDirty_ = false;
             ++version_;
             endCounter_ = ~uint32_t(0);
             os::unlock(fd_.get(), os::kLockBase, 1);
@@ -786,6 +789,7 @@ void NtxIndex::abortWrite() {
     // user loses pages not yet written): the next open rebuilds.
     markUnsound();
     forgetDirty();
+    headerDirty_ = false;
     ++version_;
     endCounter_ = ~uint32_t(0);  // pages allocated in vain: the file's end is asked afresh
     try {
