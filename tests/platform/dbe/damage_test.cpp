@@ -380,6 +380,44 @@ TEST_F(DamageTest, OurWritesLeaveTheIndexNoOlderThanItsTable) {
     }
 }
 
+// A writer whose index change failed closes without writing the failed
+// change's header over the one on the disk: the count there stays that of
+// the keys the disk's tree holds.
+TEST_F(DamageTest, AFailedIndexChangeLeavesTheHeaderOnTheDiskAsItWasWhenTheWriterCloses) {
+    makeTable();
+    const off_t ntxSize = off_t(readAll(path("T.NTX")).size());
+    const pid_t pid = spawn([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {rlim_t(ntxSize), rlim_t(ntxSize)};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+        dbe::ORDLISTADD(path("T.NTX"));
+        // Appends into the leaf of "k150" until it must split.
+        for (int j = 0; j < 10; ++j) {
+            char to[8];
+            std::snprintf(to, sizeof to, "k150%c", 'a' + j);
+            try {
+                dbe::DBAPPEND();
+                dbe::fieldPut("K", xb::Value(to));
+                dbe::DBUNLOCK();
+            } catch (const xb::XbError& e) {
+                if (e.genCode != xb::EG_WRITE) return 5;
+                try {
+                    dbe::DBCLOSEALL();
+                } catch (const xb::XbError&) {
+                    return 6;
+                }
+                return 10 + j;  // the appends whose keys went in
+            }
+        }
+        return 2;
+    });
+    const int rc = waitChild(pid);
+    ASSERT_GE(rc, 10) << "the child's writes did not fail as planned";
+    const std::string ntx = readAll(path("T.NTX"));
+    EXPECT_EQ(rd32(ntx, 1004), uint32_t(300 + rc - 10));
+}
+
 // Every record of the table as (key, record), read once in record order and
 // once in index order: an index that lost keys shows as a difference.
 using Entries = std::vector<std::pair<std::string, int64_t>>;
