@@ -179,6 +179,23 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+    // The bookings' records as a walk of the table finds them and as a walk
+    // of its index does, opened as every writer and reader of the year opens
+    // them: an index that lost keys shows as a difference.
+    std::pair<std::vector<int64_t>, std::vector<int64_t>> bookingRecords() {
+        std::vector<int64_t> table, index;
+        std::thread([&] {
+            dbe::SETDELETED(true);
+            dbe::DBUSEAREA(true, "", dbe::resolveFile(data + "QVA2025.DBF"), "", true);
+            dbe::ORDLISTADD(dbe::resolveFile(data + "QVA2025.NTX"));
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) index.push_back(dbe::RECNO());
+            dbe::ordSetFocus(0);
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) table.push_back(dbe::RECNO());
+            dbe::DBCLOSEALL();
+        }).join();
+        std::sort(index.begin(), index.end());
+        return {table, index};
+    }
     std::vector<std::string> errorLog() {
         std::vector<std::string> out;
         for (auto& r : rows("ERLOG.DBF")) out.push_back(xb::rtrim(r.at("MELDUNG").str()));
@@ -538,9 +555,14 @@ TEST_F(ImportStart, AFullDiskEndsTheRunWithItsReportAndTheNextRunBooksTheRest) {
         EXPECT_EQ(runMarkers(data), 1);
 
         if (!filler.empty()) fs::remove(filler);
+        // The index the failed run wrote last is not trusted as it stands.
+        const auto [table, index] = bookingRecords();
+        EXPECT_EQ(index, table);
         EXPECT_EQ(start("/IZ2025"), 0);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(bookings(), expected);
+        const auto [tableAfter, indexAfter] = bookingRecords();
+        EXPECT_EQ(indexAfter, tableAfter);
         EXPECT_EQ(runMarkers(data), 0);
         if (!c.tmpfs) {
             // The next case starts from an empty year.

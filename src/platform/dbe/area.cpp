@@ -693,6 +693,14 @@ void AreaImpl::checkStale(Order& o) {
         if (e.genCode != EG_CORRUPTION || dbf.readOnly()) throw;
         damaged = true;
     }
+    // A change that failed part-way may have left keys out of reach: damage.
+    auto failUnsound = [&] {
+        os::failCode(EG_CORRUPTION, 0, "damaged index file (a change did not finish)", o.path);
+    };
+    if (o.idx->unsound()) {
+        if (dbf.readOnly()) failUnsound();
+        damaged = true;
+    }
     // Our writers keep an index's time at or after its table's: a table
     // written later was written by a program that did not keep the index
     // (a key edited in place leaves the count as it was).
@@ -704,7 +712,10 @@ void AreaImpl::checkStale(Order& o) {
     bool took = false;
     if (dbf.shared() && !fileLock) {
         if (!dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false)) {
-            if (damaged) o.idx->checkRoot();  // still damaged: the error goes to the caller
+            if (damaged) {
+                o.idx->checkRoot();  // still damaged: the error goes to the caller
+                if (o.idx->unsound()) failUnsound();
+            }
             return;
         }
         took = true;

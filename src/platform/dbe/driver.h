@@ -228,6 +228,7 @@ public:
         if (!remote_) ntx_.unlockRead();
     }
     bool interrupted() { return remote_ ? false : ntx_.interrupted(); }
+    bool unsound() const { return !remote_ && ntx_.unsound(); }
     void checkRoot(bool whole = false) {
         if (!remote_) ntx_.checkRoot(whole);
     }

@@ -36,6 +36,7 @@ constexpr int kOffMagic = 1000;   // "PYX1": the fields below are kept
 constexpr int kOffKeyCount = 1004;
 constexpr int kOffCounter = 1008;
 constexpr int kOffReplaced = 1012;
+constexpr int kOffUnsound = 1013;  // a change failed part-way: rebuild on the next open
 constexpr int kMaxDepth = 64;
 
 // A cursor's key keeps its size from entry to entry: copy over it in place.
@@ -60,7 +61,7 @@ std::string getText(const unsigned char* p, size_t max) {
 }
 
 void composeHeader(unsigned char* h, const NtxHeader& hd, uint32_t root, uint32_t freeList,
-                   uint32_t counter, int64_t keyCount, bool replaced) {
+                   uint32_t counter, int64_t keyCount, bool replaced, bool unsound = false) {
     std::memset(h, 0, NtxIndex::kPage);
     int max = NtxIndex::maxItemsFor(hd.keySize);
     wr16(h, hd.forExpr.empty() ? 0x0006 : 0x0007);
@@ -83,6 +84,7 @@ void composeHeader(unsigned char* h, const NtxHeader& hd, uint32_t root, uint32_
     }
     wr32(h + kOffCounter, counter);
     h[kOffReplaced] = replaced ? 1 : 0;
+    h[kOffUnsound] = unsound ? 1 : 0;
 }
 
 }  // namespace
@@ -323,6 +325,7 @@ void NtxIndex::readHeader(bool full) {
     root_ = rd32(h + 4);
     freeList_ = rd32(h + 8);
     keyCount_ = extended_ ? int64_t(rd32(h + kOffKeyCount)) : -1;
+    unsound_ = extended_ && h[kOffUnsound] != 0;
     if (root_ < uint32_t(kPage) || root_ % kPage) corrupt(path_, "root");
 }
 
@@ -342,7 +345,7 @@ void NtxIndex::reopen() {
 
 void NtxIndex::writeHeader() {
     unsigned char h[kPage];
-    composeHeader(h, h_, root_, freeList_, counter_, keyCount_, false);
+    composeHeader(h, h_, root_, freeList_, counter_, keyCount_, false, unsound_);
     if (!extended_) {
         // Not ours: leave the extra fields out except the counter and mark.
         std::memset(h + kOffMagic, 0, 8);
@@ -354,14 +357,47 @@ void NtxIndex::writeHeader() {
 void NtxIndex::dropCache() { cache_.dropClean(); }
 
 void NtxIndex::writeDirty() {
-    for (uint32_t off : dirty_) {
-        Page* pg = cache_.find(off);
-        if (pg && pg->dirty) {
-            os::pwriteAll(fd_, pg->d, kPage, off, path_);
-            pg->dirty = false;
+    // Pages the file gains go out before pages it has change: where the file
+    // cannot grow (a full disk, a size limit) the write fails while the tree
+    // on the disk is still the one before the change.
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t off : dirty_) {
+            Page* pg = cache_.find(off);
+            if (pg && pg->dirty && pg->fresh == (pass == 0)) {
+                os::pwriteAll(fd_, pg->d, kPage, off, path_);
+                pg->dirty = false;
+                pg->fresh = false;
+            }
         }
-    }
     dirty_.clear();
+}
+
+void NtxIndex::writeOut() {
+    try {
+        writeDirty();
+        writeHeader();
+    } catch (...) {
+        markUnsound();
+        throw;
+    }
+}
+
+void NtxIndex::markUnsound() {
+    // In place, so that it fits on a full disk; the counter moves so that
+    // other users drop the pages they hold.
+    if (!fd_ || readOnly_) return;
+    unsound_ = true;
+    if (!extended_) return;
+    counter_ = (counter_ | 1) + 1;
+    unsigned char b[6];
+    wr32(b, counter_);
+    b[4] = 0;  // not replaced: we hold the file in place
+    b[5] = 1;
+    try {
+        os::pwriteAll(fd_, b, sizeof b, kOffCounter, path_);
+    } catch (...) {
+        // The odd counter a shared writer left stands for it, if anything.
+    }
 }
 
 void NtxIndex::forgetDirty() {
@@ -409,6 +445,7 @@ uint32_t NtxIndex::allocPage() {
         int base = 2 + 2 * (maxItems_ + 1);
         for (int j = 0; j <= maxItems_; ++j) wr16(pg->d + 2 + 2 * j, uint16_t(base + j * itemSize_));
         pg->dirty = true;
+        pg->fresh = true;
         dirty_.push_back(off);
         cache_.put(off, std::move(pg));
     }
@@ -612,7 +649,11 @@ void NtxIndex::checkRoot(bool whole) {
         }
         // A small index costs a few page reads more: every page is looked at.
         if (whole && fileEnd_ <= kWalkedPages * kPage) {
-            const std::string problem = walk([](const char*, uint32_t) {});
+            int64_t keys = 0;
+            std::string problem = walk([&](const char*, uint32_t) { ++keys; });
+            // Keys out of reach (a leaf cut short by a write that failed
+            // part-way) leave a tree that is sound but smaller than counted.
+            if (problem.empty() && keyCount_ >= 0 && keys != keyCount_) problem = "key count";
             if (!problem.empty()) {
                 // A page that did not load already says so, with the file.
                 const bool said = problem.rfind("damaged index file", 0) == 0;
@@ -720,10 +761,12 @@ void NtxIndex::endWrite() {
     headerDirty_ = true;
     if (shared_) {
         try {
-            writeDirty();
-            writeHeader();
+            writeOut();
         } catch (...) {
+            // The header on the disk stands for what reached it: the close
+            // must not write ours over it without the lock.
             forgetDirty();
+            headerDirty_ = false;
             ++version_;
             endCounter_ = ~uint32_t(0);
             os::unlock(fd_.get(), os::kLockBase, 1);
@@ -742,23 +785,25 @@ void NtxIndex::abortWrite() {
     if (depth_ == 0) return;
     depth_ = 0;
     writing_ = false;
+    // The table may hold the change the index now lacks (and an exclusive
+    // user loses pages not yet written): the next open rebuilds.
+    markUnsound();
     forgetDirty();
+    headerDirty_ = false;
     ++version_;
     endCounter_ = ~uint32_t(0);  // pages allocated in vain: the file's end is asked afresh
-    if (shared_) {
-        try {
-            readHeader(false);
-        } catch (...) {
-        }
-        os::unlock(fd_.get(), os::kLockBase, 1);
+    try {
+        readHeader(false);
+        struct stat st;
+        if (::fstat(fd_.get(), &st) == 0) fileEnd_ = (uint64_t(st.st_size) + kPage - 1) / kPage * kPage;
+    } catch (...) {
     }
+    if (shared_) os::unlock(fd_.get(), os::kLockBase, 1);
 }
 
 void NtxIndex::flush() {
     if (!fd_ || readOnly_) return;
-    bool any = headerDirty_ || !dirty_.empty();
-    writeDirty();
-    if (any) writeHeader();
+    if (headerDirty_ || !dirty_.empty()) writeOut();
 }
 
 void NtxIndex::sync() {

@@ -6,7 +6,8 @@
 // size, key decimals, maximum and half items per page, key expression,
 // unique and descending flags, FOR expression, tag name. Beyond those, in
 // bytes that other readers ignore: the number of keys, a 32-bit change
-// counter and a mark set when the file has been replaced by a rebuild.
+// counter, a mark set when the file has been replaced by a rebuild and a
+// mark set when a change failed part-way (the tree may lack keys).
 //
 // Shared use: every operation runs between begin and end: the index lock
 // (shared for reads, exclusive for writes) is taken, the header is read,
@@ -105,6 +106,10 @@ public:
     // The previous writer died between its first and last page (the counter
     // is odd and nobody holds the write lock).
     bool interrupted();
+    // A change of this index failed part-way (a full disk, a size limit): the
+    // pages may miss keys although the header looks sound. Kept until a
+    // rebuild replaces the file.
+    bool unsound() const { return unsound_; }
     void beginWrite();
     void endWrite();
     void abortWrite();  // after an error inside a write: drop unwritten pages
@@ -149,6 +154,7 @@ private:
     struct Page {
         unsigned char d[kPage];
         bool dirty = false;
+        bool fresh = false;  // beyond the file's end until written
     };
     struct Item {
         uint32_t child;
@@ -217,6 +223,7 @@ private:
     uint32_t endCounter_ = ~uint32_t(0);  // the counter our last write left, with fileEnd_ true then
     int64_t keyCount_ = -1;
     bool headerDirty_ = false;
+    bool unsound_ = false;
     bool extended_ = false;    // the file carries our extra header fields
     uint64_t fileEnd_ = 0;
     uint64_t version_ = 0;     // bumped whenever the tree may differ from the cursors' view
@@ -262,6 +269,8 @@ private:
     Cursor scratch_;
     std::string saveKey_;
     void writeDirty();
+    void writeOut();  // dirty pages, then the header; marks the index unsound when that fails
+    void markUnsound();
     void forgetDirty();
 };
 

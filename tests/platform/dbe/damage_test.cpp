@@ -3,9 +3,12 @@
 // table cut short or with an overwritten header is read as far as it holds
 // or refused with its name; the headers declare code page 850; an index
 // left behind by another program's edit in place is rebuilt on open.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -141,7 +144,7 @@ TEST_F(DamageTest, AnIndexWithADamagedRootThatCannotBeRebuiltIsNamedWithTheDamag
 }
 
 // Below the root: a leaf's item count, a leaf's item offset, keys out of
-// order. A small index is looked at whole on open.
+// order, keys out of reach. A small index is looked at whole on open.
 TEST_F(DamageTest, AnIndexDamagedBelowItsRootIsRebuiltOnOpenWhereTheTableMayBeWritten) {
     namespace d = test::damage;
     const std::vector<IndexDamage> leafDamages = {
@@ -154,6 +157,12 @@ TEST_F(DamageTest, AnIndexDamagedBelowItsRootIsRebuiltOnOpenWhereTheTableMayBeWr
              const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
              const size_t item = leaf + d::rd16(n, leaf + 2);
              n.replace(item + 8, 4, "zzzz");  // the first key of the first leaf
+         }},
+        // A split whose new page never reached the disk: the leaf it halved
+        // is sound, its other half out of reach, the header's count as before.
+        {"leaf cut to half its keys", [](std::string& n) {
+             const size_t leaf = d::rd32(n, d::ntxRoot(n) + d::rd16(n, d::ntxRoot(n) + 2));
+             d::wr16(n, leaf, uint16_t(d::rd16(n, leaf) / 2));
          }},
     };
     for (const IndexDamage& dmg : leafDamages) {
@@ -368,6 +377,157 @@ TEST_F(DamageTest, OurWritesLeaveTheIndexNoOlderThanItsTable) {
         dbe::DBUNLOCK();
         dbe::DBCLOSEAREA();
         EXPECT_TRUE(notBefore(mtime(path("T.NTX")), mtime(path("T.DBF"))));
+    }
+}
+
+// A writer whose index change failed closes without writing the failed
+// change's header over the one on the disk: the count there stays that of
+// the keys the disk's tree holds.
+TEST_F(DamageTest, AFailedIndexChangeLeavesTheHeaderOnTheDiskAsItWasWhenTheWriterCloses) {
+    makeTable();
+    const off_t ntxSize = off_t(readAll(path("T.NTX")).size());
+    const pid_t pid = spawn([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {rlim_t(ntxSize), rlim_t(ntxSize)};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+        dbe::ORDLISTADD(path("T.NTX"));
+        // Appends into the leaf of "k150" until it must split.
+        for (int j = 0; j < 10; ++j) {
+            char to[8];
+            std::snprintf(to, sizeof to, "k150%c", 'a' + j);
+            try {
+                dbe::DBAPPEND();
+                dbe::fieldPut("K", xb::Value(to));
+                dbe::DBUNLOCK();
+            } catch (const xb::XbError& e) {
+                if (e.genCode != xb::EG_WRITE) return 5;
+                try {
+                    dbe::DBCLOSEALL();
+                } catch (const xb::XbError&) {
+                    return 6;
+                }
+                return 10 + j;  // the appends whose keys went in
+            }
+        }
+        return 2;
+    });
+    const int rc = waitChild(pid);
+    ASSERT_GE(rc, 10) << "the child's writes did not fail as planned";
+    const std::string ntx = readAll(path("T.NTX"));
+    EXPECT_EQ(rd32(ntx, 1004), uint32_t(300 + rc - 10));
+}
+
+// Every record of the table as (key, record), read once in record order and
+// once in index order: an index that lost keys shows as a difference.
+using Entries = std::vector<std::pair<std::string, int64_t>>;
+Entries byRecord() {
+    Entries e;
+    for (int64_t r = 1; r <= dbe::RECCOUNT(); ++r) {
+        dbe::DBGOTO(r);
+        e.emplace_back(dbe::fieldGet("K").str(), r);
+    }
+    std::sort(e.begin(), e.end());
+    return e;
+}
+Entries byIndex() {
+    Entries e;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) e.emplace_back(dbe::fieldGet("K").str(), dbe::RECNO());
+    std::sort(e.begin(), e.end());
+    return e;
+}
+
+// A page split whose new page cannot be written (the file may not grow)
+// leaves an index that is not trusted: the next open rebuilds it (or names
+// it, where the table is opened read-only), also after the same writer or
+// another user that held the index open went on with changes that did fit,
+// and also when the pages only went out as the writer closed its exclusive
+// table.
+TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
+    struct Case {
+        const char* name;
+        bool shared;
+        bool otherWrites;  // a user that had it open all along writes after the failure
+    };
+    for (const Case& c : {Case{"shared, then a change that fits", true, false},
+                          Case{"shared, then another user's change", true, true},
+                          Case{"exclusive, pages out at the close", false, false}}) {
+        SCOPED_TRACE(c.name);
+        makeTable();
+        const off_t ntxSize = off_t(readAll(path("T.NTX")).size());
+        if (c.otherWrites) {
+            dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+            dbe::ORDLISTADD(path("T.NTX"));
+            ASSERT_TRUE(dbe::DBSEEK(xb::Value("k150")));  // its pages are in our cache
+        }
+        const pid_t pid = spawn([&] {
+            // No file may grow past the index's size: the table is written in
+            // place, the index cannot gain a page.
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim {rlim_t(ntxSize), rlim_t(ntxSize)};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            dbe::DBUSEAREA(true, "", path("T.DBF"), "", c.shared);
+            dbe::ORDLISTADD(path("T.NTX"));
+            bool failed = false;
+            // Ten keys move into the leaf of "k150": it has no room for all.
+            for (int j = 0; j < 10 && !failed; ++j) {
+                char from[8], to[8];
+                std::snprintf(from, sizeof from, "k2%02d", j);
+                std::snprintf(to, sizeof to, "k150%c", 'a' + j);
+                if (!dbe::DBSEEK(xb::Value(from))) return 3;
+                try {
+                    if (c.shared && !dbe::RLOCK()) return 4;
+                    dbe::fieldPut("K", xb::Value(to));
+                    if (c.shared) dbe::DBUNLOCK();
+                    else dbe::DBGOTO(1);
+                } catch (const xb::XbError& e) {
+                    if (e.genCode != xb::EG_WRITE) return 5;
+                    failed = true;
+                }
+            }
+            if (c.shared) {
+                if (!failed) return 2;
+                // A change within its own leaf needs no new page.
+                if (!dbe::DBSEEK(xb::Value("k260")) || !dbe::RLOCK()) return 6;
+                dbe::fieldPut("K", xb::Value("k260z"));
+                dbe::DBUNLOCK();
+                dbe::DBCLOSEALL();
+                return 0;
+            }
+            try {
+                dbe::DBCLOSEALL();
+            } catch (const xb::XbError& e) {
+                return e.genCode == xb::EG_WRITE ? 0 : 5;
+            }
+            return 2;
+        });
+        ASSERT_EQ(waitChild(pid), 0) << "the child's writes did not fail as planned";
+        if (c.otherWrites) {
+            // Until the rebuild, a user that has it open still finds every
+            // entry the index had before the failed change.
+            EXPECT_EQ(byIndex().size(), 300u);
+            ASSERT_TRUE(dbe::DBSEEK(xb::Value("k270")));
+            ASSERT_TRUE(dbe::RLOCK());
+            dbe::fieldPut("K", xb::Value("k270y"));
+            dbe::DBUNLOCK();
+            dbe::DBCLOSEALL();
+        }
+
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true, true);  // read-only: not mended, named
+        try {
+            dbe::ORDLISTADD(path("T.NTX"));
+            ADD_FAILURE() << "opened read-only as if sound";
+        } catch (const xb::XbError& e) {
+            EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+            EXPECT_EQ(e.filename, path("T.NTX"));
+        }
+        dbe::DBCLOSEALL();
+        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
+        dbe::ORDLISTADD(path("T.NTX"));
+        const Entries table = byRecord();
+        EXPECT_EQ(byIndex(), table);
+        EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+        dbe::DBCLOSEALL();
     }
 }
 
