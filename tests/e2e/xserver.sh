@@ -5,7 +5,7 @@
 # narrows them, as a gtest filter) and stops both.
 set -u
 bin="$1"
-for tool in Xvfb openbox xdotool import; do
+for tool in Xvfb openbox xdotool xprop import; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 tmp="$(mktemp -d)"
@@ -52,5 +52,21 @@ if [ -z "$started" ]; then
 fi
 DISPLAY="$display" openbox >"$tmp/openbox.log" 2>&1 &
 wm=$!
-sleep 1
+# The tables need the window manager's activation and stacking: they start
+# once openbox has taken the display (its check window on the root, named
+# by openbox), and not at all when it ended.
+wm_ready() {
+  local id
+  id=$(DISPLAY="$display" xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' | head -1)
+  [ -n "$id" ] && DISPLAY="$display" xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null | grep -qi openbox
+}
+ready=""
+for _ in $(seq 600); do
+  if wm_ready; then ready=1; break; fi
+  kill -0 "$wm" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$ready" ]; then
+  echo "openbox did not take the display $display:"; cat "$tmp/openbox.log"; exit 1
+fi
 PYX_XSERVER_DISPLAY="$display" "$bin" --gtest_filter="${PYX_XSERVER_FILTER:-XServerRoads.*}"
