@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The end-to-end roads on a real X server: starts Xvfb (on the display of
-# PYX_XVFB_DISPLAY, else a free one) with the openbox window manager, runs the
+# PYX_XVFB_DISPLAY, else a free one of its own) with the openbox window manager, runs the
 # XServerRoads cases of the end-to-end test program against it (PYX_XSERVER_FILTER
 # narrows them, as a gtest filter) and stops both.
 set -u
@@ -17,35 +17,41 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-# Starts Xvfb and waits until it answers; true when it does.
+# Whether the Xvfb started here is the server listening on the display: a
+# server of another run on the same number (whose lock file went missing)
+# would answer the checks and take the keys meant for this run.
+ours() {
+  command -v ss >/dev/null || return 0
+  ss -xlp 2>/dev/null | grep "X11-unix/X${display#:} " | grep -q "pid=$xvfb,"
+}
+# Starts Xvfb and waits until it answers as the server of its display; true
+# when it does. Without PYX_XVFB_DISPLAY the number is drawn from a range
+# the first free numbers of other runs do not reach.
 start_xvfb() {
-  : >"$tmp/display"
   if [ -n "${PYX_XVFB_DISPLAY:-}" ]; then
     display="$PYX_XVFB_DISPLAY"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-    xvfb=$!
   else
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-    display=":$(head -1 "$tmp/display" 2>/dev/null)"
+    local n=$(( 100 + RANDOM % 800 ))
+    display=":$n"
+    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then return 1; fi
   fi
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xvfb=$!
   for _ in $(seq 100); do
     kill -0 "$xvfb" 2>/dev/null || return 1
-    DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    ours && DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.1
   done
   return 1
 }
-# Servers started side by side can meet on one display number: the one that
-# loses ends at once, and a second try finds another number.
+# A number taken meanwhile by another server makes this one end at once, and
+# a further try draws another.
 started=""
-for _ in 1 2 3; do
+for _ in $(seq 10); do
   if start_xvfb; then started=1; break; fi
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   xvfb=""
-  sleep 0.5
+  sleep 0.2
 done
 if [ -z "$started" ]; then
   echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1
