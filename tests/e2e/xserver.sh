@@ -44,20 +44,6 @@ start_xvfb() {
   done
   return 1
 }
-# A number taken meanwhile by another server makes this one end at once, and
-# a further try draws another.
-started=""
-for _ in $(seq 10); do
-  if start_xvfb; then started=1; break; fi
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  xvfb=""
-  sleep 0.2
-done
-if [ -z "$started" ]; then
-  echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1
-fi
-DISPLAY="$display" openbox >"$tmp/openbox.log" 2>&1 &
-wm=$!
 # The tables need the window manager's activation and stacking: they start
 # once openbox has taken the display (its check window on the root, named
 # by openbox), and not at all when it ended.
@@ -66,13 +52,39 @@ wm_ready() {
   id=$(DISPLAY="$display" xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' | head -1)
   [ -n "$id" ] && DISPLAY="$display" xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null | grep -qi openbox
 }
+start_wm() {
+  DISPLAY="$display" openbox >"$tmp/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 600); do
+    wm_ready && return 0
+    kill -0 "$wm" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+stop_both() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  wm=""; xvfb=""
+}
+# A number taken meanwhile by another server makes this one end at once, and
+# a further try draws another; a window manager that could not open the
+# display gets a new server.
 ready=""
-for _ in $(seq 600); do
-  if wm_ready; then ready=1; break; fi
-  kill -0 "$wm" 2>/dev/null || break
-  sleep 0.1
+for _ in 1 2 3; do
+  started=""
+  for _ in $(seq 10); do
+    if start_xvfb; then started=1; break; fi
+    stop_both
+    sleep 0.2
+  done
+  if [ -z "$started" ]; then
+    echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1
+  fi
+  if start_wm; then ready=1; break; fi
+  echo "openbox did not take the display $display:"; cat "$tmp/openbox.log"
+  echo "(the server's log:)"; cat "$tmp/xvfb.log"
+  stop_both
 done
-if [ -z "$ready" ]; then
-  echo "openbox did not take the display $display:"; cat "$tmp/openbox.log"; exit 1
-fi
+[ -n "$ready" ] || exit 1
 PYX_XSERVER_DISPLAY="$display" "$bin" --gtest_filter="${PYX_XSERVER_FILTER:-XServerRoads.*}"
