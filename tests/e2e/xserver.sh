@@ -35,7 +35,10 @@ start_xvfb() {
     display=":$n"
     if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then return 1; fi
   fi
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  # -noreset: the server would reset when its last client leaves (the check
+  # below is one), and a client that connects meanwhile, as openbox does
+  # right after it, is refused.
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     kill -0 "$xvfb" 2>/dev/null || return 1
