@@ -4,6 +4,9 @@
 
 #include "startup_env.h"
 
+#include "app/mainrefresh.h"
+#include "app/mainwin.h"
+#include "bookings/split.h"
 #include "common/texthelp.h"
 #include "records/names.h"
 #include "tables/period.h"
@@ -35,6 +38,45 @@ TEST_F(Commands, EntriesAreReplaced) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].start, "08:00");
     EXPECT_EQ(r[0].end, "16:30");
+}
+
+// The main window after a clock command that stopped half-way: the change
+// of a user on duty closed his open booking (and split it) before it asked
+// for the next subject, and he cancelled that question. Nothing was booked,
+// but the window shows him clocked out, as the table has it.
+TEST_F(Commands, AChangeCancelledAfterItClosedTheBookingShowsTheUserClockedOut) {
+    mayChoose(true);
+    setUser("F", xb::Value(true));
+    setSubject(4712, "BTYP", xb::Value(2.0));
+    book(7, today(), "07:00", "", 4712);
+    at(9, 0);
+    app::NewForm form(gui::AppDesktop(), nullptr, gui::Point{50, 50}, gui::Size{540, 360}, gui::PresParams{}, false);
+    form.create();
+    gui::SetAppWindow(&form);
+    form.oStatusLeiste = std::make_unique<app::Statusleiste>(&form);
+    form.oStatusLeiste->create();
+    auto status = [&] { return xb::rtrim(form.oStatusLeiste->AktUserStatus->caption.str()); };
+    app::AktPyxDt(std::nullopt, false, true);
+    ASSERT_TRUE(form.EZB3->isEnabled()) << "clocked in before: " << status();
+    ASSERT_NE(status().find("07:00 -   :"), std::string::npos) << status();
+
+    test::Boxes boxes;
+    test::Script script({[&] {
+                       ZeitBuTeilen* s = openSplitDialog();
+                       if (!s) return false;
+                       s->widget()->window()->close();
+                       return true;
+                   },
+                   test::onArrival([](Buchen& d) { test::clickButton(d.BtnCancel); })});
+    EXPECT_FALSE(app::StUhrKom());
+    EXPECT_TRUE(script.done());
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].end, "09:00") << "the change closed the booking before it asked";
+    EXPECT_FALSE(form.EZB3->isEnabled()) << "the clock-out button of a closed booking";
+    EXPECT_NE(status().find("07:00 - 09:00"), std::string::npos) << status();
+    gui::SetAppWindow(nullptr);
+    form.destroy();
 }
 
 TEST_F(Commands, ClockInWarnsOfAnOpenBookingOfAnEarlierDayAndBooks) {

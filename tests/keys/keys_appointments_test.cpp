@@ -35,6 +35,8 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
     const std::vector<std::string> one = {"4721 " + today + "-" + today};
     auto none = [stored] { return stored.appointments().empty(); };
     auto justOne = [stored, one] { return stored.appointments() == one; };
+    const std::vector<std::string> other = {"4712 " + today + "-" + today};
+    auto changed = [stored, other] { return stored.appointments() == other; };
     // The window from its menu entry, unless it is open.
     Action openWindow = [t, main](XSession& s) {
         if (s.count(t.window) > 0) return;
@@ -63,8 +65,14 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
          .backToMain = false},
         {.name = "window, list: Enter opens the appointment", .window = t.window, .key = "Return",
          .then = opens(t.dialog), .backToMain = false},
-        {.name = "dialog, subject: Ctrl+S saves the unchanged appointment", .window = t.dialog, .key = "ctrl+s",
-         .then = all({closes(t.dialog, t.window), holds("the one appointment unchanged", justOne)}),
+        // Another subject, so that a save shows in the table.
+        {.name = "dialog, subject: Ctrl+S saves the changed subject",
+         .open = [](XSession& s) {
+             s.key("ctrl+a");
+             s.type("Wartung");
+         },
+         .window = t.dialog, .kind = "field", .key = "ctrl+s",
+         .then = all({closes(t.dialog, t.window), noWindow(t.notFound), holds("the appointment on 4712", changed)}),
          .backToMain = false},
         {.name = "window, list: Tab leaves the list for the date search", .window = t.window, .kind = "list",
          .key = "Tab", .then = all({focusOn("field", ""), stays(t.window)}), .backToMain = false},
@@ -75,7 +83,7 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
          .then = all({typing("0101"), noWindow(t.dialog), stays(t.window)}), .backToMain = false},
         {.name = "window, list: Esc closes the window", .open = [](XSession& s) { s.key("ctrl+f"); },
          .window = t.window, .key = "Escape",
-         .then = all({closes(t.window), holds("the one appointment unchanged", justOne)}), .backToMain = false},
+         .then = all({closes(t.window), holds("the changed appointment kept", changed)}), .backToMain = false},
         // Each new appointment comes into the list with the ones before it
         // still in view.
         {.name = "window, list: Ctrl+N opens a second appointment", .open = openWindow, .window = t.window,

@@ -52,6 +52,23 @@ Check programEnds() {
     return [](XSession& s) -> std::string { return s.ended(20s) ? "" : "the program is still running"; };
 }
 
+// The seconds the clocking windows stay here: longer than any check waits
+// for a close by a key, so a key that went elsewhere fails its row.
+constexpr int kCountdown = 30;
+
+void countdownOf(const std::string& data, int seconds) {
+    Seed seed(data);
+    ASSERT_TRUE(seed.systemParameters({{"DisTime", xb::Value(seconds)}})) << "the system parameters did not take it";
+}
+
+// The window closes by its countdown, nothing typed, back in the main window.
+Check closesOnItsCountdown(std::string title) {
+    return [title](XSession& s) -> std::string {
+        if (!s.gone(title, std::chrono::seconds(kCountdown + 15))) return "\"" + title + "\" is still open";
+        return s.active(s.mainTitle, 5s) ? "" : "\"" + s.activeTitle() + "\" is active";
+    };
+}
+
 // The attendance list stays when Esc hands the focus back to the main window.
 Check focusBackInMain(std::string main, std::string list) {
     return [main, list](XSession& s) -> std::string {
@@ -99,7 +116,7 @@ std::vector<Row> menuRows(const MoreTexts& t) {
          .backToMain = false},
         {.name = "the clock-out entry opens the clock-out window", .open = menu(t.outKey), .then = opens(t.clock),
          .backToMain = false},
-        {.name = "it closes on its countdown, back in the main window", .then = closes(t.clock)},
+        {.name = "it closes on its countdown, back in the main window", .then = closesOnItsCountdown(t.clock)},
         // Book and quit: nothing open, so it clocks in.
         // Keys typed just after the countdown closed the window are dropped: the user pauses first.
         {.name = "after a pause F9 opens the arrival dialog",
@@ -131,7 +148,9 @@ std::vector<Row> menuRows(const MoreTexts& t) {
         // An open booking: book and quit clocks out, on the clock-out window.
         {.name = "the book-and-quit entry opens the clock-out window", .open = menu(t.bookQuitKey),
          .then = opens(t.clock), .backToMain = false},
-        {.name = "after its countdown the program ends", .then = programEnds()},
+        {.name = "after its countdown the program ends", .then = [](XSession& s) -> std::string {
+             return s.ended(std::chrono::seconds(kCountdown + 20)) ? "" : "the program is still running";
+         }},
         {.name = "the exit entry ends the program", .open = menu(t.exitKey), .then = programEnds()},
     };
     // The reports by their menu entries.
@@ -189,6 +208,7 @@ std::vector<Row> menuRows(const MoreTexts& t) {
 TEST_F(KeyTables, MainMenuEntries) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    countdownOf(data, kCountdown);
     loginAs(staff.front().id, staff.front().password);
     run("main menu", menuRows(kGerman));
 }
@@ -196,6 +216,7 @@ TEST_F(KeyTables, MainMenuEntries) {
 TEST_F(KeyTables, MainMenuEntriesInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    countdownOf(data, kCountdown);
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     run("main menu EN", menuRows(kEnglish));

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "keytable.h"
+#include "tables/catalogue.h"
 
 namespace pyx::test::keys {
 namespace {
@@ -11,10 +12,23 @@ namespace {
 struct OptionTexts {
     std::vector<std::string> menu;
     std::string window, interval, cancel, editor;
+    std::string duration;  // the technical page's seconds of a timed window
 };
 
-const OptionTexts kGerman{{"alt+e", "o"}, "Optionen", "Intervall", "Abbruch", "Mitarbeiter Export"};
-const OptionTexts kEnglish{{"alt+s", "o"}, "Options", "Interval", "Cancel", "Employees Export"};
+const OptionTexts kGerman{{"alt+e", "o"}, "Optionen", "Intervall", "Abbruch", "Mitarbeiter Export",
+                          "Dauer bei zeitgesteuerten"};
+const OptionTexts kEnglish{{"alt+s", "o"}, "Options", "Interval", "Cancel", "Employees Export",
+                           "Seconds that timed windows"};
+
+// The seconds of a timed window as the system parameters hold them.
+int storedDuration(const std::string& data) {
+    Seed seed(data);
+    int area = 0;
+    if (NV_USE(true, {.lCreate = false, .nArea = &area}) <= 0) return -1;
+    dbe::DBGOTOP();
+    const xb::Value v = dbe::Eof() ? xb::Value() : dbe::fieldGet("DisTime");
+    return v.isNum() ? int(v.num()) : -1;
+}
 
 const std::vector<std::string> kControls = {"button", "field", "text", "combo", "list", "check", "radio", "tab"};
 
@@ -41,7 +55,7 @@ Check turned(std::string window, std::shared_ptr<Focus> before) {
     };
 }
 
-std::vector<Row> optionRows(const OptionTexts& t, const std::string& main) {
+std::vector<Row> optionRows(const OptionTexts& t, const std::string& main, const std::string& data) {
     const std::string w = t.window;
     auto before = std::make_shared<Focus>();
     std::vector<Row> rows = {
@@ -77,14 +91,27 @@ std::vector<Row> optionRows(const OptionTexts& t, const std::string& main) {
     rows.push_back({.name = "Enter with nothing changed does not press the disabled OK", .window = w,
                     .key = "Return", .then = stays(w), .backToMain = false});
     rows.push_back({.name = "Esc closes the options", .window = w, .key = "Escape", .then = closes(w, main)});
-    // A change, then Enter or Ctrl+S presses OK.
-    for (const char* confirm : {"Return", "ctrl+s"}) {
+    // A change, then Enter or Ctrl+S presses OK: the technical page's
+    // seconds are stored (read back from the table), each time another.
+    for (auto [confirm, seconds] : {std::pair{"Return", 9}, std::pair{"ctrl+s", 8}}) {
+        const std::string typed = std::to_string(seconds);
         rows.push_back({.name = "the options open again", .open = press(t.menu), .then = opens(w),
                         .backToMain = false});
         rows.push_back({.name = "an interval is typed", .window = w, .kind = "field", .control = t.interval,
                         .key = "type:7", .then = focusOn("field", t.interval), .backToMain = false});
-        rows.push_back({.name = std::string(confirm) + " after the change presses OK", .window = w, .key = confirm,
-                        .then = closes(w, main)});
+        rows.push_back({.name = "Ctrl+Tab twice turns to the technical page",
+                        .open = [](XSession& s) { s.key("ctrl+Tab"); }, .window = w, .key = "ctrl+Tab",
+                        .then = focusVisibleIn(w), .backToMain = false});
+        rows.push_back({.name = "Tab reaches the seconds of timed windows", .open = tabTo("field", t.duration),
+                        .window = w, .then = focusOn("field", t.duration), .backToMain = false});
+        rows.push_back({.name = "other seconds are typed", .open = [](XSession& s) { s.key("ctrl+a"); },
+                        .window = w, .kind = "field", .control = t.duration, .key = "type:" + typed,
+                        .then = focusOn("field", t.duration), .backToMain = false});
+        rows.push_back({.name = std::string(confirm) + " after the change presses OK and stores it", .window = w,
+                        .key = confirm,
+                        .then = all({closes(w, main),
+                                     holds("the seconds stored are " + typed,
+                                           [data, seconds] { return storedDuration(data) == seconds; })})});
     }
     rows.push_back({.name = "the options open once more", .open = press(t.menu), .then = opens(w),
                     .backToMain = false});
@@ -97,13 +124,13 @@ std::vector<Row> optionRows(const OptionTexts& t, const std::string& main) {
 
 TEST_F(KeyTables, OptionsDialog) {
     loginAs("SUPV", kSupvPassword);
-    run("options", optionRows(kGerman, mainTitle));
+    run("options", optionRows(kGerman, mainTitle, data));
 }
 
 TEST_F(KeyTables, OptionsDialogInEnglish) {
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
-    run("options EN", optionRows(kEnglish, mainTitle));
+    run("options EN", optionRows(kEnglish, mainTitle, data));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/permissions.h"
 #include "support/seed.h"
 #include "platform/xbase/rtl.h"
+#include "system/errorlog.h"
 #include "tables/catalogue.h"
 #include "tables/groups.h"
 
@@ -19,6 +20,8 @@ struct Words {
     std::string login, idField, pwField, ok, cancel;
     std::string form, search, searchBox, copyButton, copyRights, copyGroups, exportTitle, importTitle, deleteTitle;
     std::string changed, groups, deleteQuestion, yes, ownPassword, period;
+    // The password change's fields and its OK.
+    std::string pwNew, pwRepeat, pwOk;
     // The search dialog's buttons, its pick list, the copies' searches and questions, the tree button.
     std::string next, back, pick, pickTitle, copyGroupsTo, copyRightsTo, copyGroupsAsked, copyRightsAsked, hierarchy;
     std::vector<std::string> formMenu, groupsMenu, passwordMenu, periodMenu, changeUserMenu;
@@ -31,6 +34,7 @@ const Words kDE = {
     .copyRights = "Rechte kopieren", .copyGroups = "Gruppenzugehörigkeit kopieren",
     .exportTitle = "Mitarbeiter exportieren", .importTitle = "Import", .deleteTitle = "Löschen", .changed = "Daten geändert",
     .groups = "Benutzergruppen", .deleteQuestion = "Löschen", .yes = "Ja", .ownPassword = "Eigenes Kennwort ändern", .period = "Periode",
+    .pwNew = "Neues Kennwort", .pwRepeat = "Wiederholung", .pwOk = "Ok",
     .next = "Weiter >", .back = "< Zurück", .pick = "Auswahl", .pickTitle = "Mitarbeiter auswählen",
     .copyGroupsTo = "Gruppenzugehörigkeit kopieren auf", .copyRightsTo = "Rechte kopieren auf",
     .copyGroupsAsked = "^Gruppenzugehörigkeit kopieren$", .copyRightsAsked = "^Rechte kopieren$", .hierarchy = "hierarch.",
@@ -45,6 +49,7 @@ const Words kEN = {
     .copyRights = "Copy rights", .copyGroups = "Copy group membership",
     .exportTitle = "Export employees", .importTitle = "Import", .deleteTitle = "Delete", .changed = "Data changed",
     .groups = "User groups", .deleteQuestion = "Delete", .yes = "Yes", .ownPassword = "Change own password", .period = "eriod",
+    .pwNew = "New password", .pwRepeat = "Repeat", .pwOk = "OK",
     .next = "Next >", .back = "< Back", .pick = "Pick", .pickTitle = "Choose employees",
     .copyGroupsTo = "Copy group membership to", .copyRightsTo = "Copy rights to",
     .copyGroupsAsked = "^Copy group membership$", .copyRightsAsked = "^Copy rights$", .hierarchy = "hierarch.",
@@ -100,6 +105,19 @@ std::string rightsOf(const std::string& data, const std::string& id) {
     if (!dbe::DBSEEK(xb::Value(id), false)) return "";
     const std::string rights = app::EUSRZR(0);
     return rights.size() > 4 ? rights.substr(4) : std::string();
+}
+
+// How many refused logins the error log holds: the program writes one once
+// it has checked (and hashed) the password it refused.
+int refusalsLogged(const std::string& data) {
+    Seed seed(data);
+    int area = 0;
+    if (EL_USE(true, {.lCreate = false, .nArea = &area}) <= 0) return 0;
+    int n = 0;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP(1))
+        n += dbe::fieldGet("Meldung").str().find("Anmeldung abgelehnt") != std::string::npos;
+    EL_USE(false, {.nArea = area});
+    return n;
 }
 
 // The ids of the users whose surname holds the text.
@@ -176,7 +194,7 @@ void closeWaitingRequests(XSession& s) {
 // password keeps the dialog, Tab walks the fields and buttons. Enter is the
 // login's own key wherever it is typed (the check); Space presses the
 // focused Cancel, which ends the program.
-std::vector<Row> startLoginRows(const Words& w) {
+std::vector<Row> startLoginRows(const Words& w, const std::string& data) {
     return {
         {.name = "the id field has the focus at the start", .window = w.login, .kind = "field",
          .control = w.idField, .key = "type:SUP", .then = focusOn("field", w.idField), .backToMain = false},
@@ -185,7 +203,9 @@ std::vector<Row> startLoginRows(const Words& w) {
         {.name = "a wrong password typed", .window = w.login, .kind = "field", .control = w.pwField,
          .key = "type:falsch", .then = focusOn("field", w.pwField), .backToMain = false},
         {.name = "Enter on a wrong password keeps the dialog", .window = w.login, .kind = "field",
-         .control = w.pwField, .key = "Return", .then = all({stays(w.login), focusOn("field", "")}),
+         .control = w.pwField, .key = "Return",
+         .then = all({holds("the refusal is logged", [data] { return refusalsLogged(data) == 1; }, 60s),
+                      stays(w.login), focusOn("field", w.pwField)}),
          .backToMain = false},
         {.name = "Tab reaches Ok", .open = tabTo("button", w.ok, 4), .window = w.login, .key = "",
          .then = focusOn("button", w.ok), .backToMain = false},
@@ -238,7 +258,7 @@ std::vector<Row> changeOfUserRows(const Words& w, const std::string& main, const
 void loginTable(XSession& s, const Words& w, const std::vector<GeneratedEmployee>& staff,
                 const std::function<void(const std::vector<Row>&)>& run, const std::function<void()>& login) {
     s.start();
-    run(startLoginRows(w));
+    run(startLoginRows(w, s.data));
     s.start();
     run(escAtStartRows(w));
     login();
@@ -673,22 +693,29 @@ std::vector<Row> passwordRows(const Words& w, const std::string& data) {
         {.name = "the old password typed", .window = p, .kind = "field", .key = std::string("type:") + kSupvPassword,
          .then = focusOn("field", ""), .backToMain = false},
         {.name = "Tab goes to the new password", .window = p, .kind = "field", .key = "Tab",
-         .then = focusOn("field", ""), .backToMain = false},
-        {.name = "the new password typed", .window = p, .kind = "field", .key = "type:Anders-Geheim-77",
-         .then = focusOn("field", ""), .backToMain = false},
-        {.name = "Enter goes to the repetition", .window = p, .kind = "field", .key = "Return",
-         .then = all({stays(p), focusOn("field", "")}), .backToMain = false},
-        {.name = "the repetition typed", .window = p, .kind = "field", .key = "type:Anders-Geheim-77",
-         .then = focusOn("field", ""), .backToMain = false},
-        {.name = "Tab reaches OK", .window = p, .kind = "field", .key = "Tab", .then = focusOn("button", ""),
-         .backToMain = false},
-        {.name = "Enter on OK stores the password and tells so", .window = p, .kind = "button", .key = "Return",
-         .then = all({holds("the password changed", [data, before] { return userField(data, "SUPV", "C") != before; }),
+         .then = focusOn("field", w.pwNew), .backToMain = false},
+        {.name = "the new password typed", .window = p, .kind = "field", .control = w.pwNew,
+         .key = "type:Anders-Geheim-77", .then = focusOn("field", w.pwNew), .backToMain = false},
+        {.name = "Enter goes to the repetition", .window = p, .kind = "field", .control = w.pwNew, .key = "Return",
+         .then = all({stays(p), focusOn("field", w.pwRepeat)}), .backToMain = false},
+        {.name = "the repetition typed", .window = p, .kind = "field", .control = w.pwRepeat,
+         .key = "type:Anders-Geheim-77", .then = focusOn("field", w.pwRepeat), .backToMain = false},
+        // OK is enabled once the old password was checked (its hashing takes
+        // a while on a loaded machine); a Tab before that skips it to Cancel.
+        {.name = "Tab reaches OK", .window = p, .kind = "field", .control = w.pwRepeat, .key = "Tab",
+         .then = focusOn("button", w.pwOk), .backToMain = false},
+        {.name = "Enter on OK stores the password and tells so", .window = p, .kind = "button", .control = w.pwOk,
+         .key = "Return",
+         .then = all({holds("the password changed",
+                            [data, before] { return userField(data, "SUPV", "C") != before; }, 60s),
                       [p](XSession& s) -> std::string {
-                          XSession::pause(800);
-                          return s.activeTitle().find(p) == std::string::npos && s.activeTitle() != s.mainTitle
-                                     ? ""
-                                     : "no message came up";
+                          const bool message = XSession::waitFor(
+                              [&] {
+                                  const std::string t = s.activeTitle();
+                                  return !t.empty() && t.find(p) == std::string::npos && t != s.mainTitle;
+                              },
+                              10s);
+                          return message ? "" : "no message came up";
                       }}),
          .backToMain = false},
         {.name = "Enter closes the message and the dialog", .key = "Return",

@@ -164,10 +164,11 @@ inline Check typing(std::string text) {
         return "";
     };
 }
-// A condition on the tables (read in the test process) or elsewhere.
-inline Check holds(std::string what, std::function<bool()> cond) {
-    return [what, cond](XSession&) -> std::string {
-        return XSession::waitFor(cond, 5s) ? std::string() : "not so: " + what;
+// A condition on the tables (read in the test process) or elsewhere; a
+// store behind a slow step (a password's hashing) may be given longer.
+inline Check holds(std::string what, std::function<bool()> cond, std::chrono::milliseconds limit = 5s) {
+    return [what, cond, limit](XSession&) -> std::string {
+        return XSession::waitFor(cond, limit) ? std::string() : "not so: " + what;
     };
 }
 
@@ -181,10 +182,16 @@ inline Action press(std::vector<std::string> keys) {
     };
 }
 
-// Tab until a control of that kind and name has the focus.
+// Tab until a control of that kind and name has the focus. Each Tab waits
+// until the program reports the focus it moved to: a program still busy with
+// the key before (a password check) takes the Tabs later, not fewer of them.
 inline Action tabTo(std::string kind, std::string name, int most = 25) {
     return [kind, name, most](XSession& s) {
-        for (int i = 0; i < most && !s.focusedOn(kind, name, 300ms); ++i) s.key("Tab");
+        for (int i = 0; i < most && !s.focusedOn(kind, name, 300ms); ++i) {
+            const int before = s.focusReports();
+            s.key("Tab");
+            if (!s.focusReported(before)) break;  // Tab does not move it: the row's check tells where it is
+        }
     };
 }
 

@@ -143,6 +143,19 @@ public:
         return append({{"IID", xb::Value("PYX.INI")}, {"IName", xb::Value("PYX.INI")}, {"IInhalt", xb::Value(text)}});
     }
 
+    // Fields of the system-parameter record (the options' technical page,
+    // e.g. "DisTime", the seconds a timed window stays).
+    bool systemParameters(const SeedFields& fields) {
+        int area = 0;
+        if (NV_USE(true, {.nArea = &area}) <= 0) return false;
+        dbe::DBGOTOP();
+        if (dbe::Eof()) return append(fields);
+        if (!dbe::RLOCK()) return false;
+        put(fields);
+        DBCU();
+        return true;
+    }
+
 private:
     static void put(const SeedFields& fields) {
         for (const auto& [name, value] : fields) dbe::fieldPut(name, value);

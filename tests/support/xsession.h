@@ -262,6 +262,18 @@ public:
         if (!parts[5].empty()) f.rows = std::atoi(parts[5].c_str());
         return f;
     }
+    // How many focus reports the program has written so far: a key that
+    // moves the focus has been taken once the count grows.
+    int focusReports() const {
+        std::ifstream in(probe);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += !line.empty();
+        return n;
+    }
+    // Waits until the program reports a focus after the given count.
+    bool focusReported(int after, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        return waitFor([&] { return focusReports() > after; }, limit);
+    }
     // Waits until the focus is on a visibly focused control of that kind
     // whose caption or label holds the name (an empty name: any).
     bool focusedOn(const std::string& kind, const std::string& name,
