@@ -24,6 +24,7 @@
 #include "records/progend.h"
 #include "records/zebook.h"
 #include "startup_env.h"
+#include "support/settings_store.h"
 #include "support/program_start.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -61,17 +62,7 @@ protected:
         c_DatP = data;
         exclusiv = false;
         xb::compile("1");
-        dbe::DBCREATE(data + "QVI.DBF", dbe::Structure{{"IID", 'C', 16, 0},
-                                                       {"IName", 'C', 96, 0},
-                                                       {"IVersion", 'C', 14, 0},
-                                                       {"ID", 'C', 4, 0},
-                                                       {"IInhalt", 'M', 10, 0}});
-        dbe::DBUSEAREA(true, "", data + "QVI.DBF", "INT", false);
-        dbe::DBAPPEND();
-        dbe::fieldPut("IID", xb::Value("PYX.INI"));
-        dbe::fieldPut("IInhalt", xb::Value("[TRM_INIT]\r\nCardLog := .T.\r\n"));
-        dbe::DBCOMMIT();
-        dbe::DBCLOSEAREA();
+        test::writeSettingsStore(data, "[TRM_INIT]\r\nCardLog := .T.\r\n");
         if (UD_USE(true) <= 0) return false;
         dbe::ordSetFocus(1);
         if (!dbe::DBSEEK(xb::Value("SUPV"), false)) return false;

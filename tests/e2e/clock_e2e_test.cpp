@@ -36,6 +36,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
+#include "support/settings_store.h"
 #include "support/still_clock.h"
 #include "windowdriver.h"
 
@@ -477,17 +478,7 @@ protected:
     void SetUp() override {
         ClockProgram::SetUp();
         if (data.empty()) return;
-        dbe::DBCREATE(data + "QVI.DBF", dbe::Structure{{"IID", 'C', 16, 0},
-                                                       {"IName", 'C', 96, 0},
-                                                       {"IVersion", 'C', 14, 0},
-                                                       {"ID", 'C', 4, 0},
-                                                       {"IInhalt", 'M', 10, 0}});
-        dbe::DBUSEAREA(true, "", data + "QVI.DBF", "INT", false);
-        dbe::DBAPPEND();
-        dbe::fieldPut("IID", xb::Value("PYX.INI"));
-        dbe::fieldPut("IInhalt", xb::Value("[TRM_INIT]\r\nCardLog := .T.\r\n"));
-        dbe::DBCOMMIT();
-        dbe::DBCLOSEAREA();
+        test::writeSettingsStore(data, "[TRM_INIT]\r\nCardLog := .T.\r\n");
         c_DatP = data;
         int area = 0;
         ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);

@@ -25,6 +25,7 @@
 #include "platform/gui/controls.h"
 #include "platform/xbase/rtl.h"
 #include "startup_env.h"
+#include "support/settings_store.h"
 #include "windowdriver.h"
 
 namespace pyx {
@@ -199,17 +200,7 @@ TEST_F(Program, AnImportStartEndsWithoutALogin) {
 
 TEST_F(Program, StoredSettingsApplyTheLanguageAndRefuseAnUnregisteredCall) {
     // The settings text as the template store keeps it.
-    dbe::DBCREATE(data + "QVI.DBF", dbe::Structure{{"IID", 'C', 16, 0},
-                                                   {"IName", 'C', 96, 0},
-                                                   {"IVersion", 'C', 14, 0},
-                                                   {"ID", 'C', 4, 0},
-                                                   {"IInhalt", 'M', 10, 0}});
-    dbe::DBUSEAREA(true, "", data + "QVI.DBF", "INT", false);
-    dbe::DBAPPEND();
-    dbe::fieldPut("IID", xb::Value("PYX.INI"));
-    dbe::fieldPut("IInhalt", xb::Value("[START]\r\nRUNSHELL(\"/C del *.*\")\r\nxLng := \"en\"\r\n"));
-    dbe::DBCOMMIT();
-    dbe::DBCLOSEAREA();
+    test::writeSettingsStore(data, "[START]\r\nRUNSHELL(\"/C del *.*\")\r\nxLng := \"en\"\r\n");
 
     const test::ChildResult r = run([](WindowDriver& d) {
         d.add("login in English", [&d] {
