@@ -211,15 +211,7 @@ TEST_F(ReportTest, NumbersOnPaperFollowTheLanguage) {
         LLDEFINEFIELDEXT(h, "Rate", "2.25", LL_NUMERIC, 0);
         LLDEFINEFIELDEXT(h, "Count", "7", LL_NUMERIC, 0);
         const std::string pdf = std::string(c.library) + ".pdf";
-        ASSERT_EQ(startPdf(h, LL_PROJECT_LIST, proj, pdf), LL_OK);
-        LLPRINT(h);
-        EXPECT_EQ(LLPRINTFIELDS(h), LL_OK);
-        LLPRINTFIELDSEND(h);
-        ASSERT_EQ(LLPRINTEND(h, 0), LL_OK);
-        std::string words;
-        for (const auto& page : pdfWords(path(pdf)))
-            for (const Word& w : page) words += (words.empty() ? "" : " ") + w.text;
-        EXPECT_EQ(words, c.printed);
+        EXPECT_EQ(printOneLine(h, proj, pdf), c.printed);
         int e = LLEXPRPARSE(h, "Str(Hours,8,2) + \"/\" + LTrim(Transform(Worth, \"99,999.99\"))", false);
         ASSERT_GT(e, 0);
         std::string buffer;
@@ -257,15 +249,7 @@ TEST_F(ReportTest, ValOnPaperReadsWhatStrPrints) {
         LLDEFINEFIELDEXT(h, "Worth", "1234.5", LL_NUMERIC, 0);
         LLDEFINEFIELDEXT(h, "Share", lang::decimalComma() ? "0,25" : "0.25", LL_TEXT, 0);
         const std::string pdf = std::string("val-") + c.library + ".pdf";
-        ASSERT_EQ(startPdf(h, LL_PROJECT_LIST, proj, pdf), LL_OK);
-        LLPRINT(h);
-        EXPECT_EQ(LLPRINTFIELDS(h), LL_OK);
-        LLPRINTFIELDSEND(h);
-        ASSERT_EQ(LLPRINTEND(h, 0), LL_OK);
-        std::string words;
-        for (const auto& page : pdfWords(path(pdf)))
-            for (const Word& w : page) words += (words.empty() ? "" : " ") + w.text;
-        EXPECT_EQ(words, c.printed);
+        EXPECT_EQ(printOneLine(h, proj, pdf), c.printed);
         // Evaluated for the program, both keep the point.
         int e = LLEXPRPARSE(h, "Str(Val(\"1,50\") + Val(\"1.50\"), 6, 2)", false);
         ASSERT_GT(e, 0);

@@ -107,6 +107,25 @@ protected:
         LlXSetParameter(h, LL_PARAMETERFLAG_EXPORT, "PDF", "Export.Quiet", "1");
         return LL_OK;
     }
+    // Prints one line of the list project to a quiet PDF and gives the words
+    // printed, in page order; empty (with a failure) when the run fails.
+    std::string printOneLine(int h, const std::string& project, const std::string& pdfName) {
+        if (startPdf(h, LL_PROJECT_LIST, project, pdfName) != LL_OK) {
+            ADD_FAILURE() << "the print of " << project << " did not start";
+            return {};
+        }
+        LLPRINT(h);
+        EXPECT_EQ(LLPRINTFIELDS(h), LL_OK);
+        LLPRINTFIELDSEND(h);
+        if (LLPRINTEND(h, 0) != LL_OK) {
+            ADD_FAILURE() << "the print of " << project << " did not end";
+            return {};
+        }
+        std::string words;
+        for (const auto& page : pdfWords(path(pdfName)))
+            for (const Word& w : page) words += (words.empty() ? "" : " ") + w.text;
+        return words;
+    }
     static std::vector<QWidget*> visibleWindows() {
         std::vector<QWidget*> out;
         for (QWidget* w : QApplication::topLevelWidgets())
