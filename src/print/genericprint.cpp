@@ -29,28 +29,16 @@ namespace {
 
 using xb::Value;
 
-constexpr int kBuffer = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string nulPadded(const std::string& s) {
-    std::string b = s.substr(0, kBuffer);
-    b.resize(kBuffer, '\0');
-    return b;
-}
-
-std::string cutAtNul(const std::string& s) { return s.substr(0, s.find('\0')); }
-
 // The project a print run uses: a name with "*" lets the user choose the
 // file. False when he cancels; the choice's result is in nRet.
 bool projectToPrint(int h, const std::string& cVorlage, Value& nRet, std::string& buffer) {
     buffer = cVorlage;
     if (cVorlage.find('*') == std::string::npos) return true;
-    buffer = nulPadded(cVorlage);
+    buffer = padded(cVorlage);
     nRet = Value(ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")), ll::LL_PROJECT_LIST,
-                                            buffer, kBuffer));
+                                            buffer, kPathBuffer));
     if (int(nRet.num()) == ll::LL_ERR_USER_ABORTED) return false;
-    buffer = cutAtNul(buffer);
+    buffer = unpadded(buffer);
     return true;
 }
 
@@ -214,10 +202,10 @@ void DBAGESTALTEN(const std::string& cVorlage, const Value& nVarBereich, const V
     const int h = job.handle;
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
-    std::string buffer = nulPadded(cVorlage);
+    std::string buffer = padded(cVorlage);
     if (cVorlage.find('*') != std::string::npos &&
         ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")), ll::LL_PROJECT_LIST_NEW,
-                                   buffer, kBuffer) == ll::LL_ERR_USER_ABORTED)
+                                   buffer, kPathBuffer) == ll::LL_ERR_USER_ABORTED)
         return;
     ll::LLDEFINEVARIABLESTART(h);
     ll::LLDEFINEFIELDSTART(h);
@@ -226,7 +214,7 @@ void DBAGESTALTEN(const std::string& cVorlage, const Value& nVarBereich, const V
     ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
     const std::string bn = textOf("DbaBn");
     ll::LLDEFINELAYOUT(h, 0, to1252(bn.empty() ? std::string("Designer") : bn + " gestalten"), ll::LL_PROJECT_LIST,
-                       cutAtNul(buffer));
+                       unpadded(buffer));
 }
 
 void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabewahl,
@@ -412,10 +400,10 @@ bool TXAGESTALTEN(const std::string& cVorlage) {
     const int h = job.handle;
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
-    std::string buffer = nulPadded(cVorlage);
+    std::string buffer = padded(cVorlage);
     if (cVorlage.find('*') != std::string::npos &&
         ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")), ll::LL_PROJECT_LIST_NEW,
-                                   buffer, kBuffer) == ll::LL_ERR_USER_ABORTED)
+                                   buffer, kPathBuffer) == ll::LL_ERR_USER_ABORTED)
         return false;
     ll::LLDEFINEVARIABLESTART(h);
     ll::LLDEFINEFIELDSTART(h);
@@ -423,7 +411,7 @@ bool TXAGESTALTEN(const std::string& cVorlage) {
     txaFields().define(true);
     ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
     const std::string bn = textOf("TxaBn");
-    const std::string file = cutAtNul(buffer);
+    const std::string file = unpadded(buffer);
     ll::LLDEFINELAYOUT(h, 0, to1252(bn.empty() ? std::string("Designer") : bn + " gestalten"), ll::LL_PROJECT_LIST,
                        file);
     return exists(file);

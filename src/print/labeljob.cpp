@@ -35,18 +35,6 @@ namespace {
 
 using xb::Value;
 
-constexpr int kBuffer = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string nulPadded(const std::string& s) {
-    std::string b = s.substr(0, kBuffer);
-    b.resize(kBuffer, '\0');
-    return b;
-}
-
-std::string cutAtNul(const std::string& s) { return s.substr(0, s.find('\0')); }
-
 bool fileThere(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(dbe::resolveFile(path), ec);
@@ -173,18 +161,18 @@ void DbEGestalten(VykEtikett& o) {
         const int h = job.handle;
         ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
         ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
-        std::string buffer = nulPadded(o.cVorlage);
+        std::string buffer = padded(o.cVorlage);
         const bool mask = o.cVorlage.find('*') != std::string::npos;
         if (!mask ||
             ll::LLSELECTFILEDLGTITLEEX(h, o.hWnd, to1252(xb::T("Etiketten-Druckvorlage öffnen")),
-                                       ll::LL_PROJECT_LABEL_NEW, buffer, kBuffer) != ll::LL_ERR_USER_ABORTED) {
+                                       ll::LL_PROJECT_LABEL_NEW, buffer, kPathBuffer) != ll::LL_ERR_USER_ABORTED) {
             ll::LLDEFINEVARIABLESTART(h);
             ll::LLDEFINEFIELDSTART(h);
             Declarations decl(o, job.scope());
             decl.evaluate();
             decl.define();
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
-            ll::LLDEFINELAYOUT(h, o.hWnd, to1252(title), ll::LL_PROJECT_LABEL, cutAtNul(buffer));
+            ll::LLDEFINELAYOUT(h, o.hWnd, to1252(title), ll::LL_PROJECT_LABEL, unpadded(buffer));
         }
     }
     if (focus && gui::isLive(focus)) gui::SetAppFocus(focus);
@@ -204,11 +192,11 @@ void DbEDruck(VykEtikett& o) {
     auto ret = [&] { return int(nRet.num()); };
     ll::LLDEFINEVARIABLESTART(h);
     if (o.cVorlage.find('*') != std::string::npos) {
-        buffer = nulPadded(o.cVorlage);
+        buffer = padded(o.cVorlage);
         nRet = Value(ll::LLSELECTFILEDLGTITLEEX(h, o.hWnd, to1252(xb::T("Etiketten-Vorlage öffnen")),
-                                                ll::LL_PROJECT_LABEL, buffer, kBuffer));
+                                                ll::LL_PROJECT_LABEL, buffer, kPathBuffer));
         if (ret() == ll::LL_ERR_USER_ABORTED) return;
-        buffer = cutAtNul(buffer);
+        buffer = unpadded(buffer);
     }
     const Declarations decl(o, job.scope());
     decl.evaluate();

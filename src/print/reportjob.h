@@ -1,7 +1,7 @@
 #pragma once
 // What every report and list job does around the report generator: the job
-// itself, the project fetched into the user directory and the design stored
-// back.
+// itself, the project fetched into the user directory, the design stored
+// back, and the texts and path buffers the generator takes.
 #include <optional>
 #include <string>
 
@@ -25,6 +25,16 @@ public:
 private:
     xb::PrivateScope scope_;
 };
+
+// The length of the path buffers the generator's file dialogs fill.
+constexpr int kPathBuffer = 255;
+
+// A text of this program's code page as the generator takes it (1252).
+std::string to1252(const std::string& cp850);
+// The path in a NUL-filled buffer of kPathBuffer characters (cut to fit).
+std::string padded(const std::string& path);
+// The path a buffer holds (up to its first NUL).
+std::string unpadded(const std::string& buffer);
 
 // The project in the user directory: the store's copy, else the shipped
 // default. Returns VCTRL's result, which a store-back after a design needs.

@@ -10,7 +10,6 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
-#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
@@ -28,16 +27,6 @@ namespace pyx::reports {
 namespace {
 
 using xb::Value;
-
-constexpr int kPathLen = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string padded(const std::string& path) {
-    std::string s = path.substr(0, kPathLen);
-    s.resize(kPathLen, '\0');
-    return s;
-}
 
 void declare(bool fields, const DataDef& d) {
     DEFINEDATA(fields, namesOf(d), typesOf(d), int(d.size()));
