@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 
 #include "common/confirm.h"
 #include "common/filenames.h"
@@ -18,6 +17,7 @@
 #include "print/reportjob.h"
 #include "print/copies.h"
 #include "print/definedata.h"
+#include "print/files.h"
 #include "system/winsvc.h"
 #include "tables/dirs.h"
 #include "tables/relations.h"
@@ -45,11 +45,6 @@ bool projectToPrint(int h, const std::string& cVorlage, Value& nRet, std::string
 std::string textOf(const std::string& name) {
     Value v;
     return xb::getVariable(name, v) && v.isText() ? v.str() : std::string();
-}
-
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(dbe::resolveFile(path), ec);
 }
 
 bool holds(const Value& v, bool dflt) { return v.isLogical() ? v.logical() : dflt; }
@@ -323,7 +318,7 @@ int DBAUSGABE(const DbaArgs& a) {
     int result = 0;
     bool designed = false;
     const bool mask = a.cVorlage.find('*') != std::string::npos;
-    if (!mask && !exists(a.cVorlage)) {
+    if (!mask && !print::fileExists(a.cVorlage)) {
         if (a.lGestaltbar) {
             DBAGESTALTEN(a.cVorlage, a.nVarBereich, a.nKopien, aWechBed);
             designed = true;
@@ -365,7 +360,7 @@ int ZDBAUSGABE(DbaArgs a) {
     const int r = DBAUSGABE(a);
     // A designer closed without saving leaves no file: an empty project in
     // the store would reach every workstation.
-    if (r == 1 && exists(c_UsrP + id)) VSAVE(id, kept, c_UsrP + id);
+    if (r == 1 && print::fileExists(c_UsrP + id)) VSAVE(id, kept, c_UsrP + id);
     return r;
 }
 
@@ -414,7 +409,7 @@ bool TXAGESTALTEN(const std::string& cVorlage) {
     const std::string file = unpadded(buffer);
     ll::LLDEFINELAYOUT(h, 0, to1252(bn.empty() ? std::string("Designer") : bn + " gestalten"), ll::LL_PROJECT_LIST,
                        file);
-    return exists(file);
+    return print::fileExists(file);
 }
 
 void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::string& cDruckbedingung,
@@ -513,7 +508,7 @@ int TXTAUSGABE(const TxaArgs& a) {
     int result = 0;
     bool designed = false;
     const bool mask = a.cVorlage.find('*') != std::string::npos;
-    if (!mask && !exists(a.cVorlage)) {
+    if (!mask && !print::fileExists(a.cVorlage)) {
         if (a.lGestaltbar)
             designed = TXAGESTALTEN(a.cVorlage);
         else

@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/confirm.h"
 #include "common/filenames.h"
@@ -20,6 +17,7 @@
 #include "print/reportjob.h"
 #include "print/copies.h"
 #include "print/definedata.h"
+#include "print/files.h"
 #include "print/filestore.h"
 #include "print/genericprint.h"
 #include "print/storeutil.h"
@@ -34,28 +32,6 @@ namespace pyx {
 namespace {
 
 using xb::Value;
-
-bool fileThere(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(dbe::resolveFile(path), ec);
-}
-
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(dbe::resolveFile(path), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
-bool writeWhole(const std::string& path, const std::string& content) {
-    std::ofstream out(dbe::newFileName(path), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), std::streamsize(content.size()));
-    out.close();
-    return bool(out);
-}
 
 // A condition of the caller, "" meaning always; compiled in the sandbox of
 // stored expressions.
@@ -255,7 +231,7 @@ int DBETIKETT(VykEtikett& o) {
                      !(*o.acBtnTxt.arr())[0].str().empty();
     if (o.cVorlage.empty()) return 1;
     int result = 0;
-    if (o.cVorlage.find('*') == std::string::npos && !fileThere(o.cVorlage)) {
+    if (o.cVorlage.find('*') == std::string::npos && !print::fileExists(o.cVorlage)) {
         if (o.lGestaltbar)
             DbEGestalten(o);
         else
@@ -327,7 +303,7 @@ namespace {
 // the template elsewhere finds it in the store.
 void storeLocalDesign(const std::string& id) {
     std::string content;
-    if (!readWhole(c_UsrP + id, content) || content.empty()) return;
+    if (!print::readWhole(c_UsrP + id, content) || content.empty()) return;
     std::string stored;
     if (IN_READ(id, stored) != 1) return;
     const std::string stamp = LLVERSION(content);
