@@ -459,17 +459,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     ud.ordSetFocus(order);
     dbe::DBSELECTAREA(UD_);
     if (!job) return TblResult::NoData;
-    if (!startFailed) {
-        if (list) {
-            nRet = ll::LLPRINTFIELDSEND(h);
-            while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-        }
-        ll::LLPRINTEND(h, 0);
-        if (nRet == ll::LL_OK && lVorschau) {
-            ll::LLPREVIEWDISPLAY(h, padded(path), TMPPFAD(), 0);
-            ll::LLPREVIEWDELETEFILES(h, padded(path), TMPPFAD());
-        }
-    }
+    if (!startFailed) job->finish(nRet, {.project = padded(path), .preview = lVorschau, .table = list});
     return TblResult::Printed;
 }
 

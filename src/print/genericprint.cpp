@@ -282,14 +282,7 @@ void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabe
             nRet = Value(ll::LLPRINTFIELDS(h));
         }
     }
-    do {
-        nRet = Value(ll::LLPRINTFIELDSEND(h));
-    } while (ret() == ll::LL_WRN_REPEAT_DATA);
-    ll::LLPRINTEND(h, 0);
-    if (ret() == ll::LL_OK && preview) {
-        ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-    }
+    nRet = Value(job.finish(ret(), {.project = buffer, .preview = preview}));
 }
 
 int DBAUSGABE(const DbaArgs& a) {
@@ -483,14 +476,7 @@ void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::st
             nRet = Value(ll::LLPRINTFIELDS(h));
         }
     }
-    do {
-        nRet = Value(ll::LLPRINTFIELDSEND(h));
-    } while (ret() == ll::LL_WRN_REPEAT_DATA);
-    ll::LLPRINTEND(h, 0);
-    if (ret() == ll::LL_OK && preview) {
-        ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-    }
+    nRet = Value(job.finish(ret(), {.project = buffer, .preview = preview}));
 }
 
 int TXTAUSGABE(const TxaArgs& a) {

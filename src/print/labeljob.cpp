@@ -215,11 +215,7 @@ void DbEDruck(VykEtikett& o) {
         }
         o.skip(false);
     }
-    ll::LLPRINTEND(h, 0);
-    if (ret() == ll::LL_OK && o.lVorschau) {
-        ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), o.hWnd);
-        ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-    }
+    job.finish(ret(), {.project = buffer, .preview = o.lVorschau, .table = false, .window = o.hWnd});
 }
 
 // ---- Choice ------------------------------------------------------------------------------

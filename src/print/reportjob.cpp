@@ -7,6 +7,7 @@
 #include "platform/report/ll.h"
 #include "platform/xbase/codepage.h"
 #include "print/copies.h"
+#include "system/winsvc.h"
 #include "tables/dirs.h"
 
 namespace pyx {
@@ -25,6 +26,19 @@ ReportJob::ReportJob(bool listJob, bool option10) {
 ReportJob::~ReportJob() {
     ll::LLJOBCLOSE(handle);
     ll::LLMODULEEXIT();
+}
+
+int ReportJob::finish(int result, const RunEnd& end) {
+    if (end.table) {
+        result = ll::LLPRINTFIELDSEND(handle);
+        while (result == ll::LL_WRN_REPEAT_DATA) result = ll::LLPRINTFIELDSEND(handle);
+    }
+    ll::LLPRINTEND(handle, 0);
+    if (result == ll::LL_OK && end.preview) {
+        ll::LLPREVIEWDISPLAY(handle, end.project, TMPPFAD(), end.window);
+        ll::LLPREVIEWDELETEFILES(handle, end.project, TMPPFAD());
+    }
+    return result;
 }
 
 std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }

@@ -22,6 +22,20 @@ public:
     xb::PrivateScope& scope() { return scope_; }
     int handle = 0;
 
+    // How a print run ends.
+    struct RunEnd {
+        std::string project;   // the file printed, as the run's start was given it
+        bool preview = false;  // the run goes to a preview, shown at the end
+        bool table = true;     // a list's table is ended first; a label run has none
+        int window = 0;        // the window the preview belongs to
+    };
+    // The tail of every print run: the table ended (asked again while the
+    // generator has data to repeat), the print ended, and when the last
+    // result is LL_OK and the run asked for a preview, the preview shown and
+    // its files deleted. Returns that last result: the table end's, or the
+    // run's own result when there is no table.
+    int finish(int result, const RunEnd& end);
+
 private:
     xb::PrivateScope scope_;
 };

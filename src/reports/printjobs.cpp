@@ -199,13 +199,7 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
         ll::LLPRINTEND(h, 0);
         return false;
     }
-    nRet = ll::LLPRINTFIELDSEND(h);
-    while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-    ll::LLPRINTEND(h, 0);
-    if (nRet == ll::LL_OK) {
-        ll::LLPREVIEWDISPLAY(h, path, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, path, TMPPFAD());
-    }
+    job->finish(nRet, {.project = path, .preview = true});
     return true;
 }
 

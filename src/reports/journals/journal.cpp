@@ -425,15 +425,8 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
         ud.skip(1);
     }
     const bool opened = bool(job);
-    if (job && !chooserCancelled) {
-        nRet = ll::LLPRINTFIELDSEND(h);
-        while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-        ll::LLPRINTEND(h, 0);
-        if (nRet == ll::LL_OK && lPreview && !userCond.failed() && !subjCond.failed()) {
-            ll::LLPREVIEWDISPLAY(h, selection, TMPPFAD(), 0);
-            ll::LLPREVIEWDELETEFILES(h, selection, TMPPFAD());
-        }
-    }
+    if (job && !chooserCancelled)
+        job->finish(nRet, {.project = selection, .preview = lPreview && !userCond.failed() && !subjCond.failed()});
     job.reset();
     if (focus) gui::SetAppFocus(focus);
     if (nBI > 0) BI_USE(false, {.nArea = nBI});

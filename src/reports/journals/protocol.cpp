@@ -325,13 +325,7 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
     }
     if (!found && !selection.failed()) INFO(oDlg, HKEXT(llr("LW01MP11_I")), llr("IC_KEINEDATEN"));
     if (job) {
-        nRet = ll::LLPRINTFIELDSEND(h);
-        while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-        ll::LLPRINTEND(h, 0);
-        if (nRet == ll::LL_OK && lPreview && !selection.failed()) {
-            ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), 0);
-            ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-        }
+        job->finish(nRet, {.project = buffer, .preview = lPreview && !selection.failed()});
         job.reset();
     }
     // The main window relies on UD standing where it stood.

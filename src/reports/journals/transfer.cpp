@@ -337,13 +337,7 @@ void KulDrucken(bool lPreview, bool lChoose) {
                     nRet = ll::LLPRINTFIELDS(h);
                 }
             }
-            nRet = ll::LLPRINTFIELDSEND(h);
-            while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-            ll::LLPRINTEND(h, 0);
-            if (nRet == ll::LL_OK && lPreview) {
-                ll::LLPREVIEWDISPLAY(h, path, TMPPFAD(), 0);
-                ll::LLPREVIEWDELETEFILES(h, path, TMPPFAD());
-            }
+            job.finish(nRet, {.project = path, .preview = lPreview});
         }
     }
     closeTk();

@@ -233,14 +233,7 @@ void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSe
             ret = ll::LLPRINTFIELDS(h);
         }
     }
-    ret = ll::LLPRINTFIELDSEND(h);
-    while (ret == ll::LL_WRN_REPEAT_DATA) ret = ll::LLPRINTFIELDSEND(h);
-    ll::LLPRINTEND(h, 0);
-    nRet = Value(double(ret));
-    if (ret == ll::LL_OK && lPreview) {
-        ll::LLPREVIEWDISPLAY(h, select, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, select, TMPPFAD());
-    }
+    nRet = Value(double(job.finish(ret, {.project = select, .preview = lPreview})));
 }
 
 }  // namespace pyx::reports::project
