@@ -43,16 +43,6 @@ namespace {
 
 using xb::Value;
 
-constexpr int kPathLen = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-std::string padded(const std::string& path) {
-    std::string s = path.substr(0, kPathLen);
-    s.resize(kPathLen, '\0');
-    return s;
-}
-std::string unpadded(const std::string& s) { return s.substr(0, s.find('\0')); }
-
 void declare(bool fields, const TblRows& rows) {
     std::vector<std::string> names, types;
     for (const auto& [n, t] : rows) {
@@ -370,8 +360,8 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
         job = std::make_unique<ReportJob>(true);
         h = job->handle;
         if (lDateiWahl) {
-            std::string buffer(kPathLen, '\0');
-            if (ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), kind, buffer, kPathLen) ==
+            std::string buffer(kPathBuffer, '\0');
+            if (ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), kind, buffer, kPathBuffer) ==
                 ll::LL_ERR_USER_ABORTED)
                 return false;
             path = unpadded(buffer);
@@ -469,17 +459,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     ud.ordSetFocus(order);
     dbe::DBSELECTAREA(UD_);
     if (!job) return TblResult::NoData;
-    if (!startFailed) {
-        if (list) {
-            nRet = ll::LLPRINTFIELDSEND(h);
-            while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-        }
-        ll::LLPRINTEND(h, 0);
-        if (nRet == ll::LL_OK && lVorschau) {
-            ll::LLPREVIEWDISPLAY(h, padded(path), TMPPFAD(), 0);
-            ll::LLPREVIEWDELETEFILES(h, padded(path), TMPPFAD());
-        }
-    }
+    if (!startFailed) job->finish(nRet, {.project = padded(path), .preview = lVorschau, .table = list});
     return TblResult::Printed;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "common/filenames.h"
 #include "common/messages.h"
@@ -12,6 +11,7 @@
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
 #include "platform/xbase/codepage.h"
+#include "print/files.h"
 #include "print/filestore.h"
 #include "print/storeutil.h"
 #include "tables/access.h"
@@ -36,23 +36,6 @@ bool seekVc(const std::string& id, const std::string& workstation) {
     return seekRow(host + padTo(want, size_t(kStoreIdWidth)), [&] {
         return dbe::fieldGet("ArbPlatz").str() == host && rtrim(dbe::fieldGet("IID").str()) == want;
     });
-}
-
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(dbe::resolveFile(path), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
-bool writeWhole(const std::string& path, const std::string& content) {
-    std::ofstream out(dbe::newFileName(path), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), std::streamsize(content.size()));
-    out.close();
-    return bool(out);
 }
 
 bool fileThere(const std::string& path) {

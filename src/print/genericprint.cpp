@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 
 #include "common/confirm.h"
 #include "common/filenames.h"
@@ -18,6 +17,7 @@
 #include "print/reportjob.h"
 #include "print/copies.h"
 #include "print/definedata.h"
+#include "print/files.h"
 #include "system/winsvc.h"
 #include "tables/dirs.h"
 #include "tables/relations.h"
@@ -29,39 +29,22 @@ namespace {
 
 using xb::Value;
 
-constexpr int kBuffer = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string nulPadded(const std::string& s) {
-    std::string b = s.substr(0, kBuffer);
-    b.resize(kBuffer, '\0');
-    return b;
-}
-
-std::string cutAtNul(const std::string& s) { return s.substr(0, s.find('\0')); }
-
 // The project a print run uses: a name with "*" lets the user choose the
 // file. False when he cancels; the choice's result is in nRet.
 bool projectToPrint(int h, const std::string& cVorlage, Value& nRet, std::string& buffer) {
     buffer = cVorlage;
     if (cVorlage.find('*') == std::string::npos) return true;
-    buffer = nulPadded(cVorlage);
+    buffer = padded(cVorlage);
     nRet = Value(ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")), ll::LL_PROJECT_LIST,
-                                            buffer, kBuffer));
+                                            buffer, kPathBuffer));
     if (int(nRet.num()) == ll::LL_ERR_USER_ABORTED) return false;
-    buffer = cutAtNul(buffer);
+    buffer = unpadded(buffer);
     return true;
 }
 
 std::string textOf(const std::string& name) {
     Value v;
     return xb::getVariable(name, v) && v.isText() ? v.str() : std::string();
-}
-
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(dbe::resolveFile(path), ec);
 }
 
 bool holds(const Value& v, bool dflt) { return v.isLogical() ? v.logical() : dflt; }
@@ -214,10 +197,10 @@ void DBAGESTALTEN(const std::string& cVorlage, const Value& nVarBereich, const V
     const int h = job.handle;
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
-    std::string buffer = nulPadded(cVorlage);
+    std::string buffer = padded(cVorlage);
     if (cVorlage.find('*') != std::string::npos &&
         ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")), ll::LL_PROJECT_LIST_NEW,
-                                   buffer, kBuffer) == ll::LL_ERR_USER_ABORTED)
+                                   buffer, kPathBuffer) == ll::LL_ERR_USER_ABORTED)
         return;
     ll::LLDEFINEVARIABLESTART(h);
     ll::LLDEFINEFIELDSTART(h);
@@ -226,7 +209,7 @@ void DBAGESTALTEN(const std::string& cVorlage, const Value& nVarBereich, const V
     ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
     const std::string bn = textOf("DbaBn");
     ll::LLDEFINELAYOUT(h, 0, to1252(bn.empty() ? std::string("Designer") : bn + " gestalten"), ll::LL_PROJECT_LIST,
-                       cutAtNul(buffer));
+                       unpadded(buffer));
 }
 
 void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabewahl,
@@ -299,14 +282,7 @@ void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabe
             nRet = Value(ll::LLPRINTFIELDS(h));
         }
     }
-    do {
-        nRet = Value(ll::LLPRINTFIELDSEND(h));
-    } while (ret() == ll::LL_WRN_REPEAT_DATA);
-    ll::LLPRINTEND(h, 0);
-    if (ret() == ll::LL_OK && preview) {
-        ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-    }
+    nRet = Value(job.finish(ret(), {.project = buffer, .preview = preview}));
 }
 
 int DBAUSGABE(const DbaArgs& a) {
@@ -335,7 +311,7 @@ int DBAUSGABE(const DbaArgs& a) {
     int result = 0;
     bool designed = false;
     const bool mask = a.cVorlage.find('*') != std::string::npos;
-    if (!mask && !exists(a.cVorlage)) {
+    if (!mask && !print::fileExists(a.cVorlage)) {
         if (a.lGestaltbar) {
             DBAGESTALTEN(a.cVorlage, a.nVarBereich, a.nKopien, aWechBed);
             designed = true;
@@ -377,7 +353,7 @@ int ZDBAUSGABE(DbaArgs a) {
     const int r = DBAUSGABE(a);
     // A designer closed without saving leaves no file: an empty project in
     // the store would reach every workstation.
-    if (r == 1 && exists(c_UsrP + id)) VSAVE(id, kept, c_UsrP + id);
+    if (r == 1 && print::fileExists(c_UsrP + id)) VSAVE(id, kept, c_UsrP + id);
     return r;
 }
 
@@ -412,10 +388,10 @@ bool TXAGESTALTEN(const std::string& cVorlage) {
     const int h = job.handle;
     ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
     ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
-    std::string buffer = nulPadded(cVorlage);
+    std::string buffer = padded(cVorlage);
     if (cVorlage.find('*') != std::string::npos &&
         ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(xb::T("Listen-Definitionsdatei öffnen")), ll::LL_PROJECT_LIST_NEW,
-                                   buffer, kBuffer) == ll::LL_ERR_USER_ABORTED)
+                                   buffer, kPathBuffer) == ll::LL_ERR_USER_ABORTED)
         return false;
     ll::LLDEFINEVARIABLESTART(h);
     ll::LLDEFINEFIELDSTART(h);
@@ -423,10 +399,10 @@ bool TXAGESTALTEN(const std::string& cVorlage) {
     txaFields().define(true);
     ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
     const std::string bn = textOf("TxaBn");
-    const std::string file = cutAtNul(buffer);
+    const std::string file = unpadded(buffer);
     ll::LLDEFINELAYOUT(h, 0, to1252(bn.empty() ? std::string("Designer") : bn + " gestalten"), ll::LL_PROJECT_LIST,
                        file);
-    return exists(file);
+    return print::fileExists(file);
 }
 
 void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::string& cDruckbedingung,
@@ -500,14 +476,7 @@ void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::st
             nRet = Value(ll::LLPRINTFIELDS(h));
         }
     }
-    do {
-        nRet = Value(ll::LLPRINTFIELDSEND(h));
-    } while (ret() == ll::LL_WRN_REPEAT_DATA);
-    ll::LLPRINTEND(h, 0);
-    if (ret() == ll::LL_OK && preview) {
-        ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-    }
+    nRet = Value(job.finish(ret(), {.project = buffer, .preview = preview}));
 }
 
 int TXTAUSGABE(const TxaArgs& a) {
@@ -525,7 +494,7 @@ int TXTAUSGABE(const TxaArgs& a) {
     int result = 0;
     bool designed = false;
     const bool mask = a.cVorlage.find('*') != std::string::npos;
-    if (!mask && !exists(a.cVorlage)) {
+    if (!mask && !print::fileExists(a.cVorlage)) {
         if (a.lGestaltbar)
             designed = TXAGESTALTEN(a.cVorlage);
         else

@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/confirm.h"
 #include "common/filenames.h"
@@ -20,6 +17,7 @@
 #include "print/reportjob.h"
 #include "print/copies.h"
 #include "print/definedata.h"
+#include "print/files.h"
 #include "print/filestore.h"
 #include "print/genericprint.h"
 #include "print/storeutil.h"
@@ -34,40 +32,6 @@ namespace pyx {
 namespace {
 
 using xb::Value;
-
-constexpr int kBuffer = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string nulPadded(const std::string& s) {
-    std::string b = s.substr(0, kBuffer);
-    b.resize(kBuffer, '\0');
-    return b;
-}
-
-std::string cutAtNul(const std::string& s) { return s.substr(0, s.find('\0')); }
-
-bool fileThere(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(dbe::resolveFile(path), ec);
-}
-
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(dbe::resolveFile(path), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
-bool writeWhole(const std::string& path, const std::string& content) {
-    std::ofstream out(dbe::newFileName(path), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), std::streamsize(content.size()));
-    out.close();
-    return bool(out);
-}
 
 // A condition of the caller, "" meaning always; compiled in the sandbox of
 // stored expressions.
@@ -173,18 +137,18 @@ void DbEGestalten(VykEtikett& o) {
         const int h = job.handle;
         ll::LLSETOPTION(h, ll::LL_OPTION_20, 1);
         ll::LLSETOPTION(h, ll::LL_OPTION_10, 1);
-        std::string buffer = nulPadded(o.cVorlage);
+        std::string buffer = padded(o.cVorlage);
         const bool mask = o.cVorlage.find('*') != std::string::npos;
         if (!mask ||
             ll::LLSELECTFILEDLGTITLEEX(h, o.hWnd, to1252(xb::T("Etiketten-Druckvorlage öffnen")),
-                                       ll::LL_PROJECT_LABEL_NEW, buffer, kBuffer) != ll::LL_ERR_USER_ABORTED) {
+                                       ll::LL_PROJECT_LABEL_NEW, buffer, kPathBuffer) != ll::LL_ERR_USER_ABORTED) {
             ll::LLDEFINEVARIABLESTART(h);
             ll::LLDEFINEFIELDSTART(h);
             Declarations decl(o, job.scope());
             decl.evaluate();
             decl.define();
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
-            ll::LLDEFINELAYOUT(h, o.hWnd, to1252(title), ll::LL_PROJECT_LABEL, cutAtNul(buffer));
+            ll::LLDEFINELAYOUT(h, o.hWnd, to1252(title), ll::LL_PROJECT_LABEL, unpadded(buffer));
         }
     }
     if (focus && gui::isLive(focus)) gui::SetAppFocus(focus);
@@ -204,11 +168,11 @@ void DbEDruck(VykEtikett& o) {
     auto ret = [&] { return int(nRet.num()); };
     ll::LLDEFINEVARIABLESTART(h);
     if (o.cVorlage.find('*') != std::string::npos) {
-        buffer = nulPadded(o.cVorlage);
+        buffer = padded(o.cVorlage);
         nRet = Value(ll::LLSELECTFILEDLGTITLEEX(h, o.hWnd, to1252(xb::T("Etiketten-Vorlage öffnen")),
-                                                ll::LL_PROJECT_LABEL, buffer, kBuffer));
+                                                ll::LL_PROJECT_LABEL, buffer, kPathBuffer));
         if (ret() == ll::LL_ERR_USER_ABORTED) return;
-        buffer = cutAtNul(buffer);
+        buffer = unpadded(buffer);
     }
     const Declarations decl(o, job.scope());
     decl.evaluate();
@@ -251,11 +215,7 @@ void DbEDruck(VykEtikett& o) {
         }
         o.skip(false);
     }
-    ll::LLPRINTEND(h, 0);
-    if (ret() == ll::LL_OK && o.lVorschau) {
-        ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), o.hWnd);
-        ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-    }
+    job.finish(ret(), {.project = buffer, .preview = o.lVorschau, .table = false, .window = o.hWnd});
 }
 
 // ---- Choice ------------------------------------------------------------------------------
@@ -267,7 +227,7 @@ int DBETIKETT(VykEtikett& o) {
                      !(*o.acBtnTxt.arr())[0].str().empty();
     if (o.cVorlage.empty()) return 1;
     int result = 0;
-    if (o.cVorlage.find('*') == std::string::npos && !fileThere(o.cVorlage)) {
+    if (o.cVorlage.find('*') == std::string::npos && !print::fileExists(o.cVorlage)) {
         if (o.lGestaltbar)
             DbEGestalten(o);
         else
@@ -339,7 +299,7 @@ namespace {
 // the template elsewhere finds it in the store.
 void storeLocalDesign(const std::string& id) {
     std::string content;
-    if (!readWhole(c_UsrP + id, content) || content.empty()) return;
+    if (!print::readWhole(c_UsrP + id, content) || content.empty()) return;
     std::string stored;
     if (IN_READ(id, stored) != 1) return;
     const std::string stamp = LLVERSION(content);

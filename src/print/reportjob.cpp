@@ -7,6 +7,7 @@
 #include "platform/report/ll.h"
 #include "platform/xbase/codepage.h"
 #include "print/copies.h"
+#include "system/winsvc.h"
 #include "tables/dirs.h"
 
 namespace pyx {
@@ -27,6 +28,29 @@ ReportJob::~ReportJob() {
     ll::LLMODULEEXIT();
 }
 
+int ReportJob::finish(int result, const RunEnd& end) {
+    if (end.table) {
+        result = ll::LLPRINTFIELDSEND(handle);
+        while (result == ll::LL_WRN_REPEAT_DATA) result = ll::LLPRINTFIELDSEND(handle);
+    }
+    ll::LLPRINTEND(handle, 0);
+    if (result == ll::LL_OK && end.preview) {
+        ll::LLPREVIEWDISPLAY(handle, end.project, TMPPFAD(), end.window);
+        ll::LLPREVIEWDELETEFILES(handle, end.project, TMPPFAD());
+    }
+    return result;
+}
+
+std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
+
+std::string padded(const std::string& path) {
+    std::string s = path.substr(0, kPathBuffer);
+    s.resize(kPathBuffer, '\0');
+    return s;
+}
+
+std::string unpadded(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
+
 std::string fetchProject(const std::string& file) {
     const std::string version = VCTRL(file);
     ll::llCopyDefaultProject(c_UsrP + file);
@@ -41,10 +65,8 @@ std::optional<std::string> fileContent(const std::string& path) {
 
 void designProject(int handle, int kind, const std::string& file, const std::string& version) {
     const std::string path = c_UsrP + file;
-    std::string buffer = path.substr(0, 255);
-    buffer.resize(255, '\0');
     const std::optional<std::string> before = fileContent(path);
-    ll::LLDEFINELAYOUT(handle, 0, xb::cp850ToCp1252(llr("IC_DESIGN")), kind, buffer);
+    ll::LLDEFINELAYOUT(handle, 0, to1252(llr("IC_DESIGN")), kind, padded(path));
     const std::optional<std::string> after = fileContent(path);
     if (after && after != before) VSAVE(file, version, path);
 }

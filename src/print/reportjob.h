@@ -1,7 +1,7 @@
 #pragma once
 // What every report and list job does around the report generator: the job
-// itself, the project fetched into the user directory and the design stored
-// back.
+// itself, the project fetched into the user directory, the design stored
+// back, and the texts and path buffers the generator takes.
 #include <optional>
 #include <string>
 
@@ -22,9 +22,33 @@ public:
     xb::PrivateScope& scope() { return scope_; }
     int handle = 0;
 
+    // How a print run ends.
+    struct RunEnd {
+        std::string project;   // the file printed, as the run's start was given it
+        bool preview = false;  // the run goes to a preview, shown at the end
+        bool table = true;     // a list's table is ended first; a label run has none
+        int window = 0;        // the window the preview belongs to
+    };
+    // The tail of every print run: the table ended (asked again while the
+    // generator has data to repeat), the print ended, and when the last
+    // result is LL_OK and the run asked for a preview, the preview shown and
+    // its files deleted. Returns that last result: the table end's, or the
+    // run's own result when there is no table.
+    int finish(int result, const RunEnd& end);
+
 private:
     xb::PrivateScope scope_;
 };
+
+// The length of the path buffers the generator's file dialogs fill.
+constexpr int kPathBuffer = 255;
+
+// A text of this program's code page as the generator takes it (1252).
+std::string to1252(const std::string& cp850);
+// The path in a NUL-filled buffer of kPathBuffer characters (cut to fit).
+std::string padded(const std::string& path);
+// The path a buffer holds (up to its first NUL).
+std::string unpadded(const std::string& buffer);
 
 // The project in the user directory: the store's copy, else the shipped
 // default. Returns VCTRL's result, which a store-back after a design needs.

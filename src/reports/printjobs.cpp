@@ -10,7 +10,6 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
-#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
@@ -28,16 +27,6 @@ namespace pyx::reports {
 namespace {
 
 using xb::Value;
-
-constexpr int kPathLen = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string padded(const std::string& path) {
-    std::string s = path.substr(0, kPathLen);
-    s.resize(kPathLen, '\0');
-    return s;
-}
 
 void declare(bool fields, const DataDef& d) {
     DEFINEDATA(fields, namesOf(d), typesOf(d), int(d.size()));
@@ -210,13 +199,7 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
         ll::LLPRINTEND(h, 0);
         return false;
     }
-    nRet = ll::LLPRINTFIELDSEND(h);
-    while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-    ll::LLPRINTEND(h, 0);
-    if (nRet == ll::LL_OK) {
-        ll::LLPREVIEWDISPLAY(h, path, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, path, TMPPFAD());
-    }
+    job->finish(nRet, {.project = path, .preview = true});
     return true;
 }
 

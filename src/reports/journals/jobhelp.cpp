@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "platform/report/ll.h"
-#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "print/copies.h"
@@ -19,16 +18,6 @@
 #include "tables/dirs.h"
 
 namespace pyx::reports::jobs {
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string padded(const std::string& path) {
-    std::string s = path.substr(0, 255);
-    s.resize(255, '\0');
-    return s;
-}
-
-std::string unpadded(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
 
 void storeIfDesigned(const std::string& id, const std::string& version, const std::string& path,
                      const std::optional<std::string>& before) {

@@ -1,9 +1,9 @@
 #pragma once
 // What the journal and list jobs share on the report generator: the job
 // with its handle in the named value hJob, the project fetched into the user
-// directory (the shipped default when the store has none), padded path
-// buffers, declarations from a definition and a guarded store-back after a
-// design.
+// directory (the shipped default when the store has none), declarations
+// from a definition and a guarded store-back after a design. The texts and
+// path buffers of the generator are print/reportjob.h's.
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,10 +15,6 @@
 
 namespace pyx::reports::jobs {
 
-std::string to1252(const std::string& cp850);
-std::string padded(const std::string& path);
-// The path a buffer holds (up to its first NUL).
-std::string unpadded(const std::string& buffer);
 // Stores the project back when the designer changed the file (a file it did
 // not write, or one that is missing, is never stored).
 void storeIfDesigned(const std::string& id, const std::string& version, const std::string& path,

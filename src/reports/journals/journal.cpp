@@ -271,7 +271,7 @@ void BuPGestalten(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, int 
         set("AktKennung", kennung);
         ll::LLSETPRINTERDEFAULTSDIR(job.handle, TMPPFAD());
         const auto was = fileContent(path);
-        ll::LLDEFINELAYOUT(job.handle, 0, jobs::to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, jobs::padded(path));
+        ll::LLDEFINELAYOUT(job.handle, 0, to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, padded(path));
         jobs::storeIfDesigned(file, version, path, was);
     }
     dbe::DBSELECTAREA(before);
@@ -284,8 +284,8 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
     gui::XbpWindow* focus = gui::SetAppFocus();
     RunFieldsScope runFields;
     std::string file = journalProject(nPage);
-    std::string buffer = jobs::padded(c_UsrP + file);
-    std::string selection = jobs::padded(c_UsrP + "*.LST");
+    std::string buffer = padded(c_UsrP + file);
+    std::string selection = padded(c_UsrP + "*.LST");
     xb::PrivateScope scope;
     xb::declarePrivate("nRet", Value(-1.0));
     // No printer: its own message, and no second one from the dialog.
@@ -310,7 +310,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
     std::unique_ptr<ReportJob> job;
     int h = 0, nRet = -1;
     bool cancelled = false, chooserCancelled = false;
-    const std::string progressText = jobs::to1252(llr("IC_FORTSCH"));
+    const std::string progressText = to1252(llr("IC_FORTSCH"));
     // The box repaints and takes its cancel button on every call: it is
     // called when the percentage moves, and every few lines in between.
     int shownPercent = -1, sinceShown = 0;
@@ -354,13 +354,13 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
             job = std::make_unique<ReportJob>(true, true);
             h = job->handle;
             if (lSelectProject) {
-                nRet = ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST,
-                                                  selection, 255);
+                nRet = ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST,
+                                                  selection, kPathBuffer);
                 if (nRet == ll::LL_ERR_USER_ABORTED) {
                     chooserCancelled = true;
                     break;
                 }
-                const std::string chosen = jobs::unpadded(selection);
+                const std::string chosen = unpadded(selection);
                 file = xb::upper(chosen.substr(chosen.find_last_of('/') + 1));
             } else {
                 selection = buffer;
@@ -375,7 +375,7 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
             nRet = ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, selection,
                                            lPreview ? ll::LL_PRINT_PREVIEW : ll::LL_PRINT_NORMAL,
                                            ll::LL_BOXTYPE_CANCEL, 0,
-                                           jobs::to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
+                                           to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
             if (lPreview) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
         } else {
             const JournalDef vars = BUPVARSTR(c, nPage, nUD, cSubjText);
@@ -425,15 +425,8 @@ JournalRun BuPDrucken(gui::XbpWindow* oDlg, const JournalChoices& c, int nPage, 
         ud.skip(1);
     }
     const bool opened = bool(job);
-    if (job && !chooserCancelled) {
-        nRet = ll::LLPRINTFIELDSEND(h);
-        while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-        ll::LLPRINTEND(h, 0);
-        if (nRet == ll::LL_OK && lPreview && !userCond.failed() && !subjCond.failed()) {
-            ll::LLPREVIEWDISPLAY(h, selection, TMPPFAD(), 0);
-            ll::LLPREVIEWDELETEFILES(h, selection, TMPPFAD());
-        }
-    }
+    if (job && !chooserCancelled)
+        job->finish(nRet, {.project = selection, .preview = lPreview && !userCond.failed() && !subjCond.failed()});
     job.reset();
     if (focus) gui::SetAppFocus(focus);
     if (nBI > 0) BI_USE(false, {.nArea = nBI});

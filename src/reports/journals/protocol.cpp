@@ -200,7 +200,7 @@ void IwpStart(XbpWindow* oDlg, const std::string& cUsrSel, const std::optional<s
 
 void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cPeri, const std::string& cFile,
                 XbpWindow* oDlg, double nUsrNr) {
-    std::string buffer(255, '\0');
+    std::string buffer(kPathBuffer, '\0');
     const bool mask = cFile.find('*') != std::string::npos;
     xb::PrivateScope scope;
     xb::declarePrivate("UsrSel", Value(cUsrSel.empty() ? std::string(".t.") : cUsrSel));
@@ -256,14 +256,14 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
                     job = std::make_unique<ReportJob>(true, false);
                     h = job->handle;
                     if (mask) {
-                        buffer = jobs::padded(cFile);
-                        if (ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST,
-                                                       buffer, 255) == ll::LL_ERR_USER_ABORTED) {
+                        buffer = padded(cFile);
+                        if (ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST,
+                                                       buffer, kPathBuffer) == ll::LL_ERR_USER_ABORTED) {
                             job.reset();
                             break;
                         }
                     } else {
-                        buffer = jobs::padded(cFile);
+                        buffer = padded(cFile);
                     }
                     select(udA);
                     jobs::declare(false, users);
@@ -275,7 +275,7 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
                     nRet = ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, buffer,
                                                    lPreview ? ll::LL_PRINT_PREVIEW : ll::LL_PRINT_NORMAL,
                                                    ll::LL_BOXTYPE_CANCEL, 0,
-                                                   jobs::to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
+                                                   to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
                     if (lPreview) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
                     nRet = ll::LLPRINT(h);
                 } else {
@@ -316,7 +316,7 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
         if (job) {
             const std::string next = ud.eof() ? std::string()
                                               : xb::alltrim(ud.get("NAME").str()) + " " + xb::alltrim(ud.get("VORNAME").str());
-            if (ll::LLPRINTSETBOXTEXT(h, jobs::to1252(llr("ANLIDRUCDT_I") + " " + next), jobs::percent(counter, total)) !=
+            if (ll::LLPRINTSETBOXTEXT(h, to1252(llr("ANLIDRUCDT_I") + " " + next), jobs::percent(counter, total)) !=
                 0) {
                 OK(llr("IC_ABBRUCH"), llr("IC_DRUCKABBR"));
                 break;
@@ -325,13 +325,7 @@ void IWPDRUCKEN(const std::string& cUsrSel, bool lPreview, const std::string& cP
     }
     if (!found && !selection.failed()) INFO(oDlg, HKEXT(llr("LW01MP11_I")), llr("IC_KEINEDATEN"));
     if (job) {
-        nRet = ll::LLPRINTFIELDSEND(h);
-        while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-        ll::LLPRINTEND(h, 0);
-        if (nRet == ll::LL_OK && lPreview && !selection.failed()) {
-            ll::LLPREVIEWDISPLAY(h, buffer, TMPPFAD(), 0);
-            ll::LLPREVIEWDELETEFILES(h, buffer, TMPPFAD());
-        }
+        job->finish(nRet, {.project = buffer, .preview = lPreview && !selection.failed()});
         job.reset();
     }
     // The main window relies on UD standing where it stood.
@@ -343,7 +337,7 @@ void IwpGestalten(const std::string& cPeri, const std::string& cProject) {
     const std::string path = c_UsrP + cProject;
     const bool mask = cProject.find('*') != std::string::npos;
     const std::string version = mask ? std::string() : fetchProject(cProject);
-    std::string buffer = jobs::padded(mask ? cProject : path);
+    std::string buffer = padded(mask ? cProject : path);
     const auto before = fileContent(path);
     bool designed = false;
     xb::PrivateScope scope;
@@ -352,7 +346,8 @@ void IwpGestalten(const std::string& cPeri, const std::string& cProject) {
         ReportJob job(true, false);
         const int h = job.handle;
         int r = 0;
-        if (mask) r = ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, buffer, 255);
+        if (mask)
+            r = ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, buffer, kPathBuffer);
         if (r != ll::LL_ERR_USER_ABORTED) {
             ll::LLDEFINEFIELDSTART(h);
             ll::LLDEFINEVARIABLESTART(h);
@@ -373,7 +368,7 @@ void IwpGestalten(const std::string& cPeri, const std::string& cProject) {
                     dbe::DBSELECTAREA(t.ld);
                     jobs::declare(true, structureOf(t.ld));
                     ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
-                    ll::LLDEFINELAYOUT(h, 0, jobs::to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, buffer);
+                    ll::LLDEFINELAYOUT(h, 0, to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, buffer);
                     designed = true;
                 }
             }

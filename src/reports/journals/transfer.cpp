@@ -265,8 +265,8 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
 }
 
 void KulDrucken(bool lPreview, bool lChoose) {
-    std::string mask = jobs::padded(c_UsrP + "KUL*.LST");
-    const std::string standard = jobs::padded(c_UsrP + "KUL.LST");
+    std::string mask = padded(c_UsrP + "KUL*.LST");
+    const std::string standard = padded(c_UsrP + "KUL.LST");
     std::string id = "KUL.LST";
     XbpWindow* focus = SetAppFocus();
     xb::PrivateScope scope;
@@ -301,11 +301,11 @@ void KulDrucken(bool lPreview, bool lChoose) {
         bool go = true;
         std::string path = standard;
         if (lChoose) {
-            nRet = ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, mask, 255);
+            nRet = ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, mask, kPathBuffer);
             if (nRet == ll::LL_ERR_USER_ABORTED) go = false;
             else {
                 path = mask;
-                const std::string chosen = jobs::unpadded(mask);
+                const std::string chosen = unpadded(mask);
                 id = xb::upper(chosen.substr(chosen.find_last_of('/') + 1));
             }
         }
@@ -316,10 +316,10 @@ void KulDrucken(bool lPreview, bool lChoose) {
             declareSums(h, fields);
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
             ll::LLPRINTWITHBOXSTART(h, ll::LL_PROJECT_LIST, path, lPreview ? ll::LL_PRINT_PREVIEW : ll::LL_PRINT_NORMAL,
-                                    ll::LL_BOXTYPE_CANCEL, 0, jobs::to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
+                                    ll::LL_BOXTYPE_CANCEL, 0, to1252(llr(lPreview ? "IC_VORSCHAU" : "IC_DRUCK")));
             if (lPreview) ll::LLPREVIEWSETTEMPPATH(h, TMPPFAD());
             nRet = ll::LLPRINT(h);
-            const std::string progressText = jobs::to1252(llr("IC_FORTSCH"));
+            const std::string progressText = to1252(llr("IC_FORTSCH"));
             dbe::DBSELECTAREA(tk);
             while (nRet == ll::LL_OK && !dbe::Eof()) {
                 declareSums(h, fields);
@@ -337,13 +337,7 @@ void KulDrucken(bool lPreview, bool lChoose) {
                     nRet = ll::LLPRINTFIELDS(h);
                 }
             }
-            nRet = ll::LLPRINTFIELDSEND(h);
-            while (nRet == ll::LL_WRN_REPEAT_DATA) nRet = ll::LLPRINTFIELDSEND(h);
-            ll::LLPRINTEND(h, 0);
-            if (nRet == ll::LL_OK && lPreview) {
-                ll::LLPREVIEWDISPLAY(h, path, TMPPFAD(), 0);
-                ll::LLPREVIEWDELETEFILES(h, path, TMPPFAD());
-            }
+            job.finish(nRet, {.project = path, .preview = lPreview});
         }
     }
     closeTk();
@@ -351,7 +345,7 @@ void KulDrucken(bool lPreview, bool lChoose) {
 }
 
 void KulGestalten() {
-    std::string mask = jobs::padded(c_UsrP + "KUL*.LST");
+    std::string mask = padded(c_UsrP + "KUL*.LST");
     std::string file = sumsFile();
     int area = 0;
     std::string alias;
@@ -363,7 +357,7 @@ void KulGestalten() {
         ReportJob job(true, false);
         const int h = job.handle;
         const int kind = fileContent(path) ? ll::LL_PROJECT_LIST : ll::LL_PROJECT_LIST_NEW;
-        if (ll::LLSELECTFILEDLGTITLEEX(h, 0, jobs::to1252(llr("IC_LISTDEF")), kind, mask, 255) !=
+        if (ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), kind, mask, kPathBuffer) !=
             ll::LL_ERR_USER_ABORTED) {
             ll::LLDEFINEFIELDSTART(h);
             ll::LLDEFINEVARIABLESTART(h);
@@ -381,7 +375,7 @@ void KulGestalten() {
             for (const dbe::FieldSpec& f : dbe::dbStruct()) fields.push_back({f.name, std::string(1, f.type)});
             declareSums(h, fields);
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
-            ll::LLDEFINELAYOUT(h, 0, jobs::to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, mask);
+            ll::LLDEFINELAYOUT(h, 0, to1252(llr("IC_DESIGN")), ll::LL_PROJECT_LIST, mask);
             TK_USE(false, file, area, alias);
             designed = true;
         }

@@ -13,7 +13,6 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
-#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
@@ -29,20 +28,6 @@ namespace pyx::reports::project {
 namespace {
 
 using xb::Value;
-
-constexpr int kPathLen = 255;
-
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
-
-std::string padded(const std::string& path) {
-    std::string s = path.substr(0, kPathLen);
-    s.resize(kPathLen, '\0');
-    return s;
-}
-std::string unpadded(const std::string& buffer) {
-    const size_t nul = buffer.find('\0');
-    return xb::alltrim(nul == std::string::npos ? buffer : buffer.substr(0, nul));
-}
 
 void declare(bool fields, const DataDef& d) { DEFINEDATA(fields, namesOf(d), typesOf(d), int(d.size())); }
 
@@ -197,9 +182,9 @@ void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSe
     const int h = job.handle;
     int ret = -1;
     if (lSelectProject) {
-        ret = ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, select, kPathLen);
+        ret = ll::LLSELECTFILEDLGTITLEEX(h, 0, to1252(llr("IC_LISTDEF")), ll::LL_PROJECT_LIST, select, kPathBuffer);
         if (ret == ll::LL_ERR_USER_ABORTED) return;
-        std::string chosen = unpadded(select);
+        std::string chosen = xb::alltrim(unpadded(select));
         const size_t slash = chosen.find_last_of("/\\");
         file = xb::upper(xb::alltrim(slash == std::string::npos ? chosen : chosen.substr(slash + 1)));
     } else {
@@ -248,14 +233,7 @@ void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSe
             ret = ll::LLPRINTFIELDS(h);
         }
     }
-    ret = ll::LLPRINTFIELDSEND(h);
-    while (ret == ll::LL_WRN_REPEAT_DATA) ret = ll::LLPRINTFIELDSEND(h);
-    ll::LLPRINTEND(h, 0);
-    nRet = Value(double(ret));
-    if (ret == ll::LL_OK && lPreview) {
-        ll::LLPREVIEWDISPLAY(h, select, TMPPFAD(), 0);
-        ll::LLPREVIEWDELETEFILES(h, select, TMPPFAD());
-    }
+    nRet = Value(double(job.finish(ret, {.project = select, .preview = lPreview})));
 }
 
 }  // namespace pyx::reports::project
