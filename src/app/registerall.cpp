@@ -185,6 +185,7 @@ void installProgramHooks() {
         setProgressFactory([](gui::XbpWindow* owner) -> std::unique_ptr<Progress> {
             return std::make_unique<BusyProgress>(owner);
         });
+        setNoticeSink(showNotice);
         setThreadSettingsSource([] {
             ThreadSettings s;
             s.dateFormat = xDtFormat;
