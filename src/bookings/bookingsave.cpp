@@ -5,7 +5,7 @@
 #include "app/bookingdates.h"
 #include "bookings/bookinfo.h"
 #include "bookings/subjectcheck.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

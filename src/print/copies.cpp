@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

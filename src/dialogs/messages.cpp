@@ -1,8 +1,8 @@
-#include "common/messages.h"
+#include "dialogs/messages.h"
 
 #include <vector>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
