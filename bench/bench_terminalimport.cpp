@@ -14,8 +14,8 @@
 #include <string>
 
 #include "admin/terminalimport.h"
-#include "common/filenames.h"
-#include "common/textfiles.h"
+#include "dialogs/filenames.h"
+#include "dialogs/textfiles.h"
 #include "platform/win/heap.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"

@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <string>
 
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 #include "common/sections.h"
 #include "common/texthelp.h"
-#include "common/txtexport.h"
-#include "common/txtimport.h"
+#include "dialogs/txtexport.h"
+#include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "tables/access.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/filenames.h"
-#include "common/txtimport.h"
+#include "dialogs/filenames.h"
+#include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/dates.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/term/term.h"
 #include "platform/xbase/codepage.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/entries.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "common/texts.h"
-#include "common/txtimport.h"
+#include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "admin/options.h"
-#include "common/listbox.h"
+#include "dialogs/listbox.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/rtl.h"

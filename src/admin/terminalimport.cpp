@@ -16,13 +16,13 @@
 #include <mutex>
 
 #include "app/entries.h"
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/sections.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
-#include "common/txtimport.h"
+#include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "app/appsys.h"
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/msgbox.h"
 #include "platform/win/registry.h"

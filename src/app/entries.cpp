@@ -7,7 +7,7 @@
 
 #include "app/mainmenu.h"
 #include "app/mainrefresh.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

@@ -9,7 +9,7 @@
 #include <QPixmap>
 
 #include "app/usercheck.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

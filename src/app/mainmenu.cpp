@@ -10,7 +10,7 @@
 #include "app/mainrefresh.h"
 #include "app/permissions.h"
 #include "app/zlogin.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"

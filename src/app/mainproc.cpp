@@ -23,7 +23,7 @@
 #include "app/registerall.h"
 #include "app/runguard.h"
 #include "common/sections.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "system/monthfiles.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

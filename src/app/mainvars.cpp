@@ -1,7 +1,7 @@
 #include "app/mainvars.h"
 
 #include "app/appsys.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"

@@ -6,7 +6,7 @@
 #include "app/bookingdates.h"
 #include "app/otherdata.h"
 #include "app/subjectrights.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -17,13 +17,13 @@
 #include "app/permissions.h"
 #include "app/zlogin.h"
 #include "common/calendar.h"
-#include "common/dlgkeys.h"
-#include "common/filenames.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/filenames.h"
 #include "common/holidays.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/progress.h"
 #include "common/sections.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "models/register.h"
@@ -185,6 +185,7 @@ void installProgramHooks() {
         setProgressFactory([](gui::XbpWindow* owner) -> std::unique_ptr<Progress> {
             return std::make_unique<BusyProgress>(owner);
         });
+        setNoticeSink(showNotice);
         setThreadSettingsSource([] {
             ThreadSettings s;
             s.dateFormat = xDtFormat;

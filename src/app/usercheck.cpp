@@ -8,7 +8,7 @@
 #include "app/login.h"
 #include "app/otherdata.h"
 #include "app/permissions.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -13,7 +13,7 @@
 #include "app/otherdata.h"
 #include "appointments/engine.h"
 #include "appointments/terminliste.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

@@ -7,12 +7,13 @@
 #include "app/helpcalls.h"
 #include "app/permissions.h"
 #include "app/subjectrights.h"
+#include "appointments/appointmentrules.h"
 #include "appointments/engine.h"
 #include "appointments/termbu.h"
 #include "bookings/bookhelpers.h"
 #include "bookings/subjectsle.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
@@ -167,27 +168,27 @@ void TBU1GENDE(TermB1g* d, XbpWindow* oFocAlt) {
 bool TBU1GSAVE(TermB1g* d, XbpBrowse* oBrowse, bool lNeu_, const std::string& UsrKz_, xb::Date dVon,
                xb::Date dVonA, xb::Date dBis, xb::Date dBisA, const std::string& cBez, const std::string& BetrAlt,
                double nNr) {
-    const bool lVonChg = dVon != dVonA, lBisChg = dBis != dBisA;
-    const std::string bez = xb::upper(xb::alltrim(cBez));
-    if (!lNeu_ && !lVonChg && !lBisChg && bez == BetrAlt) {
+    AppointmentEntry entry{.isNew = lNeu_,
+                           .from = dVon,
+                           .fromBefore = dVonA,
+                           .to = dBis,
+                           .toBefore = dBisA,
+                           .subject = cBez,
+                           .subjectBefore = BetrAlt,
+                           .typed = d->Betreff ? d->Betreff->editBuffer() : cBez,
+                           .fromAllowed = d->lVonReOK,
+                           .toAllowed = d->lBisReOK};
+    if (appointmentUnchanged(entry)) {
         release(d);
         return true;
     }
-    auto refuse = [d](const char* title, const char* key, XbpWindow* focus = nullptr) {
+    auto refuse = [d](const char* title, const std::string& key, XbpWindow* focus = nullptr) {
         OK(llr(title), llr(key), {}, d);
         if (focus) SetAppFocus(focus);
         return false;
     };
-    if (!(dVon <= dBis) || dBis.empty()) return refuse("IC_ERROR", "TBUENDDAT_I");
-    if (dVon.empty() || bez.empty()) return refuse("IC_ERROR", "TBUBETRLE_I", d->Betreff);
-    // The subject saved is the one the subject table stands on: it must be
-    // the one the field names, or a refused check would save another.
-    const std::string typed = d->Betreff ? xb::upper(xb::alltrim(d->Betreff->editBuffer())) : bez;
-    if (typed != bez) return refuse("IC_ERROR", "TBUBETRLE_I", d->Betreff);
-    auto inPeriod = [](xb::Date x) { return x >= PeriADat && (AktPeri || x <= PeriEDat); };
-    const bool vonOK = !lVonChg || (d->lVonReOK && inPeriod(dVon));
-    const bool bisOK = !lBisChg || (d->lBisReOK && inPeriod(dBis));
-    if (!(vonOK && bisOK)) return refuse("IC_ERROR", "TBUDATUNG_I");
+    if (const auto r = appointmentRefusal(entry, {.first = PeriADat, .last = PeriEDat, .current = AktPeri}))
+        return refuse("IC_ERROR", r->key, r->field == AppointmentField::subject ? d->Betreff : nullptr);
 
     dbe::DBSELECTAREA(d->SE_);
     const bool locked = lNeu_ ? ADD_REC(0.5) : (d->lockedRec == dbe::RECNO() || REC_LOCK(0.5));

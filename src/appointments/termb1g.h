@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bookings/subjectcheck.h"
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"

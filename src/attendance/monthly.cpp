@@ -6,7 +6,7 @@
 #include "app/otherdata.h"
 #include "app/permissions.h"
 #include "common/calendar.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "models/daydef.h"
 #include "models/feiertag.h"

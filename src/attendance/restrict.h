@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/gui/browse.h"
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 

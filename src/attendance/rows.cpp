@@ -5,7 +5,7 @@
 #include "app/otherdata.h"
 #include "app/permissions.h"
 #include "common/texts.h"
-#include "common/txtimport.h"
+#include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"

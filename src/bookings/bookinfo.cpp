@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 

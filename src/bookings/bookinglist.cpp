@@ -5,8 +5,9 @@
 #include "app/permissions.h"
 #include "bookings/bookhelpers.h"
 #include "bookings/bookinfo.h"
-#include "common/confirm.h"
-#include "common/messages.h"
+#include "bookings/bookingrules.h"
+#include "dialogs/confirm.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
@@ -141,13 +142,9 @@ int ZBuPos(gui::XbpWindow* oDlg, const std::string& cUKz, const std::string& cTi
                                         xb::Value(9), oDlg);
             const int button = r.isNum() ? int(r.num()) : 0;
             if (button == 1) {
-                const xb::Date day = AktPeri ? xb::clock().today() : PeriEDat;
+                const xb::Date day = firstBookingDay();
                 dbe::DBSELECTAREA(area);
-                if (ERZEUGZE(STDSATZ(xb::Value(UD_), day))) {
-                    dbe::fieldPut("A", xb::Value(cUKz + DCOD(day) + "  "));
-                    DBCU();
-                    result = 2;
-                }
+                if (createFirstBooking(cUKz, UD_, day)) result = 2;
             } else if (button == 3) {
                 result = -1;
             }

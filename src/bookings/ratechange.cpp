@@ -1,7 +1,7 @@
 #include "bookings/ratechange.h"
 
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bookings/split.h"
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 

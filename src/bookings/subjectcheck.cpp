@@ -7,7 +7,7 @@
 #include "app/mainvars.h"
 #include "app/permissions.h"
 #include "app/subjectrights.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

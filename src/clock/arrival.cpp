@@ -8,7 +8,7 @@
 #include "app/subjectrights.h"
 #include "bookings/subjectcheck.h"
 #include "bookings/subjectsle.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

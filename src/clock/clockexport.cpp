@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "app/mainvars.h"
-#include "common/filenames.h"
-#include "common/textfiles.h"
+#include "dialogs/filenames.h"
+#include "dialogs/textfiles.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"

@@ -1,7 +1,7 @@
 #include "clock/clockout.h"
 
 #include "app/mainvars.h"
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

@@ -8,7 +8,7 @@
 #include "app/mainrefresh.h"
 #include "app/mainvars.h"
 #include "clock/engine.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -11,7 +11,7 @@
 #include "bookings/split.h"
 #include "clock/arrival.h"
 #include "clock/clockout.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "common/timecalc.h"

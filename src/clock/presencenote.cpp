@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/entries.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "common/messages.h"
+#include "common/notices.h"
 #include "common/texts.h"
 #include "models/areas.h"
 #include "models/models.h"
@@ -57,8 +57,7 @@ public:
 
 private:
     void fail(const char* key) {
-        if (messages_ && key)
-            OK(llr("IC_ERROR"), llr("LUPZMOFEHL_I") + " " + model_ + ":" + llr(key));
+        if (messages_ && key) notify({NoticeBox::error, llr("LUPZMOFEHL_I") + " " + model_ + ":" + llr(key)});
     }
 
     // One model from the segment's first day on, row by row.

@@ -17,10 +17,10 @@ namespace pyx {
 
 // assignmentsVary: read the assignment again for every day (else the first
 // day's model and variant hold, until the walk switches to the next year's
-// assignment file). messages: show what failed. The areas: UD on the user,
-// MO with order 1, MP, and MK of the first day's year by reference (0 none),
-// which holds the caller's value again on return; a next year's file opened
-// on the way is closed again. False, with an empty definition, when a day
+// assignment file). messages: tell what failed (a notice, common/notices.h).
+// The areas: UD on the user, MO with order 1, MP, and MK of the first day's
+// year by reference (0 none), which holds the caller's value again on
+// return; a next year's file opened on the way is closed again. False, with an empty definition, when a day
 // could not be defined or the last day lies before the first.
 bool MPP_DEF(xb::Date first, xb::Date last, std::vector<std::string>& definition, bool assignmentsVary,
              bool messages, int userArea, int modelArea, int ruleArea, int& assignArea);

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/calendar.h"
-#include "common/messages.h"
+#include "common/notices.h"
 #include "common/texts.h"
 #include "models/areas.h"
 #include "platform/xbase/dates.h"
@@ -31,7 +31,7 @@ bool seekCovering(dbe::WorkArea& mk, const std::string& id, xb::Date d) {
 }
 
 void warnStartDate(const std::string& modelNr) {
-    MELDE({}, {}, modelNr + ": " + llr("LUPZMOSTDT_I"), "", f_warn);
+    notify({NoticeBox::report, modelNr + ": " + llr("LUPZMOSTDT_I")});
 }
 
 struct Cycle {

@@ -42,8 +42,8 @@ int UAANr(const std::string& cBEZ_, int UA_);
 
 // Positions MP on the row of the current MO model for the date. newCycle
 // (optional) receives the new-cycle flag. A dated cycle without start date
-// warns (when warn) and gives false; so does a cycle length of 0 or less,
-// quietly. MP stays on the row found.
+// warns (when warn, a notice: common/notices.h) and gives false; so does a
+// cycle length of 0 or less, quietly. MP stays on the row found.
 bool MP_WAHL(xb::Date date, bool* newCycle, int modelArea, int ruleArea, bool warn = true);
 // Slot code of the model's row for the date, two blanks when none. MO keeps
 // its order and record; MP too unless stay.

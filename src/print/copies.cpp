@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

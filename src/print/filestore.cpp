@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/runtime.h"

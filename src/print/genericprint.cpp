@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 
-#include "common/confirm.h"
-#include "common/filenames.h"
+#include "dialogs/confirm.h"
+#include "dialogs/filenames.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"

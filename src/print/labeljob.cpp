@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "common/confirm.h"
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/confirm.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"

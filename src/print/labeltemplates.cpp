@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/dlgkeys.h"
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "app/helpcalls.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/calendar.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

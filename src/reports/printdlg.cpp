@@ -2,7 +2,7 @@
 
 #include "app/permissions.h"
 #include "common/calendar.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/constants.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/calendar.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

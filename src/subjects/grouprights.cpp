@@ -1,9 +1,9 @@
 #include "subjects/grouprights.h"
 
-#include "common/buttonkeys.h"
-#include "common/confirm.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/buttonkeys.h"
+#include "dialogs/confirm.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -8,7 +8,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 
 namespace pyx {
 class BetreffSLE;

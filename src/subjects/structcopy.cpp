@@ -1,9 +1,9 @@
 #include "subjects/structcopy.h"
 
 #include "bookings/subjectcheck.h"
-#include "common/buttonkeys.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/buttonkeys.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/progress.h"
 #include "common/texthelp.h"
 #include "common/texts.h"

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <optional>
 
-#include "common/confirm.h"
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/confirm.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"

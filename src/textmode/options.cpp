@@ -2,7 +2,7 @@
 // the Alt+Down binding.
 #include <cctype>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texthelp.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"

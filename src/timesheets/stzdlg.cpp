@@ -12,7 +12,7 @@
 #include "app/permissions.h"
 #include "bookings/subjectcheck.h"
 #include "common/calendar.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "common/timecalc.h"

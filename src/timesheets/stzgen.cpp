@@ -9,7 +9,7 @@
 #include "app/otherdata.h"
 #include "app/appsys.h"
 #include "app/permissions.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "common/timecalc.h"

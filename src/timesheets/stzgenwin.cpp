@@ -2,7 +2,7 @@
 // parameter dialog, the progress window with cancel, the closing-date note.
 #include "app/appsys.h"
 #include "app/permissions.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"

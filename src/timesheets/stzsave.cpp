@@ -4,7 +4,7 @@
 
 #include "app/otherdata.h"
 #include "app/bookingdates.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/style.h"

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/lang/lang.h"

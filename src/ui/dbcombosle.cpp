@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "common/browsecols.h"
-#include "common/dlgkeys.h"
+#include "dialogs/browsecols.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/browsecols.h"
+#include "dialogs/browsecols.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/timecalc.h"
 #include "platform/gui/app.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/dialog.h"
 #include "ui/anchored.h"
 

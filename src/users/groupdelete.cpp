@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/confirm.h"
-#include "common/messages.h"
+#include "dialogs/confirm.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

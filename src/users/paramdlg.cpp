@@ -4,8 +4,8 @@
 
 #include "app/bookingdates.h"
 #include "app/entries.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "app/otherdata.h"
-#include "common/buttonkeys.h"
-#include "common/dlgkeys.h"
-#include "common/listbox.h"
+#include "dialogs/buttonkeys.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/listbox.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -3,8 +3,8 @@
 
 #include "app/permissions.h"
 #include "app/otherdata.h"
-#include "common/confirm.h"
-#include "common/messages.h"
+#include "dialogs/confirm.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/rtl.h"

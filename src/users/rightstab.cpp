@@ -3,8 +3,8 @@
 
 #include "app/otherdata.h"
 #include "app/permissions.h"
-#include "common/browsecols.h"
-#include "common/dlgkeys.h"
+#include "dialogs/browsecols.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/browse.h"

@@ -7,9 +7,9 @@
 
 #include "app/mainvars.h"
 #include "app/permissions.h"
-#include "common/confirm.h"
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/confirm.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "models/evalwalks.h"
 #include "platform/dbe/dbe.h"

@@ -6,8 +6,8 @@
 
 #include "app/mainvars.h"
 #include "app/otherdata.h"
-#include "common/buttonkeys.h"
-#include "common/messages.h"
+#include "dialogs/buttonkeys.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -2,8 +2,8 @@
 #include "users/usertoolbar.h"
 
 #include "app/permissions.h"
-#include "common/buttonkeys.h"
-#include "common/dlgkeys.h"
+#include "dialogs/buttonkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

@@ -6,7 +6,7 @@
 #include "app/appsys.h"
 #include "app/mainvars.h"
 #include "app/otherdata.h"
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/controls.h"

@@ -8,9 +8,9 @@
 
 #include "app/appsys.h"
 #include "app/helpcalls.h"
-#include "common/browsecols.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/browsecols.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -4,8 +4,8 @@
 
 #include "app/appsys.h"
 #include "app/helpcalls.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

@@ -1,7 +1,7 @@
 #include "workflow/settle.h"
 
 #include "app/appsys.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

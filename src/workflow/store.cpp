@@ -1,7 +1,7 @@
 #include "workflow/store.h"
 
 #include "app/mainvars.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"

@@ -12,7 +12,7 @@
 #include "common/calendar.h"
 #include "common/holidays.h"
 #include "common/texthelp.h"
-#include "common/files_env.h"
+#include "dialogs/files_env.h"
 #include "platform/gui/dialog.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"

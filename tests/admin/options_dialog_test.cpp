@@ -10,7 +10,7 @@
 #include "admin/defedit.h"
 #include "admin/optionsave.h"
 #include "admin/statuslist.h"
-#include "common/listbox.h"
+#include "dialogs/listbox.h"
 #include "common/sections.h"
 #include "common/texthelp.h"
 #include "options_env.h"

@@ -28,7 +28,7 @@
 #include "app/mainproc.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

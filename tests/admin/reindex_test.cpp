@@ -18,7 +18,7 @@
 #include "admin_env.h"
 #include "platform/xbase/codepage.h"
 #include "app/appsys.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "records/progend.h"

@@ -29,7 +29,7 @@
 #include "records/openbook.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 #include "users/selection.h"
 #include "support/child_holder.h"
 

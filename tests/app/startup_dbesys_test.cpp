@@ -9,7 +9,7 @@
 #include "app/appsys.h"
 #include "app/dbesys.h"
 #include "app/registerall.h"
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 #include "platform/win/registry.h"
 #include "records/progend.h"
 #include "startup_env.h"

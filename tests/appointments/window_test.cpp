@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "app/entries.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texthelp.h"
 #include "appointments/engine.h"
 #include "appointments/termb1g.h"

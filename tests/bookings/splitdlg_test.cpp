@@ -18,7 +18,7 @@
 #include "bookings/splitpart.h"
 #include "bookings/subjectsle.h"
 #include "bookings_env.h"
-#include "common/browsecols.h"
+#include "dialogs/browsecols.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/msgbox.h"
 #include "platform/xbase/rtl.h"

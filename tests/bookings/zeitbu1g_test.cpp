@@ -14,7 +14,7 @@
 #include "bookings/subjectsle.h"
 #include "bookings/zeitbu1g.h"
 #include "ui/gradbar.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/vykbrowse.h"

@@ -16,7 +16,7 @@
 #include "bookings/bookinglist.h"
 #include "bookings/bookingsave.h"
 #include "bookings/zeitbu1g.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "ui/vykbrowse.h"
 #include "zeitbu_env.h"

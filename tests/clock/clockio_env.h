@@ -18,7 +18,7 @@
 #include "platform/xbase/rtl.h"
 #include "clock/clockexport.h"
 #include "clock/dayevents.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "support/child_holder.h"
 #include "tables/dirs.h"
 

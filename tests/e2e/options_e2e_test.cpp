@@ -19,7 +19,7 @@
 
 #include "admin/options.h"
 #include "app/appsys.h"
-#include "common/listbox.h"
+#include "dialogs/listbox.h"
 #include "common/sections.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

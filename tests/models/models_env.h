@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
@@ -31,12 +32,17 @@ protected:
     }
     void SetUp() override {
         TablesTest::SetUp();
+        setNoticeSink(showNotice);  // the model functions' notices in their boxes, as the program shows them
         ASSERT_GT(UD_USE(true, {.lCreate = true, .nArea = &ud}), 0);
         ASSERT_GT(MO_USE(true, {.lCreate = true, .nArea = &mo}), 0);
         ASSERT_GT(MP_USE(true, {.lCreate = true, .nArea = &mp}), 0);
         ASSERT_GT(MK_USE(true, {.cBase = ymd(2024, 1, 1), .lCreate = true, .nArea = &mk}), 0);
         dbe::DBSELECTAREA(mo);
         dbe::ordSetFocus(1);
+    }
+    void TearDown() override {
+        setNoticeSink({});
+        TablesTest::TearDown();
     }
 
     // Appends a record to the table in the area, fields as given.

@@ -4,7 +4,7 @@
 
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 #include "print/genericprint.h"
 #include "robot.h"
 

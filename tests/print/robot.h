@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/controls.h"
 #include "platform/xbase/codepage.h"

@@ -3,7 +3,7 @@
 // directory.
 #include "print_env.h"
 
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
 #include "print/copies.h"

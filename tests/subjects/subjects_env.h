@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "bookings_env.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"

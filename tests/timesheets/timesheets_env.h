@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/tebook.h"

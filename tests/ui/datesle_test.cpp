@@ -6,7 +6,7 @@
 #include <QDateEdit>
 #include <QTimer>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/xbase/dates.h"

@@ -6,7 +6,7 @@
 
 #include <sys/wait.h>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "ui/vykbrowse.h"
 #include "users/groups.h"
 #include "groups_env.h"

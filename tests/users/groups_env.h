@@ -20,7 +20,7 @@
 #include "app/eventloop.h"
 #include "app/entries.h"
 #include "app/permissions.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

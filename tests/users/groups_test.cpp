@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "app/helpcalls.h"
-#include "common/browsecols.h"
-#include "common/confirm.h"
+#include "dialogs/browsecols.h"
+#include "dialogs/confirm.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"

@@ -3,7 +3,7 @@
 // holds the target's record locked.
 #include "users/rightscopy.h"
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "dialog_env.h"
 #include "rowlock_env.h"
 #include "startup_env.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "app/permissions.h"
-#include "common/confirm.h"
-#include "common/filenames.h"
+#include "dialogs/confirm.h"
+#include "dialogs/filenames.h"
 #include "dialog_env.h"
 #include "print/filestore.h"
 #include "startup_env.h"

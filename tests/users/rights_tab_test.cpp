@@ -5,7 +5,7 @@
 // through them.
 #include "users/rightstab.h"
 
-#include "common/browsecols.h"
+#include "dialogs/browsecols.h"
 #include "dialog_env.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "dialog_env.h"
 #include "models/evalwalks.h"
 #include "records/pack.h"

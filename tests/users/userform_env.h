@@ -13,7 +13,7 @@
 #include "app/eventloop.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texts.h"
 #include "dialog_env.h"
 #include "models/register.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/filenames.h"
-#include "common/txtexport.h"
-#include "common/txtimport.h"
+#include "dialogs/filenames.h"
+#include "dialogs/txtexport.h"
+#include "dialogs/txtimport.h"
 #include "dialog_env.h"
 #include "platform/xbase/functions.h"
 #include "print/filestore.h"

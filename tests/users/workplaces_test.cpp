@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/bookingdates.h"
-#include "common/listbox.h"
+#include "dialogs/listbox.h"
 #include "groups_env.h"
 
 namespace pyx::test {

@@ -1,9 +1,9 @@
 #include "reports/journals/daily.h"
 
 #include "app/helpcalls.h"
-#include "common/browsecols.h"
-#include "common/dlgkeys.h"
-#include "common/messages.h"
+#include "dialogs/browsecols.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

@@ -10,7 +10,7 @@
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "app/appsys.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
 #include "system/dateinput.h"

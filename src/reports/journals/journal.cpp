@@ -6,7 +6,7 @@
 
 #include "app/mainvars.h"
 #include "app/otherdata.h"
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"

@@ -5,7 +5,7 @@
 // is application-modal and stays open across runs.
 #include <string>
 
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/tabs.h"

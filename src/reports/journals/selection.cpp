@@ -1,6 +1,6 @@
 #include "reports/journals/selection.h"
 
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/error.h"

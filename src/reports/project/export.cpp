@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "app/entries.h"
-#include "common/confirm.h"
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/confirm.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/sections.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/filedialog.h"

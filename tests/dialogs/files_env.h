@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/filenames.h"
-#include "common/filequestion.h"
+#include "dialogs/filenames.h"
+#include "dialogs/filequestion.h"
 #include "common/progress.h"
 #include "common/sections.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "common/texthelp.h"
 #include "platform/gui/app.h"
 #include "platform/gui/guitest.h"

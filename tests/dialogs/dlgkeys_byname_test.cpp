@@ -2,8 +2,8 @@
 // handles: they act on the window a live handle names and on nothing else.
 #include <string>
 
-#include "common/dlgkeys.h"
-#include "common/listbox.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/listbox.h"
 #include "platform/gui/guitest.h"
 #include "platform/gui/handles.h"
 #include "platform/gui/lists.h"

@@ -1,5 +1,5 @@
 // Text files and the debug file.
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,9 +11,9 @@
 #include <map>
 #include <mutex>
 
-#include "common/filenames.h"
-#include "common/filequestion.h"
-#include "common/messages.h"
+#include "dialogs/filenames.h"
+#include "dialogs/filequestion.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"

@@ -1,8 +1,8 @@
-#include "common/listbox.h"
+#include "dialogs/listbox.h"
 
 #include <algorithm>
 
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "platform/gui/lists.h"
 #include "platform/lang/lang.h"
 

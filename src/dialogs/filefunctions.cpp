@@ -1,8 +1,8 @@
 // The file-name, text-file, export and import functions callable by name.
-#include "common/filenames.h"
-#include "common/textfiles.h"
-#include "common/txtexport.h"
-#include "common/txtimport.h"
+#include "dialogs/filenames.h"
+#include "dialogs/textfiles.h"
+#include "dialogs/txtexport.h"
+#include "dialogs/txtimport.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"

@@ -1,13 +1,13 @@
 // Definition-driven export of a work area to a text file.
-#include "common/txtexport.h"
+#include "dialogs/txtexport.h"
 
 #include <deque>
 
-#include "common/filenames.h"
-#include "common/messages.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "common/progress.h"
 #include "common/sections.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"

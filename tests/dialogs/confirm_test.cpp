@@ -2,7 +2,7 @@
 // injected clock, the geometry rule, and the tone kinds.
 #include <QAbstractButton>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "platform/gui/guitest.h"
 #include "platform/xbase/runtime.h"
 

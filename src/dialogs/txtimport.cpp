@@ -1,5 +1,5 @@
 // Definition-driven import of a text file into a work area.
-#include "common/txtimport.h"
+#include "dialogs/txtimport.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <optional>
 
-#include "common/filenames.h"
-#include "common/filequestion.h"
-#include "common/messages.h"
+#include "dialogs/filenames.h"
+#include "dialogs/filequestion.h"
+#include "dialogs/messages.h"
 #include "common/progress.h"
 #include "common/sections.h"
-#include "common/textfiles.h"
+#include "dialogs/textfiles.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"

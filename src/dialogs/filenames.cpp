@@ -1,5 +1,5 @@
 // File names and paths.
-#include "common/filenames.h"
+#include "dialogs/filenames.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <climits>
 #include <mutex>
 
-#include "common/confirm.h"
-#include "common/filequestion.h"
+#include "dialogs/confirm.h"
+#include "dialogs/filequestion.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"

@@ -1,5 +1,5 @@
 // List-box helpers on a real list box.
-#include "common/listbox.h"
+#include "dialogs/listbox.h"
 #include "platform/gui/guitest.h"
 #include "platform/gui/lists.h"
 #include "platform/lang/lang.h"

@@ -1,5 +1,5 @@
 // Browse-column helpers on a real browse.
-#include "common/browsecols.h"
+#include "dialogs/browsecols.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/guitest.h"
 

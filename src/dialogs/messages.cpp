@@ -1,8 +1,9 @@
-#include "common/messages.h"
+#include "dialogs/messages.h"
 
 #include <vector>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
+#include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/msgbox.h"
@@ -74,6 +75,13 @@ void MELDE(const xb::Value&, const xb::Value&, const std::string& line1, const s
     // While a text-mode console runs, its box takes the message, not a window.
     if (consoleNotice(text)) return;
     OK("", text, kind);
+}
+
+void showNotice(const Notice& notice) {
+    switch (notice.box) {
+    case NoticeBox::error: OK(llr("IC_ERROR"), notice.text); break;
+    case NoticeBox::report: MELDE({}, {}, notice.text, "", f_warn); break;
+    }
 }
 
 namespace common {

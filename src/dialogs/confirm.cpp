@@ -1,4 +1,4 @@
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // Dialog ending, the standard key handlers and the tree helpers.
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/guitest.h"
 #include "platform/gui/lists.h"
 

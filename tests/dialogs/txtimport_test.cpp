@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <random>
 
-#include "common/txtexport.h"
-#include "common/txtimport.h"
+#include "dialogs/txtexport.h"
+#include "dialogs/txtimport.h"
 #include "files_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"

@@ -1,4 +1,4 @@
-#include "common/browsecols.h"
+#include "dialogs/browsecols.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "common/dlgkeys.h"
+#include "dialogs/dlgkeys.h"
 
 #include <utility>
 

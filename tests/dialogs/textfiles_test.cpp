@@ -3,7 +3,7 @@
 // their terminator, sharing between opens, and the debug file.
 #include <thread>
 
-#include "common/confirm.h"
+#include "dialogs/confirm.h"
 #include "common/texts.h"
 #include "files_env.h"
 #include "platform/lang/lang.h"

@@ -1,7 +1,7 @@
 // Export of a work area to text: default field lists, definitions with
 // [STEUERUNG] and [FELDER], headers, terminators, conditions, the sandbox of
 // the definition's entries, and failures reported as failures.
-#include "common/txtexport.h"
+#include "dialogs/txtexport.h"
 #include "files_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/expr.h"

@@ -5,6 +5,7 @@
 // 850 and shown as they stand.
 #include <string>
 
+#include "common/notices.h"
 #include "platform/xbase/value.h"
 
 namespace pyx {
@@ -36,6 +37,10 @@ void OK(const std::string& title = {}, const std::string& message = {}, const xb
 // are not read.
 void MELDE(const xb::Value& unused1 = {}, const xb::Value& unused2 = {}, const std::string& line1 = {},
            const std::string& line2 = {}, const xb::Value& kind = {});
+
+// Shows a notice of the window-free code (common/notices.h) in its box: an
+// error through OK with the error title, a report through MELDE.
+void showNotice(const Notice& notice);
 
 namespace common {
 // Registers Fehler, INFO, JA, OK and MELDE for calls by name (an owner

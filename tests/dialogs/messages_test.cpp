@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-#include "common/messages.h"
+#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "platform/gui/guitest.h"
 #include "platform/lang/lang.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/dlgkeys.h"
-#include "common/listbox.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/listbox.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/handles.h"
 #include "platform/gui/lists.h"
