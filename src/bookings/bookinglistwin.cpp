@@ -95,8 +95,8 @@ ZeitBuWin* openBookingList() { return gList; }
 void ZBu_TA(ZeitBuWin* w, int nKey) {
     if (!w || !w->oSymbLei) return;
     switch (nKey) {
-    case 589861: w->oSymbLei->Activate(ZBU_PREVMA); break;  // Ctrl+Left
-    case 589863: w->oSymbLei->Activate(ZBU_NEXTMA); break;  // Ctrl+Right
+    case xbeK_CTRL_LEFT: w->oSymbLei->Activate(ZBU_PREVMA); break;
+    case xbeK_CTRL_RIGHT: w->oSymbLei->Activate(ZBU_NEXTMA); break;
     case xbeK_CTRL_F:
         if (w->oDatSle) SetAppFocus(w->oDatSle);
         break;
@@ -113,7 +113,7 @@ void ZBU_Brw_TA(ZeitBuWin* w, XbpBrowse*, int nKey) {
     switch (nKey) {
     case xbeK_DEL: w->oSymbLei->Activate(ZBU_LOESCHEN); break;
     case '+': w->oSymbLei->Activate(ZBU_PLUS); break;
-    case 65655:  // F8
+    case xbeK_F8:
     case '/': w->oSymbLei->Activate(ZBU_TEILEN); break;
     case xbeK_ENTER:
     case xbeK_ESC: break;  // item selection; Esc goes on to the window by itself
