@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "common/browsecols.h"
+#include "common/dlgkeys.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/gui/handles.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/runtime.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
@@ -69,6 +72,30 @@ xb::Value columnWidths(XbpBrowse* b) {
     if (b)
         for (int x : BroGetColWidth(b)) widths.push_back(xb::Value(double(x)));
     return xb::Value::array(std::move(widths));
+}
+
+std::vector<int> keptColumnWidths(const char* name, std::initializer_list<int> defaults) {
+    std::vector<int> w;
+    const xb::Value v = publicOf(name);
+    if (v.isArray())
+        for (const xb::Value& e : *v.arr()) w.push_back(e.isNum() ? int(e.num()) : 0);
+    for (size_t i = w.size(); i < defaults.size(); ++i) w.push_back(defaults.begin()[i]);
+    return w;
+}
+
+void endListWindow(XbpDialog* w, XbpBrowse* b, const ListSettings& kept, const std::function<void()>& closeTables,
+                   XbpWindow* oFocAlt, int nAktBer) {
+    keepPlace(w, kept.pos, kept.size);
+    keepColumnWidths(b, kept.widths);
+    closeTables();
+    DlgEnde(w, oFocAlt, nAktBer);
+}
+
+std::string textFieldOf(int area, const char* name) {
+    dbe::WorkArea* a = area > 0 ? dbe::workspace().findArea(area) : nullptr;
+    if (!a || !a->used() || a->eof()) return {};
+    const xb::Value v = a->get(name);
+    return v.isText() ? v.str() : std::string();
 }
 
 VykXbpStatic* makeUserLine(XbpDialog* w) {
@@ -147,6 +174,22 @@ std::string toolTip(const char* key, const char* keyName) {
 
 Callback toolAction(std::function<void()> f) {
     return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
+}
+
+ToolbarElements joined(std::initializer_list<ToolbarElements> parts) {
+    ToolbarElements all;
+    for (const ToolbarElements& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+ToolbarElements cursorButtons(const char* first, const char* previous, const char* next, const char* last,
+                              std::function<void(void (XbpBrowse::*)())> step) {
+    auto button = [&step](int image, const char* key, void (XbpBrowse::*move)()) {
+        return ToolbarElement{{image, image + 1, image + 2, 0}, toolTip(key, nullptr),
+                              toolAction([step, move] { step(move); })};
+    };
+    return {button(383, first, &XbpBrowse::goTop), button(386, previous, &XbpBrowse::up),
+            button(389, next, &XbpBrowse::down), button(392, last, &XbpBrowse::goBottom)};
 }
 
 DTpSLE* makeDateSearch(VYKsymbolleiste* bar, int bufferLength, xb::Date shown, std::function<void(xb::Date)> search,

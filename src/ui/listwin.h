@@ -2,22 +2,28 @@
 // What the list windows (time bookings, appointments, timesheet, mailbox,
 // attendance list) build alike: their place and column widths kept in
 // run-time settings, the employee line under the toolbar, the status line,
-// the toolbar's tips and actions, its date search field, and the parts that
-// follow a resize.
+// the toolbar's tips, actions and cursor buttons, its date search field, the
+// parts that follow a resize, and the closing.
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/browse.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/types.h"
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
+#include "ui/gradbar.h"
 
 namespace pyx {
 
 class DTpSLE;
 class VYKsymbolleiste;
 class VykXbpBrowse;
+class VykXbpStatic;
 
 // A run-time setting's value (nil when there is none).
 xb::Value publicOf(const char* name);
@@ -44,6 +50,42 @@ void keepPlace(gui::XbpWindow* w, const char* posName, const char* sizeName);
 void keepColumnWidths(gui::XbpBrowse* b, const char* name);
 // The browse's column widths as a setting (empty without a browse).
 xb::Value columnWidths(gui::XbpBrowse* b);
+// The column widths kept in the setting, those it lacks (or does not hold as
+// numbers: 0) from the defaults.
+std::vector<int> keptColumnWidths(const char* name, std::initializer_list<int> defaults);
+
+// The names of the run-time settings a list window keeps its place in.
+struct ListSettings {
+    const char* pos;     // position {x, y}
+    const char* size;    // size {w, h}
+    const char* widths;  // the browse's column widths
+};
+
+// The end of a list window: its place and column widths kept, its tables
+// closed by closeTables, the window ended with the focus and the work area
+// of before its opening back.
+void endListWindow(gui::XbpDialog* w, gui::XbpBrowse* b, const ListSettings& kept,
+                   const std::function<void()>& closeTables, gui::XbpWindow* oFocAlt, int nAktBer);
+
+// Windows closed from their own handlers, kept until the next opening of
+// their kind frees them (never at program exit, after the toolkit is gone).
+template <class W>
+std::vector<std::unique_ptr<W>>& retiredWindows() {
+    static auto& v = *new std::vector<std::unique_ptr<W>>;
+    return v;
+}
+template <class W>
+void retire(W* w) {
+    retiredWindows<W>().emplace_back(w);
+}
+template <class W>
+void freeRetired() {
+    retiredWindows<W>().clear();
+}
+
+// A text field of the record an area stands on (empty for no area, a closed
+// one, its end, or a field that is not text).
+std::string textFieldOf(int area, const char* name);
 
 // The employee line: 12-point blue text 8 pixels from the left edge and 32
 // from the top, under the toolbar.
@@ -65,6 +107,12 @@ std::function<xb::Value()> areaColumn(const int& area, std::function<xb::Value()
 std::string toolTip(const char* key, const char* keyName);
 // A toolbar button's action from a plain function.
 gui::Callback toolAction(std::function<void()> f);
+// The toolbar elements of the parts one after the other.
+ToolbarElements joined(std::initializer_list<ToolbarElements> parts);
+// The four cursor buttons (first, previous, next, last record), their tips
+// the texts of those keys; a click hands the browse's move to step.
+ToolbarElements cursorButtons(const char* first, const char* previous, const char* next, const char* last,
+                              std::function<void(void (gui::XbpBrowse::*)())> step);
 
 // The date search field on the toolbar's strip, behind its last button: its
 // calendar button, its tip, the text marked when it gets the focus, today's
