@@ -230,4 +230,76 @@ void firstShow(XbpDialog* w) {
     w->show();
 }
 
+void createEmployeeListWin(EmployeeListWin* w, XbpWindow* main, const EmployeeListFrame& f) {
+    const int* area = f.area;
+    w->Datum = xb::clock().today();
+    w->setTitle(f.title);
+    w->taskList = true;
+    if (auto* m = dynamic_cast<XbpDialog*>(main)) w->icon = m->icon;
+    w->moveWithOwner = false;
+    w->setDisplayFocus = [w, area](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (!w->closed && *area > 0) dbe::DBSELECTAREA(*area);
+    };
+    w->keyboard = [key = f.key](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) key(int(mp1.num()));
+    };
+    w->close = [close = f.close](const xb::Value&, const xb::Value&, XbpWindow*) { close(); };
+
+    const SavedPlace place = savedPlace(w, main, f.kept.pos, f.kept.size, Size{600, 400}, Size{600, 400});
+    w->create(nullptr, nullptr, place.pos, place.size, {}, false);
+    w->oUsr = makeUserLine(w);
+}
+
+VykXbpBrowse* makeEmployeeList(EmployeeListWin* w, const int& area, std::function<void()> goTop,
+                               std::function<void()> goBottom, std::function<void(int)> key,
+                               std::function<void()> select) {
+    VykXbpBrowse* b = makeListBrowse(w, area, std::move(goTop), std::move(goBottom));
+    w->oBrowse = b;
+    b->tabWalksCells = false;  // Tab goes on to the date search
+    b->keyboard = [key](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) key(int(mp1.num()));
+    };
+    b->itemSelected = [select](const xb::Value&, const xb::Value&, XbpWindow*) { select(); };
+    return b;
+}
+
+VYKsymbolleiste* makeEmployeeToolbar(EmployeeListWin* w, const ToolbarElements& el,
+                                     std::initializer_list<std::pair<int, bool>> enabled) {
+    w->oSymbLei = new VYKsymbolleiste(w, {}, el, 32, 24);
+    w->oSymbLei->create();
+    for (auto [id, on] : enabled)
+        if (!on) w->oSymbLei->disable(id);
+    return w->oSymbLei;
+}
+
+DTpSLE* makeEmployeeDateSearch(EmployeeListWin* w, int bufferLength, std::function<void()> search) {
+    w->oDatSle = makeDateSearch(
+        w->oSymbLei, bufferLength, w->Datum,
+        [w, search](xb::Date day) {
+            w->Datum = day;
+            search();
+        },
+        w->oBrowse);
+    return w->oDatSle;
+}
+
+bool employeeListKey(EmployeeListWin* w, int nKey, int newId, int changeId) {
+    switch (nKey) {
+    case xbeK_CTRL_F:
+        if (w->oDatSle) SetAppFocus(w->oDatSle);
+        return true;
+    case xbeK_CTRL_O: w->oSymbLei->Activate(changeId); return true;
+    case xbeK_INS:
+    case xbeK_CTRL_N: w->oSymbLei->Activate(newId); return true;
+    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, w); return true;
+    default: return false;
+    }
+}
+
+void showEmployeeListWin(EmployeeListWin* w) {
+    w->cargo = windowValue(w->oSymbLei);
+    resizeParts(w, w->oSymbLei, w->oUsr, w->oBrowse, w->oStatus);
+    firstShow(w);
+}
+
 }  // namespace pyx

@@ -4,6 +4,10 @@
 // run-time settings, the employee line under the toolbar, the status line,
 // the toolbar's tips, actions and cursor buttons, its date search field, the
 // parts that follow a resize, and the closing.
+//
+// The time-booking list and the appointment window are one kind, the
+// employee list window (EmployeeListWin): one employee's records of a table
+// in a modeless window, which its file gives only columns, buttons and keys.
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -11,12 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gui/app.h"
 #include "platform/gui/browse.h"
+#include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/types.h"
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
 #include "ui/gradbar.h"
+#include "ui/stddlg.h"
 
 namespace pyx {
 
@@ -134,5 +141,71 @@ void resizeParts(gui::XbpDialog* w, Part*&... parts) {
 }
 // The first showing places the parts once and shows the window.
 void firstShow(gui::XbpDialog* w);
+
+// ---- The employee list window ----------------------------------------------------
+// One employee's records in a modeless window: the employee line, the list,
+// the status line, the toolbar with its date search. The derived window adds
+// the work area of its records and what its own rules need.
+class EmployeeListWin : public VykXbpDialog {
+public:
+    using VykXbpDialog::VykXbpDialog;
+
+    VykXbpStatic* oUsr = nullptr;
+    VykXbpBrowse* oBrowse = nullptr;
+    VykXbpStatic* oStatus = nullptr;
+    VYKsymbolleiste* oSymbLei = nullptr;
+    DTpSLE* oDatSle = nullptr;
+    int UD_ = 0, BZ_ = 0;
+    std::string cUKz;
+    xb::Date Datum;  // the date searched for last, today at the opening
+    gui::XbpWindow* oFocAlt = nullptr;
+    int nAktBer = 0;
+    bool closed = false;
+};
+
+// A new employee list window of class W over the main window, 600 x 400 in
+// 8-point type, not created yet.
+template <class W>
+W* newEmployeeListWin(gui::XbpWindow* main) {
+    return new W(gui::AppDesktop(), main, std::nullopt, gui::Size{600, 400},
+                 {{gui::XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
+}
+
+// What an employee list window's file gives its frame.
+struct EmployeeListFrame {
+    std::string title;
+    const int* area = nullptr;  // the window's member holding the records' work area
+    ListSettings kept;
+    std::function<void(int)> key;   // the window's keys
+    std::function<void()> close;    // the close box and Esc
+};
+// Creates the window at its kept place (centred over main the first time)
+// with the employee line, today as the date searched for; the focus of the
+// window selects the records' area.
+void createEmployeeListWin(EmployeeListWin* w, gui::XbpWindow* main, const EmployeeListFrame& f);
+
+// The list of the records' area under the employee line: goTop and goBottom
+// its scope's ends, key the list's own keys, select the opening of a row;
+// Tab goes on from it to the date search.
+VykXbpBrowse* makeEmployeeList(EmployeeListWin* w, const int& area, std::function<void()> goTop,
+                               std::function<void()> goBottom, std::function<void(int)> key,
+                               std::function<void()> select);
+
+// The toolbar of the elements, 32 x 24 pixel buttons, those ids whose right
+// is false disabled.
+VYKsymbolleiste* makeEmployeeToolbar(EmployeeListWin* w, const ToolbarElements& el,
+                                     std::initializer_list<std::pair<int, bool>> enabled);
+
+// The date search behind the toolbar's buttons: the date taken becomes the
+// window's date and search finds it.
+DTpSLE* makeEmployeeDateSearch(EmployeeListWin* w, int bufferLength, std::function<void()> search);
+
+// The keys both employee list windows share: Ctrl+F to the date search,
+// Ctrl+O the change of employee (changeId), Insert and Ctrl+N a new record
+// (newId), Esc closes. False for any other key.
+bool employeeListKey(EmployeeListWin* w, int nKey, int newId, int changeId);
+
+// Shows the window built: its parts follow a resize, placed once.
+void showEmployeeListWin(EmployeeListWin* w);
 
 }  // namespace pyx
