@@ -3,11 +3,8 @@
 // table), and the toolbar's cursor buttons.
 #include "ui/listwin.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fixture.h"
 #include "platform/xbase/rtl.h"
 #include "uitest.h"
 
@@ -35,14 +32,12 @@ TEST(ListWinWidths, TheSettingsWidthsFilledUpFromTheDefaults) {
     }
 }
 
-class ListWinField : public ::testing::Test {
+class ListWinField : public dbetest::DbeTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-listwin-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
-        dbe::DBCREATE(dir + "LW.DBF", dbe::Structure{{"BEZ", 'C', 10, 0}, {"NUM", 'N', 5, 0}});
-        dbe::DBUSEAREA(true, "", dir + "LW.DBF", "LW", true);
+        DbeTest::SetUp();
+        dbe::DBCREATE(path("LW.DBF"), dbe::Structure{{"BEZ", 'C', 10, 0}, {"NUM", 'N', 5, 0}});
+        dbe::DBUSEAREA(true, "", path("LW.DBF"), "LW", true);
         area = dbe::SELECT();
         dbe::DBAPPEND();
         dbe::fieldPut("BEZ", xb::Value("Projekt"));
@@ -50,11 +45,6 @@ protected:
         dbe::DBCOMMIT();
         dbe::DBGOTOP();
     }
-    void TearDown() override {
-        dbe::DBCLOSEALL();
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
     int area = 0;
 };
 
