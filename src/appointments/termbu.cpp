@@ -2,7 +2,6 @@
 // change of user, the date search, the deletion and the closing.
 #include "appointments/termbu.h"
 
-#include <memory>
 #include <vector>
 
 #include "app/bookingdates.h"
@@ -50,19 +49,8 @@ std::vector<TerminBuWin*>& openWindows() {
     static auto* v = new std::vector<TerminBuWin*>;
     return *v;
 }
-// Windows closed from their own handlers, freed at the next opening (never
-// at program exit, after the toolkit is gone).
-auto& gRetired = *new std::vector<std::unique_ptr<TerminBuWin>>;
 
-std::vector<int> savedWidths() {
-    std::vector<int> w;
-    const xb::Value v = publicOf("u_TBu_SpBr");
-    if (v.isArray())
-        for (const xb::Value& e : *v.arr()) w.push_back(e.isNum() ? int(e.num()) : 0);
-    const int defaults[] = {30, 70, 30, 70, 200, 50, 215};
-    for (size_t i = w.size(); i < 7; ++i) w.push_back(defaults[i]);
-    return w;
-}
+constexpr ListSettings kKept{"u_TBu_Pos", "u_TBu_Gr", "u_TBu_SpBr"};
 
 std::string windowTitle() { return HKEXT(llr("ZE01MP05_I")); }
 
@@ -70,13 +58,6 @@ bool ofUser(const std::string& code) { return !dbe::Eof() && TBuUsrCod() == code
 
 void setScope(int se, const std::string& code) {
     dbe::workspace().area(se).setScope(dbe::SCOPE_BOTH, xb::Value(code));
-}
-
-std::string fieldOf(int area, const char* name) {
-    dbe::WorkArea* a = area > 0 ? dbe::workspace().findArea(area) : nullptr;
-    if (!a || !a->used() || a->eof()) return {};
-    const xb::Value v = a->get(name);
-    return v.isText() ? v.str() : std::string();
 }
 
 void cursorAction(TerminBuWin* w, void (XbpBrowse::*move)()) {
@@ -102,12 +83,9 @@ void report(TerminBuWin* w, int kind) {
 void closeWindow(TerminBuWin* w) {
     if (w->closed) return;
     w->closed = true;
-    keepPlace(w, "u_TBu_Pos", "u_TBu_Gr");
-    keepColumnWidths(w->oBrowse, "u_TBu_SpBr");
-    TBU_USE(false, w->UD_, w->BZ_, w->SE_);
-    DlgEnde(w, w->oFocAlt, w->nAktBer);
+    endListWindow(w, w->oBrowse, kKept, [w] { TBU_USE(false, w->UD_, w->BZ_, w->SE_); }, w->oFocAlt, w->nAktBer);
     std::erase(openWindows(), w);
-    gRetired.emplace_back(w);
+    retire(w);
 }
 
 // Opening a row: right 7 at 2 and one of its dates still bookable.
@@ -148,17 +126,10 @@ bool TBUSEL(int SE_, int UD_, const std::string& cUserID, std::string& cUKz, gui
 
 void TBU_TA(TerminBuWin* w, int nKey) {
     if (!w || !w->oSymbLei) return;
-    switch (nKey) {
-    case xbeK_CTRL_F:
-        if (w->oDatSle) SetAppFocus(w->oDatSle);
-        break;
-    case xbeK_CTRL_O: w->oSymbLei->Activate(TBU_ANDMA); break;
-    case xbeK_CTRL_P: w->oSymbLei->Activate(TBU_LISTE); break;
-    case xbeK_INS:
-    case xbeK_CTRL_N: w->oSymbLei->Activate(TBU_NEU); break;
-    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, w); break;
-    default: break;
-    }
+    if (nKey == xbeK_CTRL_P)
+        w->oSymbLei->Activate(TBU_LISTE);
+    else
+        employeeListKey(w, nKey, TBU_NEU, TBU_ANDMA);
 }
 
 void TBU_BRW_TA(TerminBuWin* w, XbpBrowse*, int nKey) {
@@ -245,7 +216,7 @@ void TBULOE(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, xb::Date closing) {
 }
 
 TerminBuWin* TerminBu(const std::string& cUserIDIn) {
-    gRetired.clear();
+    freeRetired<TerminBuWin>();
     XbpWindow* oFocAlt = SetAppFocus();
     const int nAktBer = dbe::SELECT();
     XbpWindow* main = SetAppWindow();
@@ -260,95 +231,62 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     auto right = [](int n) { return app::zErlaubt(n, 2, xb::Value(false)); };
     const bool r7 = right(7), r41 = right(41);
 
-    auto* w = new TerminBuWin(AppDesktop(), main, std::nullopt, Size{600, 400},
-                              {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
+    auto* w = newEmployeeListWin<TerminBuWin>(main);
     w->UD_ = UD_;
     w->BZ_ = BZ_;
     w->SE_ = SE_;
     w->oFocAlt = oFocAlt;
     w->nAktBer = nAktBer;
-    w->Datum = xb::clock().today();
-    w->setTitle(windowTitle());
-    w->taskList = true;
-    if (auto* m = dynamic_cast<XbpDialog*>(main)) w->icon = m->icon;
-    w->moveWithOwner = false;
-    w->setDisplayFocus = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
-        if (!w->closed && w->SE_ > 0) dbe::DBSELECTAREA(w->SE_);
-    };
-    w->keyboard = [w](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) TBU_TA(w, int(mp1.num()));
-    };
-    w->close = [w](const xb::Value&, const xb::Value&, XbpWindow*) { closeWindow(w); };
-
-    const SavedPlace place = savedPlace(w, main, "u_TBu_Pos", "u_TBu_Gr", Size{600, 400}, Size{600, 400});
-    w->create(nullptr, nullptr, place.pos, place.size, {}, false);
-
-    w->oUsr = makeUserLine(w);
+    createEmployeeListWin(w, main,
+                          {.title = windowTitle(),
+                           .area = &w->SE_,
+                           .kept = kKept,
+                           .key = [w](int nKey) { TBU_TA(w, nKey); },
+                           .close = [w] { closeWindow(w); }});
     TBUSEL(SE_, UD_, cUserID, w->cUKz, w->oUsr, &w->closingDate);
 
-    auto* b = makeListBrowse(
-        w, w->SE_, [w] { TBU_GOTOP(w->cUKz); }, [w] { TBU_GOBOT(w->cUKz); });
-    w->oBrowse = b;
-    b->tabWalksCells = false;  // Tab goes on to the date search
-    b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) TBU_BRW_TA(w, b, int(mp1.num()));
-    };
-    b->itemSelected = [w](const xb::Value&, const xb::Value&, XbpWindow*) { openRow(w); };
+    VykXbpBrowse* b = makeEmployeeList(
+        w, w->SE_, [w] { TBU_GOTOP(w->cUKz); }, [w] { TBU_GOBOT(w->cUKz); },
+        [w](int nKey) { TBU_BRW_TA(w, w->oBrowse, nKey); }, [w] { openRow(w); });
     auto onSE = [w](std::function<xb::Value()> f) { return areaColumn(w->SE_, std::move(f)); };
     b->addColumn(onSE([w] { return xb::Value(xb::left(vykDOW(TBuAnfDtSel(xb::Value(w->SE_))), 2)); }), 2, "");
     b->addColumn(onSE([] { return xb::Value(TBuADStr()); }), 11, llr("IC_VON"));
     b->addColumn(onSE([] { return xb::Value(xb::left(vykDOW(TBuEndDt()), 2)); }), 2, "");
     b->addColumn(onSE([] { return xb::Value(TBuEDStr()); }), 11, llr("IC_BIS"));
-    b->addColumn(onSE([w] { return xb::Value(fieldOf(w->BZ_, "BEZ")); }), 48, llr("BZSDALLGRT_I"));
+    b->addColumn(onSE([w] { return xb::Value(textFieldOf(w->BZ_, "BEZ")); }), 48, llr("BZSDALLGRT_I"));
     b->addColumn(onSE([] { return xb::Value(double(1 + xb::dateDiff(TBuEndDt(), TBuAnfDt()))); }), 4,
                  llr("TBTAGE"));
     b->addColumn(onSE([w] { return xb::Value(TBUAEUSR(w->UD_, w->SE_)); }), 19, llr("TBUZULGEAEN"));
     b->create();
     BROSETCOLRIGHT(b, 6);
-    BROSETCOLWIDTH(b, savedWidths());
+    BROSETCOLWIDTH(b, keptColumnWidths(kKept.widths, {30, 70, 30, 70, 200, 50, 215}));
 
     w->oStatus = makeStatusLine(w, 8, xb::alltrim(c_UsrID));
 
     const auto tip = toolTip;
     const auto act = toolAction;
-    ToolbarElements el = {
-        ToolbarElement{{374, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
-        ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{383, 384, 385, 0}, tip("ZUMANF", nullptr), act([w] { cursorAction(w, &XbpBrowse::goTop); })},
-        ToolbarElement{{386, 387, 388, 0}, tip("VORIGDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::up); })},
-        ToolbarElement{{389, 390, 391, 0}, tip("NAECHDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::down); })},
-        ToolbarElement{{392, 393, 394, 0}, tip("ANENDE", nullptr),
-                       act([w] { cursorAction(w, &XbpBrowse::goBottom); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{371, 372, 373, 0}, tip("TBLIDR", "IC_STRP"), act([w] { report(w, 1); })},
-        ToolbarElement{{365, 366, 367, 0}, tip("TBUFORMD_FT", nullptr), act([w] { report(w, 2); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] {
-                           dbe::DBSELECTAREA(w->SE_);
-                           if (ofUser(w->cUKz)) TBULOE(w, w->oBrowse, w->closingDate);
-                           if (!w->closed) dbe::DBSELECTAREA(w->SE_);
-                       })},
-    };
-    w->oSymbLei = new VYKsymbolleiste(w, {}, el, 32, 24);
-    w->oSymbLei->create();
-    if (!r7) {
-        w->oSymbLei->disable(TBU_NEU);
-        w->oSymbLei->disable(TBU_LOESCHEN);
-    }
-    if (!r41) w->oSymbLei->disable(TBU_ANDMA);
-
-    w->oDatSle = makeDateSearch(
-        w->oSymbLei, 20, w->Datum,
-        [w](xb::Date day) {
-            w->Datum = day;
-            TBUSUCHE(w->cUKz, w->Datum, w->oBrowse, w->SE_);
+    const ToolbarElements el = joined({
+        {
+            ToolbarElement{{374, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
+            ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
+            ToolbarElement::separator(),
         },
-        w->oBrowse);
-
-    w->cargo = windowValue(w->oSymbLei);
-    resizeParts(w, w->oSymbLei, w->oUsr, w->oBrowse, w->oStatus);
-    firstShow(w);
+        cursorButtons("ZUMANF", "VORIGDS", "NAECHDS", "ANENDE", [w](auto move) { cursorAction(w, move); }),
+        {
+            ToolbarElement::separator(),
+            ToolbarElement{{371, 372, 373, 0}, tip("TBLIDR", "IC_STRP"), act([w] { report(w, 1); })},
+            ToolbarElement{{365, 366, 367, 0}, tip("TBUFORMD_FT", nullptr), act([w] { report(w, 2); })},
+            ToolbarElement::separator(),
+            ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] {
+                               dbe::DBSELECTAREA(w->SE_);
+                               if (ofUser(w->cUKz)) TBULOE(w, w->oBrowse, w->closingDate);
+                               if (!w->closed) dbe::DBSELECTAREA(w->SE_);
+                           })},
+        },
+    });
+    makeEmployeeToolbar(w, el, {{TBU_NEU, r7}, {TBU_LOESCHEN, r7}, {TBU_ANDMA, r41}});
+    makeEmployeeDateSearch(w, 20, [w] { TBUSUCHE(w->cUKz, w->Datum, w->oBrowse, w->SE_); });
+    showEmployeeListWin(w);
     openWindows().push_back(w);
     dbe::DBSELECTAREA(SE_);
     w->oSymbLei->Activate(TBU_LETZTE);

@@ -8,14 +8,10 @@
 
 #include "platform/gui/types.h"
 #include "platform/xbase/value.h"
-#include "ui/stddlg.h"
+#include "ui/listwin.h"
 
 namespace pyx {
 
-class VYKsymbolleiste;
-class VykXbpBrowse;
-class VykXbpStatic;
-class DTpSLE;
 namespace gui {
 class XbpBrowse;
 class XbpStatic;
@@ -25,24 +21,14 @@ class XbpStatic;
 inline constexpr int TBU_NEU = 374, TBU_ANDMA = 350, TBU_ERSTE = 383, TBU_VORIGE = 386, TBU_NAECHSTE = 389,
                      TBU_LETZTE = 392, TBU_LISTE = 371, TBU_FORM = 365, TBU_LOESCHEN = 380;
 
-class TerminBuWin : public VykXbpDialog {
+class TerminBuWin : public EmployeeListWin {
 public:
-    using VykXbpDialog::VykXbpDialog;
+    using EmployeeListWin::EmployeeListWin;
     ~TerminBuWin() override;
 
-    VykXbpStatic* oUsr = nullptr;
-    VykXbpBrowse* oBrowse = nullptr;
-    VykXbpStatic* oStatus = nullptr;
-    VYKsymbolleiste* oSymbLei = nullptr;
-    DTpSLE* oDatSle = nullptr;
-    int UD_ = 0, BZ_ = 0, SE_ = 0;
-    std::string cUKz;
+    int SE_ = 0;           // the appointments
     xb::Date closingDate;  // the user line's cargo: the shown user's ZASTDSTT
-    xb::Date Datum;
     std::optional<gui::Point> TBu1gPos;
-    gui::XbpWindow* oFocAlt = nullptr;
-    int nAktBer = 0;
-    bool closed = false;
 };
 
 // Opens the window for the user with that id (the logged-in user without

@@ -14,13 +14,9 @@
 #include "platform/gui/types.h"
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
-#include "ui/stddlg.h"
+#include "ui/listwin.h"
 
 namespace pyx {
-
-class VYKsymbolleiste;
-class VykXbpBrowse;
-class DTpSLE;
 
 // Toolbar element ids (the first bitmap of each element).
 inline constexpr int ZBU_NEU = 374, ZBU_PLUS = 377, ZBU_PREVMA = 356, ZBU_ANDMA = 350, ZBU_NEXTMA = 359,
@@ -28,23 +24,14 @@ inline constexpr int ZBU_NEU = 374, ZBU_PLUS = 377, ZBU_PREVMA = 356, ZBU_ANDMA 
                      ZBU_LETZTE = 392, ZBU_LOESCHEN = 380;
 
 // The list window and the state its handlers share.
-class ZeitBuWin : public VykXbpDialog {
+class ZeitBuWin : public EmployeeListWin {
 public:
-    using VykXbpDialog::VykXbpDialog;
+    using EmployeeListWin::EmployeeListWin;
     ~ZeitBuWin() override;
 
-    VykXbpStatic* oUsr = nullptr;
-    VykXbpBrowse* oBrowse = nullptr;
-    VykXbpStatic* oStatus = nullptr;
-    VYKsymbolleiste* oSymbLei = nullptr;
-    DTpSLE* oDatSle = nullptr;
-    int UD_ = 0, BZ_ = 0, ZE_ = 0, BI_ = 0;
-    std::string cUKz;
-    xb::Date Datum;
+    int ZE_ = 0;  // the bookings
+    int BI_ = 0;  // the booking infos
     std::optional<gui::Point> ZBu1gPos;
-    gui::XbpWindow* oFocAlt = nullptr;
-    int nAktBer = 0;
-    bool closed = false;
 };
 
 // ---- Tables, scope and positioning -------------------------------------------------

@@ -1,6 +1,5 @@
 // The time-booking list window: layout, toolbar, columns, keys and closing.
 #include <algorithm>
-#include <memory>
 
 #include "app/bookingdates.h"
 #include "app/entries.h"
@@ -42,30 +41,8 @@ using namespace gui;
 namespace {
 
 ZeitBuWin* gList = nullptr;
-// Windows closed from their own handlers, freed at the next opening (never
-// at program exit, after the toolkit is gone).
-auto& gRetired = *new std::vector<std::unique_ptr<ZeitBuWin>>;
 
-std::vector<int> savedWidths() {
-    std::vector<int> w;
-    const xb::Value v = publicOf("u_ZBu_SpBr");
-    if (v.isArray())
-        for (const xb::Value& e : *v.arr()) w.push_back(e.isNum() ? int(e.num()) : 0);
-    const int defaults[] = {30, 70, 40, 40, 200, 50, 420};
-    for (size_t i = w.size(); i < 7; ++i) w.push_back(defaults[i]);
-    return w;
-}
-
-// Cell helpers: the ZE record under the row, and its related records.
-std::string fieldOf(int area, const char* name) {
-    if (area <= 0) return {};
-    dbe::WorkArea* a = dbe::workspace().findArea(area);
-    if (!a || !a->used() || a->eof()) return {};
-    const xb::Value v = a->get(name);
-    return v.isText() ? v.str() : std::string();
-}
-
-void cursorAction(ZeitBuWin* w, void (XbpBrowse::*move)()) { browseStep(w->oBrowse, move); }
+constexpr ListSettings kKept{"u_ZBu_Pos", "u_ZBu_Gr", "u_ZBu_SpBr"};
 
 void openSingle(ZeitBuWin* w, int mode) {
     dbe::DBSELECTAREA(w->ZE_);
@@ -75,12 +52,10 @@ void openSingle(ZeitBuWin* w, int mode) {
 void closeList(ZeitBuWin* w) {
     if (w->closed) return;
     w->closed = true;
-    keepPlace(w, "u_ZBu_Pos", "u_ZBu_Gr");
-    keepColumnWidths(w->oBrowse, "u_ZBu_SpBr");
-    ZBu_use(false, w->UD_, w->BZ_, w->ZE_, &w->BI_);
-    DlgEnde(w, w->oFocAlt, w->nAktBer);
+    endListWindow(w, w->oBrowse, kKept, [w] { ZBu_use(false, w->UD_, w->BZ_, w->ZE_, &w->BI_); }, w->oFocAlt,
+                  w->nAktBer);
     if (gList == w) gList = nullptr;
-    gRetired.emplace_back(w);
+    retire(w);
     app::AktPyxDt(false, false);
 }
 
@@ -95,16 +70,9 @@ ZeitBuWin* openBookingList() { return gList; }
 void ZBu_TA(ZeitBuWin* w, int nKey) {
     if (!w || !w->oSymbLei) return;
     switch (nKey) {
-    case 589861: w->oSymbLei->Activate(ZBU_PREVMA); break;  // Ctrl+Left
-    case 589863: w->oSymbLei->Activate(ZBU_NEXTMA); break;  // Ctrl+Right
-    case xbeK_CTRL_F:
-        if (w->oDatSle) SetAppFocus(w->oDatSle);
-        break;
-    case xbeK_CTRL_O: w->oSymbLei->Activate(ZBU_ANDMA); break;
-    case xbeK_INS:
-    case xbeK_CTRL_N: w->oSymbLei->Activate(ZBU_NEU); break;
-    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, w); break;
-    default: break;
+    case xbeK_CTRL_LEFT: w->oSymbLei->Activate(ZBU_PREVMA); break;
+    case xbeK_CTRL_RIGHT: w->oSymbLei->Activate(ZBU_NEXTMA); break;
+    default: employeeListKey(w, nKey, ZBU_NEU, ZBU_ANDMA); break;
     }
 }
 
@@ -113,7 +81,7 @@ void ZBU_Brw_TA(ZeitBuWin* w, XbpBrowse*, int nKey) {
     switch (nKey) {
     case xbeK_DEL: w->oSymbLei->Activate(ZBU_LOESCHEN); break;
     case '+': w->oSymbLei->Activate(ZBU_PLUS); break;
-    case 65655:  // F8
+    case xbeK_F8:
     case '/': w->oSymbLei->Activate(ZBU_TEILEN); break;
     case xbeK_ENTER:
     case xbeK_ESC: break;  // item selection; Esc goes on to the window by itself
@@ -127,7 +95,7 @@ void ZBU_Brw_TA(ZeitBuWin* w, XbpBrowse*, int nKey) {
 }
 
 ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
-    gRetired.clear();
+    freeRetired<ZeitBuWin>();
     XbpWindow* oFocAlt = SetAppFocus();
     const int nAktBer = dbe::SELECT();
     int UD_ = 0, BZ_ = 0, ZE_ = 0;
@@ -145,30 +113,18 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     const bool withRate = r6_3 && r51;
 
     XbpWindow* main = SetAppWindow();
-    auto* w = new ZeitBuWin(AppDesktop(), main, std::nullopt, Size{600, 400},
-                            {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
+    auto* w = newEmployeeListWin<ZeitBuWin>(main);
     w->UD_ = UD_;
     w->BZ_ = BZ_;
     w->ZE_ = ZE_;
     w->oFocAlt = oFocAlt;
     w->nAktBer = nAktBer;
-    w->Datum = xb::clock().today();
-    w->setTitle(title);
-    w->taskList = true;
-    if (auto* m = dynamic_cast<XbpDialog*>(main)) w->icon = m->icon;
-    w->moveWithOwner = false;
-    w->setDisplayFocus = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
-        if (!w->closed && w->ZE_ > 0) dbe::DBSELECTAREA(w->ZE_);
-    };
-    w->keyboard = [w](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) ZBu_TA(w, int(mp1.num()));
-    };
-    w->close = [w](const xb::Value&, const xb::Value&, XbpWindow*) { closeList(w); };
-
-    const SavedPlace place = savedPlace(w, main, "u_ZBu_Pos", "u_ZBu_Gr", Size{600, 400}, Size{600, 400});
-    w->create(nullptr, nullptr, place.pos, place.size, {}, false);
-
-    w->oUsr = makeUserLine(w);
+    createEmployeeListWin(w, main,
+                          {.title = title,
+                           .area = &w->ZE_,
+                           .kept = kKept,
+                           .key = [w](int nKey) { ZBu_TA(w, nKey); },
+                           .close = [w] { closeList(w); }});
 
     if (!ZBUSEL(w, w->oUsr, UD_, ZE_, BZ_, w->BI_, cUserID, w->cUKz)) {
         w->closed = true;
@@ -178,33 +134,29 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
         return nullptr;
     }
 
-    auto* b = makeListBrowse(
-        w, w->ZE_, [w] { ZBu_goTop(w->cUKz); }, [w] { ZBu_goBot(w->cUKz); });
-    w->oBrowse = b;
-    b->tabWalksCells = false;  // Tab goes on to the date search
-    b->keyboard = [w, b](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
-        if (mp1.isNum()) ZBU_Brw_TA(w, b, int(mp1.num()));
-    };
-    b->itemSelected = [w](const xb::Value&, const xb::Value&, XbpWindow*) {
-        dbe::DBSELECTAREA(w->ZE_);
-        if (app::zErlaubt(6, 2) && app::BuDtErl(ZBuDatumAn(), xb::Value(w->UD_))) {
+    VykXbpBrowse* b = makeEmployeeList(
+        w, w->ZE_, [w] { ZBu_goTop(w->cUKz); }, [w] { ZBu_goBot(w->cUKz); },
+        [w](int nKey) { ZBU_Brw_TA(w, w->oBrowse, nKey); },
+        [w] {
             dbe::DBSELECTAREA(w->ZE_);
-            openSingle(w, dbe::Eof() ? 1 : 0);
-        }
-    };
+            if (app::zErlaubt(6, 2) && app::BuDtErl(ZBuDatumAn(), xb::Value(w->UD_))) {
+                dbe::DBSELECTAREA(w->ZE_);
+                openSingle(w, dbe::Eof() ? 1 : 0);
+            }
+        });
     auto onZE = [w](std::function<xb::Value()> f) { return areaColumn(w->ZE_, std::move(f)); };
     b->addColumn(onZE([] { return xb::Value(xb::left(vykDOW(ZBuDatumAn()), 2)); }), 2, "");
     b->addColumn(onZE([] { return xb::Value(ZBuDtStrAn()); }), 11, llr("IC_DATUM"));
     b->addColumn(onZE([] { return xb::Value(ZBuAnfZAn()); }), 6, llr("IC_VON"));
     b->addColumn(onZE([] { return xb::Value(ZBuEndZAn()); }), 6, llr("IC_BIS"));
-    b->addColumn(onZE([w] { return xb::Value(fieldOf(w->BZ_, "BEZ")); }), 48, llr("BZSDALLGRT_I"));
+    b->addColumn(onZE([w] { return xb::Value(textFieldOf(w->BZ_, "BEZ")); }), 48, llr("BZSDALLGRT_I"));
     b->addColumn(onZE([] {
                      if (ZBuEZCodAn().find_first_not_of(' ') == std::string::npos) return xb::Value(std::string());
                      return xb::Value(BuDBer(ZBuDatumAn(), ZBuAnfZAn(), ZBuEndZAn()));
                  }),
                  6, llr("BZDAUER"));
     // Reads the info area of the moment, so a table opened later shows too.
-    b->addColumn(onZE([w] { return xb::Value(w->BI_ > 0 ? xb::rtrim(fieldOf(w->BI_, "INFO")) : std::string()); }),
+    b->addColumn(onZE([w] { return xb::Value(w->BI_ > 0 ? xb::rtrim(textFieldOf(w->BI_, "INFO")) : std::string()); }),
                  19, llr("BUINFO"));
     if (withRate)
         b->addColumn(onZE([] {
@@ -212,7 +164,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
                      }),
                      6, llr("BZSTDSA_RT"));
 
-    std::vector<int> widths = savedWidths();
+    std::vector<int> widths = keptColumnWidths(kKept.widths, {30, 70, 40, 40, 200, 50, 420});
     const bool rateByDefault = withRate && widths.size() < 8;
     if (rateByDefault) widths.resize(8, 60);
     if (!withRate && widths.size() >= 8) widths.resize(7);
@@ -222,7 +174,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     if (rateByDefault) widths[7] = std::max(widths[7], BroHeadingWidth(b, 8));
     xb::Array stored;
     for (int x : widths) stored.push_back(xb::Value(double(x)));
-    xb::setPublic("u_ZBu_SpBr", xb::Value::array(std::move(stored)));
+    xb::setPublic(kKept.widths, xb::Value::array(std::move(stored)));
     BROSETCOLRIGHT(b, 6);
     if (widths.size() > 7) BROSETCOLRIGHT(b, 8);
     BROSETCOLWIDTH(b, widths);
@@ -231,64 +183,57 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
 
     const auto tip = toolTip;
     const auto act = toolAction;
-    ToolbarElements el = {
-        ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRN"), act([w] { openSingle(w, 1); })},
-        ToolbarElement{{377, 378, 379, 0}, tip("BUPLUS", "IC_NUMPLU"), act([w] { openSingle(w, 2); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{356, 357, 358, 0}, tip("ALVORIMA", "IC_STRLIN"), act([w] { ZBuUsrSkip(*w, -1); })},
-        ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] {
-                           if (SetAppFocus() != w->oBrowse) SetAppFocus(w->oBrowse);
-                           ZBuUsrWahl(*w);
-                       })},
-        ToolbarElement{{359, 360, 361, 0}, tip("ALNAECMA", "IC_STRRECH"), act([w] { ZBuUsrSkip(*w, 1); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{395, 396, 397, 0}, tip("BUTEILEN", "IC_FACHT"), act([w] {
-                           dbe::DBSELECTAREA(w->ZE_);
-                           ZBuTeilen(w, w->oBrowse, {}, xb::Value(w->ZE_), xb::Value(w->BZ_), xb::Value(w->UD_),
-                                     w->BI_);
-                           dbe::DBSELECTAREA(w->ZE_);
-                           if (w->oBrowse) {
-                               w->oBrowse->configure();
-                               XbPosKor(w->oBrowse, true);
-                           }
-                       })},
-        ToolbarElement{{398, 399, 400, 0}, tip("BUSTDAEND", nullptr), act([w] {
-                           StdSatzA(w, w->oBrowse, xb::Value(w->UD_), xb::Value(w->ZE_));
-                           dbe::DBSELECTAREA(w->ZE_);
-                       })},
-        ToolbarElement::separator(),
-        ToolbarElement{{383, 384, 385, 0}, tip("BUERSTE", nullptr), act([w] { cursorAction(w, &XbpBrowse::goTop); })},
-        ToolbarElement{{386, 387, 388, 0}, tip("BUVORIGE", nullptr), act([w] { cursorAction(w, &XbpBrowse::up); })},
-        ToolbarElement{{389, 390, 391, 0}, tip("BUNAECH", nullptr), act([w] { cursorAction(w, &XbpBrowse::down); })},
-        ToolbarElement{{392, 393, 394, 0}, tip("BULETZTE", nullptr),
-                       act([w] { cursorAction(w, &XbpBrowse::goBottom); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{380, 381, 382, 0}, tip("DSLOSCH", "IC_ENTF"), act([w] {
-                           dbe::DBSELECTAREA(w->ZE_);
-                           if (!dbe::Eof() && ZBuUsrCodAn() == w->cUKz) ZBuLoe(w, w->oBrowse, w->UD_);
-                       })},
-    };
-    w->oSymbLei = new VYKsymbolleiste(w, {}, el, 32, 24);
-    w->oSymbLei->create();
-    const std::pair<int, bool> enabled[] = {{ZBU_NEU, r6_3},     {ZBU_PLUS, r6_3},   {ZBU_PREVMA, r41},
-                                            {ZBU_ANDMA, r41},    {ZBU_NEXTMA, r41},  {ZBU_TEILEN, r6_2},
-                                            {ZBU_STDSATZ, withRate}, {ZBU_LOESCHEN, r6_3}};
-    for (auto [id, on] : enabled)
-        if (!on) w->oSymbLei->disable(id);
+    const ToolbarElements el = joined({
+        {
+            ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRN"), act([w] { openSingle(w, 1); })},
+            ToolbarElement{{377, 378, 379, 0}, tip("BUPLUS", "IC_NUMPLU"), act([w] { openSingle(w, 2); })},
+            ToolbarElement::separator(),
+            ToolbarElement{{356, 357, 358, 0}, tip("ALVORIMA", "IC_STRLIN"), act([w] { ZBuUsrSkip(*w, -1); })},
+            ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] {
+                               if (SetAppFocus() != w->oBrowse) SetAppFocus(w->oBrowse);
+                               ZBuUsrWahl(*w);
+                           })},
+            ToolbarElement{{359, 360, 361, 0}, tip("ALNAECMA", "IC_STRRECH"), act([w] { ZBuUsrSkip(*w, 1); })},
+            ToolbarElement::separator(),
+            ToolbarElement{{395, 396, 397, 0}, tip("BUTEILEN", "IC_FACHT"), act([w] {
+                               dbe::DBSELECTAREA(w->ZE_);
+                               ZBuTeilen(w, w->oBrowse, {}, xb::Value(w->ZE_), xb::Value(w->BZ_), xb::Value(w->UD_),
+                                         w->BI_);
+                               dbe::DBSELECTAREA(w->ZE_);
+                               if (w->oBrowse) {
+                                   w->oBrowse->configure();
+                                   XbPosKor(w->oBrowse, true);
+                               }
+                           })},
+            ToolbarElement{{398, 399, 400, 0}, tip("BUSTDAEND", nullptr), act([w] {
+                               StdSatzA(w, w->oBrowse, xb::Value(w->UD_), xb::Value(w->ZE_));
+                               dbe::DBSELECTAREA(w->ZE_);
+                           })},
+            ToolbarElement::separator(),
+        },
+        cursorButtons("BUERSTE", "BUVORIGE", "BUNAECH", "BULETZTE", [w](auto move) { browseStep(w->oBrowse, move); }),
+        {
+            ToolbarElement::separator(),
+            ToolbarElement{{380, 381, 382, 0}, tip("DSLOSCH", "IC_ENTF"), act([w] {
+                               dbe::DBSELECTAREA(w->ZE_);
+                               if (!dbe::Eof() && ZBuUsrCodAn() == w->cUKz) ZBuLoe(w, w->oBrowse, w->UD_);
+                           })},
+        },
+    });
+    makeEmployeeToolbar(w, el,
+                        {{ZBU_NEU, r6_3},
+                         {ZBU_PLUS, r6_3},
+                         {ZBU_PREVMA, r41},
+                         {ZBU_ANDMA, r41},
+                         {ZBU_NEXTMA, r41},
+                         {ZBU_TEILEN, r6_2},
+                         {ZBU_STDSATZ, withRate},
+                         {ZBU_LOESCHEN, r6_3}});
     xb::setPublic("c_nLeistenhoehe", xb::Value(double(w->oSymbLei->nLeistenhoehe)));
     xb::setPublic("n_NextPosX", xb::Value(double(w->oSymbLei->nNextPosX)));
 
-    w->oDatSle = makeDateSearch(
-        w->oSymbLei, 10, w->Datum,
-        [w](xb::Date day) {
-            w->Datum = day;
-            ZBuSuche(w->cUKz, w->Datum, w->oBrowse, w->ZE_);
-        },
-        w->oBrowse);
-
-    w->cargo = windowValue(w->oSymbLei);
-    resizeParts(w, w->oSymbLei, w->oUsr, w->oBrowse, w->oStatus);
-    firstShow(w);
+    makeEmployeeDateSearch(w, 10, [w] { ZBuSuche(w->cUKz, w->Datum, w->oBrowse, w->ZE_); });
+    showEmployeeListWin(w);
     b->goTop();
     b->forceStable();
     SetAppFocus(b);

@@ -1,7 +1,6 @@
 // The timesheet window: layout, list, toolbar, keys, delete and closing.
 #include "timesheets/stzwin.h"
 
-#include <memory>
 
 #include "app/appsys.h"
 #include "app/entries.h"
@@ -36,14 +35,14 @@ using namespace gui;
 namespace {
 
 StundenZettel* gWin = nullptr;
-// Windows ended from their own handlers, freed at the next opening.
-auto& gRetired = *new std::vector<std::unique_ptr<StundenZettel>>;
+
+constexpr ListSettings kKept{"u_STZ_Pos", "u_STZ_Gr", "u_STZ_SpBr"};
 
 std::string windowTitle() { return HKEXT(llr("ZE01MP07_I")); }
 
 std::vector<int> savedWidths() {
     std::vector<int> w;
-    const xb::Value v = publicOf("u_STZ_SpBr");
+    const xb::Value v = publicOf(kKept.widths);
     if (v.isArray())
         for (const xb::Value& e : *v.arr())
             if (e.isNum() && e.num() > 0) w.push_back(int(e.num()));
@@ -51,8 +50,6 @@ std::vector<int> savedWidths() {
     if (w.size() != 6) w.assign(std::begin(defaults), std::end(defaults));
     return w;
 }
-
-void cursorAction(StundenZettel* w, void (XbpBrowse::*move)()) { browseStep(w->oBrowse, move); }
 
 }  // namespace
 
@@ -117,12 +114,9 @@ void StzEnde(StundenZettel* w) {
         if (!(yes.isLogical() && yes.logical())) return;
     }
     w->closed = true;
-    keepPlace(w, "u_STZ_Pos", "u_STZ_Gr");
-    keepColumnWidths(w->oBrowse, "u_STZ_SpBr");
-    ZBu_use(false, w->UD_, w->BZ_, w->ZE_);
-    DlgEnde(w, w->oFocAlt, w->nAktBer);
+    endListWindow(w, w->oBrowse, kKept, [w] { ZBu_use(false, w->UD_, w->BZ_, w->ZE_); }, w->oFocAlt, w->nAktBer);
     if (gWin == w) gWin = nullptr;
-    gRetired.emplace_back(w);
+    retire(w);
 }
 
 void STZ_TA(StundenZettel* w, int nKey) {
@@ -156,7 +150,7 @@ void STZ_Brw_TA(StundenZettel* w, int nKey) {
 }
 
 StundenZettel* StdZettel(XbpWindow* oParent) {
-    gRetired.clear();
+    freeRetired<StundenZettel>();
     XbpWindow* oFocAlt = SetAppFocus();
     const int nAktBer = dbe::SELECT();
     int UD_ = 0, BZ_ = 0, ZE_ = 0;
@@ -193,7 +187,7 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
         PostAppEvent(xbeP_Close, {}, {}, w);
     };
 
-    const SavedPlace place = savedPlace(w, owner, "u_STZ_Pos", "u_STZ_Gr", w->currentSize(), Size{620, 400});
+    const SavedPlace place = savedPlace(w, owner, kKept.pos, kKept.size, w->currentSize(), Size{620, 400});
     w->create(nullptr, nullptr, place.pos, place.size, {}, false);
 
     // The band moves down to leave the strip for the toolbar above it.
@@ -260,25 +254,28 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
         stzRefresh(w);
         if (w->oBrowse) SetAppFocus(w->oBrowse);
     };
-    ToolbarElements el = {
-        ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRGN"), act([w] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, 1); })},
-        ToolbarElement{{377, 378, 379, 0}, tip("STZPLUS", "IC_NUMPLU"), act([w] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, 2); })},
-        ToolbarElement{{401, 402, 403, 0}, tip("STZPAUS", "IC_NUMMIN"), act([w] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, 3); })},
-        ToolbarElement{{404, 405, 406, 0}, tip("STZVORT", "IC_NUMMAL"), act([w] {
-                           StZBuVt(w, w->oBrowse, w->liste, w->UD_, w->BZ_, w->ZE_);
-                           stzRefresh(w);
-                           if (w->oBrowse) SetAppFocus(w->oBrowse);
-                       })},
-        ToolbarElement::separator(),
-        ToolbarElement{{408, 409, 410, 0}, tip("IC_SPEICHERN", "IC_STRGS"), act(save)},
-        ToolbarElement::separator(),
-        ToolbarElement{{383, 384, 385, 0}, tip("ZUMANF", nullptr), act([w] { cursorAction(w, &XbpBrowse::goTop); })},
-        ToolbarElement{{386, 387, 388, 0}, tip("VORIGDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::up); })},
-        ToolbarElement{{389, 390, 391, 0}, tip("NAECHDS", nullptr), act([w] { cursorAction(w, &XbpBrowse::down); })},
-        ToolbarElement{{392, 393, 394, 0}, tip("ANENDE", nullptr), act([w] { cursorAction(w, &XbpBrowse::goBottom); })},
-        ToolbarElement::separator(),
-        ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] { STZ_del(w); })},
-    };
+    // The entry dialog in its mode: 1 a new line, 2 continued, 3 after a break.
+    auto entry = [w, act](int mode) { return act([w, mode] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, mode); }); };
+    const ToolbarElements el = joined({
+        {
+            ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRGN"), entry(1)},
+            ToolbarElement{{377, 378, 379, 0}, tip("STZPLUS", "IC_NUMPLU"), entry(2)},
+            ToolbarElement{{401, 402, 403, 0}, tip("STZPAUS", "IC_NUMMIN"), entry(3)},
+            ToolbarElement{{404, 405, 406, 0}, tip("STZVORT", "IC_NUMMAL"), act([w] {
+                               StZBuVt(w, w->oBrowse, w->liste, w->UD_, w->BZ_, w->ZE_);
+                               stzRefresh(w);
+                               if (w->oBrowse) SetAppFocus(w->oBrowse);
+                           })},
+            ToolbarElement::separator(),
+            ToolbarElement{{408, 409, 410, 0}, tip("IC_SPEICHERN", "IC_STRGS"), act(save)},
+            ToolbarElement::separator(),
+        },
+        cursorButtons("ZUMANF", "VORIGDS", "NAECHDS", "ANENDE", [w](auto move) { browseStep(w->oBrowse, move); }),
+        {
+            ToolbarElement::separator(),
+            ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] { STZ_del(w); })},
+        },
+    });
     w->oSymbLei = new VYKsymbolleiste(w, {}, el, 28, 24,
                                       ToolbarLook(PresParams{{XBP_PP_BGCLR, xb::Value(double(GraMakeRGBColor(240, 240, 240)))}}));
     w->oSymbLei->create();

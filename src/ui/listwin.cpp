@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "dialogs/browsecols.h"
+#include "dialogs/dlgkeys.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/gui/handles.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/runtime.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
@@ -69,6 +72,30 @@ xb::Value columnWidths(XbpBrowse* b) {
     if (b)
         for (int x : BroGetColWidth(b)) widths.push_back(xb::Value(double(x)));
     return xb::Value::array(std::move(widths));
+}
+
+std::vector<int> keptColumnWidths(const char* name, std::initializer_list<int> defaults) {
+    std::vector<int> w;
+    const xb::Value v = publicOf(name);
+    if (v.isArray())
+        for (const xb::Value& e : *v.arr()) w.push_back(e.isNum() ? int(e.num()) : 0);
+    for (size_t i = w.size(); i < defaults.size(); ++i) w.push_back(defaults.begin()[i]);
+    return w;
+}
+
+void endListWindow(XbpDialog* w, XbpBrowse* b, const ListSettings& kept, const std::function<void()>& closeTables,
+                   XbpWindow* oFocAlt, int nAktBer) {
+    keepPlace(w, kept.pos, kept.size);
+    keepColumnWidths(b, kept.widths);
+    closeTables();
+    DlgEnde(w, oFocAlt, nAktBer);
+}
+
+std::string textFieldOf(int area, const char* name) {
+    dbe::WorkArea* a = area > 0 ? dbe::workspace().findArea(area) : nullptr;
+    if (!a || !a->used() || a->eof()) return {};
+    const xb::Value v = a->get(name);
+    return v.isText() ? v.str() : std::string();
 }
 
 VykXbpStatic* makeUserLine(XbpDialog* w) {
@@ -149,6 +176,22 @@ Callback toolAction(std::function<void()> f) {
     return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
 }
 
+ToolbarElements joined(std::initializer_list<ToolbarElements> parts) {
+    ToolbarElements all;
+    for (const ToolbarElements& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+ToolbarElements cursorButtons(const char* first, const char* previous, const char* next, const char* last,
+                              std::function<void(void (XbpBrowse::*)())> step) {
+    auto button = [&step](int image, const char* key, void (XbpBrowse::*move)()) {
+        return ToolbarElement{{image, image + 1, image + 2, 0}, toolTip(key, nullptr),
+                              toolAction([step, move] { step(move); })};
+    };
+    return {button(383, first, &XbpBrowse::goTop), button(386, previous, &XbpBrowse::up),
+            button(389, next, &XbpBrowse::down), button(392, last, &XbpBrowse::goBottom)};
+}
+
 DTpSLE* makeDateSearch(VYKsymbolleiste* bar, int bufferLength, xb::Date shown, std::function<void(xb::Date)> search,
                        XbpWindow* browse) {
     auto* d = new DTpSLE(bar->Leiste, nullptr, Point{bar->nNextPosX + 5, 5}, Size{80, 22});
@@ -185,6 +228,78 @@ void firstShow(XbpDialog* w) {
     w->setSize(now);
     w->resize({}, {}, w);
     w->show();
+}
+
+void createEmployeeListWin(EmployeeListWin* w, XbpWindow* main, const EmployeeListFrame& f) {
+    const int* area = f.area;
+    w->Datum = xb::clock().today();
+    w->setTitle(f.title);
+    w->taskList = true;
+    if (auto* m = dynamic_cast<XbpDialog*>(main)) w->icon = m->icon;
+    w->moveWithOwner = false;
+    w->setDisplayFocus = [w, area](const xb::Value&, const xb::Value&, XbpWindow*) {
+        if (!w->closed && *area > 0) dbe::DBSELECTAREA(*area);
+    };
+    w->keyboard = [key = f.key](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) key(int(mp1.num()));
+    };
+    w->close = [close = f.close](const xb::Value&, const xb::Value&, XbpWindow*) { close(); };
+
+    const SavedPlace place = savedPlace(w, main, f.kept.pos, f.kept.size, Size{600, 400}, Size{600, 400});
+    w->create(nullptr, nullptr, place.pos, place.size, {}, false);
+    w->oUsr = makeUserLine(w);
+}
+
+VykXbpBrowse* makeEmployeeList(EmployeeListWin* w, const int& area, std::function<void()> goTop,
+                               std::function<void()> goBottom, std::function<void(int)> key,
+                               std::function<void()> select) {
+    VykXbpBrowse* b = makeListBrowse(w, area, std::move(goTop), std::move(goBottom));
+    w->oBrowse = b;
+    b->tabWalksCells = false;  // Tab goes on to the date search
+    b->keyboard = [key](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (mp1.isNum()) key(int(mp1.num()));
+    };
+    b->itemSelected = [select](const xb::Value&, const xb::Value&, XbpWindow*) { select(); };
+    return b;
+}
+
+VYKsymbolleiste* makeEmployeeToolbar(EmployeeListWin* w, const ToolbarElements& el,
+                                     std::initializer_list<std::pair<int, bool>> enabled) {
+    w->oSymbLei = new VYKsymbolleiste(w, {}, el, 32, 24);
+    w->oSymbLei->create();
+    for (auto [id, on] : enabled)
+        if (!on) w->oSymbLei->disable(id);
+    return w->oSymbLei;
+}
+
+DTpSLE* makeEmployeeDateSearch(EmployeeListWin* w, int bufferLength, std::function<void()> search) {
+    w->oDatSle = makeDateSearch(
+        w->oSymbLei, bufferLength, w->Datum,
+        [w, search](xb::Date day) {
+            w->Datum = day;
+            search();
+        },
+        w->oBrowse);
+    return w->oDatSle;
+}
+
+bool employeeListKey(EmployeeListWin* w, int nKey, int newId, int changeId) {
+    switch (nKey) {
+    case xbeK_CTRL_F:
+        if (w->oDatSle) SetAppFocus(w->oDatSle);
+        return true;
+    case xbeK_CTRL_O: w->oSymbLei->Activate(changeId); return true;
+    case xbeK_INS:
+    case xbeK_CTRL_N: w->oSymbLei->Activate(newId); return true;
+    case xbeK_ESC: PostAppEvent(xbeP_Close, {}, {}, w); return true;
+    default: return false;
+    }
+}
+
+void showEmployeeListWin(EmployeeListWin* w) {
+    w->cargo = windowValue(w->oSymbLei);
+    resizeParts(w, w->oSymbLei, w->oUsr, w->oBrowse, w->oStatus);
+    firstShow(w);
 }
 
 }  // namespace pyx

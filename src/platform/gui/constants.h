@@ -90,12 +90,15 @@ inline constexpr int xbeK_INS = keyVirtual(VK_INSERT);    // 65581
 inline constexpr int xbeK_DEL = keyVirtual(VK_DELETE);    // 65582
 inline constexpr int xbeK_F1 = keyVirtual(VK_F1);         // 65648 .. F12 = 65659
 inline constexpr int xbeK_F4 = keyVirtual(VK_F1 + 3);     // 65651
+inline constexpr int xbeK_F8 = keyVirtual(VK_F1 + 7);     // 65655
 inline constexpr int xbeK_F12 = keyVirtual(VK_F12);
 inline constexpr int xbeK_SH_TAB = keyShift(VK_TAB);
 inline constexpr int xbeK_ALT_UP = keyAlt(VK_UP);         // 327718
 inline constexpr int xbeK_ALT_DOWN = keyAlt(VK_DOWN);     // 327720
 inline constexpr int xbeK_ALT_F4 = keyAlt(VK_F1 + 3);     // 327795
 inline constexpr int xbeK_CTRL_F2 = keyCtrl(VK_F1 + 1);   // 589937
+inline constexpr int xbeK_CTRL_LEFT = keyCtrl(VK_LEFT);    // 589861
+inline constexpr int xbeK_CTRL_RIGHT = keyCtrl(VK_RIGHT);  // 589863
 
 // ---- Colours -------------------------------------------------------------------
 // Palette colours 0..15, system colours below 0, RGB values from GraMakeRGBColor.
