@@ -217,8 +217,8 @@ private:
 };
 }  // namespace
 
-_Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
-                           std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
+Teilbuchung::Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                         std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
     : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{100, 100}),
                      size.value_or(gui::Size{453, 355}), pp, visible.value_or(false)) {
     if (!size) clientSize = {437, 316};
@@ -279,9 +279,9 @@ _Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     BtnCancel->activate = action([this] { gui::PostAppEvent(gui::xbeP_Close, {}, {}, this); });
 }
 
-_Teilbuchung& _Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
-                                   std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
-                                   std::optional<bool> visible) {
+Teilbuchung& Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                                 std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
+                                 std::optional<bool> visible) {
     OkCancelDialog::create(parent, owner, pos, size, pp, visible);
     for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{
              TitelHg, Titel, SubTitel, obLinie, Bild, vonZBez, vonZ, Restzeit, BetreffBez, Betreff, DauerBez, Dauer,
@@ -300,7 +300,7 @@ _Teilbuchung& _Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner
 Teilbuchung& Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                                  std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
                                  std::optional<bool> visible) {
-    layout::_Teilbuchung::create(parent, owner, pos, size, pp, visible);
+    layout::Teilbuchung::create(parent, owner, pos, size, pp, visible);
     setMinSize(currentSize());
     setMaxSize(currentSize());
     return *this;

@@ -72,14 +72,14 @@ void changed(ZeitB1g* d) {
 
 ZeitB1g::ZeitB1g(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                  PresParams pp, std::optional<bool> visible)
-    : _ZeitB1g(parent, owner, pos, size, std::move(pp), visible) {
-    SubjectInfoLines::BetrInfo1 = _ZeitB1g::BetrInfo1;
-    SubjectInfoLines::BetrInfo2 = _ZeitB1g::BetrInfo2;
+    : layout::ZeitB1g(parent, owner, pos, size, std::move(pp), visible) {
+    SubjectInfoLines::BetrInfo1 = layout::ZeitB1g::BetrInfo1;
+    SubjectInfoLines::BetrInfo2 = layout::ZeitB1g::BetrInfo2;
 }
 
 ZeitB1g& ZeitB1g::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                          std::optional<PresParams> pp, std::optional<bool> visible) {
-    _ZeitB1g::create(parent, owner, pos, size, pp, visible);
+    layout::ZeitB1g::create(parent, owner, pos, size, pp, visible);
     show();
     return *this;
 }
@@ -276,8 +276,8 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     d->Dt->setData(xb::Value(xb::dtoc(a.datum)));
     s->setData(xb::Value(xb::rtrim(a.betreff)));
     if (nMode == 0) {
-        d->_ZeitB1g::BetrInfo1->setCaption(xb::alltrim(fieldText(BZ_, "INFO1")));
-        d->_ZeitB1g::BetrInfo2->setCaption(xb::alltrim(fieldText(BZ_, "INFO2")));
+        d->layout::ZeitB1g::BetrInfo1->setCaption(xb::alltrim(fieldText(BZ_, "INFO1")));
+        d->layout::ZeitB1g::BetrInfo2->setCaption(xb::alltrim(fieldText(BZ_, "INFO2")));
     }
     d->vonZ->setData(xb::Value(a.von));
     d->bisZ->setData(xb::Value(a.bis));

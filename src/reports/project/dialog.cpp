@@ -89,7 +89,7 @@ bool pairGiven(const Value& v) {
 
 PROJEKTBERICHT::PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
                                std::optional<Size> size, PresParams pp, std::optional<bool> visible)
-    : _PROJEKTBERICHT(parent, owner, pos, size, std::move(pp), visible) {
+    : layout::PROJEKTBERICHT(parent, owner, pos, size, std::move(pp), visible) {
     initState(*this);
 }
 
@@ -98,7 +98,7 @@ PROJEKTBERICHT::~PROJEKTBERICHT() = default;
 PROJEKTBERICHT& PROJEKTBERICHT::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
                                        std::optional<Size> size, std::optional<PresParams> pp,
                                        std::optional<bool> visible) {
-    _PROJEKTBERICHT::create(parent, owner, pos, size, pp, visible);
+    layout::PROJEKTBERICHT::create(parent, owner, pos, size, pp, visible);
     const Size s = WINSIZEKORR(this);
     setSize(s);
     setMaxSize(s);
