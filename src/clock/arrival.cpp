@@ -63,12 +63,6 @@ bool seekDefaultSubject(int bzArea, double nr) {
     return found && dbe::fieldGet("REIHUNG").num() < nPrjBVS;
 }
 
-// The logged-in user's group bits as the subject check reads them.
-double groupBits(const char* name) {
-    xb::Value v;
-    return xb::getPublic(name, v) && v.isNum() ? v.num() : 0;
-}
-
 }  // namespace
 
 namespace layout {
@@ -230,22 +224,11 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     if (BZ_ > 0) dbe::DBSELECTAREA(BZ_);
     // 11.
     BetreffSLE* s = dlg.BuBetreff;
-    s->nWorkarea = BZ_;
+    linkSubjectTable(s, BZ_, nPrjBVS);
     s->nUD = UD_;
     s->nZE = areaBefore;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
     s->setInputFocus = [s](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
         s->setMarked(1, int(s->editBuffer().size()) + 1);
-    };
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double ranks = nPrjBVS;
-    const double g1 = groupBits("vUserGZ1"), g2 = groupBits("vUserGZ2"), g3 = groupBits("vUserGZ3"),
-                 g4 = groupBits("vUserGZ4");
-    s->bListFilter = [BZ_, ranks, g1, g2, g3, g4] {
-        dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
-        if (!bz || bz->eof() || bz->get("REIHUNG").num() >= ranks) return false;
-        return app::MebbUg(g1, g2, g3, g4, BZ_);
     };
     auto check = [&]() {
         return Betreff(s, &dlg, xb::Value(BZ_), xb::Value(UD_), xb::Value(true), xb::Value(ErfErl));

@@ -189,16 +189,7 @@ void PrjStatAe(ProjektSD* oForm) {
                              {XBP_PP_DISABLED_BGCLR, xb::Value(XBPSYSCLR_DIALOGBACKGROUND)}});
 
     BetreffSLE* s = d.Betreff;
-    s->nWorkarea = area;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
-    s->bListFilter = [area, g1, g2, g3, g4] {
-        std::vector<xb::Value> args{xb::Value(g1), xb::Value(g2), xb::Value(g3), xb::Value(g4), xb::Value(area)};
-        return !xb::findFunction("MebbUg") || xb::callFunction("MebbUg", args).logical();
-    };
+    linkSubjectTable(s, area);
     s->dataLink = [area](std::vector<xb::Value>&) {
         dbe::WorkArea* bz = dbe::workspace().findArea(area);
         if (!bz || !bz->used() || bz->eof()) return xb::Value(std::string());

@@ -204,14 +204,8 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     d.Mitarbeiter->caption = xb::Value(" " + MitarbAuswahl);
 
     BetreffSLE* s = d.Betreff;
-    s->nWorkarea = BZ_;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
     const int bzArea = BZ_;
-    s->bListFilter = [bzArea, g1, g2, g3, g4] { return app::MebbUg(g1, g2, g3, g4, bzArea); };
+    linkSubjectTable(s, bzArea);
     s->bValid = [&d, s, bzArea, UD_, &cPrjSelKrit, &ProjektAuswahl](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (SetAppFocus() == d.BtnCancel) return;
         SubjectSelection sel;

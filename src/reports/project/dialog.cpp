@@ -316,15 +316,9 @@ void PrjBerDlg() {
 
     // The subject field.
     BetreffSLE* s = d->Betreff;
-    s->nWorkarea = BZ_;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
+    linkSubjectTable(s, BZ_);
     s->nUD = 0;
     s->nZE = 0;
-    s->bSeekConvert = [](const std::string& t) { return Value(xb::upper(t)); };
-    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
-    s->bListFilter = [BZ_, g1, g2, g3, g4] { return app::MebbUg(g1, g2, g3, g4, BZ_); };
     s->setInputFocus = [s](const Value&, const Value&, XbpWindow*) {
         s->setMarked(1, int(s->editBuffer().size()) + 1);
     };
