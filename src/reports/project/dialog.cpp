@@ -3,7 +3,6 @@
 #include "reports/project/dialog.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "app/appsys.h"
 #include "app/entries.h"
@@ -37,6 +36,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/progressbar.h"
 #include "ui/wizard.h"
@@ -49,9 +49,6 @@ using namespace gui;
 using xb::Value;
 
 namespace {
-
-std::mutex gHookMu;
-std::function<void(PROJEKTBERICHT&)> gHook;
 
 Value publicOf(const char* name) {
     Value v;
@@ -191,11 +188,6 @@ void KeineDatenMldg(PROJEKTBERICHT* d, bool lNeu) {
         BEEP(1);
     else
         INFO(d, d->getTitle(), llr("IC_KEINEDATEN"));
-}
-
-void setProjectReportHook(std::function<void(PROJEKTBERICHT&)> hook) {
-    std::lock_guard lock(gHookMu);
-    gHook = std::move(hook);
 }
 
 void PrjBerDlg() {
@@ -461,24 +453,12 @@ void PrjBerDlg() {
     // 17.
     app::setHelpTopic(d, "projektbericht.htm");
     SetAppFocus(d->BerArtCB);
-    {
-        std::function<void(PROJEKTBERICHT&)> hook;
-        {
-            std::lock_guard lock(gHookMu);
-            hook = gHook;
-        }
-        if (hook) hook(*d);
-    }
+    runModalHook(*d);
 
     // 18. Events until the dialog's close event.
-    for (;;) {
-        Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        HandleEvent(obj, n, mp1, mp2);
-        if (!isLive(d) || (n == xbeP_Close && obj == d) || n == xbeP_Quit) break;
-    }
+    runModal(10, [d](ModalEvent& ev) {
+        return ev.none() || (isLive(d) && !ev.closes(d) && !ev.is(xbeP_Quit));
+    });
 
     // 19.-21.
     if (isLive(d)) {

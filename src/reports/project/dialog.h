@@ -116,9 +116,6 @@ void KeineDatenMldg(PROJEKTBERICHT* oDlg, bool lNeu);
 // Runs the whole dialog modally.
 void PrjBerDlg();
 
-// Called once the dialog stands, before its loop (tests drive it from here).
-void setProjectReportHook(std::function<void(PROJEKTBERICHT&)> hook);
-
 // Registers PrjBerDlg in place of the main window's default entry.
 void registerProjectReport();
 
