@@ -20,6 +20,7 @@
 #include "subjects/subjectform.h"
 #include "subjects/subjecttools.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 
 namespace pyx::subjects {
@@ -233,14 +234,7 @@ void PrjStatAe(ProjektSD* oForm) {
     d.InfoMLE->setData(xb::Value(llr("BZSTINHMLE")));
     gOpen = &d;
 
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
-    while (true) {
-        const int n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        HandleEvent(obj, n, mp1, mp2);
-        if ((n == xbeP_Close && obj == &d) || n == xbeP_Quit) break;
-    }
+    runModal(10, [&d](ModalEvent& ev) { return !ev.closes(&d) && !ev.is(xbeP_Quit); });
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();
