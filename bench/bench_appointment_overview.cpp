@@ -50,6 +50,7 @@
 #include "benchdata.h"
 #include "benchgui.h"
 #include "ui/datesle.h"
+#include "ui/modalloop.h"
 #include "users/selection.h"
 #include "summary.h"
 
@@ -279,7 +280,7 @@ void BM_OverviewOfAYear(benchmark::State& state) {
         benchdata::closePreviews();
     Result res;
     for (auto _ : state) {
-        pyx::setReportDialogHook([&](pyx::Terminliste& d) {
+        pyx::setModalHook<pyx::Terminliste>([&](pyx::Terminliste& d) {
             QCoreApplication::processEvents();
             d.vonDt->setData(Value(xb::dtoc(pyx::PeriADat)));
             d.bisDt->setData(Value(xb::dtoc(pyx::PeriEDat)));
@@ -319,7 +320,7 @@ void BM_OverviewOfAYear(benchmark::State& state) {
             pyx::gui::PostAppEvent(pyx::gui::xbeP_Close, {}, {}, &d);
         });
         pyx::TermBuUe("");
-        pyx::setReportDialogHook({});
+        pyx::setModalHook<pyx::Terminliste>({});
     }
     state.counters["rows"] = res.rows;
     if (res.printed != pyx::TblResult::Printed) std::printf("the dialog printed nothing (%d)\n", int(res.printed));

@@ -1,8 +1,6 @@
 // The maintenance run and its window.
 #include "admin/reindex.h"
 
-#include <mutex>
-
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
@@ -28,6 +26,7 @@
 #include "tables/globals.h"
 #include "tables/groups.h"
 #include "tables/store.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 
 namespace pyx::admin {
@@ -42,9 +41,6 @@ constexpr int kWorkstationDays = 90;
 
 // The run reads no events; the window is only repainted between steps.
 void paintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-std::mutex gHookMu;
-std::function<void(Reindizierung&)> gHook;
 
 using gui::withFont;
 
@@ -155,11 +151,6 @@ Reindizierung& Reindizierung::create(XbpWindow* parent, XbpWindow* owner, std::o
     setMinSize(currentSize());
     show();
     return *this;
-}
-
-void setReindexWindowHook(std::function<void(Reindizierung&)> hook) {
-    std::lock_guard lock(gHookMu);
-    gHook = std::move(hook);
 }
 
 // ---- The run -----------------------------------------------------------------------------------
@@ -396,18 +387,9 @@ void ZneuNtx() {
     finished = true;
     if (auto* e = qobject_cast<QPlainTextEdit*>(w->FeldReindex->widget())) e->moveCursor(QTextCursor::End);
     w->BtnFertig->show();
-    std::function<void(Reindizierung&)> hook;
-    {
-        std::lock_guard lock(gHookMu);
-        hook = gHook;
-    }
-    if (hook) hook(*w);
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
-    for (;;) {
-        const int n = AppEvent(mp1, mp2, obj, 0);
-        HandleEvent(obj, n, mp1, mp2);
-    }
+    runModalHook(*w);
+    // The window stays until the program ends (through its button or close box).
+    runModal(0, [](ModalEvent&) { return true; });
 }
 
 }  // namespace pyx::admin

@@ -65,7 +65,4 @@ int runReindex(const ReindexSink& sink);
 // workstation question or closes the window.
 void ZneuNtx();
 
-// For tests: called with the window once the run is done, before the wait.
-void setReindexWindowHook(std::function<void(Reindizierung&)> hook);
-
 }  // namespace pyx::admin

@@ -19,6 +19,7 @@
 #include "platform/xbase/runtime.h"
 #include "records/names.h"
 #include "records/sysparam.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 
 namespace pyx::app {
@@ -31,7 +32,6 @@ constexpr Size kClient{392, 200};
 constexpr int kPasswordLength = 42;
 
 std::mutex gHookMu;
-std::function<void(LoginVYK&)> gLoginHook;
 std::function<void(XbpDialog&, XbpSLE&, XbpSLE&)> gPwHook;
 
 using gui::withFont;
@@ -256,32 +256,15 @@ bool LOGIN(XbpWindow* owner, const xb::Value& presetId, const xb::Value& appName
     });
     const bool presetEmpty = !presetId.isText() || xb::alltrim(presetId.str()).empty();
     SetAppFocus(presetEmpty ? static_cast<XbpWindow*>(dlg->UserID) : static_cast<XbpWindow*>(dlg->UserPW));
-    {
-        std::function<void(LoginVYK&)> hook;
-        {
-            std::lock_guard lock(gHookMu);
-            hook = gLoginHook;
-        }
-        if (hook) hook(*dlg);
-    }
+    runModalHook(*dlg);
 
-    int n = xbe_None;
-    while (n != xbeP_Close) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        n = AppEvent(mp1, mp2, obj, 0);
-        HandleEvent(obj, n, mp1, mp2);
-        if (n == xbeP_Keyboard && mp1.isNum()) {
-            const int key = int(mp1.num());
-            if (key == xbeK_ENTER) {
-                if (check()) break;
-            } else if (key == xbeK_ESC) {
-                break;
-            } else if (AppEventBlock b = SetAppEvent(key)) {
-                b(key, mp2, obj);
-            }
-        }
-    }
+    runModal(0, [&](ModalEvent& ev) {
+        if (ev.isKey(xbeK_ENTER)) return !check();
+        if (ev.isKey(xbeK_ESC)) return false;
+        if (ev.isKeyboard())
+            if (AppEventBlock b = SetAppEvent(ev.key())) b(ev.key(), ev.mp2, ev.obj);
+        return !ev.is(xbeP_Close);
+    });
 
     SetTimerEvent(0);
     dlg->setModalState(XBP_DISP_MODELESS);
@@ -364,30 +347,20 @@ std::optional<std::string> askNewPassword(XbpWindow* owner, const std::string& u
         }
         if (hook) hook(dlg, *first, *second);
     }
-    while (!done) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int n = AppEvent(mp1, mp2, obj, 0);
-        HandleEvent(obj, n, mp1, mp2);
-        if (n == xbeP_Keyboard && mp1.isNum()) {
-            const int key = int(mp1.num());
-            if (key == xbeK_ENTER) {
-                if (obj == first) SetAppFocus(second);
-                else if (obj != cancel) tryAccept();
-            } else if (key == xbeK_ESC) {
+    if (!done)
+        runModal(0, [&](ModalEvent& ev) {
+            if (ev.isKey(xbeK_ENTER)) {
+                if (ev.obj == first) SetAppFocus(second);
+                else if (ev.obj != cancel) tryAccept();
+            } else if (ev.isKey(xbeK_ESC)) {
                 done = true;
             }
-        }
-    }
+            return !done;
+        });
     dlg.setModalState(XBP_DISP_MODELESS);
     dlg.destroy();
     if (!accepted) return std::nullopt;
     return result;
-}
-
-void setLoginHook(std::function<void(LoginVYK& dlg)> hook) {
-    std::lock_guard lock(gHookMu);
-    gLoginHook = std::move(hook);
 }
 
 void setNewPasswordHook(std::function<void(XbpDialog&, XbpSLE&, XbpSLE&)> hook) {

@@ -82,9 +82,8 @@ std::string loginDateLine(xb::Date d, bool ownTexts, const std::string& separato
 // xPWm or two entries that differ, with a message, and asks again.
 std::optional<std::string> askNewPassword(gui::XbpWindow* owner, const std::string& userId);
 
-// For tests and the screenshot: runs once the dialog stands, before its loop.
-void setLoginHook(std::function<void(LoginVYK& dlg)> hook);
-// The same for the password dialog: its two entry fields.
+// For tests: runs once the password dialog stands, before its loop, with
+// its two entry fields. (The login dialog's hook is the modal loop's.)
 void setNewPasswordHook(std::function<void(gui::XbpDialog& dlg, gui::XbpSLE& first, gui::XbpSLE& second)> hook);
 
 }  // namespace pyx::app

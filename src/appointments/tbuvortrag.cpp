@@ -23,6 +23,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/statics.h"
 #include "ui/wizard.h"
@@ -41,10 +42,6 @@ TBuVortrag* gDlg = nullptr;
 // The key's text carries a hot-key marker; a title or box shows it without.
 std::string generationTitle() { return HKEXT(llr("TEBUVOFT_I")); }
 auto& gRetired = *new std::vector<std::unique_ptr<TBuVortrag>>;
-std::function<void(TBuErzeugen&)>& resultHook() {
-    static auto* h = new std::function<void(TBuErzeugen&)>;
-    return *h;
-}
 
 xb::Value publicOf(const char* name) {
     xb::Value v;
@@ -244,8 +241,6 @@ TBuErzeugen& TBuErzeugen::create(XbpWindow* parent, XbpWindow* owner, std::optio
 
 TBuVortrag* openGenerationDialog() { return gDlg && !gDlg->closed ? gDlg : nullptr; }
 
-void setGenerationResultHook(std::function<void(TBuErzeugen&)> hook) { resultHook() = std::move(hook); }
-
 bool TBUVT1GCHK(TBuVortrag* d, int BZ_) {
     const int kept = dbe::SELECT();
     const xb::Date from = dateOf(d->Zeitraumvon), to = dateOf(d->Zeitraumbis);
@@ -350,13 +345,8 @@ void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, in
         for (const std::string& id : r.skipped) ids += (ids.empty() ? "" : ", ") + id;
         INFO(p, generationTitle(), llr("TBUZASTSKIP") + c_CRLF + ids);
     }
-    if (resultHook()) resultHook()(*p);
-    while (!p->closed) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int ev = AppEvent(mp1, mp2, obj);
-        HandleEvent(obj, ev, mp1, mp2);
-    }
+    runModalHook(*p);
+    if (!p->closed) runModal(0, [p](ModalEvent&) { return !p->closed; });
     p->setModalState(XBP_DISP_MODELESS);
     p->destroy();
     delete p;

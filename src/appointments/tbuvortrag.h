@@ -99,13 +99,11 @@ void TBuVortragen(gui::XbpWindow* oOwner);
 // The check before a run; writes the factor, the dates and the subject text
 // to their settings. True when the run may start.
 bool TBUVT1GCHK(TBuVortrag* oDlg, int BZ_);
-// One run with its progress window.
+// One run with its progress window; the window's modal hook runs once the
+// result stands in it.
 void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, int UD_, int SE_, int BZ_, int FT_);
 // The dialog while it is open (nullptr otherwise).
 TBuVortrag* openGenerationDialog();
-// Called when a run's result stands in its progress window, before the wait
-// for its closing (tests close it from here).
-void setGenerationResultHook(std::function<void(TBuErzeugen&)> hook);
 
 namespace appointments {
 void registerGeneration();

@@ -305,21 +305,8 @@ void TERMBU1G(XbpWindow* oOwner, XbpBrowse* oBrowse, bool lNeu_, const std::stri
         xb::Value(lNeu_ ? std::string() : llr("IC_LASTCHANGE") + " " + writerName + ", " + lastChange);
 
     BetreffSLE* s = d->Betreff;
-    s->nWorkarea = BZ_;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
+    linkSubjectTable(s, BZ_, nPrjBVS);
     s->nUD = UD_;
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    {
-        const double limit = nPrjBVS;
-        const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                     g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
-        s->bListFilter = [BZ_, limit, g1, g2, g3, g4] {
-            dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
-            if (!bz || bz->eof() || bz->get("REIHUNG").num() >= limit) return false;
-            return app::MebbUg(g1, g2, g3, g4, BZ_);
-        };
-    }
     s->setInputFocus = [s](const xb::Value&, const xb::Value&, XbpWindow*) { markAll(s); };
     s->bValid = [d, s](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->ended || SetAppFocus() == d->BtnCancel) return;

@@ -22,6 +22,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/statics.h"
 #include "ui/wizard.h"
@@ -33,11 +34,6 @@ namespace pyx {
 using namespace gui;
 
 namespace {
-
-std::function<void(Terminliste&)>& dialogHook() {
-    static auto* h = new std::function<void(Terminliste&)>;
-    return *h;
-}
 
 xb::Value publicOf(const char* name) {
     xb::Value v;
@@ -146,8 +142,6 @@ Terminliste& Terminliste::create(XbpWindow* parent, XbpWindow* owner, std::optio
     show();
     return *this;
 }
-
-void setReportDialogHook(std::function<void(Terminliste&)> hook) { dialogHook() = std::move(hook); }
 
 void TERMBULI(XbpWindow* oOwner, int UD_, int BZ_, int SE_, const std::string& cUKz, xb::Date dVon, xb::Date dBis,
               int nKind) {
@@ -286,13 +280,8 @@ void TERMBULI(XbpWindow* oOwner, int UD_, int BZ_, int SE_, const std::string& c
     SetAppFocus(d->vonDt);
     dbe::DBSELECTAREA(UD_);
     app::setHelpTopic(d, "terminbuch.htm");
-    if (dialogHook()) dialogHook()(*d);
-    while (!d->closed) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int ev = AppEvent(mp1, mp2, obj);
-        HandleEvent(obj, ev, mp1, mp2);
-    }
+    runModalHook(*d);
+    if (!d->closed) runModal(0, [d](ModalEvent&) { return !d->closed; });
     d->setModalState(XBP_DISP_MODELESS);
     const Point p = d->currentPos();
     xb::setPublic("u_TBL_Pos", pairOf(p.x, p.y));

@@ -63,8 +63,6 @@ void TERMBULI(gui::XbpWindow* oOwner, int UD_, int BZ_, int SE_, const std::stri
               xb::Date dBis, int nKind);
 // The overview from the main menu.
 void TermBuUe(const std::string& cUserID);
-// Called once the dialog stands, before its loop (tests drive it from here).
-void setReportDialogHook(std::function<void(Terminliste&)> hook);
 
 namespace appointments {
 void registerReports();

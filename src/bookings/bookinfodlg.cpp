@@ -19,6 +19,7 @@
 #include "records/zebook.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/statics.h"
 #include "users/selection.h"
@@ -180,24 +181,20 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
     gOpen = &dlg;
 
     const std::string tooLong = xb::T("Die Eingabe ist zu lang!");
-    int nEvent = gui::xbe_None;
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
-    while (nEvent != gui::xbeP_Close) {
-        nEvent = gui::AppEvent(mp1, mp2, obj, 10);
-        if (nEvent == gui::xbe_None) continue;
-        gui::HandleEvent(obj, nEvent, mp1, mp2);
-        if (nEvent == gui::xbeP_Close && lSpeichern && storedLength(cText) > maxLen) {
+    runModal(10, [&](ModalEvent& ev) {
+        if (ev.is(gui::xbeP_Close) && lSpeichern && storedLength(cText) > maxLen) {
+            // Too long to store: shortened on request, and the dialog stays.
             if (JA(&dlg, tooLong, xb::T("Soll die Eingabe gekürzt werden?"), xb::Value(false))) {
                 cText = cText.substr(0, maxLen);
                 dlg.BuInfoTxt->setData(xb::Value(cText));
             }
-            nEvent = gui::xbe_None;
             lSpeichern = false;
             gui::SetAppFocus(dlg.BuInfoTxt);
-        } else if (nEvent == gui::xbeP_Keyboard) {
-            const int key = int(mp1.num());
-            if (obj == dlg.BuInfoTxt && key > 31 && key < 255 && dlg.BuInfoTxt->editBuffer().size() > maxLen) {
+            return true;
+        }
+        if (ev.is(gui::xbeP_Keyboard)) {
+            const int key = ev.key();
+            if (ev.obj == dlg.BuInfoTxt && key > 31 && key < 255 && dlg.BuInfoTxt->editBuffer().size() > maxLen) {
                 const int at = dlg.BuInfoTxt->pos();
                 dlg.BuInfoTxt->setMarked(at - 1, at);
                 INFO(&dlg, xb::T("Achtung"), tooLong);
@@ -208,10 +205,11 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
                 lSpeichern = true;
                 gui::PostAppEvent(gui::xbeP_Close, {}, {}, &dlg);
             } else if (key == gui::xbeK_ESC) {
-                break;
+                return false;
             }
         }
-    }
+        return !ev.is(gui::xbeP_Close);
+    });
     gOpen = nullptr;
 
     if (lSpeichern) {

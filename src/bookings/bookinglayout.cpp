@@ -31,8 +31,10 @@ using gui::withFont;
 
 }  // namespace
 
-_ZeitB1g::_ZeitB1g(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
-                   std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
+namespace layout {
+
+ZeitB1g::ZeitB1g(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                 std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
     : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{1088, 304}),
                      size.value_or(gui::Size{0, 0}), withFont(std::move(pp)), visible.value_or(false)) {
     if (!size) clientSize = {424, 368};
@@ -81,9 +83,9 @@ _ZeitB1g::_ZeitB1g(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<
                     {gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)}});
 }
 
-_ZeitB1g& _ZeitB1g::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
-                           std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
-                           std::optional<bool> visible) {
+ZeitB1g& ZeitB1g::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                         std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
+                         std::optional<bool> visible) {
     OkCancelDialog::create(parent, owner, pos, size, pp, visible);
     for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{
              Mitarbeiter, ZBu1gRt, DtBez, Dt, BetreffBez, Betreff, RaBetrInfo, BetrInfo1, BetrInfo2, vonZBez, vonZ,
@@ -91,5 +93,7 @@ _ZeitB1g& _ZeitB1g::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
         w->create();
     return *this;
 }
+
+}  // namespace layout
 
 }  // namespace pyx

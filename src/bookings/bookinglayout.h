@@ -15,14 +15,16 @@ namespace pyx {
 class BetreffSLE;
 class DTpSLE;
 
+namespace layout {
+
 // BtnOK and BtnCancel come from OkCancelDialog.
-class _ZeitB1g : public OkCancelDialog {
+class ZeitB1g : public OkCancelDialog {
 public:
-    _ZeitB1g(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
-             std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
-    _ZeitB1g& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
-                     std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
-                     std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
+    ZeitB1g(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
+            std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});
+    ZeitB1g& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
+                    std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
+                    std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
     // The edit controls OK writes back through their data links; filled by
     // the logic class.
@@ -44,5 +46,7 @@ public:
     gui::XbpMLE* BuInfoTxt = nullptr;
     gui::XbpStatic* Status = nullptr;
 };
+
+}  // namespace layout
 
 }  // namespace pyx

@@ -16,6 +16,7 @@
 #include "tables/globals.h"
 #include "ui/busy.h"
 #include "ui/datesle.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/validators.h"
 #include "users/lookups.h"
@@ -178,15 +179,11 @@ bool SSAeDlg(gui::XbpWindow* owner, const xb::Value& UD_, xb::Value& values) {
     d.setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(d.StdSatz);
     gOpen = &d;
-    int n = gui::xbe_None;
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
-    while (n != gui::xbeP_Close) {
-        n = gui::AppEvent(mp1, mp2, obj, 10);
-        if (n == gui::xbe_None) continue;
-        if (n == gui::xbeP_Quit) break;
-        gui::HandleEvent(obj, n, mp1, mp2);
-    }
+    runModalEvents(10, [](ModalEvent& ev) {
+        if (ev.is(gui::xbeP_Quit)) return false;
+        ev.handle();
+        return !ev.is(gui::xbeP_Close);
+    });
     gOpen = nullptr;
     if (weiter) values = xb::Value::array({xb::Value(nUsrSatzNeu), xb::Value(dVon), xb::Value(dBis)});
     d.setModalState(gui::XBP_DISP_MODELESS);

@@ -17,6 +17,7 @@
 #include "platform/xbase/dates.h"
 #include "records/names.h"
 #include "ui/anchored.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 #include "common/texthelp.h"
@@ -466,24 +467,28 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     list.redisplay();
     gSplit = d;
 
-    int nEvent = gui::xbe_None;
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
-    while (!beenden) {
-        nEvent = gui::AppEvent(mp1, mp2, obj, 10);
-        if (nEvent == gui::xbe_None) continue;
-        if (nEvent == gui::xbeP_Quit) {
-            gSplit = nullptr;
-            return;
-        }
-        if (nEvent == gui::xbeP_Keyboard && mp1.isNum() && (mp1.num() == 19 || mp1.num() == 65570)) {
-            gui::XbpDialog* pd = obj ? PARENTDLG(obj) : nullptr;
-            if (pd && obj != pd) {
-                gui::PostAppEvent(gui::xbeP_Keyboard, mp1, mp2, pd);
-                continue;
+    bool quit = false;
+    if (!beenden)
+        runModalEvents(10, [&](ModalEvent& ev) {
+            if (ev.none()) return !beenden;
+            if (ev.is(gui::xbeP_Quit)) {
+                quit = true;
+                return false;
             }
-        }
-        gui::HandleEvent(obj, nEvent, mp1, mp2);
+            // These two keys, typed in a control, are the dialog's.
+            if (ev.isKey(19) || ev.isKey(65570)) {
+                gui::XbpDialog* pd = ev.obj ? PARENTDLG(ev.obj) : nullptr;
+                if (pd && ev.obj != pd) {
+                    gui::PostAppEvent(gui::xbeP_Keyboard, ev.mp1, ev.mp2, pd);
+                    return !beenden;
+                }
+            }
+            ev.handle();
+            return !beenden;
+        });
+    if (quit) {
+        gSplit = nullptr;
+        return;
     }
     gSplit = nullptr;
     if (d->partDialog) d->partDialog.reset();

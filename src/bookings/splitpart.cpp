@@ -19,6 +19,7 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "records/sysparam.h"
 #include "ui/placement.h"
 #include "ui/validators.h"
 #include "users/subjectsel.h"
@@ -217,8 +218,8 @@ private:
 };
 }  // namespace
 
-_Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
-                           std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
+Teilbuchung::Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                         std::optional<gui::Size> size, gui::PresParams pp, std::optional<bool> visible)
     : OkCancelDialog(parent ? parent : gui::AppDesktop(), owner, pos.value_or(gui::Point{100, 100}),
                      size.value_or(gui::Size{453, 355}), pp, visible.value_or(false)) {
     if (!size) clientSize = {437, 316};
@@ -279,9 +280,9 @@ _Teilbuchung::_Teilbuchung(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     BtnCancel->activate = action([this] { gui::PostAppEvent(gui::xbeP_Close, {}, {}, this); });
 }
 
-_Teilbuchung& _Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
-                                   std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
-                                   std::optional<bool> visible) {
+Teilbuchung& Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
+                                 std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
+                                 std::optional<bool> visible) {
     OkCancelDialog::create(parent, owner, pos, size, pp, visible);
     for (gui::XbpWindow* w : std::initializer_list<gui::XbpWindow*>{
              TitelHg, Titel, SubTitel, obLinie, Bild, vonZBez, vonZ, Restzeit, BetreffBez, Betreff, DauerBez, Dauer,
@@ -300,7 +301,7 @@ _Teilbuchung& _Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner
 Teilbuchung& Teilbuchung::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                                  std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
                                  std::optional<bool> visible) {
-    layout::_Teilbuchung::create(parent, owner, pos, size, pp, visible);
+    layout::Teilbuchung::create(parent, owner, pos, size, pp, visible);
     setMinSize(currentSize());
     setMaxSize(currentSize());
     return *this;
@@ -409,27 +410,9 @@ void ZBuTeil1g(ZeitBuTeilen* split, PartsList& parts, const std::string& cVonZ, 
 
     // The subject field shows the subject on which the subject table stands.
     BetreffSLE* s = d->Betreff;
-    s->nWorkarea = BZ_;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
+    linkSubjectTable(s, BZ_, nPrjBVS);
     s->nUD = UD_;
     s->nZE = area;
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double ranks = [] {
-        xb::Value v;
-        return xb::getPublic("nPrjBVS", v) && v.isNum() ? v.num() : 99.0;
-    }();
-    xb::Value g1, g2, g3, g4;
-    xb::getPublic("vUserGZ1", g1);
-    xb::getPublic("vUserGZ2", g2);
-    xb::getPublic("vUserGZ3", g3);
-    xb::getPublic("vUserGZ4", g4);
-    s->bListFilter = [BZ_, ranks, g1, g2, g3, g4] {
-        dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
-        if (!bz || bz->eof() || bz->get("REIHUNG").num() >= ranks) return false;
-        std::vector<xb::Value> args{g1, g2, g3, g4, xb::Value(BZ_)};
-        return !xb::findFunction("MebbUg") || xb::callFunction("MebbUg", args).logical();
-    };
     s->dataLink = [BZ_](std::vector<xb::Value>&) {
         dbe::WorkArea* bz = BZ_ > 0 ? dbe::workspace().findArea(BZ_) : nullptr;
         if (!bz || !bz->used() || bz->eof()) return xb::Value(std::string());

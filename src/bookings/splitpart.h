@@ -26,14 +26,14 @@ struct OrigSubject {
 namespace layout {
 // The layout: controls in tab order, placeholder texts and actions.
 // BtnOK and BtnCancel come from OkCancelDialog.
-class _Teilbuchung : public OkCancelDialog {
+class Teilbuchung : public OkCancelDialog {
 public:
-    _Teilbuchung(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
-                 std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
-                 std::optional<bool> visible = {});
-    _Teilbuchung& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
-                         std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
-                         std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
+    Teilbuchung(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
+                std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
+                std::optional<bool> visible = {});
+    Teilbuchung& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
+                        std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
+                        std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
     std::vector<gui::XbpWindow*> editControls;
     gui::XbpStatic* TitelHg = nullptr;
@@ -63,9 +63,9 @@ public:
 }  // namespace layout
 
 // The logic class: fixed at the size it was created with.
-class Teilbuchung : public layout::_Teilbuchung {
+class Teilbuchung : public layout::Teilbuchung {
 public:
-    using layout::_Teilbuchung::_Teilbuchung;
+    using layout::Teilbuchung::Teilbuchung;
     Teilbuchung& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                         std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
                         std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;

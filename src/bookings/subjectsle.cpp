@@ -5,11 +5,14 @@
 #include <QWidget>
 
 #include "app/entries.h"
+#include "app/permissions.h"
+#include "app/subjectrights.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/lists.h"
+#include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/zebook.h"
 #include "ui/vykbutton.h"
@@ -180,6 +183,22 @@ private:
 };
 
 }  // namespace
+
+void linkSubjectTable(BetreffSLE* s, int nArea, std::optional<double> rankLimit) {
+    s->nWorkarea = nArea;
+    s->nOrder = 2;
+    s->cFldName = "BEZ";
+    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
+    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
+                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
+    s->bListFilter = [nArea, rankLimit, g1, g2, g3, g4] {
+        if (rankLimit) {
+            dbe::WorkArea* bz = dbe::workspace().findArea(nArea);
+            if (!bz || bz->eof() || bz->get("REIHUNG").num() >= *rankLimit) return false;
+        }
+        return app::MebbUg(g1, g2, g3, g4, nArea);
+    };
+}
 
 void BuHisto(gui::XbpWindow* oParent, BetreffSLE* oSLE) {
     if (!oSLE || !gui::isLive(oSLE)) return;

@@ -61,6 +61,13 @@ private:
     bool closing_ = false;
 };
 
+// Ties the field to the subject table in area nArea: it seeks the name
+// order in capitals, and its list shows only the subjects within the
+// signed-in user's group masks as they are now, and where a rank limit is
+// given only those ranked below it (subjects from the status limit on take
+// no bookings).
+void linkSubjectTable(BetreffSLE* s, int nArea, std::optional<double> rankLimit = std::nullopt);
+
 // Opens the history list of the field under it, as a child of oParent.
 void BuHisto(gui::XbpWindow* oParent, BetreffSLE* oSLE);
 // Key handler of the history list: Alt+H closes it, the focus back in the field.

@@ -72,14 +72,14 @@ void changed(ZeitB1g* d) {
 
 ZeitB1g::ZeitB1g(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                  PresParams pp, std::optional<bool> visible)
-    : _ZeitB1g(parent, owner, pos, size, std::move(pp), visible) {
-    SubjectInfoLines::BetrInfo1 = _ZeitB1g::BetrInfo1;
-    SubjectInfoLines::BetrInfo2 = _ZeitB1g::BetrInfo2;
+    : layout::ZeitB1g(parent, owner, pos, size, std::move(pp), visible) {
+    SubjectInfoLines::BetrInfo1 = layout::ZeitB1g::BetrInfo1;
+    SubjectInfoLines::BetrInfo2 = layout::ZeitB1g::BetrInfo2;
 }
 
 ZeitB1g& ZeitB1g::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                          std::optional<PresParams> pp, std::optional<bool> visible) {
-    _ZeitB1g::create(parent, owner, pos, size, pp, visible);
+    layout::ZeitB1g::create(parent, owner, pos, size, pp, visible);
     show();
     return *this;
 }
@@ -185,22 +185,9 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     // Subject: the list shows what the user may book, with the status limit
     // and the group masks of this moment.
     BetreffSLE* s = d->Betreff;
-    s->nWorkarea = BZ_;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
+    linkSubjectTable(s, BZ_, nPrjBVS);
     s->nUD = UD_;
     s->nZE = ZE_;
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    {
-        const double limit = nPrjBVS;
-        const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                     g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
-        s->bListFilter = [BZ_, limit, g1, g2, g3, g4] {
-            dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
-            if (!bz || bz->eof() || bz->get("REIHUNG").num() >= limit) return false;
-            return app::MebbUg(g1, g2, g3, g4, BZ_);
-        };
-    }
     s->setInputFocus = [s](const xb::Value&, const xb::Value&, XbpWindow*) { markAll(s); };
     s->bValid = [d, s](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->ended || SetAppFocus() == d->BtnCancel) return;
@@ -276,8 +263,8 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     d->Dt->setData(xb::Value(xb::dtoc(a.datum)));
     s->setData(xb::Value(xb::rtrim(a.betreff)));
     if (nMode == 0) {
-        d->_ZeitB1g::BetrInfo1->setCaption(xb::alltrim(fieldText(BZ_, "INFO1")));
-        d->_ZeitB1g::BetrInfo2->setCaption(xb::alltrim(fieldText(BZ_, "INFO2")));
+        d->layout::ZeitB1g::BetrInfo1->setCaption(xb::alltrim(fieldText(BZ_, "INFO1")));
+        d->layout::ZeitB1g::BetrInfo2->setCaption(xb::alltrim(fieldText(BZ_, "INFO2")));
     }
     d->vonZ->setData(xb::Value(a.von));
     d->bisZ->setData(xb::Value(a.bis));

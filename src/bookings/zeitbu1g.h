@@ -12,7 +12,7 @@
 
 namespace pyx {
 
-class ZeitB1g : public _ZeitB1g, public SubjectInfoLines {
+class ZeitB1g : public layout::ZeitB1g, public SubjectInfoLines {
 public:
     ZeitB1g(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr, std::optional<gui::Point> pos = {},
             std::optional<gui::Size> size = {}, gui::PresParams pp = {}, std::optional<bool> visible = {});

@@ -22,6 +22,7 @@
 #include "platform/xbase/runtime.h"
 #include "records/sysparam.h"
 #include "ui/anchored.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/statics.h"
 #include "ui/vykbutton.h"
@@ -61,12 +62,6 @@ bool seekDefaultSubject(int bzArea, double nr) {
     const bool found = dbe::DBSEEK(xb::Value(nr), false);
     dbe::ordSetFocus(order);
     return found && dbe::fieldGet("REIHUNG").num() < nPrjBVS;
-}
-
-// The logged-in user's group bits as the subject check reads them.
-double groupBits(const char* name) {
-    xb::Value v;
-    return xb::getPublic(name, v) && v.isNum() ? v.num() : 0;
 }
 
 }  // namespace
@@ -230,22 +225,11 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     if (BZ_ > 0) dbe::DBSELECTAREA(BZ_);
     // 11.
     BetreffSLE* s = dlg.BuBetreff;
-    s->nWorkarea = BZ_;
+    linkSubjectTable(s, BZ_, nPrjBVS);
     s->nUD = UD_;
     s->nZE = areaBefore;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
     s->setInputFocus = [s](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
         s->setMarked(1, int(s->editBuffer().size()) + 1);
-    };
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double ranks = nPrjBVS;
-    const double g1 = groupBits("vUserGZ1"), g2 = groupBits("vUserGZ2"), g3 = groupBits("vUserGZ3"),
-                 g4 = groupBits("vUserGZ4");
-    s->bListFilter = [BZ_, ranks, g1, g2, g3, g4] {
-        dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
-        if (!bz || bz->eof() || bz->get("REIHUNG").num() >= ranks) return false;
-        return app::MebbUg(g1, g2, g3, g4, BZ_);
     };
     auto check = [&]() {
         return Betreff(s, &dlg, xb::Value(BZ_), xb::Value(UD_), xb::Value(true), xb::Value(ErfErl));
@@ -314,54 +298,53 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     gOpen = &dlg;
     // 20., 21.
     const double start = xb::clock().secondsSinceMidnight();
-    int nEvent = gui::xbe_None;
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
     // Any key, click or focus move of the user in the confirm-only form holds
     // it, whichever control Qt hands it to: it must not close under the
     // user's hands and leave the rest of the keys to the main window.
     std::optional<gui::InputWatch> watch;
     if (confirmOnly) watch.emplace(&dlg);
     bool held = false, timedOut = false;
-    while (nEvent != gui::xbeP_Close) {
+    // Asked before each wait: the confirm-only form goes by itself after
+    // xz_DisTime seconds untouched.
+    const auto runsOut = [&] {
         if (confirmOnly && !held) {
             held = watch->touched();
-            if (!held && WARTESEK(start) >= xz_DisTime) {
-                timedOut = true;
-                break;
+            if (!held && WARTESEK(start) >= xz_DisTime) timedOut = true;
+        }
+        return timedOut;
+    };
+    if (!runsOut())
+        runModalEvents(10, [&](ModalEvent& ev) {
+            if (ev.none()) return !runsOut();
+            gui::XbpWindow* obj = ev.obj;
+            // Esc in the dropped-down history or subject list closes the list alone.
+            const bool inHistory = obj && s && gui::isLive(s) &&
+                                   (obj == s->historyList() || (s->IsOpen && gui::parentDialog(obj) == s->Listbox));
+            ev.handle();
+            if (ev.is(gui::xbeP_Quit) || (ev.isKey(gui::xbeK_ESC) && !inHistory)) {
+                RnAktion = kKommtCancel;
+                return false;
             }
-        }
-        nEvent = gui::AppEvent(mp1, mp2, obj, 10);
-        if (nEvent == gui::xbe_None) continue;
-        // Esc in the dropped-down history or subject list closes the list alone.
-        const bool inHistory = obj && s && gui::isLive(s) &&
-                               (obj == s->historyList() || (s->IsOpen && gui::parentDialog(obj) == s->Listbox));
-        gui::HandleEvent(obj, nEvent, mp1, mp2);
-        if (nEvent == gui::xbeP_Quit ||
-            (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ESC && !inHistory)) {
-            RnAktion = kKommtCancel;
-            break;
-        }
-        // Enter on a focused button presses it (the confirm-only form opens
-        // with the focus on OK).
-        if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER) {
-            gui::XbpWindow* f = gui::SetAppFocus();
-            for (gui::XbpPushButton* b : {dlg.BtnOK, dlg.BtnCancel, dlg.BtnAbmelden})
-                if (b && f == b && b->isEnabled() && b->isVisible())
-                    gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
-        }
-        // Tab after the subject leads to the check boxes: Enter there books too.
-        const bool onBox = obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg &&
-                           dynamic_cast<gui::XbpCheckbox*>(obj) != nullptr;
-        if (nEvent == gui::xbeP_Keyboard && int(mp1.num()) == gui::xbeK_ENTER && !confirmOnly &&
-            (obj == s || gui::SetAppFocus() == s || onBox)) {
-            lBetreffOK = check();
-            if (lBetreffOK) {
-                RnAktion = kKommtBook;
-                break;
+            // Enter on a focused button presses it (the confirm-only form opens
+            // with the focus on OK).
+            if (ev.isKey(gui::xbeK_ENTER)) {
+                gui::XbpWindow* f = gui::SetAppFocus();
+                for (gui::XbpPushButton* b : {dlg.BtnOK, dlg.BtnCancel, dlg.BtnAbmelden})
+                    if (b && f == b && b->isEnabled() && b->isVisible())
+                        gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
             }
-        }
-    }
+            // Tab after the subject leads to the check boxes: Enter there books too.
+            const bool onBox = obj && gui::isLive(obj) && gui::parentDialog(obj) == &dlg &&
+                               dynamic_cast<gui::XbpCheckbox*>(obj) != nullptr;
+            if (ev.isKey(gui::xbeK_ENTER) && !confirmOnly && (obj == s || gui::SetAppFocus() == s || onBox)) {
+                lBetreffOK = check();
+                if (lBetreffOK) {
+                    RnAktion = kKommtBook;
+                    return false;
+                }
+            }
+            return !ev.is(gui::xbeP_Close) && !runsOut();
+        });
     gOpen = nullptr;
     // 22.
     if (RnAktion == kKommtCancel || !lBetreffOK) {

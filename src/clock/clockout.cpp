@@ -13,6 +13,7 @@
 #include "tables/access.h"
 #include "tables/globals.h"
 #include "ui/anchored.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/statics.h"
 #include "users/selection.h"
@@ -203,28 +204,27 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
     gOpen = &dlg;
     // 7., 8.
     const double start = xb::clock().secondsSinceMidnight();
-    int nEvent = gui::xbe_None;
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
     // Any key, click or focus move of the user in the window holds it, as
     // Halten does, whichever control Qt hands it to: the window must not
     // close under the user's hands and leave the rest to the main window.
     gui::InputWatch watch(&dlg);
     bool timedOut = false;
-    while (!lExit && nEvent != gui::xbeP_Close) {
+    // Asked before each wait: untouched, the window goes after nSek seconds.
+    const auto goesOn = [&] {
+        if (lExit) return false;
         if (lCountDown && watch.touched()) {
             lCountDown = false;
             dlg.BtnCancel->disable();
         }
-        if (lCountDown && WARTESEK(start) >= nSek) {
-            timedOut = true;
-            break;
-        }
-        nEvent = gui::AppEvent(mp1, mp2, obj, 10);
-        if (nEvent == gui::xbe_None) continue;
-        if (nEvent == gui::xbeP_Quit) break;
-        gui::HandleEvent(obj, nEvent, mp1, mp2);
-    }
+        if (lCountDown && WARTESEK(start) >= nSek) timedOut = true;
+        return !timedOut;
+    };
+    if (goesOn())
+        runModalEvents(10, [&](ModalEvent& ev) {
+            if (ev.is(gui::xbeP_Quit)) return false;
+            ev.handle();
+            return !ev.is(gui::xbeP_Close) && goesOn();
+        });
     gOpen = nullptr;
     // 9.
     dlg.setModalState(gui::XBP_DISP_MODELESS);

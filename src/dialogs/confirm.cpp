@@ -16,6 +16,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/runtime.h"
+#include "ui/modalloop.h"
 
 namespace pyx {
 
@@ -197,12 +198,8 @@ xb::Value sicher(bool modal, const xb::Value& y, const xb::Value& x, const xb::V
 
     const bool timed = timeout.isNum();
     const double start = xb::clock().secondsSinceMidnight();
-    while (!st.exit && (!timed || WARTESEK(start) < timeout.num())) {
-        xb::Value mp1, mp2;
-        gui::XbpWindow* obj = nullptr;
-        int n = gui::AppEvent(mp1, mp2, obj, 10);
-        if (n != gui::xbe_None) gui::HandleEvent(obj, n, mp1, mp2);
-    }
+    const auto open = [&] { return !st.exit && (!timed || WARTESEK(start) < timeout.num()); };
+    if (open()) runModal(10, [&](ModalEvent&) { return open(); });
     dlg->setModalState(gui::XBP_DISP_MODELESS);
     dlg->destroy();
     dlg.reset();

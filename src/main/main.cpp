@@ -21,6 +21,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/win/heap.h"
 #include "platform/xbase/codepage.h"
+#include "ui/modalloop.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void reportLoginReady() {
     if (!env || !*env) return;
     const int fd = std::atoi(env);
     if (fd < 3) return;
-    pyx::app::setLoginHook([fd](pyx::app::LoginVYK&) {
+    pyx::setModalHook<pyx::app::LoginVYK>([fd](pyx::app::LoginVYK&) {
         // Posted, so it runs once the dialog's own events have been handled.
         QTimer::singleShot(0, [fd] {
             static bool done = false;

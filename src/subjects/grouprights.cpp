@@ -10,6 +10,7 @@
 #include "platform/gui/constants.h"
 #include "platform/xbase/rtl.h"
 #include "tables/access.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 
 namespace pyx::subjects {
@@ -212,17 +213,12 @@ void PrjBuRe(XbpWindow* owner, const std::string& title, bool koperl, GroupChoic
     if (!koperl) d.BtnCancel->hide();
     gOpen = &d;
 
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
-    while (true) {
-        const int n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        HandleEvent(obj, n, mp1, mp2);
-        if ((n == xbeP_Close && obj == &d) || n == xbeP_Quit) break;
-        if (n == xbeP_Keyboard && mp1.isNum() && mp1.num() == xbeK_ESC) break;
+    runModal(10, [&d](ModalEvent& ev) {
+        if (ev.closes(&d) || ev.is(xbeP_Quit) || ev.isKey(xbeK_ESC)) return false;
         // Enter presses the button that has the focus.
-        if (n == xbeP_Keyboard && mp1.isNum()) PressFocusedButton(&d, int(mp1.num()));
-    }
+        if (ev.isKeyboard()) PressFocusedButton(&d, ev.key());
+        return true;
+    });
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();

@@ -20,6 +20,7 @@
 #include "subjects/subjectform.h"
 #include "subjects/subjecttools.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 
 namespace pyx::subjects {
@@ -189,16 +190,7 @@ void PrjStatAe(ProjektSD* oForm) {
                              {XBP_PP_DISABLED_BGCLR, xb::Value(XBPSYSCLR_DIALOGBACKGROUND)}});
 
     BetreffSLE* s = d.Betreff;
-    s->nWorkarea = area;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
-    s->bListFilter = [area, g1, g2, g3, g4] {
-        std::vector<xb::Value> args{xb::Value(g1), xb::Value(g2), xb::Value(g3), xb::Value(g4), xb::Value(area)};
-        return !xb::findFunction("MebbUg") || xb::callFunction("MebbUg", args).logical();
-    };
+    linkSubjectTable(s, area);
     s->dataLink = [area](std::vector<xb::Value>&) {
         dbe::WorkArea* bz = dbe::workspace().findArea(area);
         if (!bz || !bz->used() || bz->eof()) return xb::Value(std::string());
@@ -242,14 +234,7 @@ void PrjStatAe(ProjektSD* oForm) {
     d.InfoMLE->setData(xb::Value(llr("BZSTINHMLE")));
     gOpen = &d;
 
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
-    while (true) {
-        const int n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        HandleEvent(obj, n, mp1, mp2);
-        if ((n == xbeP_Close && obj == &d) || n == xbeP_Quit) break;
-    }
+    runModal(10, [&d](ModalEvent& ev) { return !ev.closes(&d) && !ev.is(xbeP_Quit); });
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();

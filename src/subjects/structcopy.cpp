@@ -15,6 +15,7 @@
 #include "subjects/subjectcore.h"
 #include "subjects/subjectform.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/usersearch.h"
 
@@ -274,19 +275,15 @@ void ProjStruKop(ProjektSD* oForm) {
     d.InfoMLE->setData(xb::Value(llr("BZINHMLE")));
     gOpen = &d;
 
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
-    while (true) {
-        const int n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        HandleEvent(obj, n, mp1, mp2);
-        if ((n == xbeP_Close && obj == &d) || n == xbeP_Quit) break;
+    runModal(10, [&d](ModalEvent& ev) {
+        if (ev.closes(&d) || ev.is(xbeP_Quit)) return false;
         // Esc cancels; Enter presses the button that has the focus.
-        if (n == xbeP_Keyboard && mp1.isNum() && mp1.num() == xbeK_ESC)
+        if (ev.isKey(xbeK_ESC))
             PostAppEvent(xbeP_Activate, {}, {}, d.BtnCancel);
-        else if (n == xbeP_Keyboard && mp1.isNum())
-            PressFocusedButton(&d, int(mp1.num()));
-    }
+        else if (ev.isKeyboard())
+            PressFocusedButton(&d, ev.key());
+        return true;
+    });
     gOpen = nullptr;
     if (auto* t = cb->fillThread()) t->synchronize();
     d.setModalState(XBP_DISP_MODELESS);

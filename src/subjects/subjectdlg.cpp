@@ -29,6 +29,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "users/usertree.h"
 #include "ui/gradbar.h"
 #include "ui/tabpgctrl.h"
@@ -393,45 +394,46 @@ void ProjSDDlg() {
     d->setModalState(XBP_DISP_APPMODAL);
     app::setHelpTopic(d, "projekte.htm");
 
-    int nEvent = xbe_None;
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
-    while (st.PrjVwEndlos && nEvent != xbeP_Quit) {
-        nEvent = AppEvent(mp1, mp2, obj, 10);
-        if (nEvent == xbe_None) continue;
-        HandleEvent(obj, nEvent, mp1, mp2);
-        if (!isLive(d)) break;
-        if (nEvent == xbeP_Keyboard && mp1.isNum()) {
-            const int key = int(mp1.num());
-            bool marked = false;
-            switch (key) {
-            case 6: case 14: case 15: case 16: case 19: marked = true; break;
-            // Del deletes the subject where it has no text to delete.
-            case xbeK_DEL: marked = !takesText(obj); break;
-            case xbeK_PGUP:
-            case xbeK_PGDN:
-                if (obj && PARENTDLG(obj) == d) {
-                    d->Symbolleiste->Activate(key == xbeK_PGUP ? kBtnPrev : kBtnNext);
-                } else {
-                    marked = true;
-                }
-                break;
-            default: break;
+    // A key: the toolbar's keys go to the dialog itself, Page Up and Down
+    // page through the subjects, any other to the program's key handlers.
+    const auto onKey = [&](ModalEvent& ev) {
+        XbpWindow* obj = ev.obj;
+        const int key = ev.key();
+        bool marked = false;
+        switch (key) {
+        case 6: case 14: case 15: case 16: case 19: marked = true; break;
+        // Del deletes the subject where it has no text to delete.
+        case xbeK_DEL: marked = !takesText(obj); break;
+        case xbeK_PGUP:
+        case xbeK_PGDN:
+            if (obj && PARENTDLG(obj) == d) {
+                d->Symbolleiste->Activate(key == xbeK_PGUP ? kBtnPrev : kBtnNext);
+            } else {
+                marked = true;
             }
-            if (marked) {
-                if (obj && !dynamic_cast<XbpDialog*>(obj)) {
-                    if (XbpDialog* pd = PARENTDLG(obj)) PostAppEvent(xbeP_Keyboard, mp1, {}, pd);
-                }
-            } else if (AppEventBlock block = SetAppEvent(key)) {
-                block(key, mp2, obj);
+            break;
+        default: break;
+        }
+        if (marked) {
+            if (obj && !dynamic_cast<XbpDialog*>(obj)) {
+                if (XbpDialog* pd = PARENTDLG(obj)) PostAppEvent(xbeP_Keyboard, ev.mp1, {}, pd);
             }
+        } else if (AppEventBlock block = SetAppEvent(key)) {
+            block(key, ev.mp2, obj);
         }
-        if (nEvent == xbeP_Close && obj == d) {
-            // The close block ended the loop; the pending edits are saved or
-            // discarded, and the window closes whatever the outcome.
-            PrjPruefen(d);
-        }
-    }
+    };
+    if (st.PrjVwEndlos)
+        runModal(10, [&](ModalEvent& ev) {
+            if (ev.none()) return st.PrjVwEndlos;
+            if (!isLive(d)) return false;
+            if (ev.isKeyboard()) onKey(ev);
+            if (ev.closes(d)) {
+                // The close block ended the loop; the pending edits are saved or
+                // discarded, and the window closes whatever the outcome.
+                PrjPruefen(d);
+            }
+            return st.PrjVwEndlos && !ev.is(xbeP_Quit);
+        });
     gOpen = nullptr;
     dbe::DBSELECTAREA(d->QVD9999);
     dbe::ordSetFocus(orderBefore);

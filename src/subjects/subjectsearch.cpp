@@ -11,6 +11,7 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/subjectsel.h"
 
@@ -246,24 +247,19 @@ bool ProjSuDlg(XbpWindow* oParent, const xb::Value& cTitle, std::string*, std::s
     SetAppFocus(d.SuchTxt);
     gOpen = &d;
 
-    int nEvent = xbe_None;
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
-    while (true) {
-        nEvent = AppEvent(mp1, mp2, obj, 10);
-        if (nEvent == xbe_None) continue;
-        HandleEvent(obj, nEvent, mp1, mp2);
-        if (nEvent == xbeP_Close && obj == &d) break;
-        if (nEvent == xbeP_Quit || (nEvent == xbeP_Keyboard && mp1.isNum() && mp1.num() == xbeK_ESC)) {
+    runModal(10, [&d](ModalEvent& ev) {
+        if (ev.closes(&d)) return false;
+        if (ev.is(xbeP_Quit) || ev.isKey(xbeK_ESC)) {
             d.lGefunden = false;
-            break;
+            return false;
         }
-        if (nEvent == xbeP_Keyboard && mp1.isNum() && mp1.num() == xbeK_ENTER) {
-            if (d.lGefunden) break;
+        if (ev.isKey(xbeK_ENTER)) {
+            if (d.lGefunden) return false;
             SetAppFocus(d.BtnSuchen);
             PostAppEvent(xbeP_Activate, {}, {}, d.BtnSuchen);
         }
-    }
+        return true;
+    });
     gOpen = nullptr;
     const bool found = d.lGefunden;
     d.setModalState(XBP_DISP_MODELESS);

@@ -10,6 +10,7 @@
 #include "platform/gui/constants.h"
 #include "platform/gui/style.h"
 #include "platform/xbase/codepage.h"
+#include "ui/modalloop.h"
 
 namespace pyx {
 
@@ -143,16 +144,15 @@ int InArb::zeige(const std::string& cTitle, const std::string& cText, const xb::
     if (cText.empty()) gui::PostAppEvent(gui::xbeP_User);
     else Meldung->setData(xb::Value(cText));
 
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
-    const int ev = gui::AppEvent(mp1, mp2, obj, 1);
-    if (ev != gui::xbe_None) {
-        gui::HandleEvent(obj, ev, mp1, mp2);
-        if (ev == gui::xbeP_Close) {
+    // One event at each step, not a loop: the work goes on between them.
+    ModalEvent ev = nextModalEvent(1);
+    if (!ev.none()) {
+        ev.handle();
+        if (ev.is(gui::xbeP_Close)) {
             gui::XbpWindow* focus = gui::SetAppFocus();
             if (JA(this, getTitle(), cCancelTxt)) result = -1;
             if (focus && gui::isLive(focus)) gui::SetAppFocus(focus);
-        } else if (ev == gui::xbeP_Quit) {
+        } else if (ev.is(gui::xbeP_Quit)) {
             result = -1;
         }
     }

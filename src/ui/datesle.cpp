@@ -17,6 +17,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "ui/modalloop.h"
 
 namespace pyx {
 
@@ -302,30 +303,29 @@ void DTpSLE::PickDate(DTpSLE* oSLE, const std::string& cAktion, bool lDrop) {
     gui::SetAppFocus(pick);
     if (lDrop) pick->dropDown();
 
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
-    bool quit = false;
-    while (!lExit) {
-        const int nEvent = gui::AppEvent(mp1, mp2, obj);
-        if (nEvent == DTP_EVENT_CLOSEUP) {
-            gui::SetAppFocus(oSLE);
-            lExit = true;
-        } else if (nEvent >= DTP_EVENT_CANCEL1 && nEvent <= DTP_EVENT_CANCEL3) {
-            oSLE->putText(pick->oldbuffer);
-            gui::SetAppFocus(oSLE);  // not left to wherever the picker's focus would go
-            lExit = true;
-        } else {
-            gui::HandleEvent(obj, nEvent, mp1, mp2);
-            if (nEvent == gui::xbeP_Quit) {
-                // The program ends: leave the calendar and let the outer loop see it.
-                quit = true;
+    std::optional<ModalEvent> quit;
+    if (!lExit)
+        runModalEvents(0, [&](ModalEvent& ev) {
+            if (ev.is(DTP_EVENT_CLOSEUP)) {
+                gui::SetAppFocus(oSLE);
                 lExit = true;
+            } else if (ev.n >= DTP_EVENT_CANCEL1 && ev.n <= DTP_EVENT_CANCEL3) {
+                oSLE->putText(pick->oldbuffer);
+                gui::SetAppFocus(oSLE);  // not left to wherever the picker's focus would go
+                lExit = true;
+            } else {
+                ev.handle();
+                if (ev.is(gui::xbeP_Quit)) {
+                    // The program ends: leave the calendar and let the outer loop see it.
+                    quit = ev;
+                    lExit = true;
+                }
             }
-        }
-    }
+            return !lExit;
+        });
     if (gui::isLive(pick)) delete pick;
     oDPick = nullptr;
-    if (quit) gui::PostAppEvent(gui::xbeP_Quit, mp1, mp2, obj);
+    if (quit) gui::PostAppEvent(gui::xbeP_Quit, quit->mp1, quit->mp2, quit->obj);
 }
 
 std::array<std::string, 2> DTpSLE::PickClick(DatePick*, const DatePickNotify& n, DTpSLE* oSLE,

@@ -6,6 +6,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
 #include "ui/anchored.h"
+#include "ui/modalloop.h"
 
 namespace pyx {
 
@@ -78,14 +79,9 @@ bool VykMemoEdit(gui::XbpWindow* oParent, gui::XbpWindow* oOwner, std::optional<
     gui::SetAppFocus(mle);
     dlg.setModalState(gui::XBP_DISP_APPMODAL);
 
-    xb::Value mp1, mp2;
-    gui::XbpWindow* obj = nullptr;
-    int nEvent = gui::xbe_None;
-    while (nEvent != gui::xbeP_Close) {
-        nEvent = gui::AppEvent(mp1, mp2, obj);
-        gui::HandleEvent(obj, nEvent, mp1, mp2);
-        if (nEvent == gui::xbeP_Quit) break;
-        if (nEvent == gui::xbeP_Keyboard && mp1.isNum() && int(mp1.num()) == gui::xbeK_CTRL_R) {
+    runModal(0, [mle](ModalEvent& ev) {
+        if (ev.is(gui::xbeP_Quit)) return false;
+        if (ev.isKey(gui::xbeK_CTRL_R)) {
             const std::string before = mle->editBuffer();
             const std::string after = removeSoftBreaks(before);
             if (after != before) {
@@ -93,7 +89,8 @@ bool VykMemoEdit(gui::XbpWindow* oParent, gui::XbpWindow* oOwner, std::optional<
                 mle->changed = true;  // setData clears it; the text did change
             }
         }
-    }
+        return !ev.is(gui::xbeP_Close);
+    });
 
     const bool changed = mle->changed;
     if (changed) {

@@ -1,7 +1,5 @@
 #include "users/paramdlg.h"
 
-#include <mutex>
-
 #include "app/bookingdates.h"
 #include "app/entries.h"
 #include "dialogs/dlgkeys.h"
@@ -14,6 +12,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/okkeys.h"
 #include "users/usersearch.h"
@@ -23,9 +22,6 @@ namespace pyx::users {
 using namespace gui;
 
 namespace {
-
-std::mutex gHookMu;
-std::function<void(UsrPrjDatDlg&)> gHook;
 
 XbpStatic* label(XbpWindow* da, Point pos, Size size, const std::string& text, int options) {
     auto* s = new XbpStatic(da, nullptr, pos, size);
@@ -123,11 +119,6 @@ UsrPrjDatDlg& UsrPrjDatDlg::create(XbpWindow* parent, XbpWindow* owner, std::opt
     }
     if (mitChk) createAt(ChkBox, kChk, shift);
     return *this;
-}
-
-void setParamDialogHook(std::function<void(UsrPrjDatDlg&)> hook) {
-    std::lock_guard lock(gHookMu);
-    gHook = std::move(hook);
 }
 
 bool UPDDlg(XbpWindow* oOwner, int UD_, int BZ_, const xb::Value& aVtKrit, const xb::Value& acDlgTxt,
@@ -333,24 +324,10 @@ bool UPDDlg(XbpWindow* oOwner, int UD_, int BZ_, const xb::Value& aVtKrit, const
         SetAppFocus(d->Prj);
     else if (d->mitVDt)
         SetAppFocus(d->vDt);
-    {
-        std::function<void(UsrPrjDatDlg&)> hook;
-        {
-            std::lock_guard lock(gHookMu);
-            hook = gHook;
-        }
-        if (hook) hook(*d);
-    }
+    runModalHook(*d);
 
     // 14. Events until the close event.
-    int n = xbe_None;
-    while (n != xbeP_Close) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        n = AppEvent(mp1, mp2, obj, 0);
-        HandleEvent(obj, n, mp1, mp2);
-        if (!isLive(d)) break;
-    }
+    runModal(0, [d](ModalEvent& ev) { return isLive(d) && !ev.is(xbeP_Close); });
 
     // 19. Written back only when OK was accepted.
     if (weiter) {

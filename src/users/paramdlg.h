@@ -42,7 +42,4 @@ public:
 bool UPDDlg(gui::XbpWindow* oOwner, int UD_, int BZ_, const xb::Value& aVtKrit, const xb::Value& acDlgTxt = {},
             bool lPrjStaIgn_ = false, bool lUsrWaReIgn_ = false, const xb::Value& nBild = {});
 
-// Called once the dialog stands, before its loop (tests drive it from here).
-void setParamDialogHook(std::function<void(UsrPrjDatDlg&)> hook);
-
 }  // namespace pyx::users

@@ -15,6 +15,7 @@
 #include "app/mainvars.h"
 #include "tables/access.h"
 #include "tables/globals.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
 #include "users/selection.h"
@@ -228,20 +229,20 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
     app::setHelpTopic(&dlg, "kennworteing.htm");
     gOpen = &dlg;
 
-    for (;;) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int n = AppEvent(mp1, mp2, obj, 0);
+    // Each event goes through the program's own dispatch, its key handlers
+    // included, not only to its target.
+    runModalEvents(0, [&](ModalEvent& ev) {
+        const int n = ev.n;
+        XbpWindow*& obj = ev.obj;
         // A close without a target is the application window's.
         if (n == xbeP_Close && !obj) obj = SetAppWindow();
-        if (n == xbeP_Keyboard && obj && isLive(obj) && mp1.isNum() && int(mp1.num()) == xbeK_ESC &&
-            obj != &dlg && parentDialog(obj) == &dlg) {
+        if (ev.isKey(xbeK_ESC) && obj && isLive(obj) && obj != &dlg && parentDialog(obj) == &dlg) {
             PostAppEvent(xbeP_Close, {}, {}, &dlg);
         }
         if (n == xbeP_Close) gOpen = nullptr;
-        app::dispatchEvent(n, mp1, mp2, obj);
-        if (n == xbeP_Close) break;
-    }
+        app::dispatchEvent(n, ev.mp1, ev.mp2, obj);
+        return n != xbeP_Close;
+    });
     gOpen = nullptr;
     if (dlg.getModalState() == XBP_DISP_APPMODAL) dlg.setModalState(XBP_DISP_MODELESS);
     dlg.destroy();

@@ -1,7 +1,5 @@
 #include "users/picklist.h"
 
-#include <mutex>
-
 #include "app/otherdata.h"
 #include "dialogs/buttonkeys.h"
 #include "dialogs/dlgkeys.h"
@@ -13,6 +11,7 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "system/errorlog.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/okkeys.h"
 #include "users/selection.h"
@@ -22,9 +21,6 @@ namespace pyx::users {
 using namespace gui;
 
 namespace {
-
-std::mutex gHookMu;
-std::function<void(UsrPicklist&)> gHook;
 
 constexpr Size kClient{528, 383};
 
@@ -128,11 +124,6 @@ UsrPicklist& UsrPicklist::create(XbpWindow* parent, XbpWindow* owner, std::optio
     setPosAndSize(Point{int(p[0].num()), int(p[1].num())}, s);
     show();
     return *this;
-}
-
-void setPickListHook(std::function<void(UsrPicklist&)> hook) {
-    std::lock_guard lock(gHookMu);
-    gHook = std::move(hook);
 }
 
 std::string pickEntry(int nAreaUD) {
@@ -252,26 +243,8 @@ bool PickUser(XbpWindow* oMod, int UD_, bool lUsrWaReIgn_, std::string& cSelKrit
     if (!chosen.empty()) d->BtnOK->enable();
     SetAppFocus(d->NGewUsrLB);
     d->setModalState(XBP_DISP_APPMODAL);
-    {
-        std::function<void(UsrPicklist&)> hook;
-        {
-            std::lock_guard lock(gHookMu);
-            hook = gHook;
-        }
-        if (hook) hook(*d);
-    }
-    int n = xbe_None;
-    while (n != xbeP_Close) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        n = AppEvent(mp1, mp2, obj, 0);
-        if (n == xbeP_Quit) {
-            HandleEvent(obj, n, mp1, mp2);
-            break;
-        }
-        HandleEvent(obj, n, mp1, mp2);
-        if (!isLive(d)) break;
-    }
+    runModalHook(*d);
+    runModal(0, [d](ModalEvent& ev) { return !ev.is(xbeP_Quit) && isLive(d) && !ev.is(xbeP_Close); });
     if (isLive(d)) {
         const Point p = d->currentPos();
         const Size s = d->currentSize();

@@ -59,7 +59,4 @@ std::string UPLMAKRO(const std::vector<std::string>& aChosen);
 // The entry of the current user record: "Name Vorname (ID  )".
 std::string pickEntry(int nAreaUD);
 
-// Called once the dialog stands, before its loop (tests drive it from here).
-void setPickListHook(std::function<void(UsrPicklist&)> hook);
-
 }  // namespace pyx::users

@@ -1,7 +1,5 @@
 #include "users/usersearch.h"
 
-#include <mutex>
-
 #include <QWidget>
 
 #include "app/mainvars.h"
@@ -15,6 +13,7 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "tables/groups.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
 #include "users/picklist.h"
@@ -25,9 +24,6 @@ namespace pyx::users {
 using namespace gui;
 
 namespace {
-
-std::mutex gHookMu;
-std::function<void(UDSuchDlg&)> gHook;
 
 constexpr Size kClient{562, 310};
 
@@ -200,11 +196,6 @@ XbpRadioButton* UDSuchDlg::radio(int kind) const {
         case 7: return RbDgnr;
         default: return nullptr;
     }
-}
-
-void setUserSearchHook(std::function<void(UDSuchDlg&)> hook) {
-    std::lock_guard lock(gHookMu);
-    gHook = std::move(hook);
 }
 
 std::string SUCHTEXT(int nKind, const xb::Value& xValue, const xb::Value& aAlleGrpn) {
@@ -477,36 +468,22 @@ int MitarbSuchen(XbpWindow* oParent, const xb::Value& cTitle, std::string& cSelK
     SetAppFocus(sle);
     if (UD_ > 0) dbe::DBSELECTAREA(UD_);
     const int64_t recBefore = UD_ > 0 ? dbe::workspace().area(UD_).recNo() : 0;
-    {
-        std::function<void(UDSuchDlg&)> hook;
-        {
-            std::lock_guard lock(gHookMu);
-            hook = gHook;
-        }
-        if (hook) hook(*d);
-    }
+    runModalHook(*d);
 
-    int n = xbe_None;
-    while (n != xbeP_Close) {
-        xb::Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        n = AppEvent(mp1, mp2, obj, 0);
-        HandleEvent(obj, n, mp1, mp2);
-        if (!isLive(d)) break;
-        if (n == xbeP_Keyboard && mp1.isNum()) {
-            const int key = int(mp1.num());
-            // Enter on a focused button (Back, Pick, Search, Next) presses it.
-            if (key == xbeK_ENTER && PressFocusedButton(d, key)) continue;
-            if (key == xbeK_ENTER) {
-                if (d->gefunden && sle->editBuffer() == d->suche1) break;
-                if (d->gefunden) d->BtnSuch->setCaption(llr("IC_SUCHEN"));
-                runSearch();
-            } else if (key == xbeK_ESC) {
-                d->gefunden = false;
-                break;
-            }
+    runModal(0, [&](ModalEvent& ev) {
+        if (!isLive(d)) return false;
+        // Enter on a focused button (Back, Pick, Search, Next) presses it.
+        if (ev.isKey(xbeK_ENTER) && PressFocusedButton(d, xbeK_ENTER)) return true;
+        if (ev.isKey(xbeK_ENTER)) {
+            if (d->gefunden && sle->editBuffer() == d->suche1) return false;
+            if (d->gefunden) d->BtnSuch->setCaption(llr("IC_SUCHEN"));
+            runSearch();
+        } else if (ev.isKey(xbeK_ESC)) {
+            d->gefunden = false;
+            return false;
         }
-    }
+        return !ev.is(xbeP_Close);
+    });
 
     int result = 0;
     if (d->lManWahl) {

@@ -73,7 +73,4 @@ bool UserSuche(UDSuchDlg* oMod, bool& schonGefunden, std::string& cSelKrit, std:
 // The text of the search field for a remembered value of a kind.
 std::string SUCHTEXT(int nKind, const xb::Value& xValue, const xb::Value& aAlleGrpn);
 
-// Called once the dialog stands, before its loop (tests drive it from here).
-void setUserSearchHook(std::function<void(UDSuchDlg&)> hook);
-
 }  // namespace pyx::users

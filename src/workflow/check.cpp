@@ -22,6 +22,7 @@
 #include "records/progend.h"
 #include "system/winsvc.h"
 #include "tables/catalogue.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
 #include "workflow/recvdlg.h"
@@ -303,17 +304,16 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     PLAYWAV(c_ExeP + "post.wav");
 
     const int wait = int(checkMinutes() * 6000);
-    while (running && !quitAsked) {
-        Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int n = AppEvent(mp1, mp2, obj, wait);
-        if (n == xbeP_Quit) break;
-        if (n == xbe_None) {
-            chkMsg();
-            continue;
-        }
-        if (obj) HandleEvent(obj, n, mp1, mp2);
-    }
+    // A wait that brings nothing looks for new messages.
+    if (running && !quitAsked)
+        runModalEvents(wait, [&](ModalEvent& ev) {
+            if (ev.is(xbeP_Quit)) return false;
+            if (ev.none())
+                chkMsg();
+            else
+                ev.handle();
+            return running && !quitAsked;
+        });
     gShownList = nullptr;
     setEventWorkspace(w, nullptr);
     oBrowse = nullptr;

@@ -17,6 +17,7 @@
 #include "records/sysparam.h"
 #include "system/winsvc.h"
 #include "tables/workstation.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
 #include "workflow/context.h"
@@ -382,23 +383,25 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
         PLAYWAV(gLastSound);
     }
 
-    while (d->lRunDlg) {
+    // Asked before each wait: a quit asked for from elsewhere closes the dialog.
+    const auto goesOn = [d] {
+        if (!d->lRunDlg) return false;
         if (d->quitAsked) {
             closeDialog(d, false);
-            break;
+            return false;
         }
-        Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int n = AppEvent(mp1, mp2, obj, 0);
-        if (n == xbeP_Quit) {
+        return true;
+    };
+    const auto step = [&](ModalEvent& ev) {
+        if (ev.is(xbeP_Quit)) {
             closeDialog(d, false);
-            break;
+            return false;
         }
-        if (obj) HandleEvent(obj, n, mp1, mp2);
+        ev.handle();
         // The dialog is modeless: the application window's keys still work.
-        forwardDialogKey(obj, n, mp1);
-        if (obj != d || !d->lRunDlg) continue;
-        if (n == kEvSent) {
+        forwardDialogKey(ev.obj, ev.n, ev.mp1);
+        if (ev.obj != d || !d->lRunDlg) return goesOn();
+        if (ev.is(kEvSent)) {
             auto record = [&]() -> std::optional<int> {
                 if (d->cVorgang == "1") return WFLGEANTWORTET(d, wfl, d->nRecno);
                 if (d->cVorgang == "4") return WFLBEWILLIGEN(d, wfl, d->nRecno);
@@ -406,7 +409,7 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
                 return std::nullopt;
             };
             std::optional<int> r = record();
-            if (!r) continue;
+            if (!r) return goesOn();
             // The reply is out already; the row is still open until this is written.
             while (*r < 0 && *r != kSettledAlready && *r != kNoSubjectRow &&
                    JA(d, c_AppID + "/WorkFlow",
@@ -416,10 +419,12 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
                 d->OK = true;
                 PostAppEvent(xbeP_Close, {}, {}, d);
             }
-        } else if (n == kEvClosed) {
+        } else if (ev.is(kEvClosed)) {
             d->cVorgang.clear();
         }
-    }
+        return goesOn();
+    };
+    if (goesOn()) runModalEvents(0, step);
     const bool ok = d->OK;
     setEventWorkspace(d, nullptr);
     auto& v = openDialogs();

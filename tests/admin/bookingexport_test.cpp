@@ -18,6 +18,7 @@
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "ui/modalloop.h"
 #include "users/paramdlg.h"
 #include "platform/gui/constants.h"
 
@@ -216,14 +217,14 @@ TEST_F(BookingExport, FromTheMenuAUserExportsOnlyTheOwnBookings) {
     xb::declarePublic("c_UsrNr", xb::Value(1));
     BoxAnswerer boxes;
     std::string preset;
-    users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
+    setModalHook<users::UsrPrjDatDlg>([&](users::UsrPrjDatDlg& d) {
         preset = d.UsrBtn ? d.UsrBtn->caption.str() : "";
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d.BtnOK);
     });
     gui::XbpDialog owner(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{200, 100});
     owner.create();
     admin::ZBuExDlg(&owner);
-    users::setParamDialogHook({});
+    setModalHook<users::UsrPrjDatDlg>({});
     const auto lines = split(read("ZBu.TXT"), '\n');
     ASSERT_EQ(lines.size(), 4u) << read("ZBu.TXT");  // header, Jäger's three bookings... of the chosen period
     for (size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 2), "7;");
@@ -238,7 +239,7 @@ TEST_F(BookingExport, FromTheMenuAFailedRunStillEndsWithTheCount) {
     storeDefinition("[STEUERUNG]\r\nix_Dateiname:=\"OUT.TXT\"\r\n\r\n[FELDER]\r\n\"ZBuDtStrAn()\"\r\n"
                     "\"iif(ZBuAnfZAn()='08:00', 1/'x', 'ok')\"\r\n");
     BoxAnswerer boxes;
-    users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
+    setModalHook<users::UsrPrjDatDlg>([&](users::UsrPrjDatDlg& d) {
         d.vDt->setData(xb::Value(xb::dtoc(xb::makeDate(2024, 3, 1))));
         d.bDt->setData(xb::Value(xb::dtoc(xb::makeDate(2024, 3, 31))));
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d.BtnOK);
@@ -246,7 +247,7 @@ TEST_F(BookingExport, FromTheMenuAFailedRunStillEndsWithTheCount) {
     gui::XbpDialog owner(gui::AppDesktop(), nullptr, gui::Point{10, 10}, gui::Size{200, 100});
     owner.create();
     admin::ZBuExDlg(&owner);
-    users::setParamDialogHook({});
+    setModalHook<users::UsrPrjDatDlg>({});
     EXPECT_EQ(read("OUT.TXT"), "12.03.24;ok\r\n11.03.24;ok\r\n");
     ASSERT_EQ(boxes.texts.size(), 2u);
     EXPECT_EQ(boxes.texts.back().rfind("2 ", 0), 0u) << boxes.texts.back();

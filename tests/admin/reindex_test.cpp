@@ -26,6 +26,7 @@
 #include "tables/groups.h"
 #include "tables/store.h"
 #include "support/child_holder.h"
+#include "ui/modalloop.h"
 
 namespace pyx::admintest {
 namespace {
@@ -344,7 +345,7 @@ TEST_F(Reindex, TheWindowShowsTheProtocolAndItsCloseBoxEndsWithStatus98) {
                 quitChecked(status, p);
             };
             records::setProgEndHooks(h);
-            admin::setReindexWindowHook([&](admin::Reindizierung& w) {
+            setModalHook<admin::Reindizierung>([&](admin::Reindizierung& w) {
                 statusText = w.oStatus->caption.str();
                 protocolText = w.FeldReindex->getData().str();
                 buttonShown = w.BtnFertig->widget()->isVisible();
@@ -376,7 +377,7 @@ TEST_F(Reindex, OverAMainWindowAtTheTopOfTheScreenTheWindowLiesOnTheScreen) {
             h.showEndMessage = [](const records::EndMessage&) {};
             h.quit = [&](int status) { quitChecked(status, where); };
             records::setProgEndHooks(h);
-            admin::setReindexWindowHook([&](admin::Reindizierung& w) {
+            setModalHook<admin::Reindizierung>([&](admin::Reindizierung& w) {
                 const gui::Point p = w.currentPos();
                 const gui::Size s = w.currentSize();
                 if (p.y < 0 || p.y + s.h > MONISIZEY(p.x))
@@ -408,7 +409,7 @@ TEST_F(Reindex, ItsButtonEndsWithStatus98AfterFailures) {
                 quitChecked(status, p);
             };
             records::setProgEndHooks(h);
-            admin::setReindexWindowHook([&](admin::Reindizierung& w) {
+            setModalHook<admin::Reindizierung>([&](admin::Reindizierung& w) {
                 statusText = w.oStatus->caption.str();
                 gui::PostAppEvent(gui::xbeP_Activate, {}, {}, w.BtnFertig);
             });

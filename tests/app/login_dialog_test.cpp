@@ -11,6 +11,7 @@
 #include "app/login.h"
 #include "app/zlogin.h"
 #include "login_env.h"
+#include "ui/modalloop.h"
 
 namespace pyx::test {
 namespace {
@@ -50,14 +51,14 @@ protected:
         dbe::ordSetFocus(1);
     }
     void TearDown() override {
-        app::setLoginHook({});
+        setModalHook<app::LoginVYK>({});
         app::setNewPasswordHook({});
         owner.reset();
         LoginEnv::TearDown();
     }
     // The steps run once the dialog stands.
     void script(std::function<void(app::LoginVYK&)> f) {
-        app::setLoginHook([this, f](app::LoginVYK& d) {
+        setModalHook<app::LoginVYK>([this, f](app::LoginVYK& d) {
             dlg = &d;
             f(d);
         });

@@ -319,6 +319,7 @@ TEST_F(MainMenuTest, PeriodChangeSaysTheDateChoiceIsNotAvailableYet) {
 #include "app/login.h"
 #include "platform/xbase/rtl.h"
 #include "app/mainrefresh.h"
+#include "ui/modalloop.h"
 
 namespace pyx::test {
 namespace {
@@ -329,13 +330,13 @@ TEST_F(MainMenuTest, ACancelledChangeOfUserRebuildsNothing) {
     app::Z_HPTMNU(bar);
     gui::XbpMenu* before = menu(1);
     std::string preset;
-    app::setLoginHook([&preset](app::LoginVYK& d) {
+    setModalHook<app::LoginVYK>([&preset](app::LoginVYK& d) {
         preset = d.UserID->editBuffer();
         gui::PostAppEvent(app::EVENT_CLOSE, {}, {}, &d);
     });
     gui::test::discard();
     choose(1, "ZE01MP09_I");
-    app::setLoginHook({});
+    setModalHook<app::LoginVYK>({});
     EXPECT_EQ(xb::alltrim(preset), "ANNA");  // the login starts with the user logged in so far
     Value logged;
     ASSERT_TRUE(xb::getVariable("c_Logged", logged));

@@ -16,6 +16,7 @@
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 
 namespace pyx {
 namespace {
@@ -41,13 +42,13 @@ protected:
         addHoliday(ymd(2013, 6, 5), "");
         xb::setPublic("u_USuTyp", xb::Value(1.0));
         xb::setPublic("u_USuInh", xb::Value(llr("IC_ALLEUSERID")));
-        setGenerationResultHook([this](TBuErzeugen& p) {
+        setModalHook<TBuErzeugen>([this](TBuErzeugen& p) {
             results.push_back(p.TBu->caption.str());
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, &p);
         });
     }
     void TearDown() override {
-        setGenerationResultHook({});
+        setModalHook<TBuErzeugen>({});
         if (TBuVortrag* d = openGenerationDialog()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
             gui::test::drain();

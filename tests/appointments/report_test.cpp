@@ -22,6 +22,7 @@
 #include "tables/store.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
+#include "ui/modalloop.h"
 
 namespace pyx {
 namespace {
@@ -64,7 +65,7 @@ protected:
         dbe::DBCOMMITALL();
     }
     void TearDown() override {
-        setReportDialogHook({});
+        setModalHook<Terminliste>({});
         while (TerminBuWin* w = openAppointmentWindow()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
@@ -74,7 +75,7 @@ protected:
     }
     // Opens the dialog with `open`, previews the period and closes it again.
     std::vector<std::string> preview(const std::function<void()>& open, xb::Date from, xb::Date to) {
-        setReportDialogHook([&](Terminliste& d) {
+        setModalHook<Terminliste>([&](Terminliste& d) {
             QCoreApplication::processEvents();
             titles.push_back(d.getTitle());
             d.vonDt->setData(xb::Value(xb::dtoc(from)));
@@ -84,7 +85,7 @@ protected:
         });
         test::Robot robot(pdfDir);
         open();
-        setReportDialogHook({});
+        setModalHook<Terminliste>({});
         boxes = robot.boxes;
         return robot.pdfs;
     }
@@ -131,7 +132,7 @@ TEST_F(AppointmentReport, EnterInADateFieldPrintsTheOverview) {
     robot.destination = 1;
     QTimer closer;
     int ticks = 0;
-    setReportDialogHook([&](Terminliste& d) {
+    setModalHook<Terminliste>([&](Terminliste& d) {
         QCoreApplication::processEvents();
         d.vonDt->setData(xb::Value(xb::dtoc(ymd(2013, 5, 12))));
         d.bisDt->setData(xb::Value(xb::dtoc(ymd(2013, 5, 15))));
@@ -152,7 +153,7 @@ TEST_F(AppointmentReport, EnterInADateFieldPrintsTheOverview) {
         closer.start();
     });
     app::TermBuUe("");
-    setReportDialogHook({});
+    setModalHook<Terminliste>({});
     ASSERT_EQ(robot.pdfs.size(), 1u) << (robot.boxes.empty() ? "" : robot.boxes[0].text);
     const std::string text = ll::test::pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find("Meier Eva"), std::string::npos);
@@ -245,7 +246,7 @@ TEST_F(AppointmentReport, CancelInTheProgressBoxStopsAtTheNextRow) {
     gui::test::drain();
     TerminBuWin* w = openAppointmentWindow();
     ASSERT_NE(w, nullptr);
-    setReportDialogHook([&](Terminliste& d) {
+    setModalHook<Terminliste>([&](Terminliste& d) {
         QCoreApplication::processEvents();
         d.vonDt->setData(xb::Value(xb::dtoc(ymd(2013, 1, 1))));
         d.bisDt->setData(xb::Value(xb::dtoc(ymd(2013, 3, 31))));
@@ -255,7 +256,7 @@ TEST_F(AppointmentReport, CancelInTheProgressBoxStopsAtTheNextRow) {
     test::Robot robot(pdfDir);
     robot.cancelAt = 100;  // reached after a few rows: the employee records are few
     w->oSymbLei->Activate(TBU_LISTE);
-    setReportDialogHook({});
+    setModalHook<Terminliste>({});
     ASSERT_FALSE(robot.progress.empty());
     EXPECT_EQ(robot.progress.back(), 100);
     bool told = false;

@@ -19,6 +19,7 @@
 #include "tables/store.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
+#include "ui/modalloop.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {
@@ -73,7 +74,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
     gui::test::drain();
 
     std::vector<std::string> pdfs;
-    setReportDialogHook([&](Terminliste& r) {
+    setModalHook<Terminliste>([&](Terminliste& r) {
         EXPECT_TRUE(shoot(&r, "report_dialog"));
         r.vonDt->setData(xb::Value(xb::dtoc(ymd(2013, 6, 1))));
         r.bisDt->setData(xb::Value(xb::dtoc(ymd(2013, 7, 31))));
@@ -90,7 +91,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
         app::TermBuUe("");
         pdfs.insert(pdfs.end(), robot.pdfs.begin(), robot.pdfs.end());
     }
-    setReportDialogHook({});
+    setModalHook<Terminliste>({});
     ASSERT_EQ(pdfs.size(), 3u);
     const char* names[] = {"appointments_TBL1_LST.pdf", "appointments_TBL1_LBL.pdf", "appointments_TBL2_LST.pdf"};
     for (size_t i = 0; i < 3; ++i) fs::rename(pdfs[i], kOut + names[i]);
@@ -107,12 +108,12 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
     g->BetreffCB->setData(xb::Value("URLAUB"));
     EXPECT_TRUE(shoot(g, "generation"));
     bool shot = false;
-    setGenerationResultHook([&](TBuErzeugen& p) {
+    setModalHook<TBuErzeugen>([&](TBuErzeugen& p) {
         shot = shoot(&p, "generation_result");
         gui::PostAppEvent(gui::xbeP_Close, {}, {}, &p);
     });
     g->BtnOK->activate({}, {}, g->BtnOK);
-    setGenerationResultHook({});
+    setModalHook<TBuErzeugen>({});
     EXPECT_TRUE(shot);
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, g);
     gui::test::drain();

@@ -20,6 +20,7 @@
 #include "tables/store.h"
 #include "ui/busy.h"
 #include "ui/datesle.h"
+#include "ui/modalloop.h"
 #include "users/paramdlg.h"
 #include "support/textfit.h"
 #include "platform/xbase/codepage.h"
@@ -59,7 +60,7 @@ protected:
         gui::SetAppWindow(main.get());
     }
     void TearDown() override {
-        users::setParamDialogHook({});
+        setModalHook<users::UsrPrjDatDlg>({});
         gui::SetAppWindow(nullptr);
         main.reset();
         ll::llSetReportsDir({});
@@ -262,7 +263,7 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
     int shown = 0;
     std::string firstDate, title, userLabel, dateLabel;
     std::vector<std::string> titleCut;
-    users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
+    setModalHook<users::UsrPrjDatDlg>([&](users::UsrPrjDatDlg& d) {
         QCoreApplication::processEvents();
         if (shown++ == 0) {
             firstDate = d.vDt->editBuffer();
@@ -285,7 +286,7 @@ TEST_F(Monthly, FromTheMenuThroughTheDialogToThePreview) {
     test::Robot robot(pdfDir);
     robot.destination = 1;
     entry->block(number, {}, nullptr);
-    users::setParamDialogHook({});
+    setModalHook<users::UsrPrjDatDlg>({});
     EXPECT_EQ(shown, 2);  // the dialog comes back after the print
     EXPECT_EQ(firstDate, xb::dtoc(ymd(2024, 6, 1)));
     EXPECT_EQ(title, llr("MALTITL_FT"));

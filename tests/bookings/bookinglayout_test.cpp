@@ -19,7 +19,7 @@ class BookingLayout : public test::BookingsTest {
 protected:
     void SetUp() override {
         BookingsTest::SetUp();
-        dlg = std::make_unique<_ZeitB1g>();
+        dlg = std::make_unique<layout::ZeitB1g>();
         dlg->create();
         dlg->show();
         gui::test::pump(5);
@@ -51,7 +51,7 @@ protected:
         serve();
         return gui::SetAppFocus();
     }
-    std::unique_ptr<_ZeitB1g> dlg;
+    std::unique_ptr<layout::ZeitB1g> dlg;
 };
 
 TEST_F(BookingLayout, TabRunsDateSubjectStartEndInfoOkCancel) {

@@ -28,6 +28,7 @@
 #include "tables/period.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
+#include "ui/modalloop.h"
 #include "users/paramdlg.h"
 
 namespace pyx {
@@ -87,7 +88,7 @@ protected:
         dbe::DBSELECTAREA("UD");
     }
     void TearDown() override {
-        users::setParamDialogHook({});
+        setModalHook<users::UsrPrjDatDlg>({});
         gui::SetAppWindow(nullptr);
         mainWin.reset();
         ll::llSetReportsDir({});
@@ -142,7 +143,7 @@ protected:
         EXPECT_NE(entry, nullptr);
         if (!entry) return {};
         int shown = 0;
-        users::setParamDialogHook([&](users::UsrPrjDatDlg& d) {
+        setModalHook<users::UsrPrjDatDlg>([&](users::UsrPrjDatDlg& d) {
             QCoreApplication::processEvents();
             dialogs.push_back({xb::cp850ToUtf8(d.UsrTxt->caption.str()), d.UsrBtn->widget() != nullptr,
                                d.vDt->editBuffer(), d.bDt->editBuffer(), xb::cp850ToUtf8(d.getTitle())});
@@ -159,7 +160,7 @@ protected:
         robot.destination = 1;  // the preview, saved as PDF
         robot.answers = answers;
         entry->block(number, {}, nullptr);
-        users::setParamDialogHook({});
+        setModalHook<users::UsrPrjDatDlg>({});
         boxes = robot.boxes;
         choices = robot.choices;
         return robot.pdfs;

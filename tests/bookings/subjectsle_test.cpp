@@ -304,5 +304,43 @@ TEST_F(SubjectField, SubjectCheckAsTheValidBlock) {
     EXPECT_FALSE(Betreff(field, dlg.get(), xb::Value(field->nWorkarea), xb::Value(field->nUD)));
 }
 
+// The list of a field linked to the subject table: subjects below the rank
+// limit where one is given, within the user's group masks as they were when
+// the field was linked.
+TEST_F(SubjectField, LinkedListShowsTheRanksBelowTheLimitWithinTheUsersGroups) {
+    addSubject({30, "RANG 49", 49, 0, 1});
+    addSubject({31, "RANG 50", 50, 0, 1});
+    addSubject({32, "GRUPPE 2", 0, 0, 2});
+    addSubject({33, "GRUPPEN 1 UND 2", 0, 0, 3});
+    const int bz = dbe::SELECT("BZ");
+    struct Case {
+        std::optional<double> limit;
+        double groupsLinked, groupsAfter;
+        std::vector<double> listed;
+    };
+    const Case cases[] = {
+        {50, 1, 1, {30, 33}},
+        {std::nullopt, 1, 1, {30, 31, 33}},
+        {50, 2, 2, {32, 33}},
+        {50, 1, 2, {30, 33}},  // a change of the masks after the link does not count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit ? "limit " + std::to_string(*c.limit) : "no limit");
+        xb::setPublic("vUserGZ1", xb::Value(c.groupsLinked));
+        linkSubjectTable(other, bz, c.limit);
+        xb::setPublic("vUserGZ1", xb::Value(c.groupsAfter));
+        EXPECT_EQ(other->nWorkarea, bz);
+        EXPECT_EQ(other->nOrder, 2);
+        EXPECT_EQ(other->cFldName, "BEZ");
+        EXPECT_EQ(other->bSeekConvert("rang").str(), "RANG");
+        std::vector<double> listed;
+        dbe::DBSELECTAREA(bz);
+        dbe::ordSetFocus(1);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP(1))
+            if (dbe::fieldGet("NR").num() >= 30 && other->bListFilter()) listed.push_back(dbe::fieldGet("NR").num());
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 }  // namespace
 }  // namespace pyx

@@ -123,7 +123,7 @@ TEST_F(ZBuDialog, OkWaitsForAChangeAndInModeZeroOnlyAnotherSubjectCounts) {
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->Dt->isEnabled()) << "a booking with times keeps its date";
     EXPECT_EQ(d->Status->caption.str(), llr("BZDAUER") + ": 2:00   (08:00 - 10:00)");
-    EXPECT_EQ(d->_ZeitB1g::BetrInfo1->caption.str(), "Erste");
+    EXPECT_EQ(d->layout::ZeitB1g::BetrInfo1->caption.str(), "Erste");
     EXPECT_EQ(gui::SetAppFocus(), d->Betreff) << "the date field is disabled";
     ASSERT_TRUE(gui::test::activate(d));
     focus(d->Betreff);

@@ -39,6 +39,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
+#include "ui/modalloop.h"
 #include "ui/vykbrowse.h"
 #include "windowdriver.h"
 
@@ -133,7 +134,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             g->xSLE->setData(xb::Value(" 1"));
             for (size_t i = 0; i < 5; ++i) click(g->dayBoxes()[i]);
             click(g->FtChB);
-            setGenerationResultHook([d](TBuErzeugen& p) {
+            setModalHook<TBuErzeugen>([d](TBuErzeugen& p) {
                 d->report("result '" + xb::cp850ToUtf8(p.TBu->caption.str()) + "'");
                 gui::PostAppEvent(gui::xbeP_Close, {}, {}, &p);
             });
@@ -195,7 +196,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
         });
         d->add("print", [d, pdfDir] {
             if (WindowDriver::messageBox()) return false;
-            setReportDialogHook([d, pdfDir](Terminliste& t) {
+            setModalHook<Terminliste>([d, pdfDir](Terminliste& t) {
                 d->report("report dialog '" + xb::cp850ToUtf8(t.getTitle()) + "'");
                 test::Robot robot(pdfDir);
                 t.BtnVorschau->activate({}, {}, t.BtnVorschau);

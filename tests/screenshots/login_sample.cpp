@@ -26,6 +26,7 @@
 #include "records/sysparam.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "ui/modalloop.h"
 
 using namespace pyx;
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     gui::SetAppWindow(&owner);
 
     bool saved = true;
-    app::setLoginHook([&](app::LoginVYK& dlg) {
+    setModalHook<app::LoginVYK>([&](app::LoginVYK& dlg) {
         app::LoginVYK* d = &dlg;
         QTest::keyClicks(d->UserID->widget(), "supv");
         later(150, [&saved, d, shot, refused, screen] {

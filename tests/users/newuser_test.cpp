@@ -8,6 +8,7 @@
 #include "platform/gui/guitest.h"
 #include "platform/xbase/functions.h"
 #include "startup_env.h"
+#include "ui/modalloop.h"
 #include "users/register.h"
 #include "users/usersearch.h"
 
@@ -47,7 +48,7 @@ TEST(NewUser, FindsAnEmployeeByPartOfTheSurnameWithEnterEnter) {
         dbe::DBUNLOCK();
     }
     Steps steps;
-    users::setUserSearchHook([&](users::UDSuchDlg& d) {
+    setModalHook<users::UDSuchDlg>([&](users::UDSuchDlg& d) {
         steps.then([&d] { QTest::keyClicks(d.SLESuchbegr->widget(), "maier"); })
             .then([&d] { postKey(d.SLESuchbegr, gui::xbeK_ENTER); })
             .then([&d] { postKey(d.SLESuchbegr, gui::xbeK_ENTER); })
@@ -56,7 +57,7 @@ TEST(NewUser, FindsAnEmployeeByPartOfTheSurnameWithEnterEnter) {
     });
     std::string crit, text;
     const int r = users::MitarbSuchen(nullptr, xb::Value(llr("IC_MAAUSWAHL")), crit, text, area);
-    users::setUserSearchHook({});
+    setModalHook<users::UDSuchDlg>({});
     steps.steps.clear();
     gui::test::discard();
     EXPECT_EQ(r, 1);

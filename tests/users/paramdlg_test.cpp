@@ -5,6 +5,7 @@
 #include "app/bookingdates.h"
 #include "app/entries.h"
 #include "platform/gui/handles.h"
+#include "ui/modalloop.h"
 #include "users/register.h"
 #include "dialog_env.h"
 #include "platform/gui/guitest.h"
@@ -59,8 +60,8 @@ protected:
         owner->create();
     }
     void TearDown() override {
-        users::setParamDialogHook({});
-        users::setUserSearchHook({});
+        setModalHook<users::UsrPrjDatDlg>({});
+        setModalHook<users::UDSuchDlg>({});
         owner.reset();
         xb::setClock(nullptr);
         SelectionTest::TearDown();
@@ -84,13 +85,13 @@ protected:
     }
     bool run(const xb::Value& a, std::function<void(UsrPrjDatDlg&, Steps&)> script, const xb::Value& texts = {},
              const xb::Value& picture = {}) {
-        users::setParamDialogHook([&](UsrPrjDatDlg& d) {
+        setModalHook<users::UsrPrjDatDlg>([&](UsrPrjDatDlg& d) {
             script(d, steps);
             steps.then([&d] { press(d.BtnCancel); });
             steps.start();
         });
         const bool r = users::UPDDlg(owner.get(), ud, bz, a, texts, false, false, picture);
-        users::setParamDialogHook({});
+        setModalHook<users::UsrPrjDatDlg>({});
         steps.steps.clear();
         gui::test::discard();
         return r;
@@ -282,7 +283,7 @@ TEST_F(ParamDialog, TheUserSearchSetsTheUserElements) {
     (*a.arr())[1] = xb::Value(llr("IC_ALLEMA"));
     (*a.arr())[2] = xb::Value(".t.");
     Steps search;
-    users::setUserSearchHook([&](users::UDSuchDlg& sd) {
+    setModalHook<users::UDSuchDlg>([&](users::UDSuchDlg& sd) {
         search.then([&sd] {
             sd.SLESuchbegr->setData(xb::Value(""));
             QTest::keyClicks(sd.SLESuchbegr->widget(), "mai");
@@ -311,7 +312,7 @@ TEST_F(ParamDialog, ThePeriodChangeReachesTheDialogByName) {
     xb::Value params = periodChangeParams(ymd(2024, 3, 1));
     std::string picture, dateLabel;
     bool userRow = true;
-    users::setParamDialogHook([&](UsrPrjDatDlg& d) {
+    setModalHook<users::UsrPrjDatDlg>([&](UsrPrjDatDlg& d) {
         steps.then([&d, &picture, &dateLabel, &userRow, this] {
             picture = xb::toText(d.Bild->caption);
             dateLabel = d.DatFN->caption.str();
@@ -326,7 +327,7 @@ TEST_F(ParamDialog, ThePeriodChangeReachesTheDialogByName) {
                      owner.get(),
                      nullptr};
     EXPECT_TRUE(app::callEntry("UPDDlg", c).logical());
-    users::setParamDialogHook({});
+    setModalHook<users::UsrPrjDatDlg>({});
     steps.steps.clear();
     gui::test::discard();
     EXPECT_EQ((*params.arr())[7].date(), ymd(2023, 5, 2));

@@ -6,6 +6,7 @@
 
 #include "dialog_env.h"
 #include "platform/gui/guitest.h"
+#include "ui/modalloop.h"
 #include "users/picklist.h"
 #include "users/usersearch.h"
 
@@ -33,20 +34,20 @@ protected:
         owner->create();
     }
     void TearDown() override {
-        users::setPickListHook({});
-        users::setUserSearchHook({});
+        setModalHook<users::UsrPicklist>({});
+        setModalHook<users::UDSuchDlg>({});
         owner.reset();
         SelectionTest::TearDown();
     }
     bool run(std::function<void(UsrPicklist&, Steps&)> script, bool ignoreRights = false) {
-        users::setPickListHook([&](UsrPicklist& d) {
+        setModalHook<users::UsrPicklist>([&](UsrPicklist& d) {
             script(d, steps);
             steps.then([&d] { press(d.BtnCancel); });
             steps.start();
         });
         dbe::DBSELECTAREA(area);
         const bool r = users::PickUser(owner.get(), area, ignoreRights, crit, text);
-        users::setPickListHook({});
+        setModalHook<users::UsrPicklist>({});
         steps.steps.clear();
         gui::test::discard();
         return r;
@@ -210,11 +211,11 @@ TEST_F(PickList, OpenedFromTheUserSearchItEndsTheSearchWithASet) {
     int result = -1;
     Boxes boxes;
     std::string c = "", t = "";
-    users::setUserSearchHook([&](users::UDSuchDlg& sd) {
+    setModalHook<users::UDSuchDlg>([&](users::UDSuchDlg& sd) {
         steps.then([&sd] { press(sd.BtnWahl); });
         steps.start();
     });
-    users::setPickListHook([&](UsrPicklist& d) {
+    setModalHook<users::UsrPicklist>([&](UsrPicklist& d) {
         inner.then([this, &d] { mark(d.NGewUsrLB, {"MUEL"}); })
             .then([&d] { press(d.BtnDazu); })
             .then([&d] { press(d.BtnOK); });

@@ -6,6 +6,7 @@
 #include "platform/gui/guitest.h"
 #include "records/usersettings.h"
 #include "tables/dirs.h"
+#include "ui/modalloop.h"
 #include "users/usersearch.h"
 
 namespace pyx::test {
@@ -31,14 +32,14 @@ protected:
         owner->create();
     }
     void TearDown() override {
-        users::setUserSearchHook({});
+        setModalHook<users::UDSuchDlg>({});
         owner.reset();
         SelectionTest::TearDown();
     }
     // Runs the dialog with the steps; a dialog still open afterwards is
     // closed with Back so a failing step cannot hang the test.
     int run(std::function<void(UDSuchDlg&, Steps&)> script, bool ignoreRights = false) {
-        users::setUserSearchHook([&](UDSuchDlg& d) {
+        setModalHook<users::UDSuchDlg>([&](UDSuchDlg& d) {
             dlg = &d;
             script(d, steps);
             steps.then([&d] { press(d.BtnAbbr); });
@@ -47,7 +48,7 @@ protected:
         dbe::DBSELECTAREA(1);
         const int r = users::MitarbSuchen(owner.get(), xb::Value("Mitarbeiterauswahl"), crit, text, area,
                                           ignoreRights);
-        users::setUserSearchHook({});
+        setModalHook<users::UDSuchDlg>({});
         steps.steps.clear();
         gui::test::discard();
         return r;
@@ -147,7 +148,7 @@ TEST_F(UserSearch, ATitleArrayFillsTheHeader) {
     };
     for (const auto& c : cases) {
         std::string window, head, expl;
-        users::setUserSearchHook([&](UDSuchDlg& d) {
+        setModalHook<users::UDSuchDlg>([&](UDSuchDlg& d) {
             window = d.getTitle();
             head = d.Static2->caption.str();
             expl = d.Static3->caption.str();

@@ -20,6 +20,7 @@
 #include "reports/journals/selection.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/tabpgctrl.h"
 #include "ui/wizard.h"
@@ -204,14 +205,8 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     d.Mitarbeiter->caption = xb::Value(" " + MitarbAuswahl);
 
     BetreffSLE* s = d.Betreff;
-    s->nWorkarea = BZ_;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
-    s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
     const int bzArea = BZ_;
-    s->bListFilter = [bzArea, g1, g2, g3, g4] { return app::MebbUg(g1, g2, g3, g4, bzArea); };
+    linkSubjectTable(s, bzArea);
     s->bValid = [&d, s, bzArea, UD_, &cPrjSelKrit, &ProjektAuswahl](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (SetAppFocus() == d.BtnCancel) return;
         SubjectSelection sel;
@@ -311,18 +306,13 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     gOpen = &d;
     // Only the dialog's own keys: the main window's hot keys stay out while
     // the journal owns its work areas.
-    int n = xbe_None;
-    xb::Value mp1, mp2;
-    XbpWindow* obj = nullptr;
     // Another window's close event (a message window, a preview) is that
     // window's; only the dialog's own ends the loop.
-    for (;;) {
-        n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        if (n == xbeP_Quit) break;
-        HandleEvent(obj, n, mp1, mp2);
-        if (n == xbeP_Close && obj == &d) break;
-    }
+    runModalEvents(10, [&d](ModalEvent& ev) {
+        if (ev.is(xbeP_Quit)) return false;
+        ev.handle();
+        return !ev.closes(&d);
+    });
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);
     const Point p = d.currentPos();

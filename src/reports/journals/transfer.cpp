@@ -32,6 +32,7 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/usersearch.h"
 
@@ -549,18 +550,13 @@ void KstUmbLi(const std::string& cTitle) {
     SetAppFocus(cb);
     app::setHelpTopic(&d, "kst_umbuch.htm");
     gOpen = &d;
-    int n = xbe_None;
-    Value mp1, mp2;
-    XbpWindow* obj = nullptr;
     // Another window's close event (a message window, a preview) is that
     // window's; only the dialog's own ends the loop.
-    for (;;) {
-        n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        if (n == xbeP_Quit) break;
-        HandleEvent(obj, n, mp1, mp2);
-        if (n == xbeP_Close && obj == &d) break;
-    }
+    runModalEvents(10, [&d](ModalEvent& ev) {
+        if (ev.is(xbeP_Quit)) return false;
+        ev.handle();
+        return !ev.closes(&d);
+    });
     gOpen = nullptr;
     d.setModalState(XBP_DISP_MODELESS);
     DlgEnde(&d, focusBefore);

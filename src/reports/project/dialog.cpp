@@ -3,7 +3,6 @@
 #include "reports/project/dialog.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "app/appsys.h"
 #include "app/entries.h"
@@ -37,6 +36,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "ui/progressbar.h"
 #include "ui/wizard.h"
@@ -49,9 +49,6 @@ using namespace gui;
 using xb::Value;
 
 namespace {
-
-std::mutex gHookMu;
-std::function<void(PROJEKTBERICHT&)> gHook;
 
 Value publicOf(const char* name) {
     Value v;
@@ -89,7 +86,7 @@ bool pairGiven(const Value& v) {
 
 PROJEKTBERICHT::PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
                                std::optional<Size> size, PresParams pp, std::optional<bool> visible)
-    : _PROJEKTBERICHT(parent, owner, pos, size, std::move(pp), visible) {
+    : layout::PROJEKTBERICHT(parent, owner, pos, size, std::move(pp), visible) {
     initState(*this);
 }
 
@@ -98,7 +95,7 @@ PROJEKTBERICHT::~PROJEKTBERICHT() = default;
 PROJEKTBERICHT& PROJEKTBERICHT::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
                                        std::optional<Size> size, std::optional<PresParams> pp,
                                        std::optional<bool> visible) {
-    _PROJEKTBERICHT::create(parent, owner, pos, size, pp, visible);
+    layout::PROJEKTBERICHT::create(parent, owner, pos, size, pp, visible);
     const Size s = WINSIZEKORR(this);
     setSize(s);
     setMaxSize(s);
@@ -191,11 +188,6 @@ void KeineDatenMldg(PROJEKTBERICHT* d, bool lNeu) {
         BEEP(1);
     else
         INFO(d, d->getTitle(), llr("IC_KEINEDATEN"));
-}
-
-void setProjectReportHook(std::function<void(PROJEKTBERICHT&)> hook) {
-    std::lock_guard lock(gHookMu);
-    gHook = std::move(hook);
 }
 
 void PrjBerDlg() {
@@ -316,15 +308,9 @@ void PrjBerDlg() {
 
     // The subject field.
     BetreffSLE* s = d->Betreff;
-    s->nWorkarea = BZ_;
-    s->nOrder = 2;
-    s->cFldName = "BEZ";
+    linkSubjectTable(s, BZ_);
     s->nUD = 0;
     s->nZE = 0;
-    s->bSeekConvert = [](const std::string& t) { return Value(xb::upper(t)); };
-    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
-    s->bListFilter = [BZ_, g1, g2, g3, g4] { return app::MebbUg(g1, g2, g3, g4, BZ_); };
     s->setInputFocus = [s](const Value&, const Value&, XbpWindow*) {
         s->setMarked(1, int(s->editBuffer().size()) + 1);
     };
@@ -467,24 +453,12 @@ void PrjBerDlg() {
     // 17.
     app::setHelpTopic(d, "projektbericht.htm");
     SetAppFocus(d->BerArtCB);
-    {
-        std::function<void(PROJEKTBERICHT&)> hook;
-        {
-            std::lock_guard lock(gHookMu);
-            hook = gHook;
-        }
-        if (hook) hook(*d);
-    }
+    runModalHook(*d);
 
     // 18. Events until the dialog's close event.
-    for (;;) {
-        Value mp1, mp2;
-        XbpWindow* obj = nullptr;
-        const int n = AppEvent(mp1, mp2, obj, 10);
-        if (n == xbe_None) continue;
-        HandleEvent(obj, n, mp1, mp2);
-        if (!isLive(d) || (n == xbeP_Close && obj == d) || n == xbeP_Quit) break;
-    }
+    runModal(10, [d](ModalEvent& ev) {
+        return ev.none() || (isLive(d) && !ev.closes(d) && !ev.is(xbeP_Quit));
+    });
 
     // 19.-21.
     if (isLive(d)) {

@@ -20,19 +20,21 @@ class ProgressBar;
 
 namespace pyx::reports::project {
 
+namespace layout {
+
 // Layout of the dialog; positions in the tables are from the top-left
 // corner of the client area and are turned into the toolkit's bottom-left
 // ones here.
-class _PROJEKTBERICHT : public gui::XbpDialog {
+class PROJEKTBERICHT : public gui::XbpDialog {
 public:
     static constexpr int kClientW = 583, kClientH = 518;
 
-    _PROJEKTBERICHT(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
-                    std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
-                    std::optional<bool> visible = {});
-    _PROJEKTBERICHT& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
-                            std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
-                            std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
+    PROJEKTBERICHT(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
+                   std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
+                   std::optional<bool> visible = {});
+    PROJEKTBERICHT& create(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
+                           std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
+                           std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
     std::vector<gui::XbpWindow*> editControls;
 
@@ -78,7 +80,9 @@ private:
     std::vector<gui::XbpWindow*> order_;
 };
 
-class PROJEKTBERICHT : public _PROJEKTBERICHT, public PrjBerState {
+}  // namespace layout
+
+class PROJEKTBERICHT : public layout::PROJEKTBERICHT, public PrjBerState {
 public:
     PROJEKTBERICHT(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                    std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},
@@ -111,9 +115,6 @@ void KeineDatenMldg(PROJEKTBERICHT* oDlg, bool lNeu);
 
 // Runs the whole dialog modally.
 void PrjBerDlg();
-
-// Called once the dialog stands, before its loop (tests drive it from here).
-void setProjectReportHook(std::function<void(PROJEKTBERICHT&)> hook);
 
 // Registers PrjBerDlg in place of the main window's default entry.
 void registerProjectReport();

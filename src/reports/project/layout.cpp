@@ -38,8 +38,10 @@ XbpStatic* stat(XbpWindow* da, Point pos, Size size, const std::string& text, in
 
 }  // namespace
 
-_PROJEKTBERICHT::_PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
-                                 std::optional<Size> size, PresParams p, std::optional<bool> visible)
+namespace layout {
+
+PROJEKTBERICHT::PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                               std::optional<Size> size, PresParams p, std::optional<bool> visible)
     : XbpDialog(parent ? parent : AppDesktop(), owner, pos ? pos : std::optional<Point>(Point{613, 172}),
                 size && (size->w != 0 || size->h != 0) ? size : std::nullopt,
                 [&] {
@@ -181,12 +183,14 @@ _PROJEKTBERICHT::_PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optio
     };
 }
 
-_PROJEKTBERICHT& _PROJEKTBERICHT::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
-                                         std::optional<Size> size, std::optional<PresParams> pp,
-                                         std::optional<bool> visible) {
+PROJEKTBERICHT& PROJEKTBERICHT::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
+                                       std::optional<Size> size, std::optional<PresParams> pp,
+                                       std::optional<bool> visible) {
     XbpDialog::create(parent, owner, pos, size, pp, visible);
     for (XbpWindow* w : order_) w->create();
     return *this;
 }
+
+}  // namespace layout
 
 }  // namespace pyx::reports::project

@@ -19,6 +19,7 @@
 #include "reports/project/dialog.h"
 #include "robot.h"
 #include "ui/datesle.h"
+#include "ui/modalloop.h"
 #include "ui/progressbar.h"
 
 namespace pyx {
@@ -40,13 +41,13 @@ std::string cap(gui::XbpStatic* s) { return xb::alltrim(s->caption.isText() ? s-
 class ProjectDialog : public test::ProjectTest {
 protected:
     void TearDown() override {
-        setProjectReportHook({});
+        setModalHook<PROJEKTBERICHT>({});
         ProjectTest::TearDown();
     }
     // Runs the dialog with the hook, which ends it with its close event.
     void run(std::function<void(PROJEKTBERICHT&)> body) {
         scope.reset();  // the dialog declares its own
-        setProjectReportHook([body](PROJEKTBERICHT& d) {
+        setModalHook<PROJEKTBERICHT>([body](PROJEKTBERICHT& d) {
             body(d);
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, &d);
         });
