@@ -23,7 +23,7 @@
 #include "records/pack.h"
 #include "records/progend.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/settings_store.h"
 #include "support/program_start.h"
 #include "tables/access.h"

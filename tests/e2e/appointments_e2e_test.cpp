@@ -34,13 +34,13 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/tebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/vykbrowse.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

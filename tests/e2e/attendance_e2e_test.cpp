@@ -36,7 +36,7 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -44,7 +44,7 @@
 #include "users/paramdlg.h"
 #include "support/still_clock.h"
 #include "support/seed.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

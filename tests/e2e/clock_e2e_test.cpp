@@ -31,14 +31,14 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
 #include "support/settings_store.h"
 #include "support/still_clock.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -34,14 +34,14 @@
 #include "print/labeltemplates.h"
 #include "records/pack.h"
 #include "print/labelwizard.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "subjects/subjectdlg.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "subjects/subjectform.h"
 #include "ui/gradbar.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -29,14 +29,14 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -27,14 +27,14 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "timesheets/stzdlg.h"
 #include "timesheets/stzwin.h"
 #include "ui/gradbar.h"
 #include "ui/vykbrowse.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

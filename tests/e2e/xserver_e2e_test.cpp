@@ -35,7 +35,7 @@
 #include "records/rights.h"
 #include "records/usersettings.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"

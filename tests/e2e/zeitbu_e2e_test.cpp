@@ -31,13 +31,13 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "records/sysparam.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/vykbrowse.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

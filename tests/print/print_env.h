@@ -20,7 +20,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/lang/lang.h"
 #include "platform/report/ll.h"
 #include "platform/xbase/dates.h"

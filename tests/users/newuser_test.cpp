@@ -5,9 +5,9 @@
 #include "app/entries.h"
 #include "app/mainvars.h"
 #include "dialog_env.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/xbase/functions.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "users/register.h"
 #include "users/usersearch.h"
 

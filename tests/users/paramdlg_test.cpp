@@ -7,7 +7,7 @@
 #include "platform/gui/handles.h"
 #include "users/register.h"
 #include "dialog_env.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "tables/period.h"
 #include "users/paramdlg.h"
 #include "users/usersearch.h"

@@ -6,7 +6,7 @@
 
 #include <QTableWidget>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/browse.h"
 #include "platform/lang/lang.h"

@@ -11,7 +11,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/printer.h"
 

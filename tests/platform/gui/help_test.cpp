@@ -6,7 +6,7 @@
 
 #include <QTextBrowser>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/help.h"
 
 namespace pyx::gui::test {

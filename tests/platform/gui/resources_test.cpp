@@ -8,7 +8,7 @@
 
 #include <QPixmap>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/bitmap.h"
 
 namespace pyx::gui::test {
