@@ -13,7 +13,7 @@
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/program_start.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"

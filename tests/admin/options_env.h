@@ -41,7 +41,7 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/sysparam.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/globals.h"
 #include "tables/state_env.h"
 #include "uitest.h"

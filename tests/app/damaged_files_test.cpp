@@ -24,7 +24,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/damage.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"

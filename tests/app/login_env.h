@@ -17,7 +17,7 @@
 #include "app/usercheck.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"

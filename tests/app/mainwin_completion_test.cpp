@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 
 #include "app/appsys.h"
 #include "app/entries.h"

@@ -22,7 +22,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/help.h"
 #include "platform/gui/menu.h"
 #include "platform/lang/lang.h"

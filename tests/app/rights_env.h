@@ -29,7 +29,7 @@
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"

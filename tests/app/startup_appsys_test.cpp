@@ -10,7 +10,7 @@
 #include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"
 #include "records/progend.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 
 namespace pyx {
 namespace {

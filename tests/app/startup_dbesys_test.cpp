@@ -12,7 +12,7 @@
 #include "dialogs/filenames.h"
 #include "platform/win/registry.h"
 #include "records/progend.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 
 namespace pyx {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "app/eventloop.h"
 #include "app/registerall.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "records/progend.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 
 namespace pyx {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "records/progend.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "system/errorlog.h"
 #include "tables/catalogue.h"
 

@@ -14,6 +14,7 @@
 #include "bookings/bookinfo.h"
 #include "bookings/bookinfodlg.h"
 #include "bookings_env.h"
+#include "support/script.h"
 #include "tables/access.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/rtl.h"
@@ -23,28 +24,7 @@ namespace {
 
 using test::ymd;
 
-// Steps run one per tick while the dialog's loop waits for events; each
-// returns true when done. Boxes that come up are answered by `boxes`.
-class Script {
-public:
-    using Step = std::function<bool()>;
-    explicit Script(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (busy_ || steps_.empty() || QApplication::activeModalWidget() != nullptr) return;
-            busy_ = true;
-            if (steps_.front()()) steps_.pop_front();
-            busy_ = false;
-        });
-        timer_.start();
-    }
-    bool done() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
-    bool busy_ = false;
-};
+using test::Script;
 
 BuInfo* dlg() { return openBookingInfoDialog(); }
 QPlainTextEdit* editor() { return dlg() ? qobject_cast<QPlainTextEdit*>(dlg()->BuInfoTxt->widget()) : nullptr; }

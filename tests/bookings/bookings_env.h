@@ -20,7 +20,7 @@
 #include "support/fixture_texts.h"
 #include "support/lock_holder.h"
 #include "support/test_clock.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 
 #include "app/permissions.h"
 #include "bookings/register.h"

@@ -14,6 +14,7 @@
 #include "ui/datesle.h"
 #include "bookings_env.h"
 #include "support/child_holder.h"
+#include "support/script.h"
 #include "platform/xbase/rtl.h"
 
 namespace pyx {
@@ -117,19 +118,11 @@ namespace {
 class RateDialog : public RateWalk {
 protected:
     void runDialog(std::vector<std::function<bool()>> steps, xb::Value& values, bool& result) {
-        size_t next = 0;
-        QTimer t;
-        t.setInterval(20);
-        QObject::connect(&t, &QTimer::timeout, [&] {
-            if (next >= steps.size() || !openRateDialog() ||
-                qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                return;
-            if (steps[next]()) ++next;
-        });
-        t.start();
+        const size_t count = steps.size();
+        test::Script s(std::move(steps), [] { return openRateDialog() && test::Script::noMessageBox(); });
         onUser("ANNA");
         result = SSAeDlg(nullptr, xb::Value("UD"), values);
-        EXPECT_EQ(next, steps.size());
+        EXPECT_EQ(s.at(), count);
     }
 };
 

@@ -22,6 +22,7 @@
 #include "platform/gui/constants.h"
 #include "platform/gui/msgbox.h"
 #include "platform/xbase/rtl.h"
+#include "support/script.h"
 #include "tables/prompt.h"
 #include "ui/validators.h"
 #include "ui/vykbrowse.h"
@@ -31,28 +32,8 @@ namespace {
 
 using test::ymd;
 
-// Steps run one per tick while a dialog loop waits; each returns true when
-// done. A message box up pauses the steps (the Boxes answer it).
-class Script {
-public:
-    using Step = std::function<bool()>;
-    explicit Script(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (busy_ || steps_.empty() || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
-            busy_ = true;
-            if (steps_.front()()) steps_.pop_front();
-            busy_ = false;
-        });
-        timer_.start();
-    }
-    bool done() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
-    bool busy_ = false;
-};
+// A message box up pauses the steps (the Boxes answer it).
+using Script = test::BoxPausedScript;
 
 ZeitBuTeilen* split() { return openSplitDialog(); }
 Teilbuchung* part() { return openSplitPartDialog(); }

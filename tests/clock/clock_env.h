@@ -26,6 +26,7 @@
 #include "clock/register.h"
 #include "platform/xbase/rtl.h"
 #include "records/openbook.h"
+#include "support/script.h"
 #include "ui/anchored.h"
 #include "ui/vykbutton.h"
 #include "records/progend.h"
@@ -39,28 +40,6 @@ struct ClockProgramEnded {
     int status;
 };
 
-// Steps run one per tick while a dialog's loop waits for events; each
-// returns true when done (false: try again next tick).
-class Script {
-public:
-    using Step = std::function<bool()>;
-    explicit Script(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (busy_ || steps_.empty() || QApplication::activeModalWidget() != nullptr) return;
-            busy_ = true;
-            if (steps_.front()()) steps_.pop_front();
-            busy_ = false;
-        });
-        timer_.start();
-    }
-    bool done() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
-    bool busy_ = false;
-};
 
 inline void clickButton(gui::XbpWindow* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
 

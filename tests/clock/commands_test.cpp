@@ -2,7 +2,7 @@
 // log-off of a start with a user parameter on real booking files.
 #include "clock_env.h"
 
-#include "startup_env.h"
+#include "support/startup_env.h"
 
 #include "app/mainrefresh.h"
 #include "app/mainwin.h"

@@ -23,12 +23,13 @@
 #include "records/pack.h"
 #include "records/progend.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/settings_store.h"
 #include "support/program_start.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "support/temp_dir.h"
 
 namespace pyx {
 namespace {
@@ -214,10 +215,10 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::Range(size_t(0), std:
 // log-off is lost, and the terminal is told so.
 TEST_F(CardLogOff, FullDiskLosesTheEntryAndSaysSo) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a tmpfs";
-    char tmpl[] = "/tmp/pyx_fullXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string tmpl = pyx::test::makeTempDir("pyx_full");
+    ASSERT_FALSE(tmpl.empty());
     mounted = tmpl;
-    ASSERT_EQ(::mount("tmpfs", tmpl, "tmpfs", 0, "size=4m"), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("tmpfs", tmpl.c_str(), "tmpfs", 0, "size=4m"), 0) << std::strerror(errno);
     const std::string small = mounted + "/data/";
     fs::copy(data, small, fs::copy_options::recursive);
     fs::remove_all(data);

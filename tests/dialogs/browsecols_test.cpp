@@ -1,7 +1,7 @@
 // Browse-column helpers on a real browse.
 #include "dialogs/browsecols.h"
 #include "platform/gui/browse.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 
 namespace pyx {
 namespace {

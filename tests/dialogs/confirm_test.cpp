@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 
 #include "dialogs/confirm.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/xbase/runtime.h"
 
 namespace pyx {

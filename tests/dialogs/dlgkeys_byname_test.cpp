@@ -4,7 +4,7 @@
 
 #include "dialogs/dlgkeys.h"
 #include "dialogs/listbox.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/handles.h"
 #include "platform/gui/lists.h"
 #include "platform/xbase/expr.h"

@@ -1,6 +1,6 @@
 // Dialog ending, the standard key handlers and the tree helpers.
 #include "dialogs/dlgkeys.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/lists.h"
 
 namespace pyx {

@@ -16,7 +16,7 @@
 #include "dialogs/textfiles.h"
 #include "common/texthelp.h"
 #include "platform/gui/app.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/xbase/rtl.h"
 #include "support/answered_boxes.h"
 #include "tables/tables_env.h"

@@ -1,6 +1,6 @@
 // List-box helpers on a real list box.
 #include "dialogs/listbox.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/lists.h"
 #include "platform/lang/lang.h"
 

@@ -9,7 +9,7 @@
 
 #include "dialogs/messages.h"
 #include "common/texts.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"

@@ -34,14 +34,15 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/tebook.h"
-#include "startup_env.h"
+#include "support/seed.h"
+#include "support/startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"
 #include "ui/modalloop.h"
 #include "ui/vykbrowse.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {
@@ -58,10 +59,7 @@ protected:
     void SetUp() override {
         data = test::makeDataDir("pyx_e2e_tbu");
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
+        test::Seed seed(data);
         const int year = xb::civil(xb::today()).year;
         yearName = std::to_string(year);
         // Two whole weeks of this year from its second Monday; the Wednesday a holiday.
@@ -71,36 +69,19 @@ protected:
         ASSERT_GT(UD_USE(true, {.nArea = &ud}), 0);
         for (auto [id, nr, name, dept] : {std::tuple{"LAG1", 11.0, "Lindner", "LAGER"},
                                           std::tuple{"LAG2", 12.0, "Lorenz", "LAGER"},
-                                          std::tuple{"BUE1", 13.0, "Becker", "BUERO"}}) {
-            dbe::DBAPPEND();
-            dbe::fieldPut("ID", xb::Value(id));
-            dbe::fieldPut("B", xb::Value(nr));
-            dbe::fieldPut("NAME", xb::Value(name));
-            dbe::fieldPut("VORNAME", xb::Value("Test"));
-            dbe::fieldPut("ABTEILUNG", xb::Value(dept));
-            dbe::fieldPut("E", xb::Value(true));
-            dbe::DBCOMMIT();
-            dbe::DBUNLOCK();
-        }
-        int bz = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = yearName, .lCreate = true, .nArea = &bz}), 0);
-        dbe::DBAPPEND();
-        dbe::fieldPut("NR", xb::Value(5.0));
-        dbe::fieldPut("BEZ", xb::Value("INVENTUR"));
-        dbe::fieldPut("BZI", xb::Value(CODBEZNR(5)));
-        dbe::fieldPut("REIHUNG", xb::Value(1.0));
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
+                                          std::tuple{"BUE1", 13.0, "Becker", "BUERO"}})
+            ASSERT_TRUE(test::Seed::append({{"ID", xb::Value(id)},
+                                            {"B", xb::Value(nr)},
+                                            {"NAME", xb::Value(name)},
+                                            {"VORNAME", xb::Value("Test")},
+                                            {"ABTEILUNG", xb::Value(dept)},
+                                            {"E", xb::Value(true)}}));
+        ASSERT_TRUE(seed.subjects(yearName, {{{"NR", xb::Value(5.0)}, {"BEZ", xb::Value("INVENTUR")}, {"REIHUNG", xb::Value(1.0)}}}));
         int ft = 0;
         ASSERT_GT(FT_USE(true, {.lCreate = true, .nArea = &ft}), 0);
-        dbe::DBAPPEND();
-        dbe::fieldPut("Datum", xb::Value(xb::addDays(monday, 2)));
-        dbe::fieldPut("Religion", xb::Value(""));
-        dbe::fieldPut("Feiertag", xb::Value("Betriebsfeier"));
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        ASSERT_TRUE(test::Seed::append({{"Datum", xb::Value(xb::addDays(monday, 2))},
+                                        {"Religion", xb::Value("")},
+                                        {"Feiertag", xb::Value("Betriebsfeier")}}));
         fs::create_directories(data + "pdf/");
     }
     void TearDown() override {

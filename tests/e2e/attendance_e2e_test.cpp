@@ -36,7 +36,7 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -44,7 +44,7 @@
 #include "users/paramdlg.h"
 #include "support/still_clock.h"
 #include "support/seed.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {
@@ -70,26 +70,11 @@ protected:
         day = xb::today();
         const std::string year = std::to_string(xb::civil(day).year);
         test::Seed seed(data);
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        std::string rights;
-        const std::string coded = dbe::fieldGet("D").str();
-        for (size_t i = 0; i < coded.size(); i += 10)
-            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        rights[4] = '2';   // clocking
-        rights[20] = '2';  // every employee in the attendance list
-        rights[23] = '2';  // and in the monthly list
-        std::string recoded;
-        for (size_t i = 0; i < rights.size(); i += 10)
-            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        dbe::fieldPut("D", xb::Value(recoded));
-        dbe::fieldPut("NR", xb::Value(4711));
-        dbe::fieldPut("VORNAME", xb::Value("Sam"));
-        dbe::fieldPut("NAME", xb::Value("Chef"));
+        ASSERT_TRUE(seed.supervisorRight(4, '2'));   // clocking
+        ASSERT_TRUE(seed.supervisorRight(20, '2'));  // every employee in the attendance list
+        ASSERT_TRUE(seed.supervisorRight(23, '2'));  // and in the monthly list
+        ASSERT_TRUE(seed.supervisor({{"NR", xb::Value(4711)}, {"VORNAME", xb::Value("Sam")}, {"NAME", xb::Value("Chef")}}));
         supv = dbe::fieldGet("B").num();
-        DBCU();
         struct Person {
             const char* id;
             double nr;

@@ -26,10 +26,10 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

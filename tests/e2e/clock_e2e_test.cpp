@@ -31,14 +31,15 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
+#include "support/seed.h"
 #include "support/settings_store.h"
 #include "support/still_clock.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {
@@ -79,42 +80,14 @@ protected:
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         day = xb::today();
         year = std::to_string(xb::civil(day).year);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
+        test::Seed seed(data);
         // The supervisor clocks: right 5 at level 2, default subject 4711,
         // employee number 17.
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        std::string rights;
-        const std::string coded = dbe::fieldGet("D").str();
-        for (size_t i = 0; i < coded.size(); i += 10)
-            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        rights[4] = '2';
-        std::string recoded;
-        for (size_t i = 0; i < rights.size(); i += 10)
-            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        dbe::fieldPut("D", xb::Value(recoded));
-        dbe::fieldPut("NR", xb::Value(4711));
-        dbe::fieldPut("DNNR", xb::Value(17));
-        dbe::fieldPut("VORNAME", xb::Value("Sam"));
+        ASSERT_TRUE(seed.supervisorRight(4, '2'));
+        ASSERT_TRUE(seed.supervisor({{"NR", xb::Value(4711)}, {"DNNR", xb::Value(17)}, {"VORNAME", xb::Value("Sam")}}));
         userNr = dbe::fieldGet("B").num();
-        DBCU();
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [nr, name] : {std::pair{4711.0, "Assembly"}, std::pair{4712.0, "Wartung"}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            dbe::fieldPut("BZA", xb::Value(1.0));
-            DBCU();
-        }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(4711.0)}, {"BEZ", xb::Value("Assembly")}, {"BZA", xb::Value(1.0)}},
+                                         {{"NR", xb::Value(4712.0)}, {"BEZ", xb::Value("Wartung")}, {"BZA", xb::Value(1.0)}}}));
     }
     void TearDown() override {
         if (!data.empty()) fs::remove_all(data);

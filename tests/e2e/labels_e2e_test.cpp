@@ -34,14 +34,15 @@
 #include "print/labeltemplates.h"
 #include "records/pack.h"
 #include "print/labelwizard.h"
-#include "startup_env.h"
+#include "support/seed.h"
+#include "support/startup_env.h"
 #include "subjects/subjectdlg.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "subjects/subjectform.h"
 #include "ui/gradbar.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {
@@ -68,32 +69,19 @@ protected:
         data = test::makeDataDir("pyx_e2e_lbl");
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         const std::string year = std::to_string(xb::civil(xb::today()).year);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
+        test::Seed seed(data);
         ASSERT_GT(UD_USE(true), 0);
-        for (auto [nr, id, name, first] : {std::tuple{501.0, "BERG", "Berger", "Eva"}, std::tuple{502.0, "MOSE", "Moser", "Karl"}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("B", xb::Value(nr));
-            dbe::fieldPut("ID", xb::Value(id));
-            dbe::fieldPut("NAME", xb::Value(name));
-            dbe::fieldPut("VORNAME", xb::Value(first));
-            DBCU();
-        }
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
+        for (auto [nr, id, name, first] : {std::tuple{501.0, "BERG", "Berger", "Eva"}, std::tuple{502.0, "MOSE", "Moser", "Karl"}})
+            ASSERT_TRUE(test::Seed::append({{"B", xb::Value(nr)},
+                                            {"ID", xb::Value(id)},
+                                            {"NAME", xb::Value(name)},
+                                            {"VORNAME", xb::Value(first)}}));
+        std::vector<test::SeedFields> subjects;
         for (auto [nr, name, leader] : {std::tuple{50.0, "Archiv", 501.0}, std::tuple{101.0, "Werkhalle", 501.0},
                                         std::tuple{150.0, "Bad Ost", 502.0}, std::tuple{205.0, "Dach", 502.0},
-                                        std::tuple{90.0, "Keller", 502.0}, std::tuple{300.0, "Zaun", 501.0}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            dbe::fieldPut("BV", xb::Value(leader));
-            DBCU();
-        }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+                                        std::tuple{90.0, "Keller", 502.0}, std::tuple{300.0, "Zaun", 501.0}})
+            subjects.push_back({{"NR", xb::Value(nr)}, {"BEZ", xb::Value(name)}, {"BV", xb::Value(leader)}});
+        ASSERT_TRUE(seed.subjects(year, subjects));
         ::unsetenv("PYX_NO_PDF_PRINTER");
     }
     void TearDown() override {

@@ -29,14 +29,15 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/seed.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {
@@ -63,35 +64,13 @@ protected:
         day = quarterName(yesterday) == quarterName(today) ? yesterday : today;
         quarter = quarterName(today);
         year = std::to_string(xb::civil(today).year);
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        records::registerPackFunctions();
-        ASSERT_GT(IN_USE(true), 0);
-        ASSERT_TRUE(ADD_REC(1));
-        dbe::fieldPut("IID", xb::Value("PYX.INI"));
-        dbe::fieldPut("IInhalt", xb::Value("[TRM_INIT]\r\nxz_ARZR := 2\r\n"));
-        DBCU();
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [nr, name] : {std::pair{4711.0, "Montage"}, std::pair{4712.0, "Wartung der Presse"}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            DBCU();
-        }
+        test::Seed seed(data);
+        ASSERT_TRUE(seed.settingsText("[TRM_INIT]\r\nxz_ARZR := 2\r\n"));
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(4711.0)}, {"BEZ", xb::Value("Montage")}},
+                                         {{"NR", xb::Value(4712.0)}, {"BEZ", xb::Value("Wartung der Presse")}}}));
         // Two faulty bookings of SUPV in the quarter: one open, one with its
         // start equal to its end.
-        ASSERT_GT(ZE_USE(true, {.cBase = quarter, .lCreate = true, .nArea = &area}), 0);
-        for (auto [s, e, subject] : {std::tuple{"07:00", "07:00", 4712.0}, std::tuple{"08:00", "  ", 4711.0}}) {
-            ASSERT_TRUE(ERZEUGZE(0));
-            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value(s), xb::Value(e),
-                                        xb::Value(subject)}));
-            DBCU();
-        }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        ASSERT_TRUE(seed.bookings(quarter, {{1, day, "07:00", "07:00", 4712}, {1, day, "08:00", "  ", 4711}}));
         ::unsetenv("PYX_NO_PDF_PRINTER");
     }
     void TearDown() override {

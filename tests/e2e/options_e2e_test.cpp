@@ -26,11 +26,11 @@
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/globals.h"
 #include "ui/anchored.h"
 #include "ui/tabpgctrl.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -21,9 +21,9 @@
 #include "platform/gui/app.h"
 #include "platform/gui/window.h"
 #include "platform/xbase/codepage.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/globals.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -34,7 +34,7 @@
 #include "records/pack.h"
 #include "records/zebook.h"
 #include "reports/project/dialog.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -43,7 +43,7 @@
 #include "support/report_day.h"
 #include "support/still_clock.h"
 #include "support/seed.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

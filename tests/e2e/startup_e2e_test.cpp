@@ -24,9 +24,9 @@
 #include "platform/gui/window.h"
 #include "platform/gui/controls.h"
 #include "platform/xbase/rtl.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/settings_store.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -27,14 +27,15 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/seed.h"
+#include "support/startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "timesheets/stzdlg.h"
 #include "timesheets/stzwin.h"
 #include "ui/gradbar.h"
 #include "ui/vykbrowse.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {
@@ -47,29 +48,12 @@ protected:
     void SetUp() override {
         data = test::makeDataDir("pyx_e2e_stz");
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
-        c_DatP = data;
-        exclusiv = false;
         year = xb::civil(xb::today()).year;
-        xb::compile("1");
-        records::registerPackFunctions();
-        int bz = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &bz}), 0);
-        dbe::DBAPPEND();
-        dbe::fieldPut("NR", xb::Value(1.0));
-        dbe::fieldPut("BEZ", xb::Value("ENTWICKLUNG"));
-        dbe::fieldPut("BZI", xb::Value(CODBEZNR(1)));
-        dbe::fieldPut("REIHUNG", xb::Value(1.0));
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        int area = 0;
-        ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &area}), 0);
-        ASSERT_TRUE(ERZEUGZE(0));
-        ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(xb::today()), xb::Value("13:00"),
-                                    xb::Value("14:00"), xb::Value(1.0)}));
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        test::Seed seed(data);
+        ASSERT_TRUE(seed.subjects(std::to_string(year), {{{"NR", xb::Value(1.0)},
+                                                          {"BEZ", xb::Value("ENTWICKLUNG")},
+                                                          {"REIHUNG", xb::Value(1.0)}}}));
+        ASSERT_TRUE(seed.bookings(std::to_string(year), {{1, xb::today(), "13:00", "14:00", 1}}));
     }
     void TearDown() override {
         if (!data.empty()) fs::remove_all(data);

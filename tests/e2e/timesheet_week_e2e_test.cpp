@@ -32,7 +32,7 @@
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -41,7 +41,7 @@
 #include "ui/datesle.h"
 #include "ui/vykbrowse.h"
 #include "users/paramdlg.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -25,14 +25,14 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/evaluation.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
 #include "userform_data.h"
 #include "users/userform.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -35,7 +35,7 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/catalogue.h"
 #include "tables/evaluation.h"
 #include "tables/globals.h"
@@ -45,7 +45,7 @@
 #include "users/userform.h"
 #include "userform_data.h"
 #include "users/usertoolbar.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

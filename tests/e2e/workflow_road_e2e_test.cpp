@@ -40,7 +40,7 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/usersettings.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/still_clock.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -50,7 +50,7 @@
 #include "ui/tabpgctrl.h"
 #include "users/usersearch.h"
 #include "support/seed.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 #include "workflow/mailbox.h"
 #include "workflow/records.h"
 #include "workflow/recvdlg.h"
@@ -283,19 +283,9 @@ protected:
         to = xb::addDays(from, 4);
         sendDay = xb::addDays(from, -5);
         test::Seed seed(data);
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        std::string rights;
-        const std::string coded = dbe::fieldGet("D").str();
-        for (size_t i = 0; i < coded.size(); i += 10) rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        rights[26] = '3';  // requests and messages
-        dbe::fieldPut("D", xb::Value(codedRights(rights, "SUPV")));
-        dbe::fieldPut("VORNAME", xb::Value("Sam"));
-        dbe::fieldPut("NAME", xb::Value("Chef"));
+        ASSERT_TRUE(seed.supervisorRight(26, '3'));  // requests and messages
+        ASSERT_TRUE(seed.supervisor({{"VORNAME", xb::Value("Sam")}, {"NAME", xb::Value("Chef")}}));
         supv = dbe::fieldGet("B").num();
-        DBCU();
         // ADA: an employee of her own rights, requests and messages allowed.
         std::string own = xb::padr("ADA", 4) + std::string(96, '1');
         own[99] = '2';  // the login on every workstation

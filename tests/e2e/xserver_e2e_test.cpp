@@ -35,7 +35,7 @@
 #include "records/rights.h"
 #include "records/usersettings.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -55,58 +55,19 @@ protected:
         data = test::makeDataDir("pyx_xserver");
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
         year = std::to_string(xb::civil(xb::today()).year);
-        c_DatP = data;
-        exclusiv = false;
+        test::Seed seed(data);
         // The supervisor may clock (right 5 at level 2); default subject 4711.
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        std::string rights;
-        const std::string coded = dbe::fieldGet("D").str();
-        for (size_t i = 0; i < coded.size(); i += 10)
-            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        rights[4] = '2';
-        std::string recoded;
-        for (size_t i = 0; i < rights.size(); i += 10)
-            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        dbe::fieldPut("D", xb::Value(recoded));
-        dbe::fieldPut("NR", xb::Value(4711));
-        DBCU();
-        int area = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}), 0);
-        for (auto [nr, name] : {std::pair{4711.0, "Montage"}, std::pair{4712.0, "Wartung"}}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("NR", xb::Value(nr));
-            dbe::fieldPut("BEZ", xb::Value(name));
-            dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-            dbe::fieldPut("BZA", xb::Value(1.0));
-            DBCU();
-        }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        ASSERT_TRUE(seed.supervisorRight(4, '2'));
+        ASSERT_TRUE(seed.supervisor({{"NR", xb::Value(4711)}}));
+        ASSERT_TRUE(seed.subjects(year, {{{"NR", xb::Value(4711.0)}, {"BEZ", xb::Value("Montage")}, {"BZA", xb::Value(1.0)}},
+                                         {{"NR", xb::Value(4712.0)}, {"BEZ", xb::Value("Wartung")}, {"BZA", xb::Value(1.0)}}}));
     }
     // SUPV's clocking right (right 5) at the level given: '1' is what a new
     // employee gets (the arrival dialog only confirms his default subject),
     // '2' lets him choose the subject.
     void clockingRight(char level) {
-        c_DatP = data;
-        ASSERT_GT(UD_USE(true), 0);
-        dbe::ordSetFocus(1);
-        ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
-        ASSERT_TRUE(dbe::RLOCK());
-        std::string rights;
-        const std::string coded = dbe::fieldGet("D").str();
-        for (size_t i = 0; i < coded.size(); i += 10)
-            rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        rights[4] = level;
-        std::string recoded;
-        for (size_t i = 0; i < rights.size(); i += 10)
-            recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-        dbe::fieldPut("D", xb::Value(recoded));
-        DBCU();
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        test::Seed seed(data);
+        ASSERT_TRUE(seed.supervisorRight(4, level));
     }
     // SUPV's presence note as stored.
     std::string note() {

@@ -31,13 +31,14 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/seed.h"
+#include "support/startup_env.h"
 #include "records/sysparam.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/vykbrowse.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {
@@ -101,33 +102,15 @@ protected:
     void SetUp() override {
         data = test::makeDataDir("pyx_e2e_zbu");
         ASSERT_FALSE(data.empty()) << "pyxsetup did not make the data directory";
-        c_DatP = data;
-        exclusiv = false;
         const xb::Date today = xb::today();
         const int year = xb::civil(today).year;
         // A day of this year before today (today itself on the first of January).
         day = xb::civil(xb::addDays(today, -1)).year == year ? xb::addDays(today, -1) : today;
-        xb::compile("1");
-        records::registerPackFunctions();
-        int bz = 0;
-        ASSERT_GT(BZ_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &bz}), 0);
-        dbe::DBAPPEND();
-        dbe::fieldPut("NR", xb::Value(1.0));
-        dbe::fieldPut("BEZ", xb::Value("ENTWICKLUNG"));
-        dbe::fieldPut("BZI", xb::Value(CODBEZNR(1)));
-        dbe::fieldPut("REIHUNG", xb::Value(1.0));
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        int area = 0;
-        ASSERT_GT(ZE_USE(true, {.cBase = std::to_string(year), .lCreate = true, .nArea = &area}), 0);
-        for (auto [s, e] : {std::pair{"08:00", "09:00"}, std::pair{"10:00", "11:00"}}) {
-            ASSERT_TRUE(ERZEUGZE(0));
-            ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1)), xb::Value(day), xb::Value(s), xb::Value(e), xb::Value(1.0)}));
-            dbe::DBCOMMIT();
-            dbe::DBUNLOCK();
-        }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        test::Seed seed(data);
+        ASSERT_TRUE(seed.subjects(std::to_string(year), {{{"NR", xb::Value(1.0)},
+                                                          {"BEZ", xb::Value("ENTWICKLUNG")},
+                                                          {"REIHUNG", xb::Value(1.0)}}}));
+        ASSERT_TRUE(seed.bookings(std::to_string(year), {{1, day, "08:00", "09:00", 1}, {1, day, "10:00", "11:00", 1}}));
     }
     void TearDown() override {
         if (!data.empty()) fs::remove_all(data);

@@ -1,4 +1,6 @@
-// The texts of this subsystem's keys exist in both languages.
+// The model warning and the short fault of a day definition without a cycle
+// start are two texts, not one (the scan of tests/platform/lang checks that
+// every key has a text).
 #include "common/texts.h"
 #include "platform/lang/lang.h"
 
@@ -7,16 +9,8 @@
 namespace pyx {
 namespace {
 
-TEST(ModelTexts, EveryKeyHasATextInBothLanguages) {
-    const char* keys[] = {"LUPZMOSTDT_I", "LUPZMOFEHL_I", "IC_NIGELADEN", "LUPSTDTFEHL_I", "LUPPERIFEHL_I",
-                          "IC_ERROR"};
+TEST(ModelTexts, TheModelWarningAndTheDayFaultAreDifferentTexts) {
     lang::setLanguageDir({});
-    for (const char* code : {"ZELng_DE.DLL", "ZELng_EN.DLL"}) {
-        SCOPED_TRACE(code);
-        ASSERT_TRUE(lang::loadLibrary(code));
-        lang::setCurrentLibrary(code);
-        for (const char* k : keys) EXPECT_FALSE(lang::text(k).empty()) << k;
-    }
     c_LangDll = "ZELng_DE.DLL";
     LangDllLoad();
     EXPECT_NE(llr("LUPZMOSTDT_I"), llr("LUPSTDTFEHL_I"));

@@ -20,13 +20,14 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/lang/lang.h"
 #include "platform/report/ll.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/runtime.h"
+#include "support/answered_boxes.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/store.h"
@@ -61,30 +62,20 @@ inline void spit(const std::string& path, const std::string& text) {
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // Answers every message box that comes up while it lives with its default
-// button, recording title and text (boxes are told apart by a mark, not by
-// their address, which a later box may reuse).
+// button (or its first), recording title and text.
 class Boxes {
 public:
     struct Seen {
         std::string title, text;
     };
-    Boxes() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->property("pyxAnswered").toBool()) return;
-            box->setProperty("pyxAnswered", true);
-            seen.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
-            QAbstractButton* b = box->defaultButton();
-            if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
-            if (b) b->click();
-        });
-        timer_.start();
-    }
     std::vector<Seen> seen;
 
 private:
-    QTimer timer_;
+    AnsweredBoxes answer_{[this](const gui::test::SeenBox& s) {
+                              seen.push_back({s.title.toStdString(), s.text.toStdString()});
+                              return s.defaultButton.isEmpty() && !s.buttons.isEmpty() ? s.buttons.first() : QString();
+                          },
+                          AnsweredBoxes::NoDefault::Leave};
 };
 
 class PrintTest : public ::testing::Test {

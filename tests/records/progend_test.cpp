@@ -21,6 +21,7 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
+#include "support/temp_dir.h"
 
 namespace pyx {
 namespace {
@@ -35,8 +36,8 @@ struct Ended {
 class ProgEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyxendXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyxend");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         std::ofstream(dir + "DE.txt") << "PROGEND_I=Programmende\nPROGFEH_I=Programmfehler\nIC_ERROR=Fehler \n";
         lang::setLanguageDir(dir);

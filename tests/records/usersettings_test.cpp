@@ -19,6 +19,7 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
+#include "support/temp_dir.h"
 
 namespace pyx {
 namespace {
@@ -57,8 +58,8 @@ bool same(const Value& a, const Value& b) {
 class UserSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyxusrXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyxusr");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         savedUsrP = c_UsrP;
         savedApp = c_AppID;

@@ -11,6 +11,7 @@
 #include "records/rights.h"
 #include "records/zebook.h"
 #include "server/server_env.h"
+#include "support/seed.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -27,39 +28,11 @@ inline double prepareClocking(const std::string& location, const std::string& ye
     {
         dbe::Workspace ws;
         dbe::WorkspaceSwitch sw(ws);
-        c_DatP = location + "/";
-        exclusiv = false;
-        records::registerPackFunctions();
-        if (UD_USE(true) > 0) {
-            dbe::ordSetFocus(1);
-            if (dbe::DBSEEK(xb::Value("SUPV"), false) && dbe::RLOCK()) {
-                std::string rights;
-                const std::string coded = dbe::fieldGet("D").str();
-                for (size_t i = 0; i < coded.size(); i += 10)
-                    rights += PWDEC(coded.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-                rights[4] = '2';
-                std::string recoded;
-                for (size_t i = 0; i < rights.size(); i += 10)
-                    recoded += PWCOD(rights.substr(i, 10), STE("SUPV", 1), STE("SUPV", 2));
-                dbe::fieldPut("D", xb::Value(recoded));
-                dbe::fieldPut("NR", xb::Value(4711));
-                dbe::fieldPut("DNNR", xb::Value(17));
-                userNr = dbe::fieldGet("B").num();
-                DBCU();
-            }
-        }
-        int area = 0;
-        if (BZ_USE(true, {.cBase = year, .lCreate = true, .nArea = &area}) > 0)
-            for (auto [nr, name] : {std::pair{4711.0, "Assembly"}, std::pair{4712.0, "Wartung"}}) {
-                if (!ADD_REC(1)) break;
-                dbe::fieldPut("NR", xb::Value(nr));
-                dbe::fieldPut("BEZ", xb::Value(name));
-                dbe::fieldPut("BZI", xb::Value(CODBEZNR(nr)));
-                dbe::fieldPut("BZA", xb::Value(1.0));
-                DBCU();
-            }
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
+        pyx::test::Seed seed(location + "/");
+        if (seed.supervisorRight(4, '2') && seed.supervisor({{"NR", xb::Value(4711)}, {"DNNR", xb::Value(17)}}))
+            userNr = dbe::fieldGet("B").num();
+        seed.subjects(year, {{{"NR", xb::Value(4711.0)}, {"BEZ", xb::Value("Assembly")}, {"BZA", xb::Value(1.0)}},
+                             {{"NR", xb::Value(4712.0)}, {"BEZ", xb::Value("Wartung")}, {"BZA", xb::Value(1.0)}}});
     }
     servertest::detach(s);
     return userNr;

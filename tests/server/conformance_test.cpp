@@ -18,6 +18,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "server/server_env.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -624,9 +625,8 @@ std::string runOn(bool server, const Case& k) {
         if (!s) return "no connection: " + why;
         c.base = servertest::clusterLocation() + "/";
     } else {
-        char tmpl[] = "/tmp/pyx-conf-XXXXXX";
-        if (!::mkdtemp(tmpl)) return "no directory";
-        dir = tmpl;
+        dir = pyx::test::makeTempDir("pyx-conf-");
+        if (dir.empty()) return "no directory";
         c.base = dir + "/";
     }
     try {

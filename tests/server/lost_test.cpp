@@ -39,12 +39,12 @@
 #include "records/zebook.h"
 #include "server/clocking_env.h"
 #include "server/server_env.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/still_clock.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -36,9 +36,9 @@
 #include "platform/xbase/rtl.h"
 #include "server/clocking_env.h"
 #include "server/server_env.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/globals.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -18,7 +18,7 @@
 #include "app/dbesys.h"
 #include "app/pgsession.h"
 #include "app/registerall.h"
-#include "app/startup_env.h"
+#include "support/startup_env.h"
 #include "platform/dbe/dbe.h"
 #include "platform/win/registry.h"
 #include "platform/xbase/rtl.h"

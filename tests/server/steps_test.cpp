@@ -44,14 +44,14 @@
 #include "records/zebook.h"
 #include "reports/weekwin.h"
 #include "server/server_env.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/report_day.h"
 #include "support/still_clock.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/vykbrowse.h"
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -18,7 +18,8 @@ namespace pyx {
 namespace {
 
 using namespace subjects;
-using test::Script;
+// A message box up pauses the steps (the Boxes answer it).
+using Script = test::BoxPausedScript;
 
 ProjektSD* dlg() { return openSubjectDialog(); }
 

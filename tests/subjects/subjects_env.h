@@ -19,33 +19,12 @@
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"
 #include "subjects/register.h"
+#include "support/script.h"
 #include "tables/access.h"
 #include "tables/groups.h"
 
 namespace pyx::test {
 
-// Steps run one per tick while a dialog loop waits; each returns true when
-// done. A message box up pauses the steps (the Boxes answer it).
-class Script {
-public:
-    using Step = std::function<bool()>;
-    explicit Script(std::vector<Step> steps) : steps_(steps.begin(), steps.end()) {
-        timer_.setInterval(15);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (busy_ || steps_.empty() || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
-            busy_ = true;
-            if (steps_.front()()) steps_.pop_front();
-            busy_ = false;
-        });
-        timer_.start();
-    }
-    bool done() const { return steps_.empty(); }
-
-private:
-    std::deque<Step> steps_;
-    QTimer timer_;
-    bool busy_ = false;
-};
 
 inline void press(gui::XbpPushButton* b) {
     QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton);

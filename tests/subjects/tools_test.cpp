@@ -19,7 +19,8 @@ namespace pyx {
 namespace {
 
 using namespace subjects;
-using test::Script;
+// A message box up pauses the steps (the Boxes answer it).
+using Script = test::BoxPausedScript;
 
 template <class D>
 Script::Step on(D* (*open)(), std::function<void(D*)> f) {

@@ -11,7 +11,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 
 namespace pyx::test {
 

@@ -5,7 +5,7 @@
 
 #include "platform/gui/browse.h"
 #include "platform/gui/dialog.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 
 namespace pyx::test {
 

@@ -11,18 +11,16 @@
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/expr.h"
 #include "tables/globals.h"
+#include "support/temp_dir.h"
 
 namespace pyx::test {
 
 class DataDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxsysXXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
+        const std::string made = makeTempDir("pyxsys");
+        ASSERT_FALSE(made.empty());
+        dir = made + "/";
         savedDatP_ = c_DatP;
         savedExclusiv_ = exclusiv;
         c_DatP = dir;

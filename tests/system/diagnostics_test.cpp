@@ -9,6 +9,8 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/runtime.h"
+#include "support/current_dir.h"
+#include "support/hooked_boxes.h"
 
 using namespace pyx;
 using pyx::test::slurp;
@@ -18,29 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Box {
-    std::string text, title;
-};
-
-class Boxes {
-public:
-    Boxes() {
-        xb::setMessageHook([this](xb::MsgKind, const std::string& text, const std::string& title) {
-            shown.push_back({text, title});
-        });
-    }
-    ~Boxes() { xb::setMessageHook(nullptr); }
-    std::vector<Box> shown;
-};
-
-class Cwd {
-public:
-    explicit Cwd(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~Cwd() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
+using Boxes = test::HookedBoxes;
+using Cwd = test::CurrentDir;
 
 TEST(Diagnostics, CodesOfCharactersAndBytes) {
     const std::string bytes("A\0B", 3);

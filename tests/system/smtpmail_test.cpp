@@ -10,6 +10,7 @@
 #include "platform/mail/smtp_listener.h"
 #include "platform/xbase/codepage.h"
 #include "system/localsecrets.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using pyx::VykSmtpMail;
@@ -21,8 +22,7 @@ namespace {
 class SmtpMailTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx_smtp_XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = pyx::test::makeTempDir("pyx_smtp_");
         ini_ = dir_ + "/secrets.ini";
         setenv("PYX_LOCAL_MACHINE_INI", ini_.c_str(), 1);
         setenv("PYX_REGISTRY_MACHINE_DIR", dir_.c_str(), 1);  // no registry.ini of this machine

@@ -13,6 +13,8 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/runtime.h"
 #include "system/localsecrets.h"
+#include "support/current_dir.h"
+#include "support/hooked_boxes.h"
 
 using namespace pyx;
 using pyx::test::EnvVar;
@@ -23,30 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Box {
-    std::string text, title;
-};
-
-// Catches what the message boxes would show.
-class Boxes {
-public:
-    Boxes() {
-        xb::setMessageHook([this](xb::MsgKind, const std::string& text, const std::string& title) {
-            shown.push_back({text, title});
-        });
-    }
-    ~Boxes() { xb::setMessageHook(nullptr); }
-    std::vector<Box> shown;
-};
-
-class Cwd {
-public:
-    explicit Cwd(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~Cwd() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
+using Boxes = test::HookedBoxes;
+using Cwd = test::CurrentDir;
 
 TEST(WinServices, UserNameTempPathAndAllUsersPath) {
     const passwd* pw = getpwuid(geteuid());

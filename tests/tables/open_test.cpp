@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 
+#include "support/current_dir.h"
 #include "tables_env.h"
 
 namespace pyx::test {
@@ -240,10 +241,11 @@ TEST_F(TablesTest, PathGetsItsTrailingSeparatorAndLosesItsBlanks) {
 }
 
 TEST_F(TablesTest, EmptyPathNamesTheCurrentDirectory) {
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    const int r = NA_USE(true, {.cPath = ""});
-    std::filesystem::current_path(cwd);
+    int r;
+    {
+        test::CurrentDir here(dir);
+        r = NA_USE(true, {.cPath = ""});
+    }
     EXPECT_EQ(r, TOR_CREATED);
     EXPECT_TRUE(exists("QVN.DBF"));
 }

@@ -31,6 +31,7 @@
 #include "tables/globals.h"
 #include "tables/prompt.h"
 #include "support/lock_holder.h"
+#include "support/temp_dir.h"
 
 namespace pyx::test {
 
@@ -107,13 +108,9 @@ struct ScriptedBox {
 class TablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/pyxtabXXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        char* made = mkdtemp(buf.data());
-        ASSERT_NE(made, nullptr);
-        dir = std::string(made) + "/";
+        const std::string made = makeTempDir("pyxtab");
+        ASSERT_FALSE(made.empty());
+        dir = made + "/";
         savedDatP = c_DatP;
         c_DatP = dir;
         c_TmpP = dir;

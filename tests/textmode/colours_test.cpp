@@ -224,23 +224,27 @@ TEST_F(ConsoleTest, MeldeWhileTheConsoleRunsIsAConsoleBox) {
 }
 
 #include "platform/gui/msgbox.h"
+#include "support/current_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 // Without a running console a colour-file message is the program's message
 // box (here unattended: written to standard error).
 TEST(ColourFilesWithoutTheConsole, AMissingStandardFileIsTheProgramsMessage) {
-    char tmpl[] = "/tmp/pyx-textmode-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const auto before = std::filesystem::current_path();
-    std::filesystem::current_path(tmpl);
-    ASSERT_FALSE(term::running());
-    pyx::gui::setUnattended(true);
-    testing::internal::CaptureStderr();
-    const bool loaded = tm::makeColourVariables(true);
-    const std::string said = testing::internal::GetCapturedStderr();
-    pyx::gui::setUnattended(false);
-    std::filesystem::current_path(before);
+    const std::string tmpl = pyx::test::makeTempDir("pyx-textmode-");
+    ASSERT_FALSE(tmpl.empty());
+    bool loaded = false;
+    std::string said;
+    {
+        pyx::test::CurrentDir here(tmpl);
+        ASSERT_FALSE(term::running());
+        pyx::gui::setUnattended(true);
+        testing::internal::CaptureStderr();
+        loaded = tm::makeColourVariables(true);
+        said = testing::internal::GetCapturedStderr();
+        pyx::gui::setUnattended(false);
+    }
     std::filesystem::remove_all(tmpl);
     EXPECT_FALSE(loaded);
     EXPECT_NE(said.find("VYKcolor.XPF Farbdatei NICHT GEFUNDEN!"), std::string::npos) << said;

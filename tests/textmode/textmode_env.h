@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/dbe/dbe.h"
@@ -15,6 +16,8 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "textmode/textmode.h"
+#include "support/current_dir.h"
+#include "support/temp_dir.h"
 
 namespace tmtest {
 
@@ -26,11 +29,10 @@ using xb::T;
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-textmode-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-textmode-");
+        ASSERT_FALSE(tmpl.empty());
         dir_ = tmpl;
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        here_.emplace(dir_);
         xb::registerStandardFunctions();
         auto screen = std::make_unique<term::MemoryScreen>(25, 80, colour_);
         screen_ = screen.get();
@@ -45,7 +47,7 @@ protected:
         tm::removeConsoleBoxes();
         term::end();
         pyx::dbe::DBCLOSEALL();
-        std::filesystem::current_path(before_);
+        here_.reset();
         std::filesystem::remove_all(dir_);
     }
 
@@ -84,7 +86,7 @@ protected:
     term::MemoryScreen* screen_ = nullptr;
     bool colour_ = true;
     std::string dir_;
-    std::filesystem::path before_;
+    std::optional<pyx::test::CurrentDir> here_;
 };
 
 }  // namespace tmtest

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -169,8 +171,8 @@ class TmuxTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!haveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal captures are not checked";
-        char t[] = "/tmp/pyx-tmux-XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
+        const std::string t = pyx::test::makeTempDir("pyx-tmux-");
+        ASSERT_FALSE(t.empty());
         root_ = t;
         data_ = root_ + "/data";
         int st = 0;

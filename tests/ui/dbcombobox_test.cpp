@@ -11,6 +11,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/rtl.h"
 #include "uitest.h"
+#include "support/temp_dir.h"
 
 namespace pyx::test {
 namespace {
@@ -18,8 +19,8 @@ namespace {
 class DbComboBoxTest : public UiTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-dbcombobox-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-dbcombobox-");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         dbe::DBCREATE(dir + "ABT.DBF", dbe::Structure{{"NAME", 'C', 20, 0}, {"AKTIV", 'L', 1, 0}});
         dbe::DBUSEAREA(true, "", dir + "ABT.DBF", "AB", true);

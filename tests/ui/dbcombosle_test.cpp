@@ -11,6 +11,7 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "uitest.h"
+#include "support/temp_dir.h"
 
 namespace pyx::test {
 namespace {
@@ -46,8 +47,8 @@ class DbComboSLETest : public UiTest {
 protected:
     void SetUp() override {
         xb::setClock(&clock);
-        char tmpl[] = "/tmp/pyx-dbcombosle-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-dbcombosle-");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         dbe::DBCREATE(dir + "NAMEN.DBF", dbe::Structure{{"NR", 'N', 3, 0}, {"NAME", 'C', 12, 0}});
         dbe::DBUSEAREA(true, "", dir + "NAMEN.DBF", "NA", true);

@@ -10,6 +10,7 @@
 #include "system/winsvc.h"
 #include "ui/placement.h"
 #include "uitest.h"
+#include "support/temp_dir.h"
 
 namespace pyx::test {
 namespace {
@@ -133,8 +134,8 @@ TEST_F(PlacementTest, BitmapsTakeTheTransparentColourGiven) {
 class PosKorTest : public UiTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-poskor-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-poskor-test-");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         prev = dbe::setWorkspace(&ws);
         ws.settings.deleted = true;  // as every thread of the program has it

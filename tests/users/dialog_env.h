@@ -17,6 +17,7 @@
 
 #include "platform/gui/app.h"
 #include "platform/gui/xbp.h"
+#include "support/answered_boxes.h"
 #include "users_env.h"
 
 namespace pyx::test {
@@ -45,26 +46,15 @@ public:
 // Answers the message boxes shown while it lives, recording title and text.
 class Boxes {
 public:
-    Boxes() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
     std::vector<std::string> titles, texts;
 
 private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool()) return;
-        box->setProperty("answered", true);
-        titles.push_back(xb::utf8ToCp850(box->windowTitle().toStdString()));
-        texts.push_back(xb::utf8ToCp850(box->text().toStdString()));
-        if (QAbstractButton* b = box->defaultButton())
-            b->click();
-        else
-            box->accept();
-    }
-    QTimer timer_;
+    AnsweredBoxes answer_{[this](const gui::test::SeenBox& s) {
+                              titles.push_back(xb::utf8ToCp850(s.title.toStdString()));
+                              texts.push_back(xb::utf8ToCp850(s.text.toStdString()));
+                              return QString();
+                          },
+                          AnsweredBoxes::NoDefault::Accept};
 };
 
 inline void press(gui::XbpPushButton* b) {

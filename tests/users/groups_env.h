@@ -39,7 +39,7 @@
 #include "records/sysparam.h"
 #include "records/tebook.h"
 #include "records/zebook.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"

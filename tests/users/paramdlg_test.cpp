@@ -8,7 +8,7 @@
 #include "ui/modalloop.h"
 #include "users/register.h"
 #include "dialog_env.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "tables/period.h"
 #include "users/paramdlg.h"
 #include "users/usersearch.h"

@@ -11,38 +11,24 @@
 
 #include "records/rights.h"
 #include "groups_env.h"
+#include "support/script.h"
 
 namespace pyx::test {
 namespace {
 
 using users::layout::KwForm;
 
-// Steps run one after the other from a timer while the dialog's own loop waits.
-class Script {
+// Steps run one after the other from a timer while the dialog's own loop
+// waits, whatever window is up. A script that is stuck closes the dialog, so
+// the test reports it.
+class PasswordScript : public Script {
 public:
-    using Step = std::function<bool()>;
-    explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(30);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            // A script that is stuck closes the dialog, so the test reports it.
-            if (++ticks_ == 600 && users::openPasswordDialog())
+    explicit PasswordScript(std::vector<Step> steps) : Script(std::move(steps), always, 30) {
+        onStuck(600, [] {
+            if (users::openPasswordDialog())
                 gui::PostAppEvent(gui::xbeP_Close, {}, {}, users::openPasswordDialog());
-            if (busy_ || next_ >= steps_.size()) return;
-            busy_ = true;
-            if (steps_[next_]()) ++next_;
-            busy_ = false;
         });
-        timer_.start();
     }
-    bool done() const { return next_ >= steps_.size(); }
-    size_t at() const { return next_; }
-
-private:
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    int ticks_ = 0;
-    QTimer timer_;
 };
 
 KwForm* dlg() { return users::openPasswordDialog(); }
@@ -160,7 +146,7 @@ TEST_F(Password, OwnChangeStoresTheOneWayFormAndTodaysDate) {
         status = dlg()->Statustext->caption.str();
         return !dlg()->BtnOK->isEnabled();
     });
-    Script s(steps);
+    PasswordScript s(steps);
     run("ANNA", "ANNA", false);
     EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
     EXPECT_EQ(title, llr("PWEIGENES"));
@@ -184,7 +170,7 @@ TEST_F(Password, ASupervisorProvesHisOwnPasswordAndMayGiveTheUsersOldOne) {
         label = dlg()->SupvFn->caption.str();
         return true;
     });
-    Script s(steps);
+    PasswordScript s(steps);
     run("ANNA", "SUPV", true);
     EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
     EXPECT_EQ(title, llr("Z4KT00"));
@@ -205,7 +191,7 @@ TEST_F(Password, ARuleViolationShowsOneBoxAndKeepsTheDialog) {
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg()->BtnCancel);
         return true;
     });
-    Script s(steps);
+    PasswordScript s(steps);
     run("ANNA", "SUPV", true);
     EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
     ASSERT_EQ(boxes.seen.size(), 1u);
@@ -242,7 +228,7 @@ TEST_F(Password, ARecordLockedElsewhereAsksAndNoLeavesThePassword) {
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg()->BtnCancel);
         return true;
     });
-    Script s(steps);
+    PasswordScript s(steps);
     run("ANNA", "SUPV", true);
     const char g = 'g';
     ::write(go[1], &g, 1);
@@ -292,7 +278,7 @@ TEST_F(Password, OnlyWrongEntriesCountAndTheFourthEndsTheProgram) {
     steps.push_back([] { return dlg() != nullptr && dlg()->BtnOK->isEnabled(); });
     for (auto& st : leave("falsch4")) steps.push_back(st);
     steps.pop_back();  // the dialog's loop ends with the fourth wrong entry
-    Script s(steps);
+    PasswordScript s(steps);
     run("ANNA", "SUPV", true);
     EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
     EXPECT_EQ(focusBack, 3) << "each wrong entry takes the focus back";
@@ -330,7 +316,7 @@ TEST_F(Password, LeavingTheEmptyFirstFieldIsNoWrongEntry) {
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg()->BtnCancel);
         return true;
     });
-    Script s(steps);
+    PasswordScript s(steps);
     run("ANNA", "SUPV", true);
     EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
     EXPECT_TRUE(boxes.seen.empty());
@@ -341,7 +327,7 @@ TEST_F(Password, LeavingTheEmptyFirstFieldIsNoWrongEntry) {
 TEST_F(Password, AWrongEntryLeftForCancelIsNoAttemptAndSavesNothing) {
     BoxAnswerer boxes;
     const std::string before = storedOf("ANNA");
-    Script s({[] { return dlg() != nullptr; },
+    PasswordScript s({[] { return dlg() != nullptr; },
               [] { return gui::SetAppFocus() == dlg()->SupvKw; },
               [] {
                   typeInto(dlg()->SupvKw, "falsch1");
@@ -369,7 +355,7 @@ TEST_F(Password, FromTheMenuTheOwnRecordFromTheFormTheShownOne) {
     for (const Case& c : cases) {
         goTo("ANNA");
         std::string caption;
-        Script s({[] { return dlg() != nullptr; },
+        PasswordScript s({[] { return dlg() != nullptr; },
                   [&] {
                       caption = dlg()->Benutzer->caption.str();
                       gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg()->BtnCancel);
@@ -396,7 +382,7 @@ TEST_F(Password, EnterMovesThroughTheFieldsAndPressesTheFocusedButton) {
     {
         BoxAnswerer boxes;
         size_t boxesBeforeOk = 99;
-        Script s({[] { return dlg() != nullptr; },
+        PasswordScript s({[] { return dlg() != nullptr; },
                   [] {
                       typeInto(dlg()->SupvKw, "anna-alt");
                       return true;
@@ -430,7 +416,7 @@ TEST_F(Password, EnterMovesThroughTheFieldsAndPressesTheFocusedButton) {
     }
     {
         BoxAnswerer boxes;
-        Script s({[] { return dlg() != nullptr; },
+        PasswordScript s({[] { return dlg() != nullptr; },
                   [] {
                       typeInto(dlg()->SupvKw, "neu-Kennwort");
                       typeInto(dlg()->KwNeu, "ganz-neu");
@@ -452,7 +438,7 @@ TEST_F(Password, ScreenshotOfTheDialog) {
     const char* out = getenv("PYX_SCREENSHOT_DIR");
     if (!out) GTEST_SKIP() << "PYX_SCREENSHOT_DIR not set";
     bool saved = false;
-    Script s({[] { return dlg() != nullptr; },
+    PasswordScript s({[] { return dlg() != nullptr; },
               [] {
                   typeInto(dlg()->SupvKw, "geheim");
                   return true;

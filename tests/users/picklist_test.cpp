@@ -5,7 +5,7 @@
 #include <QListWidget>
 
 #include "dialog_env.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "ui/modalloop.h"
 #include "users/picklist.h"
 #include "users/usersearch.h"

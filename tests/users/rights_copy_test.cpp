@@ -6,7 +6,7 @@
 #include "dialogs/confirm.h"
 #include "dialog_env.h"
 #include "rowlock_env.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "app/otherdata.h"
 #include "users/lookups.h"

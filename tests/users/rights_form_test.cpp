@@ -9,7 +9,7 @@
 #include "dialogs/filenames.h"
 #include "dialog_env.h"
 #include "print/filestore.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "ui/gradbar.h"
 #include "ui/tabpgctrl.h"
 #include "userform_env.h"

@@ -24,7 +24,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/evaluation.h"

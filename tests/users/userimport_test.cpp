@@ -13,7 +13,7 @@
 #include "platform/xbase/functions.h"
 #include "print/filestore.h"
 #include "records/counters.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "users/rightscat.h"
 #include "users/usersearch.h"

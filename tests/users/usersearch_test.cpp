@@ -3,7 +3,7 @@
 // retries between id and name, group names, users the logged-in user may
 // not choose, and the kind and value kept from one login to the next.
 #include "dialog_env.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "records/usersettings.h"
 #include "tables/dirs.h"
 #include "ui/modalloop.h"

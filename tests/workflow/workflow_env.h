@@ -10,7 +10,7 @@
 #include "app/appsys.h"
 #include "app/mainvars.h"
 #include "bookings_env.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "records/sysparam.h"
 #include "tables/access.h"
 #include "workflow/context.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dbe/dbe.h"
+#include "support/temp_dir.h"
 
 namespace dbetest {
 
@@ -22,8 +23,8 @@ namespace xb = pyx::xb;
 class DbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-dbe-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-dbe-test-");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         prev = dbe::setWorkspace(&ws);
     }

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/bitmap.h"
 
 namespace pyx::gui::test {

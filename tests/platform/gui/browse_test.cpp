@@ -6,10 +6,11 @@
 
 #include <QTableWidget>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/browse.h"
 #include "platform/lang/lang.h"
+#include "support/temp_dir.h"
 
 namespace pyx::gui::test {
 namespace {
@@ -17,8 +18,8 @@ namespace {
 class BrowseTest : public GuiTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-browse-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-browse-test-");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         prev = dbe::setWorkspace(&ws);
         dbe::DBCREATE(dir + "ROWS.DBF", dbe::Structure{{"NR", 'N', 5, 0}, {"NAME", 'C', 10, 0}});

@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/xbase/codepage.h"
 
 namespace pyx::gui::test {

@@ -11,9 +11,10 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/printer.h"
+#include "support/temp_dir.h"
 
 namespace pyx::gui::test {
 namespace {
@@ -45,8 +46,8 @@ private:
 class FileDialogTest : public GuiTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-filedlg-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-filedlg-test-");
+        ASSERT_FALSE(tmpl.empty());
         dir = std::string(tmpl) + "/";
         std::ofstream(dir + "EXPORT.TXT") << "x";
         std::ofstream(dir + "werte.csv") << "y";

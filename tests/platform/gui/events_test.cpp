@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "platform/dbe/dbe.h"
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/xbase/codepage.h"
 
 namespace pyx::gui::test {

@@ -2,7 +2,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

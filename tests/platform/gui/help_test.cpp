@@ -6,8 +6,9 @@
 
 #include <QTextBrowser>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/help.h"
+#include "support/temp_dir.h"
 
 namespace pyx::gui::test {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 class HelpTest : public GuiTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx-help-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string tmpl = pyx::test::makeTempDir("pyx-help-test-");
+        ASSERT_FALSE(tmpl.empty());
         root = tmpl;
         std::filesystem::create_directories(root + "/pyxhilfe");
         std::ofstream(root + "/pyxhilfe/index.html") << "<html><body>Index</body></html>";

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/xbase/codepage.h"
 
 namespace pyx::gui::test {

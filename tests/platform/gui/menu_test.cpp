@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/menu.h"
 #include "platform/xbase/codepage.h"
 

@@ -2,7 +2,7 @@
 // area lies below it.
 #include <QMenuBar>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/menu.h"
 
 namespace pyx::gui::test {

@@ -3,7 +3,7 @@
 // on their baseline, text boxes that fit what is drawn, and RGB colours.
 #include <QImage>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/presspace.h"
 #include "platform/gui/style.h"
 

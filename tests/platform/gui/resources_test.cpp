@@ -8,8 +8,9 @@
 
 #include <QPixmap>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/bitmap.h"
+#include "support/temp_dir.h"
 
 namespace pyx::gui::test {
 namespace {
@@ -78,8 +79,8 @@ TEST_F(BitmapResourceTest, AResolverSetReplacesTheFiles) {
 }
 
 TEST_F(BitmapResourceTest, TheResourceDirectoryOfTheEnvironmentComesFirst) {
-    char tmpl[] = "/tmp/pyx-bitmaps-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string tmpl = pyx::test::makeTempDir("pyx-bitmaps-test-");
+    ASSERT_FALSE(tmpl.empty());
     const std::string dir = tmpl;
     std::filesystem::create_directories(dir + "/bitmaps");
     QImage img(5, 4, QImage::Format_RGB32);

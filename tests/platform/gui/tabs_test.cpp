@@ -2,7 +2,7 @@
 // offsets place the tab, 100 and 0 hide it.
 #include <QMouseEvent>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/tabs.h"
 
 namespace pyx::gui::test {

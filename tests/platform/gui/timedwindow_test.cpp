@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "platform/gui/guitest.h"
+#include "support/guitest.h"
 #include "platform/xbase/runtime.h"
 #include "support/still_clock.h"
 

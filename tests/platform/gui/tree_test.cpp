@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "guitest.h"
+#include "support/guitest.h"
 #include "platform/gui/lists.h"
 
 namespace pyx::gui::test {

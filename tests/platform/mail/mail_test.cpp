@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/mail/smtp_listener.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace pyx::mail;
@@ -19,8 +20,7 @@ namespace {
 class MailTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pyx_mail_XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = pyx::test::makeTempDir("pyx_mail_");
         sender_ = openSender();
         ASSERT_NE(sender_, nullptr);
     }

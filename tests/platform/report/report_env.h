@@ -19,6 +19,7 @@
 #include "platform/gui/app.h"
 #include "platform/lang/lang.h"
 #include "platform/report/ll.h"
+#include "support/temp_dir.h"
 
 namespace pyx::ll::test {
 
@@ -68,8 +69,7 @@ class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gui::ensureApplication();
-        char tmpl[] = "/tmp/pyxll-test-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = pyx::test::makeTempDir("pyxll-test-");
         lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
         lang::loadLibrary("ZELng_DE.DLL");
         lang::setCurrentLibrary("ZELng_DE.DLL");

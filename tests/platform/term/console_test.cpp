@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/term/term.h"
+#include "support/temp_dir.h"
 
 using namespace pyx::term;
 namespace xb = pyx::xb;
@@ -202,8 +203,8 @@ TEST_F(TermTest, BoxTakesButtonsByArrowAndLetter) {
 }
 
 TEST(TermFiles, DirectoryListsOrdinaryFilesByMaskSortedAsText) {
-    char tmpl[] = "/tmp/pyx-term-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string tmpl = pyx::test::makeTempDir("pyx-term-");
+    ASSERT_FALSE(tmpl.empty());
     std::string d = tmpl;
     for (const char* f : {"b.xpf", "A.XPF", "C.Xpf", "notes.txt"}) std::ofstream(d + "/" + f) << "x";
     std::filesystem::create_directory(d + "/DIR.XPF");

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "platform/win/win_env.h"
+#include "support/temp_dir.h"
 
 using namespace pyx::win;
 using pyx::test::EnvVar;
@@ -164,8 +165,8 @@ TEST(Environment, AppDataFallsBackInOrder) {
 // A fresh account without a data folder gets one, so the per-user files of a
 // session have a place; a home that is not there makes nothing.
 TEST(Environment, AppDataOfAFreshAccountIsMade) {
-    char tmpl[] = "/tmp/pyx_appdata_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string tmpl = pyx::test::makeTempDir("pyx_appdata_");
+    ASSERT_FALSE(tmpl.empty());
     const std::string home = tmpl;
     EnvVar a("APPDATA", nullptr);
     EnvVar x("XDG_DATA_HOME", nullptr);

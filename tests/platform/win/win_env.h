@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace pyx::test {
 
 class EnvVar {
@@ -34,9 +36,7 @@ private:
 class TempDir {
 public:
     TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "pyx_win_XXXXXX").string();
-        path_ = mkdtemp(t.data());
-        path_ += "/";
+        path_ = pyx::test::makeTempDir("pyx_win_") + "/";
     }
     ~TempDir() {
         std::error_code ec;

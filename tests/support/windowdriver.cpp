@@ -1,4 +1,4 @@
-#include "windowdriver.h"
+#include "support/windowdriver.h"
 
 #include <unistd.h>
 
@@ -23,7 +23,7 @@
 #include "platform/gui/controls.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "tables/globals.h"
 #include "users/userform.h"
 
