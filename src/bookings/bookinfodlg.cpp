@@ -20,6 +20,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "users/selection.h"
 
@@ -27,7 +28,7 @@ namespace pyx {
 
 namespace {
 
-BuInfo* gOpen = nullptr;
+Shown<BuInfo> gShown;
 
 std::string fieldTextOf(std::string_view alias, const char* field) {
     dbe::WorkArea* a = dbe::workspace().findAlias(alias);
@@ -117,7 +118,7 @@ BuInfo& BuInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optio
     return *this;
 }
 
-BuInfo* openBookingInfoDialog() { return gOpen; }
+BuInfo* openBookingInfoDialog() { return gShown.get(); }
 
 void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string& end, const std::string& subject,
               const std::string& duration, const xb::Value& userArea, const xb::Value& bookingArea) {
@@ -177,7 +178,7 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
     dlg.setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(dlg.BuInfoTxt);
     app::setHelpTopic(&dlg, "buinfo.HTM");
-    gOpen = &dlg;
+    gShown.set(&dlg);
 
     const std::string tooLong = xb::T("Die Eingabe ist zu lang!");
     int nEvent = gui::xbe_None;
@@ -212,7 +213,7 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
             }
         }
     }
-    gOpen = nullptr;
+    gShown.clear();
 
     if (lSpeichern) {
         if (!BI_SAVE(cText, userArea, bookingArea, infoArea))

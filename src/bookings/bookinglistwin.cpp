@@ -33,6 +33,7 @@
 #include "ui/gradbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {
@@ -41,7 +42,7 @@ using namespace gui;
 
 namespace {
 
-ZeitBuWin* gList = nullptr;
+Shown<ZeitBuWin> gShown;
 // Windows closed from their own handlers, freed at the next opening (never
 // at program exit, after the toolkit is gone).
 auto& gRetired = *new std::vector<std::unique_ptr<ZeitBuWin>>;
@@ -79,7 +80,7 @@ void closeList(ZeitBuWin* w) {
     keepColumnWidths(w->oBrowse, "u_ZBu_SpBr");
     ZBu_use(false, w->UD_, w->BZ_, w->ZE_, &w->BI_);
     DlgEnde(w, w->oFocAlt, w->nAktBer);
-    if (gList == w) gList = nullptr;
+    gShown.clearIf(w);
     gRetired.emplace_back(w);
     app::AktPyxDt(false, false);
 }
@@ -87,10 +88,10 @@ void closeList(ZeitBuWin* w) {
 }  // namespace
 
 ZeitBuWin::~ZeitBuWin() {
-    if (gList == this) gList = nullptr;
+    gShown.clearIf(this);
 }
 
-ZeitBuWin* openBookingList() { return gList; }
+ZeitBuWin* openBookingList() { return gShown.get(); }
 
 void ZBu_TA(ZeitBuWin* w, int nKey) {
     if (!w || !w->oSymbLei) return;
@@ -293,7 +294,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     b->forceStable();
     SetAppFocus(b);
     app::setHelpTopic(w, "buchennachtraegl.htm#zeitbuchungen");
-    gList = w;
+    gShown.set(w);
     return w;
 }
 

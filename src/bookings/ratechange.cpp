@@ -17,6 +17,7 @@
 #include "ui/busy.h"
 #include "ui/datesle.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/validators.h"
 #include "users/lookups.h"
 
@@ -24,7 +25,7 @@ namespace pyx {
 
 namespace {
 
-ZBuStdSatzDlg* gOpen = nullptr;
+Shown<ZBuStdSatzDlg> gShown;
 constexpr const char* kRatePicture = "@ZE 999,999.99";
 
 gui::XbpStatic* text(gui::XbpWindow* parent, gui::Point p, gui::Size s, const std::string& caption, int options) {
@@ -69,7 +70,7 @@ ZBuStdSatzDlg& ZBuStdSatzDlg::create(gui::XbpWindow* parent, gui::XbpWindow* own
     return *this;
 }
 
-ZBuStdSatzDlg* openRateDialog() { return gOpen; }
+ZBuStdSatzDlg* openRateDialog() { return gShown.get(); }
 
 RateChange StdSatzWalk(const xb::Value& UD_, const xb::Value& ZE_, double rate, xb::Date from, xb::Date to,
                        const std::function<int(double)>& progress) {
@@ -177,7 +178,7 @@ bool SSAeDlg(gui::XbpWindow* owner, const xb::Value& UD_, xb::Value& values) {
     d.show();
     d.setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(d.StdSatz);
-    gOpen = &d;
+    gShown.set(&d);
     int n = gui::xbe_None;
     xb::Value mp1, mp2;
     gui::XbpWindow* obj = nullptr;
@@ -187,7 +188,7 @@ bool SSAeDlg(gui::XbpWindow* owner, const xb::Value& UD_, xb::Value& values) {
         if (n == gui::xbeP_Quit) break;
         gui::HandleEvent(obj, n, mp1, mp2);
     }
-    gOpen = nullptr;
+    gShown.clear();
     if (weiter) values = xb::Value::array({xb::Value(nUsrSatzNeu), xb::Value(dVon), xb::Value(dBis)});
     d.setModalState(gui::XBP_DISP_MODELESS);
     DlgEnde(&d, focusBefore);

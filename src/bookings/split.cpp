@@ -18,6 +18,7 @@
 #include "records/names.h"
 #include "ui/anchored.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/vykbrowse.h"
 #include "common/texthelp.h"
 #include "common/timecalc.h"
@@ -195,7 +196,7 @@ bool ZBTSave(const std::vector<std::string>& rows, const xb::Value& UD_, const x
 
 namespace {
 
-ZeitBuTeilen* gSplit = nullptr;
+Shown<ZeitBuTeilen> gShown;
 
 xb::Value publicValue(const char* name) {
     xb::Value v;
@@ -257,7 +258,7 @@ ZeitBuTeilen& ZeitBuTeilen::create(gui::XbpWindow* parent, gui::XbpWindow* owner
     return *this;
 }
 
-ZeitBuTeilen* openSplitDialog() { return gSplit; }
+ZeitBuTeilen* openSplitDialog() { return gShown.get(); }
 
 void ZBT_Brw_TA(ZeitBuTeilen* oDlg, gui::XbpBrowse*, int nKeyCode) {
     if (nKeyCode != 19 || !oDlg) return;
@@ -464,7 +465,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     d->setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(b);
     list.redisplay();
-    gSplit = d;
+    gShown.set(d);
 
     int nEvent = gui::xbe_None;
     xb::Value mp1, mp2;
@@ -473,7 +474,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
         nEvent = gui::AppEvent(mp1, mp2, obj, 10);
         if (nEvent == gui::xbe_None) continue;
         if (nEvent == gui::xbeP_Quit) {
-            gSplit = nullptr;
+            gShown.clear();
             return;
         }
         if (nEvent == gui::xbeP_Keyboard && mp1.isNum() && (mp1.num() == 19 || mp1.num() == 65570)) {
@@ -485,7 +486,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
         }
         gui::HandleEvent(obj, nEvent, mp1, mp2);
     }
-    gSplit = nullptr;
+    gShown.clear();
     if (d->partDialog) d->partDialog.reset();
     d->setModalState(gui::XBP_DISP_MODELESS);
     dbe::DBSELECTAREA(ze);

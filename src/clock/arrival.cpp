@@ -23,6 +23,7 @@
 #include "records/sysparam.h"
 #include "ui/anchored.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "ui/vykbutton.h"
 #include "users/subjectsel.h"
@@ -31,7 +32,7 @@ namespace pyx {
 
 namespace {
 
-Buchen* gOpen = nullptr;
+Shown<Buchen> gShown;
 
 gui::PresParams coloured(int fg, const char* font = nullptr) {
     gui::PresParams pp = {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)},
@@ -175,7 +176,7 @@ Buchen& Buchen::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optio
     return *this;
 }
 
-Buchen* openArrivalDialog() { return gOpen; }
+Buchen* openArrivalDialog() { return gShown.get(); }
 
 int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, const std::string& cLetztBetr,
           const std::string& cLetztDauer, const std::string& cStartZ, bool& lVorgabe, bool& lInfoJetzt) {
@@ -311,7 +312,7 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     }
     // 19.
     app::setHelpTopic(&dlg, "buchenechtzeit.htm");
-    gOpen = &dlg;
+    gShown.set(&dlg);
     // 20., 21.
     const double start = xb::clock().secondsSinceMidnight();
     int nEvent = gui::xbe_None;
@@ -362,7 +363,7 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
             }
         }
     }
-    gOpen = nullptr;
+    gShown.clear();
     // 22.
     if (RnAktion == kKommtCancel || !lBetreffOK) {
         RnAktion = kKommtCancel;

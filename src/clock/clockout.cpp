@@ -14,6 +14,7 @@
 #include "tables/globals.h"
 #include "ui/anchored.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "users/selection.h"
 
@@ -21,7 +22,7 @@ namespace pyx {
 
 namespace {
 
-GehtInfo* gOpen = nullptr;
+Shown<GehtInfo> gShown;
 
 gui::PresParams font(const char* name, int fg = gui::GRA_CLR_BLACK) {
     return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)},
@@ -120,7 +121,7 @@ GehtInfo& GehtInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     return *this;
 }
 
-GehtInfo* openClockOutWindow() { return gOpen; }
+GehtInfo* openClockOutWindow() { return gShown.get(); }
 
 bool SaveAAI(gui::XbpSLE* oSLE) {
     const int before = dbe::SELECT();
@@ -200,7 +201,7 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
     dlg.setModalState(gui::XBP_DISP_APPMODAL);
     dlg.AnAbwInfo->setData(xb::Value(cNotiz));
     gui::SetAppFocus(dlg.BtnOK);
-    gOpen = &dlg;
+    gShown.set(&dlg);
     // 7., 8.
     const double start = xb::clock().secondsSinceMidnight();
     int nEvent = gui::xbe_None;
@@ -225,7 +226,7 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
         if (nEvent == gui::xbeP_Quit) break;
         gui::HandleEvent(obj, nEvent, mp1, mp2);
     }
-    gOpen = nullptr;
+    gShown.clear();
     // 9.
     dlg.setModalState(gui::XBP_DISP_MODELESS);
     dlg.destroy();

@@ -11,6 +11,7 @@
 #include "platform/xbase/rtl.h"
 #include "tables/access.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 
 namespace pyx::subjects {
 
@@ -18,7 +19,7 @@ using namespace pyx::gui;
 
 namespace {
 
-PrjBuRechte* gOpen = nullptr;
+Shown<PrjBuRechte> gShown;
 constexpr Size kRightsClient{449, 350};
 
 using gui::withFont;
@@ -33,7 +34,7 @@ GroupSet subjectSet(int area) {
 
 }  // namespace
 
-PrjBuRechte* openRightsDialog() { return gOpen; }
+PrjBuRechte* openRightsDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -210,7 +211,7 @@ void PrjBuRe(XbpWindow* owner, const std::string& title, bool koperl, GroupChoic
     SetAppFocus(d.BuchberLB);
     d.BtnOK->disable();
     if (!koperl) d.BtnCancel->hide();
-    gOpen = &d;
+    gShown.set(&d);
 
     xb::Value mp1, mp2;
     XbpWindow* obj = nullptr;
@@ -223,7 +224,7 @@ void PrjBuRe(XbpWindow* owner, const std::string& title, bool koperl, GroupChoic
         // Enter presses the button that has the focus.
         if (n == xbeP_Keyboard && mp1.isNum()) PressFocusedButton(&d, int(mp1.num()));
     }
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();
     if (focusBefore && isLive(focusBefore)) SetAppFocus(focusBefore);

@@ -21,6 +21,7 @@
 #include "subjects/subjecttools.h"
 #include "ui/dbcombobox.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 
 namespace pyx::subjects {
 
@@ -28,7 +29,7 @@ using namespace pyx::gui;
 
 namespace {
 
-PrjStat_aendern* gOpen = nullptr;
+Shown<PrjStat_aendern> gShown;
 constexpr Size kStatusClient{441, 230};
 
 using gui::withFont;
@@ -45,7 +46,7 @@ void markChanged(PrjStat_aendern* d) {
 
 }  // namespace
 
-PrjStat_aendern* openStatusDialog() { return gOpen; }
+PrjStat_aendern* openStatusDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -240,7 +241,7 @@ void PrjStatAe(ProjektSD* oForm) {
     d.BtnOK->disable();
     d.lGeaendert = false;
     d.InfoMLE->setData(xb::Value(llr("BZSTINHMLE")));
-    gOpen = &d;
+    gShown.set(&d);
 
     xb::Value mp1, mp2;
     XbpWindow* obj = nullptr;
@@ -250,7 +251,7 @@ void PrjStatAe(ProjektSD* oForm) {
         HandleEvent(obj, n, mp1, mp2);
         if ((n == xbeP_Close && obj == &d) || n == xbeP_Quit) break;
     }
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();
     if (focusBefore && isLive(focusBefore)) SetAppFocus(focusBefore);

@@ -16,6 +16,7 @@
 #include "subjects/subjectform.h"
 #include "ui/dbcombobox.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/usersearch.h"
 
 namespace pyx::subjects {
@@ -24,7 +25,7 @@ using namespace pyx::gui;
 
 namespace {
 
-PrjStr_copy* gOpen = nullptr;
+Shown<PrjStr_copy> gShown;
 constexpr Size kCopyClient{526, 328};
 
 using gui::withFont;
@@ -38,7 +39,7 @@ std::string fieldOf(int area, const char* f) {
 
 }  // namespace
 
-PrjStr_copy* openCopyDialog() { return gOpen; }
+PrjStr_copy* openCopyDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -272,7 +273,7 @@ void ProjStruKop(ProjektSD* oForm) {
     d.setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(cb);
     d.InfoMLE->setData(xb::Value(llr("BZINHMLE")));
-    gOpen = &d;
+    gShown.set(&d);
 
     xb::Value mp1, mp2;
     XbpWindow* obj = nullptr;
@@ -287,7 +288,7 @@ void ProjStruKop(ProjektSD* oForm) {
         else if (n == xbeP_Keyboard && mp1.isNum())
             PressFocusedButton(&d, int(mp1.num()));
     }
-    gOpen = nullptr;
+    gShown.clear();
     if (auto* t = cb->fillThread()) t->synchronize();
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();

@@ -29,6 +29,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
+#include "ui/shown.h"
 #include "users/usertree.h"
 #include "ui/gradbar.h"
 #include "ui/tabpgctrl.h"
@@ -40,7 +41,7 @@ using namespace pyx::gui;
 
 namespace {
 
-ProjektSD* gOpen = nullptr;
+Shown<ProjektSD> gShown;
 
 Callback action(std::function<void()> f) {
     return [f = std::move(f)](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
@@ -306,15 +307,12 @@ void fillLists(ProjektSD* d) {
 
 }  // namespace
 
-ProjektSD* openSubjectDialog() { return gOpen; }
+ProjektSD* openSubjectDialog() { return gShown.get(); }
 
 // ---- 9.102: the dialog ----------------------------------------------------------------------
 
 void ProjSDDlg() {
-    if (gOpen) {
-        gOpen->toFront();
-        return;
-    }
+    if (gShown.toFront()) return;
     XbpWindow* focusBefore = SetAppFocus();
     const int areaBefore = dbe::SELECT();
     if (dbe::SELECT("BZ") == 0) {
@@ -377,7 +375,7 @@ void ProjSDDlg() {
     d->SpeicherBtnID = kBtnSave;
     applyRights(d);
     fillLists(d);
-    gOpen = d;
+    gShown.set(d);
     d->Status->setCaption(" " + st.cOrd2);
     d->setTitle(llr("BZSTAMMD_FT"));
 
@@ -432,7 +430,7 @@ void ProjSDDlg() {
             PrjPruefen(d);
         }
     }
-    gOpen = nullptr;
+    gShown.clear();
     dbe::DBSELECTAREA(d->QVD9999);
     dbe::ordSetFocus(orderBefore);
     d->setModalState(XBP_DISP_MODELESS);

@@ -12,6 +12,7 @@
 #include "platform/xbase/rtl.h"
 #include "ui/dbcombobox.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/subjectsel.h"
 
 namespace pyx::subjects {
@@ -20,7 +21,7 @@ using namespace pyx::gui;
 
 namespace {
 
-ProjektSu* gOpen = nullptr;
+Shown<ProjektSu> gShown;
 
 constexpr Size kSearchClient{428, 363};
 
@@ -51,7 +52,7 @@ std::string fieldText(int area, const char* f) {
 
 }  // namespace
 
-ProjektSu* openSearchDialog() { return gOpen; }
+ProjektSu* openSearchDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -244,7 +245,7 @@ bool ProjSuDlg(XbpWindow* oParent, const xb::Value& cTitle, std::string*, std::s
     d.BtnOK->disable();
     d.setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(d.SuchTxt);
-    gOpen = &d;
+    gShown.set(&d);
 
     int nEvent = xbe_None;
     xb::Value mp1, mp2;
@@ -264,7 +265,7 @@ bool ProjSuDlg(XbpWindow* oParent, const xb::Value& cTitle, std::string*, std::s
             PostAppEvent(xbeP_Activate, {}, {}, d.BtnSuchen);
         }
     }
-    gOpen = nullptr;
+    gShown.clear();
     const bool found = d.lGefunden;
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();

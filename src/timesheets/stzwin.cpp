@@ -27,6 +27,7 @@
 #include "ui/gradbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {
@@ -35,7 +36,7 @@ using namespace gui;
 
 namespace {
 
-StundenZettel* gWin = nullptr;
+Shown<StundenZettel> gShown;
 // Windows ended from their own handlers, freed at the next opening.
 auto& gRetired = *new std::vector<std::unique_ptr<StundenZettel>>;
 
@@ -57,7 +58,7 @@ void cursorAction(StundenZettel* w, void (XbpBrowse::*move)()) { browseStep(w->o
 }  // namespace
 
 StundenZettel::~StundenZettel() {
-    if (gWin == this) gWin = nullptr;
+    gShown.clearIf(this);
 }
 
 StundenZettel& StundenZettel::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
@@ -71,7 +72,7 @@ StundenZettel& StundenZettel::create(XbpWindow* parent, XbpWindow* owner, std::o
     return *this;
 }
 
-StundenZettel* openTimesheet() { return gWin && !gWin->closed ? gWin : nullptr; }
+StundenZettel* openTimesheet() { return gShown && !gShown->closed ? gShown.get() : nullptr; }
 
 void stzRefresh(StundenZettel* w, bool toLast) {
     if (!w) return;
@@ -121,7 +122,7 @@ void StzEnde(StundenZettel* w) {
     keepColumnWidths(w->oBrowse, "u_STZ_SpBr");
     ZBu_use(false, w->UD_, w->BZ_, w->ZE_);
     DlgEnde(w, w->oFocAlt, w->nAktBer);
-    if (gWin == w) gWin = nullptr;
+    gShown.clearIf(w);
     gRetired.emplace_back(w);
 }
 
@@ -291,7 +292,7 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
     b->forceStable();
     SetAppFocus(b);
     app::setHelpTopic(w, "buchennachtraegl.htm#stundenzettel");
-    gWin = w;
+    gShown.set(w);
     return w;
 }
 

@@ -16,6 +16,7 @@
 #include "tables/access.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/lookups.h"
 #include "users/selection.h"
 
@@ -26,7 +27,7 @@ using namespace pyx::gui;
 namespace {
 
 constexpr Size kClient{358, 223};
-layout::KwForm* gOpen = nullptr;
+Shown<layout::KwForm> gShown;
 
 using gui::withFont;
 
@@ -78,7 +79,7 @@ std::string passwordStatusLine() {
     return s;
 }
 
-layout::KwForm* openPasswordDialog() { return gOpen; }
+layout::KwForm* openPasswordDialog() { return gShown.get(); }
 
 // ---- Layout ---------------------------------------------------------------------------------
 namespace layout {
@@ -226,7 +227,7 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
     dlg.BtnOK->disable();
     SetAppFocus(dlg.SupvKw);
     app::setHelpTopic(&dlg, "kennworteing.htm");
-    gOpen = &dlg;
+    gShown.set(&dlg);
 
     for (;;) {
         xb::Value mp1, mp2;
@@ -238,11 +239,11 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
             obj != &dlg && parentDialog(obj) == &dlg) {
             PostAppEvent(xbeP_Close, {}, {}, &dlg);
         }
-        if (n == xbeP_Close) gOpen = nullptr;
+        if (n == xbeP_Close) gShown.clear();
         app::dispatchEvent(n, mp1, mp2, obj);
         if (n == xbeP_Close) break;
     }
-    gOpen = nullptr;
+    gShown.clear();
     if (dlg.getModalState() == XBP_DISP_APPMODAL) dlg.setModalState(XBP_DISP_MODELESS);
     dlg.destroy();
     if (focusBefore && isLive(focusBefore)) SetAppFocus(focusBefore);

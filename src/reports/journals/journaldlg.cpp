@@ -21,6 +21,7 @@
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/tabpgctrl.h"
 #include "ui/wizard.h"
 #include "users/lookups.h"
@@ -33,7 +34,7 @@ using namespace pyx::gui;
 
 namespace {
 
-BUCHUNGSPROTOKOLL* gOpen = nullptr;
+Shown<BUCHUNGSPROTOKOLL> gShown;
 constexpr int kLeft = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER;
 
 XbpStatic* label(XbpWindow* parent, Point p, Size s, const std::string& caption, int options = kLeft) {
@@ -151,7 +152,7 @@ Buchungsprotokoll& Buchungsprotokoll::create(XbpWindow* parent, XbpWindow* owner
 
 BUCHUNGSPROTOKOLL::~BUCHUNGSPROTOKOLL() { delete oTPgGrp; }
 
-BUCHUNGSPROTOKOLL* openJournalDialog() { return gOpen; }
+BUCHUNGSPROTOKOLL* openJournalDialog() { return gShown.get(); }
 
 void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     XbpWindow* focusBefore = SetAppFocus();
@@ -308,7 +309,7 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     SetAppFocus(d.vonDt);
     dbe::DBSELECTAREA(UD_);
     app::setHelpTopic(&d, "buchungsprot.htm");
-    gOpen = &d;
+    gShown.set(&d);
     // Only the dialog's own keys: the main window's hot keys stay out while
     // the journal owns its work areas.
     int n = xbe_None;
@@ -323,7 +324,7 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
         HandleEvent(obj, n, mp1, mp2);
         if (n == xbeP_Close && obj == &d) break;
     }
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     const Point p = d.currentPos();
     xb::setPublic("u_BuP_Pos", xb::Value::array({xb::Value(double(p.x)), xb::Value(double(p.y))}));

@@ -33,6 +33,7 @@
 #include "tables/globals.h"
 #include "ui/dbcombobox.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/usersearch.h"
 
 namespace pyx::reports {
@@ -42,7 +43,7 @@ using xb::Value;
 
 namespace {
 
-KstUmbuDlg* gOpen = nullptr;
+Shown<KstUmbuDlg> gShown;
 
 std::string var(const char* name) {
     Value v;
@@ -461,7 +462,7 @@ KstUmbuDlg& KstUmbuDlg::create(XbpWindow* parent, XbpWindow* owner, std::optiona
     return *this;
 }
 
-KstUmbuDlg* openTransferDialog() { return gOpen; }
+KstUmbuDlg* openTransferDialog() { return gShown.get(); }
 
 void KstUmbLi(const std::string& cTitle) {
     XbpWindow* focusBefore = SetAppFocus();
@@ -554,7 +555,7 @@ void KstUmbLi(const std::string& cTitle) {
     d.setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(cb);
     app::setHelpTopic(&d, "kst_umbuch.htm");
-    gOpen = &d;
+    gShown.set(&d);
     int n = xbe_None;
     Value mp1, mp2;
     XbpWindow* obj = nullptr;
@@ -567,7 +568,7 @@ void KstUmbLi(const std::string& cTitle) {
         HandleEvent(obj, n, mp1, mp2);
         if (n == xbeP_Close && obj == &d) break;
     }
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     DlgEnde(&d, focusBefore);
 }
