@@ -284,7 +284,7 @@ const std::vector<std::string>& optionFileIds() {
     return ids;
 }
 
-Optionen* openOptionsDialog() { return gShown.get(); }
+Optionen* shownOptionsDialog() { return gShown.get(); }
 
 Optionen::Optionen(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                    PresParams pp, std::optional<bool> visible)

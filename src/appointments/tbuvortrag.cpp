@@ -243,7 +243,7 @@ TBuErzeugen& TBuErzeugen::create(XbpWindow* parent, XbpWindow* owner, std::optio
     return *this;
 }
 
-TBuVortrag* openGenerationDialog() { return gShown && !gShown->closed ? gShown.get() : nullptr; }
+TBuVortrag* shownGenerationDialog() { return gShown && !gShown->closed ? gShown.get() : nullptr; }
 
 void setGenerationResultHook(std::function<void(TBuErzeugen&)> hook) { resultHook() = std::move(hook); }
 

@@ -102,7 +102,7 @@ bool TBUVT1GCHK(TBuVortrag* oDlg, int BZ_);
 // One run with its progress window.
 void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, int UD_, int SE_, int BZ_, int FT_);
 // The dialog while it is open (nullptr otherwise).
-TBuVortrag* openGenerationDialog();
+TBuVortrag* shownGenerationDialog();
 // Called when a run's result stands in its progress window, before the wait
 // for its closing (tests close it from here).
 void setGenerationResultHook(std::function<void(TBuErzeugen&)> hook);

@@ -153,7 +153,7 @@ TermB1g& TermB1g::create(XbpWindow* parent, XbpWindow* owner, std::optional<Poin
     return *this;
 }
 
-TermB1g* openAppointmentDialog() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
+TermB1g* shownAppointmentDialog() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
 
 void TBU1GENDE(TermB1g* d, XbpWindow* oFocAlt) {
     if (!d || d->ended) return;

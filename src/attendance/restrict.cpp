@@ -126,7 +126,7 @@ WahlEinsch& WahlEinsch::create(XbpWindow* parent, XbpWindow* owner, std::optiona
     return *this;
 }
 
-WahlEinsch* openRestriction() { return gShown.get(); }
+WahlEinsch* shownRestriction() { return gShown.get(); }
 
 // ---- Opening ------------------------------------------------------------------------------
 

@@ -118,7 +118,7 @@ BuInfo& BuInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optio
     return *this;
 }
 
-BuInfo* openBookingInfoDialog() { return gShown.get(); }
+BuInfo* shownBookingInfoDialog() { return gShown.get(); }
 
 void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string& end, const std::string& subject,
               const std::string& duration, const xb::Value& userArea, const xb::Value& bookingArea) {

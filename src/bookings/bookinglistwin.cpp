@@ -91,7 +91,7 @@ ZeitBuWin::~ZeitBuWin() {
     gShown.clearIf(this);
 }
 
-ZeitBuWin* openBookingList() { return gShown.get(); }
+ZeitBuWin* shownBookingList() { return gShown.get(); }
 
 void ZBu_TA(ZeitBuWin* w, int nKey) {
     if (!w || !w->oSymbLei) return;

@@ -70,7 +70,7 @@ ZBuStdSatzDlg& ZBuStdSatzDlg::create(gui::XbpWindow* parent, gui::XbpWindow* own
     return *this;
 }
 
-ZBuStdSatzDlg* openRateDialog() { return gShown.get(); }
+ZBuStdSatzDlg* shownRateDialog() { return gShown.get(); }
 
 RateChange StdSatzWalk(const xb::Value& UD_, const xb::Value& ZE_, double rate, xb::Date from, xb::Date to,
                        const std::function<int(double)>& progress) {

@@ -258,7 +258,7 @@ ZeitBuTeilen& ZeitBuTeilen::create(gui::XbpWindow* parent, gui::XbpWindow* owner
     return *this;
 }
 
-ZeitBuTeilen* openSplitDialog() { return gShown.get(); }
+ZeitBuTeilen* shownSplitDialog() { return gShown.get(); }
 
 void ZBT_Brw_TA(ZeitBuTeilen* oDlg, gui::XbpBrowse*, int nKeyCode) {
     if (nKeyCode != 19 || !oDlg) return;
@@ -427,7 +427,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     b->itemSelected = [&, d](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
         d->partDialog.reset();
         ZBuTeil1g(d, list, cVonZ, cLetztBisZ, cBuD, bz, ud, ZBu1gPos, aOrigBetr);
-        d->partDialog.reset(openSplitPartDialog());
+        d->partDialog.reset(shownSplitPartDialog());
     };
     b->create();
     BROSETCOLWIDTH(b, columnWidths());

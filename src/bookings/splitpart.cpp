@@ -326,7 +326,7 @@ void Teilbuchung::takeValues() {
     aFldInh[5] = BuInfoTxt->editBuffer();
 }
 
-Teilbuchung* openSplitPartDialog() { return gShown.get(); }
+Teilbuchung* shownSplitPartDialog() { return gShown.get(); }
 
 bool ZBTChkD(Teilbuchung* dlg, gui::XbpSLE* field, const std::string& cBuD, const std::string& cRestD,
              gui::XbpWindow* next) {

@@ -85,7 +85,7 @@ ZeitB1g& ZeitB1g::create(XbpWindow* parent, XbpWindow* owner, std::optional<Poin
     return *this;
 }
 
-ZeitB1g* openSingleBookingDialog() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
+ZeitB1g* shownSingleBookingDialog() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
 
 void ZBu1gEnde(ZeitB1g* d, XbpWindow* oFocAlt) {
     if (!d || d->ended) return;

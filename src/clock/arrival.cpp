@@ -176,7 +176,7 @@ Buchen& Buchen::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optio
     return *this;
 }
 
-Buchen* openArrivalDialog() { return gShown.get(); }
+Buchen* shownArrivalDialog() { return gShown.get(); }
 
 int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, const std::string& cLetztBetr,
           const std::string& cLetztDauer, const std::string& cStartZ, bool& lVorgabe, bool& lInfoJetzt) {

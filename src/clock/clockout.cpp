@@ -121,7 +121,7 @@ GehtInfo& GehtInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     return *this;
 }
 
-GehtInfo* openClockOutWindow() { return gShown.get(); }
+GehtInfo* shownClockOutWindow() { return gShown.get(); }
 
 bool SaveAAI(gui::XbpSLE* oSLE) {
     const int before = dbe::SELECT();

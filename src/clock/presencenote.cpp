@@ -139,7 +139,7 @@ AnAbwInfDlg& AnAbwInfDlg::create(gui::XbpWindow* parent, gui::XbpWindow* owner, 
     return *this;
 }
 
-AnAbwInfDlg* openPresenceNoteDialog() { return gShown.get(); }
+AnAbwInfDlg* shownPresenceNoteDialog() { return gShown.get(); }
 
 void AnAbInf(gui::XbpWindow* owner) {
     delete gEnded;

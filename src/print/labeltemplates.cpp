@@ -186,7 +186,7 @@ PrDVNa1g& PrDVNa1g::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     return *this;
 }
 
-PrDVNa1g* openNamingDialog() { return gShown.get(); }
+PrDVNa1g* shownNamingDialog() { return gShown.get(); }
 
 void DVN1g(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox, bool lNeu) {
     if (gShown) return;

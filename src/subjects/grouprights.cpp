@@ -34,7 +34,7 @@ GroupSet subjectSet(int area) {
 
 }  // namespace
 
-PrjBuRechte* openRightsDialog() { return gShown.get(); }
+PrjBuRechte* shownRightsDialog() { return gShown.get(); }
 
 namespace layout {
 

@@ -46,7 +46,7 @@ void markChanged(PrjStat_aendern* d) {
 
 }  // namespace
 
-PrjStat_aendern* openStatusDialog() { return gShown.get(); }
+PrjStat_aendern* shownStatusDialog() { return gShown.get(); }
 
 namespace layout {
 

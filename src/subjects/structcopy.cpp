@@ -39,7 +39,7 @@ std::string fieldOf(int area, const char* f) {
 
 }  // namespace
 
-PrjStr_copy* openCopyDialog() { return gShown.get(); }
+PrjStr_copy* shownCopyDialog() { return gShown.get(); }
 
 namespace layout {
 

@@ -307,7 +307,7 @@ void fillLists(ProjektSD* d) {
 
 }  // namespace
 
-ProjektSD* openSubjectDialog() { return gShown.get(); }
+ProjektSD* shownSubjectDialog() { return gShown.get(); }
 
 // ---- 9.102: the dialog ----------------------------------------------------------------------
 

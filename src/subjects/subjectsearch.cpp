@@ -52,7 +52,7 @@ std::string fieldText(int area, const char* f) {
 
 }  // namespace
 
-ProjektSu* openSearchDialog() { return gShown.get(); }
+ProjektSu* shownSearchDialog() { return gShown.get(); }
 
 namespace layout {
 

@@ -86,7 +86,7 @@ StdZettBe& StdZettBe::create(XbpWindow* parent, XbpWindow* owner, std::optional<
 
 std::string StdZettBe::subjectText() const { return Betreff ? Betreff->editBuffer() : std::string(); }
 
-StdZettBe* openTimesheetEntry() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
+StdZettBe* shownTimesheetEntry() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
 
 xb::Date stzWeekdayDate(int weekday, xb::Date today) {
     xb::Date d = xb::addDays(montag(today), weekday);
@@ -289,7 +289,7 @@ bool Stz1gSave(StdZettBe* d) {
 // ---- Opening ----------------------------------------------------------------------------------
 
 void StdZett1g(StundenZettel* w, XbpBrowse* oBrowse, int BZ_, int UD_, int nMode) {
-    if (!w || w->closed || openTimesheetEntry()) return;
+    if (!w || w->closed || shownTimesheetEntry()) return;
     const bool ErfErl = app::zErlaubt(42, 2, xb::Value(false));
     const bool dateRight = app::zErlaubt(8, 2, xb::Value(false));
 

@@ -72,7 +72,7 @@ StundenZettel& StundenZettel::create(XbpWindow* parent, XbpWindow* owner, std::o
     return *this;
 }
 
-StundenZettel* openTimesheet() { return gShown && !gShown->closed ? gShown.get() : nullptr; }
+StundenZettel* shownTimesheet() { return gShown && !gShown->closed ? gShown.get() : nullptr; }
 
 void stzRefresh(StundenZettel* w, bool toLast) {
     if (!w) return;

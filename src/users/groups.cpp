@@ -248,7 +248,7 @@ int rowOfFirstLetter(const xb::Array& rows, char c) {
     return 0;
 }
 
-Benutzergruppen* openGroupsDialog() { return gShown.get(); }
+Benutzergruppen* shownGroupsDialog() { return gShown.get(); }
 
 // ---- Layout -------------------------------------------------------------------------------
 namespace layout {

@@ -79,7 +79,7 @@ std::string passwordStatusLine() {
     return s;
 }
 
-layout::KwForm* openPasswordDialog() { return gShown.get(); }
+layout::KwForm* shownPasswordDialog() { return gShown.get(); }
 
 // ---- Layout ---------------------------------------------------------------------------------
 namespace layout {

@@ -138,7 +138,7 @@ bool savePermittedWorkplaces(const std::vector<std::string>& permittedNames, con
     return ok;
 }
 
-ArbPlaBer* openWorkplacesDialog() { return gShown.get(); }
+ArbPlaBer* shownWorkplacesDialog() { return gShown.get(); }
 
 // ---- Layout ----------------------------------------------------------------------------------
 namespace layout {

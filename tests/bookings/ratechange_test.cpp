@@ -121,7 +121,7 @@ protected:
         QTimer t;
         t.setInterval(20);
         QObject::connect(&t, &QTimer::timeout, [&] {
-            if (next >= steps.size() || !openRateDialog() ||
+            if (next >= steps.size() || !shownRateDialog() ||
                 qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 return;
             if (steps[next]()) ++next;
@@ -139,7 +139,7 @@ TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
     std::string shown;
     bool ok = false;
     runDialog({[&] {
-                   ZBuStdSatzDlg* d = openRateDialog();
+                   ZBuStdSatzDlg* d = shownRateDialog();
                    d->StdSatz->setData(xb::Value("12,5"));
                    gui::SetAppFocus(d->vDt);
                    d->StdSatz->handleEvent(gui::xbeP_KillInputFocus, {}, {});
@@ -153,7 +153,7 @@ TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
                },
                [&] {
                    EXPECT_EQ(boxes.seen.size(), 1u);
-                   ZBuStdSatzDlg* d = openRateDialog();
+                   ZBuStdSatzDlg* d = shownRateDialog();
                    d->vDt->setData(xb::Value(xb::dtoc(ymd(2024, 6, 5))));
                    QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
                    return true;
@@ -177,7 +177,7 @@ TEST_F(RateDialog, ARateOverAThousandIsTakenBackAsShown) {
         std::string shown;
         bool ok = false;
         runDialog({[&] {
-                      ZBuStdSatzDlg* d = openRateDialog();
+                      ZBuStdSatzDlg* d = shownRateDialog();
                       d->StdSatz->setData(xb::Value(std::string(typed)));
                       gui::SetAppFocus(d->vDt);
                       d->StdSatz->handleEvent(gui::xbeP_KillInputFocus, {}, {});
@@ -202,7 +202,7 @@ TEST_F(RateDialog, EnterConfirmsAndEscCancels) {
         QTimer t;
         t.setInterval(20);
         QObject::connect(&t, &QTimer::timeout, [&] {
-            ZBuStdSatzDlg* d = openRateDialog();
+            ZBuStdSatzDlg* d = shownRateDialog();
             if (!d || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
             if (!sent) {
                 sent = true;
@@ -233,7 +233,7 @@ protected:
         QTimer t;
         t.setInterval(20);
         QObject::connect(&t, &QTimer::timeout, [&] {
-            ZBuStdSatzDlg* d = openRateDialog();
+            ZBuStdSatzDlg* d = shownRateDialog();
             if (confirmed || !d || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
             confirmed = true;
             d->StdSatz->setData(xb::Value(rate));

@@ -54,8 +54,8 @@ private:
     bool busy_ = false;
 };
 
-ZeitBuTeilen* split() { return openSplitDialog(); }
-Teilbuchung* part() { return openSplitPartDialog(); }
+ZeitBuTeilen* split() { return shownSplitDialog(); }
+Teilbuchung* part() { return shownSplitPartDialog(); }
 
 Script::Step onSplit(std::function<void(ZeitBuTeilen*)> f) {
     return [f] {

@@ -25,8 +25,8 @@ public:
         timer_.setInterval(30);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             // A script that is stuck closes the dialog, so the test reports it.
-            if (++ticks_ == 600 && users::openPasswordDialog())
-                gui::PostAppEvent(gui::xbeP_Close, {}, {}, users::openPasswordDialog());
+            if (++ticks_ == 600 && users::shownPasswordDialog())
+                gui::PostAppEvent(gui::xbeP_Close, {}, {}, users::shownPasswordDialog());
             if (busy_ || next_ >= steps_.size()) return;
             busy_ = true;
             if (steps_[next_]()) ++next_;
@@ -45,7 +45,7 @@ private:
     QTimer timer_;
 };
 
-KwForm* dlg() { return users::openPasswordDialog(); }
+KwForm* dlg() { return users::shownPasswordDialog(); }
 
 void typeInto(gui::XbpSLE* f, const std::string& text) {
     QTest::keyClicks(f->widget(), QString::fromStdString(text));
@@ -299,7 +299,7 @@ TEST_F(Password, OnlyWrongEntriesCountAndTheFourthEndsTheProgram) {
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("PWBEEND")));
     EXPECT_EQ(mainClosed, 1) << "the close went to the main window, whose close ends the program";
-    EXPECT_EQ(users::openPasswordDialog(), nullptr);
+    EXPECT_EQ(users::shownPasswordDialog(), nullptr);
 }
 
 TEST_F(Password, LeavingTheEmptyFirstFieldIsNoWrongEntry) {
@@ -356,7 +356,7 @@ TEST_F(Password, AWrongEntryLeftForCancelIsNoAttemptAndSavesNothing) {
     run("ANNA", "SUPV", true);
     EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
     EXPECT_TRUE(boxes.seen.empty()) << "no message on the way to Cancel";
-    EXPECT_EQ(users::openPasswordDialog(), nullptr);
+    EXPECT_EQ(users::shownPasswordDialog(), nullptr);
     EXPECT_EQ(mainClosed, 0);
     EXPECT_EQ(storedOf("ANNA"), before);
 }

@@ -152,7 +152,7 @@ Buchungsprotokoll& Buchungsprotokoll::create(XbpWindow* parent, XbpWindow* owner
 
 BUCHUNGSPROTOKOLL::~BUCHUNGSPROTOKOLL() { delete oTPgGrp; }
 
-BUCHUNGSPROTOKOLL* openJournalDialog() { return gShown.get(); }
+BUCHUNGSPROTOKOLL* shownJournalDialog() { return gShown.get(); }
 
 void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     XbpWindow* focusBefore = SetAppFocus();

@@ -468,7 +468,7 @@ IWP& IWP::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, 
     return *this;
 }
 
-IWP* openProtocolDialog() { return gShown.get(); }
+IWP* shownProtocolDialog() { return gShown.get(); }
 
 namespace {
 

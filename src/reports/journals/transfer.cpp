@@ -462,7 +462,7 @@ KstUmbuDlg& KstUmbuDlg::create(XbpWindow* parent, XbpWindow* owner, std::optiona
     return *this;
 }
 
-KstUmbuDlg* openTransferDialog() { return gShown.get(); }
+KstUmbuDlg* shownTransferDialog() { return gShown.get(); }
 
 void KstUmbLi(const std::string& cTitle) {
     XbpWindow* focusBefore = SetAppFocus();
