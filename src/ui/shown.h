@@ -18,7 +18,10 @@ public:
     explicit operator bool() const noexcept { return window_ != nullptr; }
     T* operator->() const noexcept { return window_; }
 
-    void set(T* window) noexcept { window_ = window; }
+    T* set(T* window) noexcept {
+        window_ = window;
+        return window;
+    }
     void clear() noexcept { window_ = nullptr; }
     // Forgets the window only if it is the one held: a closing window must
     // not clear the slot of a newer one.
@@ -37,26 +40,15 @@ private:
 };
 
 template <class T>
-class OwnedShown {
+class OwnedShown : public Shown<T> {
 public:
-    T* get() const noexcept { return window_; }
-    explicit operator bool() const noexcept { return window_ != nullptr; }
-    T* operator->() const noexcept { return window_; }
-
     // The next opening deletes the last window before it makes the new one.
     // The last one is never deleted otherwise: at the program's end the GUI
     // it belongs to is gone.
     void deleteLast() {
-        delete window_;
-        window_ = nullptr;
+        delete this->get();
+        this->clear();
     }
-    T* set(T* window) noexcept {
-        window_ = window;
-        return window;
-    }
-
-private:
-    T* window_ = nullptr;
 };
 
 }  // namespace pyx
