@@ -29,6 +29,7 @@
 #include "tables/workstation.h"
 #include "ui/dbcombobox.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/tabpgctrl.h"
 #include "ui/validators.h"
 
@@ -38,7 +39,7 @@ using namespace pyx::gui;
 
 namespace {
 
-Optionen* gOpen = nullptr;
+Shown<Optionen> gShown;
 
 Callback on(std::function<void()> f) {
     return [f = std::move(f)](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
@@ -114,7 +115,7 @@ void closeDialog(Optionen* d) {
     d->snapshot.clear();
     XbpWindow* focus = d->oFocAlt;
     DlgEnde(d, focus);
-    if (gOpen == d) gOpen = nullptr;
+    gShown.clearIf(d);
     postToGuiThread([d] { delete d; });
 }
 
@@ -283,7 +284,7 @@ const std::vector<std::string>& optionFileIds() {
     return ids;
 }
 
-Optionen* openOptionsDialog() { return gOpen; }
+Optionen* shownOptionsDialog() { return gShown.get(); }
 
 Optionen::Optionen(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
                    PresParams pp, std::optional<bool> visible)
@@ -313,7 +314,7 @@ Optionen::Optionen(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos
 
 Optionen::~Optionen() {
     delete tabs;
-    if (gOpen == this) gOpen = nullptr;
+    gShown.clearIf(this);
 }
 
 bool Optionen::createDialog(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos) {
@@ -340,10 +341,7 @@ bool Optionen::createDialog(XbpWindow* parent, XbpWindow* owner, std::optional<P
 }
 
 void SysPar() {
-    if (gOpen) {
-        gOpen->toFront();
-        return;
-    }
+    if (gShown.toFront()) return;
     XbpWindow* desktop = AppDesktop();
     XbpWindow* main = SetAppWindow();
     XbpWindow* focus = SetAppFocus();
@@ -413,7 +411,7 @@ void SysPar() {
     d->TimeServer->setData(xb::Value(xb::rtrim(xz_TimeServ)));
     d->MailPwSLE->setData(xb::Value(std::string()));
 
-    gOpen = d;
+    gShown.set(d);
     d->show();
     d->setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(d->WFlPruefMinSLE);

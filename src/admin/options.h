@@ -123,7 +123,7 @@ public:
 void SysPar();
 
 // The dialog while it is open (nullptr when none): for the tests and the screenshots.
-Optionen* openOptionsDialog();
+Optionen* shownOptionsDialog();
 
 // The file ids of the eight editor buttons, in the order of the buttons
 // BtnIniEdit, BtnUsrExp, BtnPrjBerExp, BtnZbuExp, BtnUsrImp, BtnPrjImp,

@@ -25,6 +25,7 @@
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "ui/wizard.h"
 #include "users/selection.h"
@@ -37,7 +38,7 @@ using namespace gui;
 
 namespace {
 
-TBuVortrag* gDlg = nullptr;
+Shown<TBuVortrag> gShown;
 
 // The key's text carries a hot-key marker; a title or box shows it without.
 std::string generationTitle() { return HKEXT(llr("TEBUVOFT_I")); }
@@ -239,7 +240,7 @@ TBuErzeugen& TBuErzeugen::create(XbpWindow* parent, XbpWindow* owner, std::optio
     return *this;
 }
 
-TBuVortrag* openGenerationDialog() { return gDlg && !gDlg->closed ? gDlg : nullptr; }
+TBuVortrag* shownGenerationDialog() { return gShown && !gShown->closed ? gShown.get() : nullptr; }
 
 bool TBUVT1GCHK(TBuVortrag* d, int BZ_) {
     const int kept = dbe::SELECT();
@@ -363,7 +364,7 @@ void TBuVortragen(XbpWindow* oOwner) {
         return;
     }
     auto* d = new TBuVortrag(AppDesktop(), oOwner);
-    gDlg = d;
+    gShown.set(d);
     d->oFocAlt = oFocAlt;
     d->UD_ = UD_;
     d->BZ_ = BZ_;
@@ -466,7 +467,7 @@ void TBuVortragen(XbpWindow* oOwner) {
         xb::setPublic("u_TBuVt_Pos", pairOf(p.x, p.y));
         DlgEnde(d, d->oFocAlt);
         TBUVORT_USE(false, d->UD_, d->BZ_, d->SE_, d->FT_);
-        if (gDlg == d) gDlg = nullptr;
+        gShown.clearIf(d);
         gRetired.emplace_back(d);
     };
     if (!pairGiven(publicOf("u_TBuVt_Pos"))) {

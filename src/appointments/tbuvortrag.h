@@ -103,7 +103,7 @@ bool TBUVT1GCHK(TBuVortrag* oDlg, int BZ_);
 // result stands in it.
 void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, int UD_, int SE_, int BZ_, int FT_);
 // The dialog while it is open (nullptr otherwise).
-TBuVortrag* openGenerationDialog();
+TBuVortrag* shownGenerationDialog();
 
 namespace appointments {
 void registerGeneration();

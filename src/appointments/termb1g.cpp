@@ -28,6 +28,7 @@
 #include "ui/datesle.h"
 #include "ui/placement.h"
 #include "ui/anchored.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "users/lookups.h"
 
@@ -37,7 +38,7 @@ using namespace gui;
 
 namespace {
 
-TermB1g* gDlg = nullptr;
+OwnedShown<TermB1g> gShown;
 
 gui::XbpStatic* label(gui::XbpWindow* parent, gui::Point p, gui::Size s, const char* caption,
                       int type = gui::XBPSTATIC_TYPE_TEXT, gui::PresParams pp = transparentBackground(),
@@ -153,7 +154,7 @@ TermB1g& TermB1g::create(XbpWindow* parent, XbpWindow* owner, std::optional<Poin
     return *this;
 }
 
-TermB1g* openAppointmentDialog() { return gDlg && !gDlg->ended ? gDlg : nullptr; }
+TermB1g* shownAppointmentDialog() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
 
 void TBU1GENDE(TermB1g* d, XbpWindow* oFocAlt) {
     if (!d || d->ended) return;
@@ -261,10 +262,9 @@ void TERMBU1G(XbpWindow* oOwner, XbpBrowse* oBrowse, bool lNeu_, const std::stri
     const std::string writerName = users::UsrName(UD_, 0);
     dbe::DBSELECTAREA(SE_);
 
-    delete gDlg;  // the previous one; its handlers ran to their end
-    gDlg = new TermB1g(AppDesktop(), oOwner, std::nullopt, std::nullopt,
-                       {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false);
-    TermB1g* d = gDlg;
+    gShown.deleteLast();  // the previous one; its handlers ran to their end
+    TermB1g* d = gShown.set(new TermB1g(AppDesktop(), oOwner, std::nullopt, std::nullopt,
+                                        {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false));
     d->SE_ = SE_;
     d->BZ_ = BZ_;
     d->UD_ = UD_;

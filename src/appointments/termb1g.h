@@ -84,6 +84,6 @@ bool TBU1GSAVE(TermB1g* oDlg, gui::XbpBrowse* oBrowse, bool lNeu_, const std::st
 // Releases the lock of a change, ends the dialog, the focus to oFocAlt.
 void TBU1GENDE(TermB1g* oDlg, gui::XbpWindow* oFocAlt);
 // The dialog while it is open (nullptr otherwise).
-TermB1g* openAppointmentDialog();
+TermB1g* shownAppointmentDialog();
 
 }  // namespace pyx

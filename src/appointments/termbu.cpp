@@ -103,7 +103,7 @@ void openRow(TerminBuWin* w) {
 
 TerminBuWin::~TerminBuWin() { std::erase(openWindows(), this); }
 
-TerminBuWin* openAppointmentWindow() { return openWindows().empty() ? nullptr : openWindows().back(); }
+TerminBuWin* shownAppointmentWindow() { return openWindows().empty() ? nullptr : openWindows().back(); }
 
 bool TBUSEL(int SE_, int UD_, const std::string& cUserID, std::string& cUKz, gui::XbpStatic* oUsr,
             xb::Date* closing) {

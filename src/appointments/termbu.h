@@ -47,7 +47,7 @@ void TBUSUCHE(const std::string& cUKz, xb::Date Datum, gui::XbpBrowse* oBrowse, 
 // Deletes the current appointment after the date rules and the question.
 void TBULOE(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, xb::Date closing);
 // The windows open now, the last opened first (nullptr when none).
-TerminBuWin* openAppointmentWindow();
+TerminBuWin* shownAppointmentWindow();
 
 namespace appointments {
 void registerWindow();

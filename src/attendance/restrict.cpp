@@ -11,6 +11,7 @@
 #include "platform/xbase/rtl.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "ui/shown.h"
 
 namespace pyx::attendance {
 
@@ -20,7 +21,7 @@ using xb::Value;
 namespace {
 
 constexpr int kCloseEvent = 1048576 + 56;
-WahlEinsch* gOpen = nullptr;
+Shown<WahlEinsch> gShown;
 
 Callback action(std::function<void()> f) {
     return [f = std::move(f)](const Value&, const Value&, XbpWindow*) { f(); };
@@ -125,7 +126,7 @@ WahlEinsch& WahlEinsch::create(XbpWindow* parent, XbpWindow* owner, std::optiona
     return *this;
 }
 
-WahlEinsch* openRestriction() { return gOpen; }
+WahlEinsch* shownRestriction() { return gShown.get(); }
 
 // ---- Opening ------------------------------------------------------------------------------
 
@@ -143,7 +144,7 @@ WahlEinsch* Einschr(AnwListe* oOwner, XbpBrowse* oBrowse) {
     d->maxButton = false;
     d->nAuswahl = 1;
     d->close = [d, oBrowse](const Value&, const Value&, XbpWindow*) {
-        if (gOpen == d) gOpen = nullptr;
+        gShown.clearIf(d);
         if (oBrowse && isLive(oBrowse)) oBrowse->refreshAll();
         DlgEnde(d, d->oFocAlt && isLive(d->oFocAlt) ? d->oFocAlt : nullptr);
         postToGuiThread([d] { delete d; });
@@ -167,7 +168,7 @@ WahlEinsch* Einschr(AnwListe* oOwner, XbpBrowse* oBrowse) {
     d->setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(d->RbProjK);
     d->SLEDgNum->disable();
-    gOpen = d;
+    gShown.set(d);
     return d;
 }
 

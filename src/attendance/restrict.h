@@ -56,6 +56,6 @@ bool Krit1sch(AnwListe* oOwner, int nAuswahl, const std::string& text);
 double entryNumber(const std::string& text);
 
 // The dialog open now (tests), nullptr when none.
-WahlEinsch* openRestriction();
+WahlEinsch* shownRestriction();
 
 }  // namespace pyx::attendance

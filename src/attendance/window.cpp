@@ -21,6 +21,7 @@
 #include "tables/globals.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 
 namespace pyx::attendance {
 
@@ -33,7 +34,7 @@ constexpr int kTint = 0xF6F9FE;  // RGB 246, 249, 254
 constexpr int kLogo = 67;
 constexpr int kF2 = xbeK_F1 + 1, kF3 = xbeK_F1 + 2, kF8 = xbeK_F1 + 7;
 
-AnwListe* gLast = nullptr;
+Shown<AnwListe> gLast;
 
 int rowCount(const Value& rows) { return rows.isArray() ? int(rows.arr()->size()) : 0; }
 
@@ -85,7 +86,7 @@ void closeWindow(AnwListe* d) {
         d->oThAA->terminate();
         d->oThAA->synchronize();
     }
-    if (gLast == d) gLast = nullptr;
+    gLast.clearIf(d);
     d->destroy();
     postToGuiThread([d] { delete d; });
 }
@@ -197,7 +198,7 @@ AnwListe::~AnwListe() {
         oThAA->terminate();
         oThAA->synchronize();
     }
-    if (gLast == this) gLast = nullptr;
+    gLast.clearIf(this);
 }
 
 AnwListe& AnwListe::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
@@ -208,7 +209,7 @@ AnwListe& AnwListe::create(XbpWindow* parent, XbpWindow* owner, std::optional<Po
     return *this;
 }
 
-AnwListe* lastWindow() { return gLast; }
+AnwListe* lastWindow() { return gLast.get(); }
 
 int currentRow(const XbpBrowse* b) {
     if (!b || !b->cargo.isArray() || b->cargo.arr()->empty()) return 0;
@@ -317,7 +318,7 @@ AnwListe* AnweLi(const Value& rows, xb::Date day, const Value& nAASek, const Val
         d->toolbar->SetCaption(kBtnRefresh, {429, 430, 431, 0});
         ANL_CHANGEAA(*th, d->nAASek_, true);
     }
-    gLast = d;
+    gLast.set(d);
     SetAppFocus(d->oBrowse);
     return d;
 }

@@ -21,6 +21,7 @@
 #include "tables/globals.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "users/selection.h"
 
@@ -28,7 +29,7 @@ namespace pyx {
 
 namespace {
 
-BuInfo* gOpen = nullptr;
+Shown<BuInfo> gShown;
 
 std::string fieldTextOf(std::string_view alias, const char* field) {
     dbe::WorkArea* a = dbe::workspace().findAlias(alias);
@@ -118,7 +119,7 @@ BuInfo& BuInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optio
     return *this;
 }
 
-BuInfo* openBookingInfoDialog() { return gOpen; }
+BuInfo* shownBookingInfoDialog() { return gShown.get(); }
 
 void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string& end, const std::string& subject,
               const std::string& duration, const xb::Value& userArea, const xb::Value& bookingArea) {
@@ -178,7 +179,7 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
     dlg.setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(dlg.BuInfoTxt);
     app::setHelpTopic(&dlg, "buinfo.HTM");
-    gOpen = &dlg;
+    gShown.set(&dlg);
 
     const std::string tooLong = xb::T("Die Eingabe ist zu lang!");
     runModal(10, [&](ModalEvent& ev) {
@@ -210,7 +211,7 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
         }
         return !ev.is(gui::xbeP_Close);
     });
-    gOpen = nullptr;
+    gShown.clear();
 
     if (lSpeichern) {
         if (!BI_SAVE(cText, userArea, bookingArea, infoArea))

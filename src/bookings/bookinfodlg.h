@@ -60,7 +60,7 @@ void BuInfo1g(gui::XbpWindow* owner, const std::string& start, const std::string
 void AktBI(gui::XbpWindow* owner);
 
 // The dialog that BuInfo1g runs while it is open (nullptr otherwise).
-BuInfo* openBookingInfoDialog();
+BuInfo* shownBookingInfoDialog();
 
 namespace bookings {
 // Puts AktBI in place of the entry's default.

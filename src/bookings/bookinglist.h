@@ -67,7 +67,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserID);
 void ZBu_TA(ZeitBuWin* oDlg, int nKey);
 void ZBU_Brw_TA(ZeitBuWin* oDlg, gui::XbpBrowse* oBrowse, int nKey);
 // The list window while it is open (nullptr otherwise).
-ZeitBuWin* openBookingList();
+ZeitBuWin* shownBookingList();
 
 namespace bookings {
 // Registers "ZeitBu" over the entry's default.

@@ -32,6 +32,7 @@
 #include "ui/gradbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {
@@ -40,7 +41,7 @@ using namespace gui;
 
 namespace {
 
-ZeitBuWin* gList = nullptr;
+Shown<ZeitBuWin> gShown;
 
 constexpr ListSettings kKept{"u_ZBu_Pos", "u_ZBu_Gr", "u_ZBu_SpBr"};
 
@@ -54,7 +55,7 @@ void closeList(ZeitBuWin* w) {
     w->closed = true;
     endListWindow(w, w->oBrowse, kKept, [w] { ZBu_use(false, w->UD_, w->BZ_, w->ZE_, &w->BI_); }, w->oFocAlt,
                   w->nAktBer);
-    if (gList == w) gList = nullptr;
+    gShown.clearIf(w);
     retire(w);
     app::AktPyxDt(false, false);
 }
@@ -62,10 +63,10 @@ void closeList(ZeitBuWin* w) {
 }  // namespace
 
 ZeitBuWin::~ZeitBuWin() {
-    if (gList == this) gList = nullptr;
+    gShown.clearIf(this);
 }
 
-ZeitBuWin* openBookingList() { return gList; }
+ZeitBuWin* shownBookingList() { return gShown.get(); }
 
 void ZBu_TA(ZeitBuWin* w, int nKey) {
     if (!w || !w->oSymbLei) return;
@@ -238,7 +239,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     b->forceStable();
     SetAppFocus(b);
     app::setHelpTopic(w, "buchennachtraegl.htm#zeitbuchungen");
-    gList = w;
+    gShown.set(w);
     return w;
 }
 

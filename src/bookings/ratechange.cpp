@@ -18,6 +18,7 @@
 #include "ui/datesle.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/validators.h"
 #include "users/lookups.h"
 
@@ -25,7 +26,7 @@ namespace pyx {
 
 namespace {
 
-ZBuStdSatzDlg* gOpen = nullptr;
+Shown<ZBuStdSatzDlg> gShown;
 constexpr const char* kRatePicture = "@ZE 999,999.99";
 
 gui::XbpStatic* text(gui::XbpWindow* parent, gui::Point p, gui::Size s, const std::string& caption, int options) {
@@ -70,7 +71,7 @@ ZBuStdSatzDlg& ZBuStdSatzDlg::create(gui::XbpWindow* parent, gui::XbpWindow* own
     return *this;
 }
 
-ZBuStdSatzDlg* openRateDialog() { return gOpen; }
+ZBuStdSatzDlg* shownRateDialog() { return gShown.get(); }
 
 RateChange StdSatzWalk(const xb::Value& UD_, const xb::Value& ZE_, double rate, xb::Date from, xb::Date to,
                        const std::function<int(double)>& progress) {
@@ -178,13 +179,13 @@ bool SSAeDlg(gui::XbpWindow* owner, const xb::Value& UD_, xb::Value& values) {
     d.show();
     d.setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(d.StdSatz);
-    gOpen = &d;
+    gShown.set(&d);
     runModalEvents(10, [](ModalEvent& ev) {
         if (ev.is(gui::xbeP_Quit)) return false;
         ev.handle();
         return !ev.is(gui::xbeP_Close);
     });
-    gOpen = nullptr;
+    gShown.clear();
     if (weiter) values = xb::Value::array({xb::Value(nUsrSatzNeu), xb::Value(dVon), xb::Value(dBis)});
     d.setModalState(gui::XBP_DISP_MODELESS);
     DlgEnde(&d, focusBefore);

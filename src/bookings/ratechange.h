@@ -47,6 +47,6 @@ bool SSAeDlg(gui::XbpWindow* owner, const xb::Value& UD_, xb::Value& values);
 void StdSatzA(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, const xb::Value& UD_, const xb::Value& ZE_);
 
 // The rate dialog while it is open (nullptr otherwise).
-ZBuStdSatzDlg* openRateDialog();
+ZBuStdSatzDlg* shownRateDialog();
 
 }  // namespace pyx

@@ -19,6 +19,7 @@
 #include "ui/anchored.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/vykbrowse.h"
 #include "common/texthelp.h"
 #include "common/timecalc.h"
@@ -196,7 +197,7 @@ bool ZBTSave(const std::vector<std::string>& rows, const xb::Value& UD_, const x
 
 namespace {
 
-ZeitBuTeilen* gSplit = nullptr;
+Shown<ZeitBuTeilen> gShown;
 
 xb::Value publicValue(const char* name) {
     xb::Value v;
@@ -258,7 +259,7 @@ ZeitBuTeilen& ZeitBuTeilen::create(gui::XbpWindow* parent, gui::XbpWindow* owner
     return *this;
 }
 
-ZeitBuTeilen* openSplitDialog() { return gSplit; }
+ZeitBuTeilen* shownSplitDialog() { return gShown.get(); }
 
 void ZBT_Brw_TA(ZeitBuTeilen* oDlg, gui::XbpBrowse*, int nKeyCode) {
     if (nKeyCode != 19 || !oDlg) return;
@@ -427,7 +428,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     b->itemSelected = [&, d](const xb::Value&, const xb::Value&, gui::XbpWindow*) {
         d->partDialog.reset();
         ZBuTeil1g(d, list, cVonZ, cLetztBisZ, cBuD, bz, ud, ZBu1gPos, aOrigBetr);
-        d->partDialog.reset(openSplitPartDialog());
+        d->partDialog.reset(shownSplitPartDialog());
     };
     b->create();
     BROSETCOLWIDTH(b, columnWidths());
@@ -465,7 +466,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     d->setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(b);
     list.redisplay();
-    gSplit = d;
+    gShown.set(d);
 
     bool quit = false;
     if (!beenden)
@@ -487,10 +488,10 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
             return !beenden;
         });
     if (quit) {
-        gSplit = nullptr;
+        gShown.clear();
         return;
     }
-    gSplit = nullptr;
+    gShown.clear();
     if (d->partDialog) d->partDialog.reset();
     d->setModalState(gui::XBP_DISP_MODELESS);
     dbe::DBSELECTAREA(ze);

@@ -93,7 +93,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
 void ZBT_Brw_TA(ZeitBuTeilen* oDlg, gui::XbpBrowse* oBr, int nKeyCode);
 
 // The split dialog while it is open (nullptr otherwise).
-ZeitBuTeilen* openSplitDialog();
+ZeitBuTeilen* shownSplitDialog();
 
 namespace bookings {
 // The split functions callable by name and the split entry.

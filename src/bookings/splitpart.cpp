@@ -21,6 +21,7 @@
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/validators.h"
 #include "users/subjectsel.h"
 
@@ -28,7 +29,7 @@ namespace pyx {
 
 namespace {
 
-Teilbuchung* gOpen = nullptr;
+Shown<Teilbuchung> gShown;
 
 gui::Callback action(std::function<void()> f) {
     return [f = std::move(f)](const xb::Value&, const xb::Value&, gui::XbpWindow*) { f(); };
@@ -326,7 +327,7 @@ void Teilbuchung::takeValues() {
     aFldInh[5] = BuInfoTxt->editBuffer();
 }
 
-Teilbuchung* openSplitPartDialog() { return gOpen; }
+Teilbuchung* shownSplitPartDialog() { return gShown.get(); }
 
 bool ZBTChkD(Teilbuchung* dlg, gui::XbpSLE* field, const std::string& cBuD, const std::string& cRestD,
              gui::XbpWindow* next) {
@@ -356,7 +357,7 @@ void ZBT1_TA(Teilbuchung* dlg, int nKey) {
 void ZBT1gEnde(Teilbuchung* dlg, gui::XbpWindow* oFocAlt) {
     if (!dlg || dlg->closed) return;
     dlg->closed = true;
-    if (gOpen == dlg) gOpen = nullptr;
+    gShown.clearIf(dlg);
     DlgEnde(dlg, oFocAlt);
 }
 
@@ -364,7 +365,7 @@ void ZBuTeil1g(ZeitBuTeilen* split, PartsList& parts, const std::string& cVonZ, 
                const std::string& cBuD, int BZ_, int UD_, gui::Point& ZBu1gPos, const OrigSubject& aOrigBetr) {
     const int area = dbe::SELECT();
     auto* d = new Teilbuchung(gui::AppDesktop(), split);
-    gOpen = d;
+    gShown.set(d);
     gui::XbpWindow* oFocAlt = split ? static_cast<gui::XbpWindow*>(split->parts) : nullptr;
     d->lBErfErl = app::zErlaubt(42, 2, xb::Value(false));
     d->nBrwZe = parts.current;
@@ -507,7 +508,7 @@ void ZBuTeil1g(ZeitBuTeilen* split, PartsList& parts, const std::string& cVonZ, 
     d->showValues();
     d->setModalState(gui::XBP_DISP_APPMODAL);
     gui::SetAppFocus(d->Betreff);
-    gOpen = d;
+    gShown.set(d);
 }
 
 }  // namespace pyx

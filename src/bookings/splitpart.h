@@ -110,6 +110,6 @@ void ZBT1_TA(Teilbuchung* dlg, int nKey);
 void ZBT1gEnde(Teilbuchung* dlg, gui::XbpWindow* oFocAlt);
 
 // The part dialog while it is open (nullptr otherwise).
-Teilbuchung* openSplitPartDialog();
+Teilbuchung* shownSplitPartDialog();
 
 }  // namespace pyx

@@ -25,6 +25,7 @@
 #include "tables/access.h"
 #include "ui/datesle.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/validators.h"
 #include "users/lookups.h"
 
@@ -36,7 +37,7 @@ namespace {
 
 // The last dialog; freed when the next one opens (never at program exit,
 // after the toolkit is gone).
-ZeitB1g* gDlg = nullptr;
+OwnedShown<ZeitB1g> gShown;
 
 bool blank(const std::string& s) { return xb::alltrim(s).empty() || xb::alltrim(s) == ":"; }
 
@@ -84,7 +85,7 @@ ZeitB1g& ZeitB1g::create(XbpWindow* parent, XbpWindow* owner, std::optional<Poin
     return *this;
 }
 
-ZeitB1g* openSingleBookingDialog() { return gDlg && !gDlg->ended ? gDlg : nullptr; }
+ZeitB1g* shownSingleBookingDialog() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
 
 void ZBu1gEnde(ZeitB1g* d, XbpWindow* oFocAlt) {
     if (!d || d->ended) return;
@@ -132,10 +133,9 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     }
 
     // The previous dialog is freed only now: its handlers ran to their end.
-    delete gDlg;
-    gDlg = new ZeitB1g(AppDesktop(), oOwner, std::nullopt, std::nullopt,
-                       {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false);
-    ZeitB1g* d = gDlg;
+    gShown.deleteLast();
+    ZeitB1g* d = gShown.set(new ZeitB1g(AppDesktop(), oOwner, std::nullopt, std::nullopt,
+                                        {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false));
     d->aDaten = a;
     d->lNeu = lNeu;
     d->nMode = nMode;

@@ -44,6 +44,6 @@ void ZeitBu1g(gui::XbpWindow* oOwner, gui::XbpBrowse* oBrowse, int nMode, const 
 // Releases the booking area's locks and ends the dialog, the focus to oFocAlt.
 void ZBu1gEnde(ZeitB1g* oDlg, gui::XbpWindow* oFocAlt);
 // The dialog while it is open (nullptr otherwise).
-ZeitB1g* openSingleBookingDialog();
+ZeitB1g* shownSingleBookingDialog();
 
 }  // namespace pyx

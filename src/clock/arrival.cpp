@@ -24,6 +24,7 @@
 #include "ui/anchored.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "ui/vykbutton.h"
 #include "users/subjectsel.h"
@@ -32,7 +33,7 @@ namespace pyx {
 
 namespace {
 
-Buchen* gOpen = nullptr;
+Shown<Buchen> gShown;
 
 gui::PresParams coloured(int fg, const char* font = nullptr) {
     gui::PresParams pp = {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)},
@@ -170,7 +171,7 @@ Buchen& Buchen::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optio
     return *this;
 }
 
-Buchen* openArrivalDialog() { return gOpen; }
+Buchen* shownArrivalDialog() { return gShown.get(); }
 
 int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, const std::string& cLetztBetr,
           const std::string& cLetztDauer, const std::string& cStartZ, bool& lVorgabe, bool& lInfoJetzt) {
@@ -295,7 +296,7 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     }
     // 19.
     app::setHelpTopic(&dlg, "buchenechtzeit.htm");
-    gOpen = &dlg;
+    gShown.set(&dlg);
     // 20., 21.
     const double start = xb::clock().secondsSinceMidnight();
     // Any key, click or focus move of the user in the confirm-only form holds
@@ -345,7 +346,7 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
             }
             return !ev.is(gui::xbeP_Close) && !runsOut();
         });
-    gOpen = nullptr;
+    gShown.clear();
     // 22.
     if (RnAktion == kKommtCancel || !lBetreffOK) {
         RnAktion = kKommtCancel;

@@ -84,6 +84,6 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
           const std::string& cLetztDauer, const std::string& cStartZ, bool& lVorgabe, bool& lInfoJetzt);
 
 // The arrival dialog while KOMMT runs it (nullptr otherwise).
-Buchen* openArrivalDialog();
+Buchen* shownArrivalDialog();
 
 }  // namespace pyx

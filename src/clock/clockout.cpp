@@ -15,6 +15,7 @@
 #include "ui/anchored.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 #include "users/selection.h"
 
@@ -22,7 +23,7 @@ namespace pyx {
 
 namespace {
 
-GehtInfo* gOpen = nullptr;
+Shown<GehtInfo> gShown;
 
 gui::PresParams font(const char* name, int fg = gui::GRA_CLR_BLACK) {
     return {{gui::XBP_PP_BGCLR, xb::Value(gui::XBPSYSCLR_TRANSPARENT)},
@@ -121,7 +122,7 @@ GehtInfo& GehtInfo::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     return *this;
 }
 
-GehtInfo* openClockOutWindow() { return gOpen; }
+GehtInfo* shownClockOutWindow() { return gShown.get(); }
 
 bool SaveAAI(gui::XbpSLE* oSLE) {
     const int before = dbe::SELECT();
@@ -201,7 +202,7 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
     dlg.setModalState(gui::XBP_DISP_APPMODAL);
     dlg.AnAbwInfo->setData(xb::Value(cNotiz));
     gui::SetAppFocus(dlg.BtnOK);
-    gOpen = &dlg;
+    gShown.set(&dlg);
     // 7., 8.
     const double start = xb::clock().secondsSinceMidnight();
     // Any key, click or focus move of the user in the window holds it, as
@@ -225,7 +226,7 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
             ev.handle();
             return !ev.is(gui::xbeP_Close) && goesOn();
         });
-    gOpen = nullptr;
+    gShown.clear();
     // 9.
     dlg.setModalState(gui::XBP_DISP_MODELESS);
     dlg.destroy();

@@ -67,6 +67,6 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
 bool SaveAAI(gui::XbpSLE* oSLE);
 
 // The clock-out window while GEHT runs it (nullptr otherwise).
-GehtInfo* openClockOutWindow();
+GehtInfo* shownClockOutWindow();
 
 }  // namespace pyx

@@ -14,6 +14,7 @@
 #include "tables/access.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/statics.h"
 
 namespace pyx {
@@ -23,7 +24,7 @@ namespace {
 // The open dialog, and the one ended last: kept until the next opening, so
 // nothing of it is freed while its own events are still being handled. Plain
 // pointers: nothing is torn down after the toolkit at program end.
-AnAbwInfDlg* gDlg = nullptr;
+Shown<AnAbwInfDlg> gShown;
 AnAbwInfDlg* gEnded = nullptr;
 gui::XbpWindow* gFocAlt = nullptr;
 
@@ -56,7 +57,7 @@ void restoreAreas(AnAbwInfDlg* d) {
 }
 
 void endDialog(bool save) {
-    AnAbwInfDlg* d = gDlg;
+    AnAbwInfDlg* d = gShown.get();
     if (!d) return;
     storePos(d->currentPos());
     if (save)
@@ -65,7 +66,7 @@ void endDialog(bool save) {
         restoreAreas(d);
     DlgEnde(d, gFocAlt);
     gEnded = d;
-    gDlg = nullptr;
+    gShown.clear();
     gFocAlt = nullptr;
 }
 
@@ -138,19 +139,16 @@ AnAbwInfDlg& AnAbwInfDlg::create(gui::XbpWindow* parent, gui::XbpWindow* owner, 
     return *this;
 }
 
-AnAbwInfDlg* openPresenceNoteDialog() { return gDlg; }
+AnAbwInfDlg* shownPresenceNoteDialog() { return gShown.get(); }
 
 void AnAbInf(gui::XbpWindow* owner) {
     delete gEnded;
     gEnded = nullptr;
-    if (gDlg) {  // already open: bring it forward
-        gDlg->toFront();
-        return;
-    }
+    if (gShown.toFront()) return;  // already open: bring it forward
     gFocAlt = gui::SetAppFocus();
     gui::XbpWindow* own = owner && gui::isLive(owner) ? owner : gui::SetAppWindow();
-    gDlg = new AnAbwInfDlg(gui::AppDesktop(), own);
-    AnAbwInfDlg* d = gDlg;
+    auto* d = new AnAbwInfDlg(gui::AppDesktop(), own);
+    gShown.set(d);
 
     d->setFontCompoundName("8.Arial CE");
     d->icon = 1;

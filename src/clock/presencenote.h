@@ -56,7 +56,7 @@ void AnAbInf(gui::XbpWindow* owner = nullptr);
 bool AAI_save(AnAbwInfDlg* dlg);
 
 // The dialog while it is open (nullptr otherwise).
-AnAbwInfDlg* openPresenceNoteDialog();
+AnAbwInfDlg* shownPresenceNoteDialog();
 
 // Puts AnAbInf in place of the entry's default.
 void registerPresenceNote();

@@ -28,6 +28,7 @@
 #include "tables/globals.h"
 #include "tables/store.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 
 namespace pyx {
 
@@ -37,7 +38,7 @@ using xb::Value;
 using print::rtrim;
 using print::SelectGuard;
 
-PrDVNa1g* gNaming = nullptr;
+Shown<PrDVNa1g> gShown;
 // Not a unique_ptr: a window left at the end of the program must not be
 // deleted after the toolkit is gone.
 PrDVNa1g* gNamingDone = nullptr;  // a closed dialog, deleted at the next opening
@@ -185,10 +186,10 @@ PrDVNa1g& PrDVNa1g::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::o
     return *this;
 }
 
-PrDVNa1g* openNamingDialog() { return gNaming; }
+PrDVNa1g* shownNamingDialog() { return gShown.get(); }
 
 void DVN1g(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox, bool lNeu) {
-    if (gNaming) return;
+    if (gShown) return;
     delete gNamingDone;
     gNamingDone = nullptr;
     gui::XbpWindow* focus = gui::SetAppFocus();
@@ -197,7 +198,7 @@ void DVN1g(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox, bool lNeu) {
     gui::PresParams pp;
     gui::ppSet(pp, gui::XBP_PP_COMPOUNDNAME, Value("8.Arial CE"));
     auto* d = new PrDVNa1g(gui::AppDesktop(), oOwner, pos, gui::Size{524, 200}, pp);
-    gNaming = d;
+    gShown.set(d);
     d->setTitle(llr("Z4GT01"));
     d->icon = oOwner->icon;
     d->TitelHg->topOffset = 0;
@@ -209,8 +210,8 @@ void DVN1g(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox, bool lNeu) {
         if (mp1.isNum()) PEA_TA(d, int(mp1.num()));
     };
     auto end = [d, focus] {
-        if (gNaming != d) return;
-        gNaming = nullptr;
+        if (gShown.get() != d) return;
+        gShown.clear();
         DlgEnde(d, focus);
         gNamingDone = d;
     };

@@ -37,7 +37,7 @@ public:
 // Opens the naming dialog (it stays open after the call returns).
 void DVN1g(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox, bool lNeu);
 // The naming dialog open now, nullptr when none.
-PrDVNa1g* openNamingDialog();
+PrDVNa1g* shownNamingDialog();
 // True when no template carries the name in the field (works in the
 // selected area, the store).
 bool DVN_CHECK(gui::XbpSLE* oSLE);

@@ -144,7 +144,7 @@ PrEtDrAs& PrEtDrAs::create(XbpWindow* parent, XbpWindow* owner, std::optional<gu
     return *this;
 }
 
-LabelWizard* openLabelWizard() { return gWizard.get(); }
+LabelWizard* shownLabelWizard() { return gWizard.get(); }
 
 // ---- Tables ------------------------------------------------------------------------------
 
@@ -213,7 +213,7 @@ bool PEA_Seite(PrEtDrAs* oDlg, int& nSeite, const std::vector<gui::XbpStatic*>& 
         case 2:
             oDlg->BtnCancel->setCaption(llr("IC_ZURUECK_TN"));
             oDlg->BtnCancel->activate = [oDlg](const Value&, const Value&, XbpWindow*) {
-                if (LabelWizard* w = openLabelWizard(); w && w->oDlg == oDlg) {
+                if (LabelWizard* w = shownLabelWizard(); w && w->oDlg == oDlg) {
                     PEA_Seite(oDlg, w->nSeite, w->aSeiten, -1);
                     focusShown(oDlg);
                 }
@@ -520,7 +520,7 @@ void PrEtiDru(XbpWindow* owner) {
     bNew->activate = [d, tpl](const Value&, const Value&, XbpWindow*) { DVN1g(d, tpl, true); };
     bCopy->activate = [d, tpl](const Value&, const Value&, XbpWindow*) { DVN1g(d, tpl, false); };
     bDesign->activate = [d](const Value&, const Value&, XbpWindow*) {
-        LabelWizard* wz = openLabelWizard();
+        LabelWizard* wz = shownLabelWizard();
         if (!wz) return;
         dbe::DBSELECTAREA(d->BZ);
         std::string beschr;
@@ -626,7 +626,7 @@ void PrEtiDru(XbpWindow* owner) {
 
     w->aSeiten = {p1, p2, p3, p4};
     d->BtnOK->activate = [d](const Value&, const Value&, XbpWindow*) {
-        LabelWizard* wz = openLabelWizard();
+        LabelWizard* wz = shownLabelWizard();
         if (!wz || wz->oDlg != d) return;
         const bool last = PEA_Seite(d, wz->nSeite, wz->aSeiten, 1, wz->aDatenFelder, wz->aOperator);
         if (last) PEA_Druck(d, wz->aSeiten, wz->aDatenFelder, wz->aLnk, wz->aOperator);

@@ -44,7 +44,7 @@ struct LabelWizard {
 // Opens the wizard over the subject dialog; returns once it is shown.
 void PrEtiDru(gui::XbpWindow* owner);
 // The wizard open now, nullptr when none.
-LabelWizard* openLabelWizard();
+LabelWizard* shownLabelWizard();
 
 bool PEA_use(bool lOpen, int& nIN, int& nUD, int& nBZ);
 // One page forward (nRichtung 1) or back; true only for forward on the last page.

@@ -12,6 +12,7 @@
 #include "tables/access.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 
 namespace pyx::subjects {
 
@@ -19,7 +20,7 @@ using namespace pyx::gui;
 
 namespace {
 
-PrjBuRechte* gOpen = nullptr;
+Shown<PrjBuRechte> gShown;
 constexpr Size kRightsClient{449, 350};
 
 using gui::withFont;
@@ -34,7 +35,7 @@ GroupSet subjectSet(int area) {
 
 }  // namespace
 
-PrjBuRechte* openRightsDialog() { return gOpen; }
+PrjBuRechte* shownRightsDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -211,7 +212,7 @@ void PrjBuRe(XbpWindow* owner, const std::string& title, bool koperl, GroupChoic
     SetAppFocus(d.BuchberLB);
     d.BtnOK->disable();
     if (!koperl) d.BtnCancel->hide();
-    gOpen = &d;
+    gShown.set(&d);
 
     runModal(10, [&d](ModalEvent& ev) {
         if (ev.closes(&d) || ev.is(xbeP_Quit) || ev.isKey(xbeK_ESC)) return false;
@@ -219,7 +220,7 @@ void PrjBuRe(XbpWindow* owner, const std::string& title, bool koperl, GroupChoic
         if (ev.isKeyboard()) PressFocusedButton(&d, ev.key());
         return true;
     });
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();
     if (focusBefore && isLive(focusBefore)) SetAppFocus(focusBefore);

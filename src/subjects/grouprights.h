@@ -58,6 +58,6 @@ void PrjBuReKop(PrjBuRechte* oDlg);
 void PrjBuReMove(PrjBuRechte* oDlg, bool toMay);
 
 // The dialog while it is open (nullptr otherwise), for the tests.
-PrjBuRechte* openRightsDialog();
+PrjBuRechte* shownRightsDialog();
 
 }  // namespace pyx::subjects

@@ -22,6 +22,7 @@
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 
 namespace pyx::subjects {
 
@@ -29,7 +30,7 @@ using namespace pyx::gui;
 
 namespace {
 
-PrjStat_aendern* gOpen = nullptr;
+Shown<PrjStat_aendern> gShown;
 constexpr Size kStatusClient{441, 230};
 
 using gui::withFont;
@@ -46,7 +47,7 @@ void markChanged(PrjStat_aendern* d) {
 
 }  // namespace
 
-PrjStat_aendern* openStatusDialog() { return gOpen; }
+PrjStat_aendern* shownStatusDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -232,10 +233,10 @@ void PrjStatAe(ProjektSD* oForm) {
     d.BtnOK->disable();
     d.lGeaendert = false;
     d.InfoMLE->setData(xb::Value(llr("BZSTINHMLE")));
-    gOpen = &d;
+    gShown.set(&d);
 
     runModal(10, [&d](ModalEvent& ev) { return !ev.closes(&d) && !ev.is(xbeP_Quit); });
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();
     if (focusBefore && isLive(focusBefore)) SetAppFocus(focusBefore);

@@ -55,6 +55,6 @@ public:
 void StatAend(PrjStat_aendern* oDlg);
 
 // The dialog while it is open (nullptr otherwise), for the tests.
-PrjStat_aendern* openStatusDialog();
+PrjStat_aendern* shownStatusDialog();
 
 }  // namespace pyx::subjects

@@ -17,6 +17,7 @@
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/usersearch.h"
 
 namespace pyx::subjects {
@@ -25,7 +26,7 @@ using namespace pyx::gui;
 
 namespace {
 
-PrjStr_copy* gOpen = nullptr;
+Shown<PrjStr_copy> gShown;
 constexpr Size kCopyClient{526, 328};
 
 using gui::withFont;
@@ -39,7 +40,7 @@ std::string fieldOf(int area, const char* f) {
 
 }  // namespace
 
-PrjStr_copy* openCopyDialog() { return gOpen; }
+PrjStr_copy* shownCopyDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -273,7 +274,7 @@ void ProjStruKop(ProjektSD* oForm) {
     d.setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(cb);
     d.InfoMLE->setData(xb::Value(llr("BZINHMLE")));
-    gOpen = &d;
+    gShown.set(&d);
 
     runModal(10, [&d](ModalEvent& ev) {
         if (ev.closes(&d) || ev.is(xbeP_Quit)) return false;
@@ -284,7 +285,7 @@ void ProjStruKop(ProjektSD* oForm) {
             PressFocusedButton(&d, ev.key());
         return true;
     });
-    gOpen = nullptr;
+    gShown.clear();
     if (auto* t = cb->fillThread()) t->synchronize();
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();

@@ -72,6 +72,6 @@ std::string Betrgeaend(PrjStr_copy* oDlg, DbComboBox* oBox, int BZ_, int UD_, co
 void Pk_GrpGewaehlt(PrjStr_copy* oDlg, const std::string& titel);
 
 // The dialog while it is open (nullptr otherwise), for the tests.
-PrjStr_copy* openCopyDialog();
+PrjStr_copy* shownCopyDialog();
 
 }  // namespace pyx::subjects

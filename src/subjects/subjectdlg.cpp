@@ -30,6 +30,7 @@
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
+#include "ui/shown.h"
 #include "users/usertree.h"
 #include "ui/gradbar.h"
 #include "ui/tabpgctrl.h"
@@ -41,7 +42,7 @@ using namespace pyx::gui;
 
 namespace {
 
-ProjektSD* gOpen = nullptr;
+Shown<ProjektSD> gShown;
 
 Callback action(std::function<void()> f) {
     return [f = std::move(f)](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
@@ -307,15 +308,12 @@ void fillLists(ProjektSD* d) {
 
 }  // namespace
 
-ProjektSD* openSubjectDialog() { return gOpen; }
+ProjektSD* shownSubjectDialog() { return gShown.get(); }
 
 // ---- 9.102: the dialog ----------------------------------------------------------------------
 
 void ProjSDDlg() {
-    if (gOpen) {
-        gOpen->toFront();
-        return;
-    }
+    if (gShown.toFront()) return;
     XbpWindow* focusBefore = SetAppFocus();
     const int areaBefore = dbe::SELECT();
     if (dbe::SELECT("BZ") == 0) {
@@ -378,7 +376,7 @@ void ProjSDDlg() {
     d->SpeicherBtnID = kBtnSave;
     applyRights(d);
     fillLists(d);
-    gOpen = d;
+    gShown.set(d);
     d->Status->setCaption(" " + st.cOrd2);
     d->setTitle(llr("BZSTAMMD_FT"));
 
@@ -434,7 +432,7 @@ void ProjSDDlg() {
             }
             return st.PrjVwEndlos && !ev.is(xbeP_Quit);
         });
-    gOpen = nullptr;
+    gShown.clear();
     dbe::DBSELECTAREA(d->QVD9999);
     dbe::ordSetFocus(orderBefore);
     d->setModalState(XBP_DISP_MODELESS);

@@ -39,6 +39,6 @@ void PRJABBRECHEN(ProjektSD* oDlg);
 void PrjLoeschen(ProjektSD* oDlg);
 
 // The dialog while it is open (nullptr otherwise), for the tests.
-ProjektSD* openSubjectDialog();
+ProjektSD* shownSubjectDialog();
 
 }  // namespace pyx::subjects

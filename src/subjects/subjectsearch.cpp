@@ -13,6 +13,7 @@
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/subjectsel.h"
 
 namespace pyx::subjects {
@@ -21,7 +22,7 @@ using namespace pyx::gui;
 
 namespace {
 
-ProjektSu* gOpen = nullptr;
+Shown<ProjektSu> gShown;
 
 constexpr Size kSearchClient{428, 363};
 
@@ -52,7 +53,7 @@ std::string fieldText(int area, const char* f) {
 
 }  // namespace
 
-ProjektSu* openSearchDialog() { return gOpen; }
+ProjektSu* shownSearchDialog() { return gShown.get(); }
 
 namespace layout {
 
@@ -245,7 +246,7 @@ bool ProjSuDlg(XbpWindow* oParent, const xb::Value& cTitle, std::string*, std::s
     d.BtnOK->disable();
     d.setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(d.SuchTxt);
-    gOpen = &d;
+    gShown.set(&d);
 
     runModal(10, [&d](ModalEvent& ev) {
         if (ev.closes(&d)) return false;
@@ -260,7 +261,7 @@ bool ProjSuDlg(XbpWindow* oParent, const xb::Value& cTitle, std::string*, std::s
         }
         return true;
     });
-    gOpen = nullptr;
+    gShown.clear();
     const bool found = d.lGefunden;
     d.setModalState(XBP_DISP_MODELESS);
     d.destroy();

@@ -47,6 +47,6 @@ public:
 bool ProjSuche(ProjektSu* oMod, bool lGefunden, const xb::Value& lMitStatusChk = {});
 
 // The search dialog while it is open (nullptr otherwise), for the tests.
-ProjektSu* openSearchDialog();
+ProjektSu* shownSearchDialog();
 
 }  // namespace pyx::subjects

@@ -29,6 +29,7 @@
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/validators.h"
 #include "users/lookups.h"
 #include "users/selection.h"
@@ -41,7 +42,7 @@ using namespace gui;
 
 namespace {
 
-StdZettBe* gDlg = nullptr;
+OwnedShown<StdZettBe> gShown;
 
 bool publicTrue(const char* name) {
     xb::Value v;
@@ -85,7 +86,7 @@ StdZettBe& StdZettBe::create(XbpWindow* parent, XbpWindow* owner, std::optional<
 
 std::string StdZettBe::subjectText() const { return Betreff ? Betreff->editBuffer() : std::string(); }
 
-StdZettBe* openTimesheetEntry() { return gDlg && !gDlg->ended ? gDlg : nullptr; }
+StdZettBe* shownTimesheetEntry() { return gShown && !gShown->ended ? gShown.get() : nullptr; }
 
 xb::Date stzWeekdayDate(int weekday, xb::Date today) {
     xb::Date d = xb::addDays(montag(today), weekday);
@@ -288,7 +289,7 @@ bool Stz1gSave(StdZettBe* d) {
 // ---- Opening ----------------------------------------------------------------------------------
 
 void StdZett1g(StundenZettel* w, XbpBrowse* oBrowse, int BZ_, int UD_, int nMode) {
-    if (!w || w->closed || openTimesheetEntry()) return;
+    if (!w || w->closed || shownTimesheetEntry()) return;
     const bool ErfErl = app::zErlaubt(42, 2, xb::Value(false));
     const bool dateRight = app::zErlaubt(8, 2, xb::Value(false));
 
@@ -334,9 +335,9 @@ void StdZett1g(StundenZettel* w, XbpBrowse* oBrowse, int BZ_, int UD_, int nMode
         users::PrjSuchM(users::PS_NR, xb::Value(subjectNr), true);
     dbe::DBSELECTAREA(prev);
 
-    delete gDlg;
-    gDlg = new StdZettBe(AppDesktop(), w, std::nullopt, std::nullopt, {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}});
-    StdZettBe* d = gDlg;
+    gShown.deleteLast();
+    StdZettBe* d = gShown.set(
+        new StdZettBe(AppDesktop(), w, std::nullopt, std::nullopt, {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}));
     d->aInh = a;
     d->UNr = UNr;
     d->lNeu = lNeu;

@@ -98,7 +98,7 @@ public:
 // of the window) and returns once it is shown.
 void StdZett1g(StundenZettel* oDlg, gui::XbpBrowse* oBrowse, int BZ_, int UD_, int nMode);
 // The dialog while it is open (nullptr otherwise).
-StdZettBe* openTimesheetEntry();
+StdZettBe* shownTimesheetEntry();
 void ST1_TA(StdZettBe* oDlg, int nKey);
 // The employee search; true when at least one employee was chosen.
 bool StzUsrW(StdZettBe* oDlg, int UD_, int& nUsrMng, std::string& cUsrK, double& UNr);

@@ -26,6 +26,7 @@
 #include "ui/gradbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {
@@ -34,7 +35,7 @@ using namespace gui;
 
 namespace {
 
-StundenZettel* gWin = nullptr;
+Shown<StundenZettel> gShown;
 
 constexpr ListSettings kKept{"u_STZ_Pos", "u_STZ_Gr", "u_STZ_SpBr"};
 
@@ -54,7 +55,7 @@ std::vector<int> savedWidths() {
 }  // namespace
 
 StundenZettel::~StundenZettel() {
-    if (gWin == this) gWin = nullptr;
+    gShown.clearIf(this);
 }
 
 StundenZettel& StundenZettel::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
@@ -68,7 +69,7 @@ StundenZettel& StundenZettel::create(XbpWindow* parent, XbpWindow* owner, std::o
     return *this;
 }
 
-StundenZettel* openTimesheet() { return gWin && !gWin->closed ? gWin : nullptr; }
+StundenZettel* shownTimesheet() { return gShown && !gShown->closed ? gShown.get() : nullptr; }
 
 void stzRefresh(StundenZettel* w, bool toLast) {
     if (!w) return;
@@ -115,7 +116,7 @@ void StzEnde(StundenZettel* w) {
     }
     w->closed = true;
     endListWindow(w, w->oBrowse, kKept, [w] { ZBu_use(false, w->UD_, w->BZ_, w->ZE_); }, w->oFocAlt, w->nAktBer);
-    if (gWin == w) gWin = nullptr;
+    gShown.clearIf(w);
     retire(w);
 }
 
@@ -288,7 +289,7 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
     b->forceStable();
     SetAppFocus(b);
     app::setHelpTopic(w, "buchennachtraegl.htm#stundenzettel");
-    gWin = w;
+    gShown.set(w);
     return w;
 }
 

@@ -39,7 +39,7 @@ public:
 // the tables could not be opened).
 StundenZettel* StdZettel(gui::XbpWindow* oParent);
 // The window while it is open (nullptr otherwise).
-StundenZettel* openTimesheet();
+StundenZettel* shownTimesheet();
 // Deletes the current line after the question (the empty element: nothing).
 void STZ_del(StundenZettel* oDlg);
 // The close handler: with lines left asks whether to discard them; stores

@@ -24,6 +24,7 @@
 #include "ui/anchored.h"
 #include "ui/gradbar.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/vykbrowse.h"
 #include "users/groupdelete.h"
 #include "users/password.h"
@@ -39,7 +40,7 @@ constexpr int kBitmapOk = 78;
 constexpr int kBitmapEsc = 79;
 constexpr int kBitmapCorner = 67;
 
-Benutzergruppen* gOpen = nullptr;
+Shown<Benutzergruppen> gShown;
 
 xb::Array& rowsOf(const xb::Value& a) { return *a.arr(); }
 
@@ -207,7 +208,7 @@ void closeDialog(Benutzergruppen* d) {
     XbpWindow* focus = d->focusBefore;
     const int area = d->areaBefore;
     DlgEnde(d, focus, area);
-    if (gOpen == d) gOpen = nullptr;
+    gShown.clearIf(d);
     // The object goes once the close event's handling has returned.
     postToGuiThread([d] { delete d; });
 }
@@ -247,7 +248,7 @@ int rowOfFirstLetter(const xb::Array& rows, char c) {
     return 0;
 }
 
-Benutzergruppen* openGroupsDialog() { return gOpen; }
+Benutzergruppen* shownGroupsDialog() { return gShown.get(); }
 
 // ---- Layout -------------------------------------------------------------------------------
 namespace layout {
@@ -290,7 +291,7 @@ Benutzergruppen::Benutzergruppen(XbpWindow* parent, XbpWindow* owner, std::optio
 
 Benutzergruppen::~Benutzergruppen() {
     delete Symbolleiste;
-    if (gOpen == this) gOpen = nullptr;
+    gShown.clearIf(this);
 }
 
 Benutzergruppen& Benutzergruppen::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
@@ -308,10 +309,7 @@ void Gruppen() {
         app::showRefusal(llr("GRPRECHT_I"));
         return;
     }
-    if (gOpen) {
-        gOpen->toFront();
-        return;
-    }
+    if (gShown.toFront()) return;
     XbpWindow* focusBefore = SetAppFocus();
     const int areaBefore = dbe::SELECT();
     // The load opens GR and leaves it open: that one area serves the load,
@@ -420,7 +418,7 @@ void Gruppen() {
     d->Symbolleiste->disable(kGrpSave);
     d->VykStddDlg::SymbolLeiste = d->Symbolleiste;
 
-    gOpen = d;
+    gShown.set(d);
     d->setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(d->browse);
     app::setHelpTopic(d, "ben_grupp.htm");

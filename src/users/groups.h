@@ -103,7 +103,7 @@ int rowOfFirstLetter(const xb::Array& rows, char c);
 
 // The dialog while it is open (nullptr when none): for the tests and the
 // screenshots.
-Benutzergruppen* openGroupsDialog();
+Benutzergruppen* shownGroupsDialog();
 
 // Registers Gruppen and KwAendern in place of the main menu's default
 // entries (the folder's one call for the groups, password and work places).

@@ -17,6 +17,7 @@
 #include "tables/globals.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/lookups.h"
 #include "users/selection.h"
 
@@ -27,7 +28,7 @@ using namespace pyx::gui;
 namespace {
 
 constexpr Size kClient{358, 223};
-layout::KwForm* gOpen = nullptr;
+Shown<layout::KwForm> gShown;
 
 using gui::withFont;
 
@@ -79,7 +80,7 @@ std::string passwordStatusLine() {
     return s;
 }
 
-layout::KwForm* openPasswordDialog() { return gOpen; }
+layout::KwForm* shownPasswordDialog() { return gShown.get(); }
 
 // ---- Layout ---------------------------------------------------------------------------------
 namespace layout {
@@ -227,7 +228,7 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
     dlg.BtnOK->disable();
     SetAppFocus(dlg.SupvKw);
     app::setHelpTopic(&dlg, "kennworteing.htm");
-    gOpen = &dlg;
+    gShown.set(&dlg);
 
     // Each event goes through the program's own dispatch, its key handlers
     // included, not only to its target.
@@ -239,11 +240,11 @@ void runPasswordDialog(XbpWindow* oParent, bool lOtherUser, int UD_, const std::
         if (ev.isKey(xbeK_ESC) && obj && isLive(obj) && obj != &dlg && parentDialog(obj) == &dlg) {
             PostAppEvent(xbeP_Close, {}, {}, &dlg);
         }
-        if (n == xbeP_Close) gOpen = nullptr;
+        if (n == xbeP_Close) gShown.clear();
         app::dispatchEvent(n, ev.mp1, ev.mp2, obj);
         return n != xbeP_Close;
     });
-    gOpen = nullptr;
+    gShown.clear();
     if (dlg.getModalState() == XBP_DISP_APPMODAL) dlg.setModalState(XBP_DISP_MODELESS);
     dlg.destroy();
     if (focusBefore && isLive(focusBefore)) SetAppFocus(focusBefore);

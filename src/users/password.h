@@ -79,7 +79,7 @@ const char* passwordRuleKey(int rule);
 std::string passwordStatusLine();
 
 // The dialog while it runs (nullptr when none): for the tests.
-layout::KwForm* openPasswordDialog();
+layout::KwForm* shownPasswordDialog();
 
 // Registers KwAendern in place of the main menu's default entry.
 void registerPasswordFunctions();

@@ -664,11 +664,11 @@ void UserSDDlgEnd(SDUserForm* d, bool lStorePos) {
 }
 
 void endAllUserForms() {
-    std::vector<SDUserForm*> forms = openUserForms();
+    std::vector<SDUserForm*> forms = shownUserForms();
     for (SDUserForm* d : forms) UserSDDlgEnd(d, false);
 }
 
-std::vector<SDUserForm*> openUserForms() {
+std::vector<SDUserForm*> shownUserForms() {
     std::vector<SDUserForm*> r;
     for (auto& p : running())
         if (p->st && p->st->oDlg && !p->st->ended) r.push_back(p->st->oDlg.get());

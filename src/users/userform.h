@@ -195,7 +195,7 @@ void registerUserForm();
 // Ends every open form (the program's end).
 void endAllUserForms();
 // The forms open now, oldest first (for the tests and the screenshots).
-std::vector<SDUserForm*> openUserForms();
+std::vector<SDUserForm*> shownUserForms();
 
 // Showing and moving (the user table selected).
 void UsrZeigen(SDUserForm* oDlg);

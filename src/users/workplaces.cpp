@@ -21,6 +21,7 @@
 #include "tables/catalogue.h"
 #include "tables/groups.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 
 namespace pyx::users {
 
@@ -29,7 +30,7 @@ using namespace pyx::gui;
 namespace {
 
 constexpr Size kClient{462, 225};
-ArbPlaBer* gOpen = nullptr;
+Shown<ArbPlaBer> gShown;
 
 using gui::withFont;
 
@@ -137,7 +138,7 @@ bool savePermittedWorkplaces(const std::vector<std::string>& permittedNames, con
     return ok;
 }
 
-ArbPlaBer* openWorkplacesDialog() { return gOpen; }
+ArbPlaBer* shownWorkplacesDialog() { return gShown.get(); }
 
 // ---- Layout ----------------------------------------------------------------------------------
 namespace layout {
@@ -231,14 +232,14 @@ void APRAend(XbpWindow* oParent, int UD_) {
     d->close = [d, nPC, nUW, oFocAlt, UD_](const xb::Value&, const xb::Value&, XbpWindow*) {
         closeTables(nPC, nUW);
         DlgEnde(d, oFocAlt, UD_);
-        if (gOpen == d) gOpen = nullptr;
+        gShown.clearIf(d);
         postToGuiThread([d] { delete d; });
     };
 
     const Point pos = oParent ? ZENTRPOS(d, oParent) : ZENTRPOS(d, AppDesktop());
     d->create(nullptr, nullptr, pos);
     d->setModalState(XBP_DISP_APPMODAL);
-    gOpen = d;
+    gShown.set(d);
 
     std::vector<std::string> permitted, other;
     workplaceLists(cUCod, nPC, nUW, permitted, other);

@@ -65,6 +65,6 @@ bool savePermittedWorkplaces(const std::vector<std::string>& permittedNames, con
                              int nUW);
 
 // The dialog while it is open (nullptr when none): for tests and screenshots.
-ArbPlaBer* openWorkplacesDialog();
+ArbPlaBer* shownWorkplacesDialog();
 
 }  // namespace pyx::users

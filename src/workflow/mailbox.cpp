@@ -22,6 +22,7 @@
 #include "ui/datesle.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/tabpgctrl.h"
 #include "ui/vykbrowse.h"
 #include "workflow/context.h"
@@ -36,7 +37,7 @@ using xb::Value;
 
 namespace {
 
-Postfach* gLast = nullptr;
+Shown<Postfach> gLast;
 constexpr const char* kBoxes = "RSA";
 
 std::vector<int> widthsOf(const char* name) {
@@ -211,7 +212,7 @@ Postfach::Postfach(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos
 }
 
 Postfach::~Postfach() {
-    if (gLast == this) gLast = nullptr;
+    gLast.clearIf(this);
 }
 
 Postfach& Postfach::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
@@ -233,7 +234,7 @@ int Postfach::activeTab() const { return oTPgGrp ? oTPgGrp->nActivTabPg : 1; }
 
 XbpBrowse* Postfach::browse(int nTab) const { return nTab == 1 ? oBrowse1 : nTab == 2 ? oBrowse2 : oBrowse3; }
 
-Postfach* lastMailbox() { return gLast; }
+Postfach* lastMailbox() { return gLast.get(); }
 
 // ---- Tabs, filters, search ----------------------------------------------------------------
 
@@ -338,7 +339,7 @@ void closeMailbox(Postfach* d) {
     if (d->oWFL->NA_ > 0 && !dbe::ALIAS(d->oWFL->NA_).empty()) dbe::workspace().area(d->oWFL->NA_).clearRelations();
     d->oWFL->close();
     d->oWFL.reset();
-    if (gLast == d) gLast = nullptr;
+    gLast.clearIf(d);
     DlgEnde(d, d->oFocAlt && isLive(d->oFocAlt) ? d->oFocAlt : nullptr, d->nAktBer);
     postToGuiThread([d] { delete d; });
 }
@@ -361,7 +362,7 @@ bool PostDlg() {
     dbe::DBSELECTAREA(wfl->NA_);
 
     auto* d = new Postfach(AppDesktop(), SetAppWindow(), {}, Size{800, 400});
-    gLast = d;
+    gLast.set(d);
     d->oWFL = std::move(wfl);
     d->oFocAlt = focus;
     d->nAktBer = area;

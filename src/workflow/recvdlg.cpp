@@ -68,7 +68,7 @@ std::string rtrimmed(const Value& v) { return xb::rtrim(v.isText() ? v.str() : s
 bool closeDialog(AntragEmpfang* d, bool storePlace, bool ask = false) {
     if (!d->lRunDlg) return true;
     std::vector<Senden*> replies;
-    for (Senden* s : openSendDialogs())
+    for (Senden* s : shownSendDialogs())
         if (s->oOwner == d && !s->ended) replies.push_back(s);
     // A reply sent after this dialog is gone records no decision: it goes too.
     if (ask && !replies.empty() && !JA(d, d->getTitle(), llr("WFLANTWOFFEN_I"))) {
@@ -180,7 +180,7 @@ AntragEmpfang& AntragEmpfang::create(XbpWindow* parent, XbpWindow* owner, std::o
     return *this;
 }
 
-AntragEmpfang* openReceiveDialog() { return openDialogs().empty() ? nullptr : openDialogs().back(); }
+AntragEmpfang* shownReceiveDialog() { return openDialogs().empty() ? nullptr : openDialogs().back(); }
 void quitReceiveDialogs() {
     for (AntragEmpfang* d : openDialogs()) d->quitAsked = true;
 }

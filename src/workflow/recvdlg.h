@@ -78,7 +78,7 @@ void WFLANTWORTEN(AntragEmpfang* dlg, Workflow& wfl);
 std::string decisionTitle(const char* key, Workflow& wfl);
 
 // The receive dialog open last (innermost), nullptr when none.
-AntragEmpfang* openReceiveDialog();
+AntragEmpfang* shownReceiveDialog();
 // Asks every open receive dialog to end as on the application's quit (its
 // place not stored); each does so when its loop turns next, in the tables of
 // its own thread. GUI thread.

@@ -157,7 +157,7 @@ void workflowDialogKeys(XbpDialog* d, std::vector<XbpPushButton*> buttons) {
     };
 }
 
-std::vector<Senden*> openSendDialogs() { return openList(); }
+std::vector<Senden*> shownSendDialogs() { return openList(); }
 
 // ---- Opening -----------------------------------------------------------------------------
 

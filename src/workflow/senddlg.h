@@ -90,6 +90,6 @@ void endSend(Senden* oDlg, bool sent);
 void workflowDialogKeys(gui::XbpDialog* d, std::vector<gui::XbpPushButton*> buttons);
 
 // The send dialogs now open, oldest first (tests, the receive dialog).
-std::vector<Senden*> openSendDialogs();
+std::vector<Senden*> shownSendDialogs();
 
 }  // namespace pyx::workflow

@@ -75,7 +75,7 @@ TEST_F(OptionsDialogTest, TheRadioPairAloneLeavesOkOffAndCancelRestoresIt) {
     gui::SetAppFocus(d->WFlPruefMinSLE);
     QTest::keyClick(d->WFlPruefMinSLE->widget(), Qt::Key_Return);
     serve(100);
-    EXPECT_NE(admin::openOptionsDialog(), nullptr);  // still open: OK was not pressed
+    EXPECT_NE(admin::shownOptionsDialog(), nullptr);  // still open: OK was not pressed
     cancel(d);
     EXPECT_FALSE(xz_WfInf2Vg);
     EXPECT_EQ(fileBytes("QVX.DBF"), before);
@@ -116,7 +116,7 @@ TEST_F(OptionsDialogTest, TheNightBoxFillsItsDefaultTimes) {
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, llr("OPNACHMI_FT"));
     EXPECT_EQ(gui::SetAppFocus(), d->vonZeit);
-    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    EXPECT_NE(admin::shownOptionsDialog(), nullptr);
     cancel(d);
     EXPECT_EQ(xz_BEndZVT, "");
 }
@@ -158,7 +158,7 @@ TEST_F(OptionsDialogTest, OkSavesTheChangesAndReopeningShowsThem) {
         dbe::DBCLOSEALL();
     }).join();
     ok(d);
-    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_TRUE(serve(300, [] { return admin::shownOptionsDialog() == nullptr; }));
     EXPECT_TRUE(boxes.seen.empty()) << boxes.seen[0].text;
     EXPECT_EQ(nvText("DtFormat"), "dd.mm.yy");
     EXPECT_EQ(nvText("WfAnIDs"), "SUPV,AB12");
@@ -187,7 +187,7 @@ TEST_F(OptionsDialogTest, WithoutRightsOkSavesOnlyThePollInterval) {
     type(d->WFlPruefMinSLE, "12,5");
     leave(d->WFlPruefMinSLE, d->BtnCancel);
     ok(d);
-    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_TRUE(serve(300, [] { return admin::shownOptionsDialog() == nullptr; }));
     xb::Value v;
     ASSERT_TRUE(xb::getPublic("uZ_WFlPruefMin", v));
     EXPECT_EQ(v.num(), 12.5);
@@ -199,7 +199,7 @@ TEST_F(OptionsDialogTest, WithoutTheRecordTheDialogDoesNotOpenAndSaysWhy) {
     std::filesystem::remove(dir + "QVX.DBF");
     app::SysPar();
     serve(100, [this] { return !boxes.seen.empty(); });
-    EXPECT_EQ(admin::openOptionsDialog(), nullptr);
+    EXPECT_EQ(admin::shownOptionsDialog(), nullptr);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, llr("OPNVFEHLT_I"));
 }
@@ -229,7 +229,7 @@ TEST_F(OptionsDialogTest, StatusListEditedThroughItsButtons) {
     EXPECT_EQ(LBoxInh(d->StatusLB), (std::vector<std::string>{"in Arbeit", xb::T("geprüft"), "fertig"}));
     // The booking ban moved up one place with "fertig" still shown.
     ok(d);
-    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_TRUE(serve(300, [] { return admin::shownOptionsDialog() == nullptr; }));
     EXPECT_TRUE(boxes.seen.empty()) << boxes.seen[0].text;
     EXPECT_EQ(nv().at("PRJBVS").num(), 3);
     EXPECT_EQ(nv().at("PRJARS").num(), 3);
@@ -267,13 +267,13 @@ TEST_F(OptionsDialogTest, ARefusedDateFormatKeepsTheDialogOpenTheCorrectedOneIsS
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, llr("DATNOK") + " dd.mm.yy, mm-dd-yy, yy/mm/dd ...");
     EXPECT_EQ(boxes.seen[0].title, d->getTitle());
-    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    EXPECT_NE(admin::shownOptionsDialog(), nullptr);
     EXPECT_EQ(nvText("DtFormat"), "dd.mm.yy");
     type(d->Dtformat, "dd. mm. yy");
     click(d->NachtArbChB);  // off
     EXPECT_FALSE(d->vonZeit->isEnabled());
     ok(d);
-    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_TRUE(serve(300, [] { return admin::shownOptionsDialog() == nullptr; }));
     EXPECT_EQ(nvText("DtFormat"), "dd. mm. yy");
     EXPECT_EQ(nvText("BEndZVT"), "");
     EXPECT_EQ(xz_BEndZVT, "");
@@ -307,7 +307,7 @@ TEST_F(OptionsDialogTest, ALockedRecordKeepsTheDialogOpenAndWritesNothing) {
     EXPECT_NE(screen.boxes[0].title.find("(R)"), std::string::npos);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_NE(boxes.seen[0].text.find(llr("OPNVGESP_I")), std::string::npos);
-    EXPECT_NE(admin::openOptionsDialog(), nullptr);
+    EXPECT_NE(admin::shownOptionsDialog(), nullptr);
     holder.release();
     EXPECT_EQ(fileBytes("QVX.DBF"), before);
     cancel(d);
@@ -382,7 +382,7 @@ TEST_F(OptionsDialogTest, AFailedStoreOfTheStatusListPutsTheRecordBack) {
     EXPECT_NE(said.find(llr("OPININICHT_I")), std::string::npos) << said;
     EXPECT_NE(said.find(llr("OPNVZURUECK_I")), std::string::npos) << said;
     EXPECT_EQ(said.find(llr("OPNVGESPEI_I")), std::string::npos) << said;
-    ASSERT_NE(admin::openOptionsDialog(), nullptr);
+    ASSERT_NE(admin::shownOptionsDialog(), nullptr);
     const auto nvAfter = nv();
     for (const auto& [f, v] : nvBefore) EXPECT_EQ(xb::toText(nvAfter.at(f)), xb::toText(v)) << f;
     EXPECT_EQ(ini(), text);
@@ -390,7 +390,7 @@ TEST_F(OptionsDialogTest, AFailedStoreOfTheStatusListPutsTheRecordBack) {
     EXPECT_EQ(LBoxInh(d->StatusLB), edited);
 
     ok(d);
-    EXPECT_TRUE(serve(300, [] { return admin::openOptionsDialog() == nullptr; }));
+    EXPECT_TRUE(serve(300, [] { return admin::shownOptionsDialog() == nullptr; }));
     ASSERT_EQ(boxes.seen.size(), 1u) << boxes.seen.back().text;
     EXPECT_EQ(nv().at("PRJBVS").num(), 2);  // "fertig", now second
     EXPECT_EQ(nv().at("PRJARS").num(), 2);

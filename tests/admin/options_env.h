@@ -145,9 +145,9 @@ protected:
     }
 
     void TearDown() override {
-        if (admin::Optionen* d = admin::openOptionsDialog()) {
+        if (admin::Optionen* d = admin::shownOptionsDialog()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-            serve(100, [] { return admin::openOptionsDialog() == nullptr; });
+            serve(100, [] { return admin::shownOptionsDialog() == nullptr; });
         }
         serve(30);
         sttest::Screen::remove();
@@ -172,7 +172,7 @@ protected:
     admin::Optionen* open() {
         app::SysPar();
         serve(50);
-        return admin::openOptionsDialog();
+        return admin::shownOptionsDialog();
     }
     void press(gui::XbpWindow* b) {
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
@@ -198,7 +198,7 @@ protected:
     void ok(admin::Optionen* d) { press(d->BtnOk); }
     void cancel(admin::Optionen* d) {
         press(d->BtnCancel);
-        serve(200, [] { return admin::openOptionsDialog() == nullptr; });
+        serve(200, [] { return admin::shownOptionsDialog() == nullptr; });
     }
 
     std::string fileBytes(const std::string& name) {

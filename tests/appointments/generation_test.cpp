@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         setModalHook<TBuErzeugen>({});
-        if (TBuVortrag* d = openGenerationDialog()) {
+        if (TBuVortrag* d = shownGenerationDialog()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
             gui::test::drain();
         }
@@ -58,7 +58,7 @@ protected:
     TBuVortrag* open() {
         app::TBuVortragen(gui::SetAppWindow());
         gui::test::drain();
-        return openGenerationDialog();
+        return shownGenerationDialog();
     }
     void fill(TBuVortrag* d, const std::string& from, const std::string& to, const std::string& subject) {
         d->Zeitraumvon->setData(xb::Value(from));
@@ -125,7 +125,7 @@ TEST_F(GenerationDialog, FromTheMainMenuTheTitlesShowNoHotKeyMarker) {
     }
     gui::test::drain();
     ASSERT_TRUE(found);
-    TBuVortrag* d = openGenerationDialog();
+    TBuVortrag* d = shownGenerationDialog();
     ASSERT_NE(d, nullptr);
     const std::string shown = HKEXT(llr("TEBUVOFT_I"));
     ASSERT_EQ(shown.find('~'), std::string::npos);
@@ -168,7 +168,7 @@ TEST_F(GenerationDialog, ARunServesWhomTheUserMayHandleAndKeepsTheSettings) {
     EXPECT_TRUE(spans(dbe::SELECT("SE"), 3).empty());
     EXPECT_TRUE(spans(dbe::SELECT("SE"), 4).empty()) << "inactive";
     EXPECT_TRUE(spans(dbe::SELECT("SE"), 0).empty()) << "the system record";
-    EXPECT_EQ(openGenerationDialog(), d) << "the dialog stays for the next run";
+    EXPECT_EQ(shownGenerationDialog(), d) << "the dialog stays for the next run";
     // The settings the next opening shows.
     xb::Value v;
     xb::getPublic("u_WoTg5", v);
@@ -183,7 +183,7 @@ TEST_F(GenerationDialog, ARunServesWhomTheUserMayHandleAndKeepsTheSettings) {
     EXPECT_EQ(v.date(), ymd(2013, 6, 3));
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
     gui::test::drain();
-    EXPECT_EQ(openGenerationDialog(), nullptr);
+    EXPECT_EQ(shownGenerationDialog(), nullptr);
     xb::getPublic("u_TBuVt_Pos", v);
     ASSERT_TRUE(v.isArray());
     EXPECT_TRUE((*v.arr())[0].isNum());
@@ -216,7 +216,7 @@ TEST_F(GenerationDialog, ACriterionThatCannotBeReadIsSaid) {
         EXPECT_EQ(results.size(), r.runs ? 1u : 0u);
         if (r.runs && !results.empty()) EXPECT_EQ(results[0], llr("IC_ESWURDEN") + r.count + " " + llr("TBUERZEUGT"));
         EXPECT_TRUE(spans(dbe::SELECT("SE")).empty());
-        EXPECT_EQ(openGenerationDialog(), d);
+        EXPECT_EQ(shownGenerationDialog(), d);
     }
 }
 

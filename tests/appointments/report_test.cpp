@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override {
         setModalHook<Terminliste>({});
-        while (TerminBuWin* w = openAppointmentWindow()) {
+        while (TerminBuWin* w = shownAppointmentWindow()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
@@ -95,7 +95,7 @@ protected:
     std::vector<std::string> fromWindow(int element, xb::Date from, xb::Date to, const std::string& id = "EMP1") {
         app::TerminBu(id);
         gui::test::drain();
-        TerminBuWin* w = openAppointmentWindow();
+        TerminBuWin* w = shownAppointmentWindow();
         EXPECT_NE(w, nullptr);
         if (!w) return {};
         return preview([&] { w->oSymbLei->Activate(element); }, from, to);
@@ -207,7 +207,7 @@ TEST_F(AppointmentReport, TheWindowsListAndFormPrintItsEmployeeEvenWhenInactive)
     EXPECT_NE(text.find("Zander Karl"), std::string::npos) << "the employee in the title";
     EXPECT_NE(text.find("ANNA " + xb::dtoc(ymd(2013, 6, 20)) + " 10:00"), std::string::npos) << "the last writer";
     EXPECT_TRUE(fs::exists(c_UsrP + "TBL1.LST"));
-    gui::PostAppEvent(gui::xbeP_Close, {}, {}, openAppointmentWindow());
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownAppointmentWindow());
     gui::test::drain();
 
     pdfs = fromWindow(TBU_FORM, ymd(2013, 5, 1), ymd(2013, 5, 31));
@@ -244,7 +244,7 @@ TEST_F(AppointmentReport, CancelInTheProgressBoxStopsAtTheNextRow) {
     }
     app::TerminBu("EMP1");
     gui::test::drain();
-    TerminBuWin* w = openAppointmentWindow();
+    TerminBuWin* w = shownAppointmentWindow();
     ASSERT_NE(w, nullptr);
     setModalHook<Terminliste>([&](Terminliste& d) {
         QCoreApplication::processEvents();

@@ -59,7 +59,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
 
     app::TerminBu("EMP1");
     gui::test::drain();
-    TerminBuWin* w = openAppointmentWindow();
+    TerminBuWin* w = shownAppointmentWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(shoot(w, "window"));
 
@@ -67,7 +67,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
     dbe::DBGOTO(a);
     w->oBrowse->itemSelected({}, {}, w->oBrowse);
     gui::test::drain();
-    TermB1g* d = openAppointmentDialog();
+    TermB1g* d = shownAppointmentDialog();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(shoot(d, "change"));
     TBU1GENDE(d, nullptr);
@@ -101,7 +101,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
     for (const char* v : {"u_WoTg1", "u_WoTg2", "u_WoTg3", "u_WoTg4", "u_WoTg5"}) xb::setPublic(v, xb::Value(true));
     app::TBuVortragen(gui::SetAppWindow());
     gui::test::drain();
-    TBuVortrag* g = openGenerationDialog();
+    TBuVortrag* g = shownGenerationDialog();
     ASSERT_NE(g, nullptr);
     g->Zeitraumvon->setData(xb::Value(xb::dtoc(ymd(2013, 6, 3))));
     g->Zeitraumbis->setData(xb::Value(xb::dtoc(ymd(2013, 6, 14))));

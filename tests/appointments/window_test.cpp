@@ -68,8 +68,8 @@ protected:
         e = appoint(7, ymd(2013, 6, 10), ymd(2013, 6, 10));
     }
     void TearDown() override {
-        if (TermB1g* dlg = openAppointmentDialog()) TBU1GENDE(dlg, nullptr);
-        while (TerminBuWin* w = openAppointmentWindow()) {
+        if (TermB1g* dlg = shownAppointmentDialog()) TBU1GENDE(dlg, nullptr);
+        while (TerminBuWin* w = shownAppointmentWindow()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
@@ -79,7 +79,7 @@ protected:
     TerminBuWin* open(const std::string& id) {
         app::TerminBu(id);
         gui::test::drain();
-        return openAppointmentWindow();
+        return shownAppointmentWindow();
     }
     int64_t current(TerminBuWin* w) { return dbe::workspace().area(w->SE_).recNo(); }
     // The rows the list can reach, first to last.
@@ -114,7 +114,7 @@ protected:
         dbe::DBGOTO(rec);
         w->oBrowse->itemSelected({}, {}, w->oBrowse);
         gui::test::drain();
-        return openAppointmentDialog();
+        return shownAppointmentDialog();
     }
     int64_t a = 0, b = 0, c = 0, d = 0, e = 0;
 };
@@ -268,7 +268,7 @@ TEST_F(AppointmentWindow, DeletingFollowsTheDateRulesAndTheLastOneClosesTheWindo
         gui::test::drain();
         EXPECT_EQ(boxes.seen.size(), 1u);
     }
-    EXPECT_EQ(openAppointmentWindow(), nullptr) << "the user's last appointment closed the window";
+    EXPECT_EQ(shownAppointmentWindow(), nullptr) << "the user's last appointment closed the window";
     EXPECT_TRUE(spans(dbe::SELECT("SE"), 2).empty());
 }
 
@@ -280,7 +280,7 @@ TEST_F(AppointmentWindow, WithoutRightSevenNothingIsAddedOrDeleted) {
     for (int key : {gui::xbeK_INS, gui::xbeK_CTRL_N}) TBU_TA(w, key);
     TBU_BRW_TA(w, w->oBrowse, gui::xbeK_DEL);
     gui::test::drain();
-    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    EXPECT_EQ(shownAppointmentDialog(), nullptr);
     EXPECT_TRUE(boxes.seen.empty());
     EXPECT_EQ(rows(w).size(), 3u);
 }
@@ -290,7 +290,7 @@ TEST_F(AppointmentWindow, ANewAppointmentIsCheckedThenWrittenWithItsStamp) {
     ASSERT_NE(w, nullptr);
     w->oSymbLei->Activate(TBU_NEU);
     gui::test::drain();
-    TermB1g* dlg = openAppointmentDialog();
+    TermB1g* dlg = shownAppointmentDialog();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->vonDt->editBuffer(), xb::dtoc(ymd(2013, 6, 20)));
     EXPECT_EQ(xb::rtrim(dlg->Betreff->editBuffer()), "URLAUB") << "the subject of the list's row";
@@ -307,14 +307,14 @@ TEST_F(AppointmentWindow, ANewAppointmentIsCheckedThenWrittenWithItsStamp) {
         press(dlg->BtnOK);
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].text, qtext(llr("TBUENDDAT_I")));
-        EXPECT_EQ(openAppointmentDialog(), dlg) << "the refusal keeps the dialog";
+        EXPECT_EQ(shownAppointmentDialog(), dlg) << "the refusal keeps the dialog";
         EXPECT_EQ(dlg->vonDt->editBuffer(), xb::dtoc(ymd(2013, 6, 24))) << "and what was typed";
         EXPECT_EQ(spans(dbe::SELECT("SE")).size(), before);
     }
     clock.at(11, 7);
     type(dlg->bisDt, "28.06.2013");
     press(dlg->BtnOK);
-    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    EXPECT_EQ(shownAppointmentDialog(), nullptr);
     const std::vector<Span> all = spans(dbe::SELECT("SE"));
     ASSERT_EQ(all.size(), before + 1);
     EXPECT_EQ(all.back(), (Span{ymd(2013, 6, 24), ymd(2013, 6, 28)}));
@@ -338,7 +338,7 @@ TEST_F(AppointmentWindow, TheSubjectSavedIsTheOneTheFieldNames) {
     press(dlg->BtnOK);
     ASSERT_FALSE(boxes.seen.empty());
     EXPECT_EQ(boxes.seen.back().text, qtext(llr("TBUBETRLE_I")));
-    EXPECT_EQ(openAppointmentDialog(), dlg);
+    EXPECT_EQ(shownAppointmentDialog(), dlg);
 }
 
 TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
@@ -369,7 +369,7 @@ TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
         ASSERT_TRUE(gui::test::activate(dlg));
         EXPECT_FALSE(lockableElsewhere(a)) << "held while the dialog is open";
         close(dlg);
-        EXPECT_EQ(openAppointmentDialog(), nullptr);
+        EXPECT_EQ(shownAppointmentDialog(), nullptr);
         EXPECT_TRUE(lockableElsewhere(a));
     }
     dbe::DBSELECTAREA("SE");
@@ -384,7 +384,7 @@ TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
     type(dlg->bisDt, "12.05.2013");
     focus(dlg->vonDt);
     press(dlg->BtnOK);
-    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    EXPECT_EQ(shownAppointmentDialog(), nullptr);
     EXPECT_TRUE(lockableElsewhere(a));
     dbe::DBSELECTAREA("SE");
     dbe::DBGOTO(a);
@@ -402,7 +402,7 @@ TEST_F(AppointmentWindow, ANewAppointmentThatCannotBeWrittenLeavesNoRecord) {
     ASSERT_NE(w, nullptr);
     w->oSymbLei->Activate(TBU_NEU);
     gui::test::drain();
-    TermB1g* dlg = openAppointmentDialog();
+    TermB1g* dlg = shownAppointmentDialog();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(gui::test::activate(dlg));
     const std::vector<Span> before = spans(dbe::SELECT("SE"));
@@ -427,7 +427,7 @@ TEST_F(AppointmentWindow, ANewAppointmentThatCannotBeWrittenLeavesNoRecord) {
     bool told = false;
     for (const auto& b : boxes.seen) told = told || b.text == qtext(llr("IC_DATNIGESP"));
     EXPECT_TRUE(told);
-    EXPECT_EQ(openAppointmentDialog(), dlg);
+    EXPECT_EQ(shownAppointmentDialog(), dlg);
     EXPECT_EQ(spans(dbe::SELECT("SE")), before);
     // Read back from the file by another process: no row but the old ones.
     const std::string file = seFile();
@@ -441,7 +441,7 @@ TEST_F(AppointmentWindow, ANewAppointmentThatCannotBeWrittenLeavesNoRecord) {
     });
     EXPECT_TRUE(reader.ok());
     press(dlg->BtnOK);
-    EXPECT_EQ(openAppointmentDialog(), nullptr);
+    EXPECT_EQ(shownAppointmentDialog(), nullptr);
     const std::vector<Span> after = spans(dbe::SELECT("SE"));
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.back(), (Span{ymd(2013, 6, 24), ymd(2013, 6, 28)}));
@@ -454,7 +454,7 @@ TEST_F(AppointmentWindow, ARefusedDateShowsTheFieldsNotice) {
     ASSERT_NE(w, nullptr);
     w->oSymbLei->Activate(TBU_NEU);
     gui::test::drain();
-    TermB1g* dlg = openAppointmentDialog();
+    TermB1g* dlg = shownAppointmentDialog();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(gui::test::activate(dlg));
     int notices = 0;
@@ -471,7 +471,7 @@ TEST_F(AppointmentWindow, ARefusedDateShowsTheFieldsNotice) {
     EXPECT_EQ(dlg->vonDt->editBuffer(), xb::dtoc(ymd(2012, 6, 24)));
     const size_t before = spans(dbe::SELECT("SE")).size();
     press(dlg->BtnOK);
-    EXPECT_EQ(openAppointmentDialog(), dlg);
+    EXPECT_EQ(shownAppointmentDialog(), dlg);
     EXPECT_EQ(spans(dbe::SELECT("SE")).size(), before);
 }
 

@@ -408,7 +408,7 @@ TEST_F(Window, RestrictionDialogFromF8) {
     AnwListe* w = open();
     attendance::Anl_TA(w, gui::xbeK_F1 + 7);  // F8
     pump();
-    attendance::WahlEinsch* d = attendance::openRestriction();
+    attendance::WahlEinsch* d = attendance::shownRestriction();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->getTitle(), llr("ANLIEINS_FT"));
     EXPECT_TRUE(d->SLEProjK->isEnabled());
@@ -422,7 +422,7 @@ TEST_F(Window, RestrictionDialogFromF8) {
     EXPECT_TRUE(d->SLEDgNum->isEnabled());
     d->SLEDgNum->setData(Value("1"));
     d->BtnOK->activate({}, {}, d->BtnOK);
-    ASSERT_TRUE(runUntil([] { return attendance::openRestriction() == nullptr; }));
+    ASSERT_TRUE(runUntil([] { return attendance::shownRestriction() == nullptr; }));
     // Only the employer-number field was read.
     EXPECT_EQ(ids(w), (std::vector<std::string>{"ANNA", "DORA"}));
     EXPECT_FALSE(enabled(w, attendance::kBtnRestrict));
@@ -433,7 +433,7 @@ TEST_F(Window, EnterInTheRestrictionFieldRestrictsTheList) {
     AnwListe* w = open();
     attendance::Anl_TA(w, gui::xbeK_F1 + 7);  // F8
     pump();
-    attendance::WahlEinsch* d = attendance::openRestriction();
+    attendance::WahlEinsch* d = attendance::shownRestriction();
     ASSERT_NE(d, nullptr);
     d->RbDgNum->setData(true);
     d->RbDgNum->selected(Value(true), {}, d->RbDgNum);
@@ -441,7 +441,7 @@ TEST_F(Window, EnterInTheRestrictionFieldRestrictsTheList) {
     gui::SetAppFocus(d->SLEDgNum);
     pump();
     QTest::keyClick(d->SLEDgNum->widget(), Qt::Key_Return);
-    ASSERT_TRUE(runUntil([] { return attendance::openRestriction() == nullptr; }));
+    ASSERT_TRUE(runUntil([] { return attendance::shownRestriction() == nullptr; }));
     EXPECT_EQ(ids(w), (std::vector<std::string>{"ANNA", "DORA"}));
 }
 

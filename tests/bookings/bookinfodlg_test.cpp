@@ -26,7 +26,7 @@ using test::ymd;
 
 using test::Script;
 
-BuInfo* dlg() { return openBookingInfoDialog(); }
+BuInfo* dlg() { return shownBookingInfoDialog(); }
 QPlainTextEdit* editor() { return dlg() ? qobject_cast<QPlainTextEdit*>(dlg()->BuInfoTxt->widget()) : nullptr; }
 
 Script::Step paste(std::string text) {
@@ -109,7 +109,7 @@ protected:
                  xb::Value("ZE"));
         EXPECT_EQ(dbe::ALIAS(), "BZ") << "the selected area comes back";
         EXPECT_TRUE(script.done()) << "the dialog closed before the script ended";
-        EXPECT_EQ(openBookingInfoDialog(), nullptr);
+        EXPECT_EQ(shownBookingInfoDialog(), nullptr);
         return stored();
     }
     std::string stored() {
@@ -308,7 +308,7 @@ TEST_F(AktBIChoice, NoBookingShowsNothing) {
     Script s({check([] { ADD_FAILURE() << "no dialog expected"; })});
     AktBI(nullptr);
     EXPECT_FALSE(s.done());
-    EXPECT_EQ(openBookingInfoDialog(), nullptr);
+    EXPECT_EQ(shownBookingInfoDialog(), nullptr);
 }
 
 }  // namespace

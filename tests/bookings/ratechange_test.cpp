@@ -119,7 +119,7 @@ class RateDialog : public RateWalk {
 protected:
     void runDialog(std::vector<std::function<bool()>> steps, xb::Value& values, bool& result) {
         const size_t count = steps.size();
-        test::Script s(std::move(steps), [] { return openRateDialog() && test::Script::noMessageBox(); });
+        test::Script s(std::move(steps), [] { return shownRateDialog() && test::Script::noMessageBox(); });
         onUser("ANNA");
         result = SSAeDlg(nullptr, xb::Value("UD"), values);
         EXPECT_EQ(s.at(), count);
@@ -132,7 +132,7 @@ TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
     std::string shown;
     bool ok = false;
     runDialog({[&] {
-                   ZBuStdSatzDlg* d = openRateDialog();
+                   ZBuStdSatzDlg* d = shownRateDialog();
                    d->StdSatz->setData(xb::Value("12,5"));
                    gui::SetAppFocus(d->vDt);
                    d->StdSatz->handleEvent(gui::xbeP_KillInputFocus, {}, {});
@@ -146,7 +146,7 @@ TEST_F(RateDialog, CommaRateIsFormattedAndAReversedRangeRefused) {
                },
                [&] {
                    EXPECT_EQ(boxes.seen.size(), 1u);
-                   ZBuStdSatzDlg* d = openRateDialog();
+                   ZBuStdSatzDlg* d = shownRateDialog();
                    d->vDt->setData(xb::Value(xb::dtoc(ymd(2024, 6, 5))));
                    QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
                    return true;
@@ -170,7 +170,7 @@ TEST_F(RateDialog, ARateOverAThousandIsTakenBackAsShown) {
         std::string shown;
         bool ok = false;
         runDialog({[&] {
-                      ZBuStdSatzDlg* d = openRateDialog();
+                      ZBuStdSatzDlg* d = shownRateDialog();
                       d->StdSatz->setData(xb::Value(std::string(typed)));
                       gui::SetAppFocus(d->vDt);
                       d->StdSatz->handleEvent(gui::xbeP_KillInputFocus, {}, {});
@@ -195,7 +195,7 @@ TEST_F(RateDialog, EnterConfirmsAndEscCancels) {
         QTimer t;
         t.setInterval(20);
         QObject::connect(&t, &QTimer::timeout, [&] {
-            ZBuStdSatzDlg* d = openRateDialog();
+            ZBuStdSatzDlg* d = shownRateDialog();
             if (!d || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
             if (!sent) {
                 sent = true;
@@ -226,7 +226,7 @@ protected:
         QTimer t;
         t.setInterval(20);
         QObject::connect(&t, &QTimer::timeout, [&] {
-            ZBuStdSatzDlg* d = openRateDialog();
+            ZBuStdSatzDlg* d = shownRateDialog();
             if (confirmed || !d || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
             confirmed = true;
             d->StdSatz->setData(xb::Value(rate));

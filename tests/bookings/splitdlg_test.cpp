@@ -35,8 +35,8 @@ using test::ymd;
 // A message box up pauses the steps (the Boxes answer it).
 using Script = test::BoxPausedScript;
 
-ZeitBuTeilen* split() { return openSplitDialog(); }
-Teilbuchung* part() { return openSplitPartDialog(); }
+ZeitBuTeilen* split() { return shownSplitDialog(); }
+Teilbuchung* part() { return shownSplitPartDialog(); }
 
 Script::Step onSplit(std::function<void(ZeitBuTeilen*)> f) {
     return [f] {

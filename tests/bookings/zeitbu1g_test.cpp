@@ -76,8 +76,8 @@ protected:
         dbe::DBCLOSEALL();
     }
     void TearDown() override {
-        if (ZeitB1g* d = openSingleBookingDialog()) ZBu1gEnde(d, nullptr);
-        if (ZeitBuWin* w = openBookingList()) {
+        if (ZeitB1g* d = shownSingleBookingDialog()) ZBu1gEnde(d, nullptr);
+        if (ZeitBuWin* w = shownBookingList()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
@@ -96,7 +96,7 @@ protected:
         dbe::DBGOTO(rec);
         ZeitBu1g(w, w->oBrowse, mode, w->cUKz, w->ZE_, w->BZ_, w->UD_, w->BI_, w->ZBu1gPos);
         gui::test::drain();
-        return openSingleBookingDialog();
+        return shownSingleBookingDialog();
     }
     int64_t early = 0, late = 0, untimed = 0, onClosed = 0;
 };
@@ -138,7 +138,7 @@ TEST_F(ZBuDialog, OkWaitsForAChangeAndInModeZeroOnlyAnotherSubjectCounts) {
     focus(d->BuInfoTxt);
     EXPECT_EQ(d->bisZ->editBuffer(), "11:00") << "the time validator completes the time";
     press(d->BtnOK);
-    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(shownSingleBookingDialog(), nullptr);
     EXPECT_EQ(zeField(late, "B").substr(0, 6), CODBEZNR(22) + *ZCOD("11:00"));
     EXPECT_FALSE(dbe::workspace().area(w->ZE_).isLocked(late));
     EXPECT_TRUE(w->ZBu1gPos.has_value()) << "the position is remembered";
@@ -159,7 +159,7 @@ TEST_F(ZBuDialog, CorrectingTheTimesOfABookingOnAClosedSubjectKeepsItsSubject) {
     ASSERT_TRUE(d->BtnOK->isEnabled());
     press(d->BtnOK);
     EXPECT_TRUE(boxes.seen.empty()) << (boxes.seen.empty() ? "" : boxes.seen[0].text.toStdString());
-    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(shownSingleBookingDialog(), nullptr);
     EXPECT_EQ(zeField(onClosed, "B").substr(0, 6), CODBEZNR(33) + *ZCOD("11:00"));
 }
 
@@ -196,8 +196,8 @@ TEST_F(ZBuDialog, EnterOnOkCtrlSAndPageDownSaveEscCloses) {
         ASSERT_NE(target, nullptr) << c.name;
         QTest::keyClick(target, c.key, c.mods);
         dispatchAll();
-        EXPECT_EQ(openSingleBookingDialog(), nullptr) << c.name;
-        if (ZeitB1g* still = openSingleBookingDialog()) ZBu1gEnde(still, nullptr);
+        EXPECT_EQ(shownSingleBookingDialog(), nullptr) << c.name;
+        if (ZeitB1g* still = shownSingleBookingDialog()) ZBu1gEnde(still, nullptr);
         EXPECT_EQ(zeField(late, "B").substr(0, 6), CODBEZNR(12345678) + *ZCOD(c.end)) << c.name;
     }
 }
@@ -256,13 +256,13 @@ TEST_F(ZBuDialog, ARefusedSaveKeepsTheDialogAndItsLock) {
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].text, qtext(llr("BUUEBERSCH_I")));
     }
-    EXPECT_EQ(openSingleBookingDialog(), d);
+    EXPECT_EQ(shownSingleBookingDialog(), d);
     EXPECT_EQ(liveBookings(), before);
     EXPECT_TRUE(dbe::workspace().area(w->ZE_).isLocked(late)) << "the booking under the cursor stays held";
     type(d->vonZ, "10:00");
     type(d->bisZ, "10:30");
     press(d->BtnOK);
-    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(shownSingleBookingDialog(), nullptr);
     EXPECT_EQ(liveBookings(), before + 1);
     EXPECT_FALSE(dbe::workspace().area(w->ZE_).isLocked(late));
 }
@@ -297,7 +297,7 @@ TEST_F(ZBuDialog, ABookingAddedFromTheListShowsItsSubjectAtOnce) {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->oSymbLei->Activate(ZBU_NEU));
     gui::test::drain();
-    ZeitB1g* d = openSingleBookingDialog();
+    ZeitB1g* d = shownSingleBookingDialog();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(gui::test::activate(d));
     d->Dt->setData(xb::Value(xb::dtoc(ymd(2025, 3, 19))));
@@ -308,7 +308,7 @@ TEST_F(ZBuDialog, ABookingAddedFromTheListShowsItsSubjectAtOnce) {
     focus(d->BuInfoTxt);
     ASSERT_TRUE(d->BtnOK->isEnabled());
     press(d->BtnOK);
-    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(shownSingleBookingDialog(), nullptr);
     gui::test::drain();
     std::string subject = "<no row>";
     for (int r = 1; r <= w->oBrowse->rowCount(); ++r)

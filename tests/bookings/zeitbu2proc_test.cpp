@@ -75,14 +75,14 @@ TEST_F(ZBuTwoProcesses, TheOpenBookingIsKeptFromTheOtherWorkstation) {
     cursorOn(w, "08:00");
     ZeitBu1g(w, w->oBrowse, 0, w->cUKz, w->ZE_, w->BZ_, w->UD_, w->BI_, w->ZBu1gPos);
     gui::test::drain();
-    ZeitB1g* d = openSingleBookingDialog();
+    ZeitB1g* d = shownSingleBookingDialog();
     ASSERT_NE(d, nullptr);
 
     EXPECT_EQ(runOther(dir, "KeptOff"), 0) << "see the other workstation's output above";
 
     QTest::mouseClick(static_cast<QPushButton*>(d->BtnCancel->widget()), Qt::LeftButton);
     gui::test::drain();
-    ASSERT_EQ(openSingleBookingDialog(), nullptr);
+    ASSERT_EQ(shownSingleBookingDialog(), nullptr);
     EXPECT_EQ(runOther(dir, "ChangesAfterCancel"), 0) << "see the other workstation's output above";
 
     cursorOn(w, "08:00");
@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override {
         if (!getenv(kDirVar)) return;
-        if (ZeitBuWin* l = openBookingList()) {
+        if (ZeitBuWin* l = shownBookingList()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, l);
             gui::test::drain();
         }
@@ -126,7 +126,7 @@ TEST_F(ZBuOtherWorkstation, KeptOff) {
         test::Boxes boxes;
         ZeitBu1g(w, w->oBrowse, 0, w->cUKz, w->ZE_, w->BZ_, w->UD_, w->BI_, w->ZBu1gPos);
         gui::test::drain();
-        EXPECT_EQ(openSingleBookingDialog(), nullptr);
+        EXPECT_EQ(shownSingleBookingDialog(), nullptr);
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].title, qtext(llr("BUDATGES_FT")));
         EXPECT_EQ(boxes.seen[0].text, qtext(llr("BUNIBEARB")));
@@ -162,14 +162,14 @@ TEST_F(ZBuOtherWorkstation, ChangesAfterCancel) {
     test::Boxes boxes;
     ZeitBu1g(w, w->oBrowse, 0, w->cUKz, w->ZE_, w->BZ_, w->UD_, w->BI_, w->ZBu1gPos);
     gui::test::drain();
-    ZeitB1g* d = openSingleBookingDialog();
+    ZeitB1g* d = shownSingleBookingDialog();
     ASSERT_NE(d, nullptr);
     d->bisZ->setData(xb::Value("11:00"));
     d->BtnOK->enable();
     QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
     gui::test::drain();
     EXPECT_TRUE(boxes.seen.empty());
-    EXPECT_EQ(openSingleBookingDialog(), nullptr) << "saved";
+    EXPECT_EQ(shownSingleBookingDialog(), nullptr) << "saved";
 }
 
 }  // namespace

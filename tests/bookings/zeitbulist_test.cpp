@@ -51,7 +51,7 @@ protected:
         dbe::DBSELECTAREA("ZE");
     }
     void TearDown() override {
-        if (ZeitBuWin* w = openBookingList()) {
+        if (ZeitBuWin* w = shownBookingList()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
@@ -167,7 +167,7 @@ TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
     EXPECT_EQ(w->cUKz, UCod(1));
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
     gui::test::drain();
-    EXPECT_EQ(openBookingList(), nullptr);
+    EXPECT_EQ(shownBookingList(), nullptr);
     xb::Value widths;
     xb::getPublic("u_ZBu_SpBr", widths);
     EXPECT_EQ(widths.arr()->size(), 8u) << "closing stores the widths";
@@ -196,7 +196,7 @@ TEST_F(ZBuList, ViewOnlyRightLeavesTheChangingButtonsOff) {
     ZBU_Brw_TA(w, w->oBrowse, gui::xbeK_DEL);
     ZBu_TA(w, gui::xbeK_CTRL_N);
     gui::test::drain();
-    EXPECT_EQ(openSingleBookingDialog(), nullptr);
+    EXPECT_EQ(shownSingleBookingDialog(), nullptr);
     EXPECT_EQ(dbe::workspace().area(w->ZE_).lastRec(), before);
 
     // What the user sees: a refused button does not look like one he may
@@ -298,7 +298,7 @@ TEST_F(ZBuList, DeletingMovesToTheNextOlderOrNewerAndTheOnlyOneClosesTheWindow) 
     EXPECT_EQ(recOf(w), e1Day10);
     ZBuLoe(w, w->oBrowse, w->UD_);
     gui::test::drain();
-    EXPECT_EQ(openBookingList(), nullptr) << "the only booking deleted closes the list";
+    EXPECT_EQ(shownBookingList(), nullptr) << "the only booking deleted closes the list";
     EXPECT_EQ(yes.seen.size(), 4u);
     // The info text of a deleted booking stays.
     int bi = 0;

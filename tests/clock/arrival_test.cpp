@@ -43,7 +43,7 @@ protected:
         sug = info = false;
         const int r = KOMMT(nullptr, change, change ? "07:00" : "", last, change ? " 2:03" : "", "09:03", sug, info);
         EXPECT_TRUE(script.done()) << "the dialog closed before the script ended";
-        EXPECT_EQ(openArrivalDialog(), nullptr);
+        EXPECT_EQ(shownArrivalDialog(), nullptr);
         return r;
     }
     bool sug = false, info = false;
@@ -283,7 +283,7 @@ TEST_F(ArrivalBooks, AltHListsTheUsersLastSubjects) {
     std::vector<std::string> offered;
     Script script({onArrival([](Buchen& d) { QTest::keyClick(lineEdit(d), Qt::Key_H, Qt::AltModifier); }),
                    [&] {
-                       Buchen* d = openArrivalDialog();
+                       Buchen* d = shownArrivalDialog();
                        if (!d) return false;
                        QListWidget* list = nullptr;
                        for (QListWidget* l : d->widget()->window()->findChildren<QListWidget*>())
@@ -363,7 +363,7 @@ TEST_F(ArrivalBooks, DutyTypeTwoClosesBeforeTheDialogAndCancelLeavesTheUserOut) 
     test::Boxes boxes;
     bool splitSeen = false;
     Script script({[&] {
-                       ZeitBuTeilen* s = openSplitDialog();
+                       ZeitBuTeilen* s = shownSplitDialog();
                        if (!s) return false;
                        splitSeen = true;
                        s->widget()->window()->close();
@@ -396,7 +396,7 @@ TEST_F(ArrivalBooks, DutyTypeThreeAsksForTheNoteAndCancelKeepsTheBookingOpen) {
     test::Boxes boxes;
     std::string noteFor;
     Script script({[&] {
-                       BuInfo* b = openBookingInfoDialog();
+                       BuInfo* b = shownBookingInfoDialog();
                        if (!b) return false;
                        noteFor = b->KommtZ->caption.str() + "-" + b->GehtZ->caption.str() + " " +
                                  b->BuBetreff->caption.str();
@@ -417,7 +417,7 @@ TEST_F(ArrivalBooks, InfoNowOpensTheNoteOfTheNewBooking) {
     std::string noteFor;
     Script script({onArrival([](Buchen& d) { d.BiEingKK->setData(true); }), click(&layout::Buchen::BtnOK),
                    [&] {
-                       BuInfo* b = openBookingInfoDialog();
+                       BuInfo* b = shownBookingInfoDialog();
                        if (!b) return false;
                        noteFor = b->KommtZ->caption.str() + " " + b->BuBetreff->caption.str();
                        b->BuInfoTxt->setData(xb::Value("Montage vorbereitet"));
@@ -440,7 +440,7 @@ TEST_F(ArrivalBooks, LeaveAfterASplitShowsNoClockOutWindow) {
     auto& tg = fake("TGDBER", {}, 5, xb::Value("9:00"));
     bool splitSeen = false;
     Script script({[&] {
-        ZeitBuTeilen* s = openSplitDialog();
+        ZeitBuTeilen* s = shownSplitDialog();
         if (!s) return false;
         splitSeen = true;
         s->widget()->window()->close();

@@ -46,7 +46,7 @@ inline void clickButton(gui::XbpWindow* b) { QTest::mouseClick(static_cast<QPush
 // A step on the arrival dialog once it is open.
 inline Script::Step onArrival(std::function<void(Buchen&)> f) {
     return [f] {
-        Buchen* d = openArrivalDialog();
+        Buchen* d = shownArrivalDialog();
         if (!d) return false;
         f(*d);
         return true;
@@ -54,7 +54,7 @@ inline Script::Step onArrival(std::function<void(Buchen&)> f) {
 }
 inline Script::Step onClockOut(std::function<void(GehtInfo&)> f) {
     return [f] {
-        GehtInfo* d = openClockOutWindow();
+        GehtInfo* d = shownClockOutWindow();
         if (!d) return false;
         f(*d);
         return true;

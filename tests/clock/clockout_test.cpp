@@ -25,7 +25,7 @@ protected:
         GEHT(nullptr, sek, "Berg Anna 17", "12:00", "16:30", "Wartung", " 4:30", total,
              xb::padr(kNote, 64));
         EXPECT_TRUE(script.done()) << "the window closed before the script ended";
-        EXPECT_EQ(openClockOutWindow(), nullptr);
+        EXPECT_EQ(shownClockOutWindow(), nullptr);
     }
     std::string note() { return xb::rtrim(userField("ABWINFO").str()); }
     static QLineEdit* field(GehtInfo& g) { return qobject_cast<QLineEdit*>(g.AnAbwInfo->widget()); }

@@ -62,7 +62,7 @@ TEST_F(Commands, AChangeCancelledAfterItClosedTheBookingShowsTheUserClockedOut) 
 
     test::Boxes boxes;
     test::Script script({[&] {
-                       ZeitBuTeilen* s = openSplitDialog();
+                       ZeitBuTeilen* s = shownSplitDialog();
                        if (!s) return false;
                        s->widget()->window()->close();
                        return true;

@@ -337,7 +337,7 @@ protected:
         EXPECT_TRUE(ep->args.empty());
         EXPECT_TRUE(ex->args.empty());
         EXPECT_TRUE(tg->args.empty()) << "no clock-out window";
-        EXPECT_EQ(openClockOutWindow(), nullptr);
+        EXPECT_EQ(shownClockOutWindow(), nullptr);
     }
     Calls *ep = nullptr, *ex = nullptr, *tg = nullptr;
 };

@@ -16,7 +16,7 @@
 namespace pyx::test {
 namespace {
 
-AnAbwInfDlg* dlg() { return openPresenceNoteDialog(); }
+AnAbwInfDlg* dlg() { return shownPresenceNoteDialog(); }
 QLineEdit* edit() { return dlg() ? qobject_cast<QLineEdit*>(dlg()->AnAbInfoSLE->widget()) : nullptr; }
 
 class PresenceNoteTest : public ClockIoTest {

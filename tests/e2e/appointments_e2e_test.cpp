@@ -106,7 +106,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
         });
         d->add("menu generate", [] { return test::triggerMenu("ZE01MP08_I"); });
         d->add("generation dialog", [d, mon] {
-            TBuVortrag* g = openGenerationDialog();
+            TBuVortrag* g = shownGenerationDialog();
             if (!g || !g->isVisible()) return false;
             d->report("employees '" + xb::cp850ToUtf8(g->User->caption.str()) + "'");
             g->Zeitraumvon->setData(xb::Value(xb::dtoc(mon)));
@@ -122,22 +122,22 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             return true;
         });
         d->add("generate", [] {
-            QTest::mouseClick(static_cast<QPushButton*>(openGenerationDialog()->BtnOK->widget()), Qt::LeftButton);
+            QTest::mouseClick(static_cast<QPushButton*>(shownGenerationDialog()->BtnOK->widget()), Qt::LeftButton);
             return true;
         });
         d->add("close generation", [] {
-            TBuVortrag* g = openGenerationDialog();
+            TBuVortrag* g = shownGenerationDialog();
             if (!g || WindowDriver::messageBox()) return false;
             QTest::mouseClick(static_cast<QPushButton*>(g->BtnCancel->widget()), Qt::LeftButton);
             return true;
         });
         d->add("menu window", [] {
-            if (openGenerationDialog()) return false;
+            if (shownGenerationDialog()) return false;
             xb::setPublic("u_ID", xb::Value("LAG1"));  // as the last user search left it
             return test::triggerMenu("ZE01MP05_I");
         });
         d->add("window", [d] {
-            TerminBuWin* w = openAppointmentWindow();
+            TerminBuWin* w = shownAppointmentWindow();
             if (!w || !w->isVisible()) return false;
             d->report("shown '" + xb::cp850ToUtf8(w->oUsr->caption.str()) + "' rows " +
                       std::to_string(w->oBrowse->shownRows()));
@@ -146,7 +146,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             return true;
         });
         d->add("change dialog", [mon] {
-            TermB1g* dlg = openAppointmentDialog();
+            TermB1g* dlg = shownAppointmentDialog();
             if (!dlg) return false;
             dlg->widget()->window()->activateWindow();
             gui::SetAppFocus(dlg->bisDt);
@@ -154,14 +154,14 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             return true;
         });
         d->add("ok", [] {
-            TermB1g* dlg = openAppointmentDialog();
+            TermB1g* dlg = shownAppointmentDialog();
             gui::SetAppFocus(dlg->vonDt);
             QTest::mouseClick(static_cast<QPushButton*>(dlg->BtnOK->widget()), Qt::LeftButton);
             return true;
         });
         d->add("delete the first", [d] {
-            if (openAppointmentDialog() || WindowDriver::messageBox()) return false;
-            TerminBuWin* w = openAppointmentWindow();
+            if (shownAppointmentDialog() || WindowDriver::messageBox()) return false;
+            TerminBuWin* w = shownAppointmentWindow();
             w->oBrowse->goTop();
             w->oBrowse->forceStable();
             gui::SetAppFocus(w->oBrowse);
@@ -184,19 +184,19 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
                 for (const std::string& p : robot.pdfs) d->report("pdf " + p);
                 gui::PostAppEvent(gui::xbeP_Close, {}, {}, &t);
             });
-            TerminBuWin* w = openAppointmentWindow();
+            TerminBuWin* w = shownAppointmentWindow();
             gui::SetAppFocus(w->oBrowse);
             QTest::keyClick(w->oBrowse->widget(), Qt::Key_P, Qt::ControlModifier);
             return true;
         });
         d->add("close window", [] {
-            TerminBuWin* w = openAppointmentWindow();
+            TerminBuWin* w = shownAppointmentWindow();
             if (!w || WindowDriver::messageBox() || QApplication::activeModalWidget()) return false;
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             return true;
         });
         d->add("end", [] {
-            if (openAppointmentWindow()) return false;
+            if (shownAppointmentWindow()) return false;
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });

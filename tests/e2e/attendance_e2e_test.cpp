@@ -124,7 +124,7 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
             return [target, k, m] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox() || openArrivalDialog())
+                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox() || shownArrivalDialog())
                     return false;
                 gui::XbpWindow* t = target();
                 if (!t || !t->isVisible()) return false;
@@ -163,12 +163,12 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
         };
         d->add("ctrl+n", key(mainWindow, Qt::Key_N, Qt::ControlModifier));
         d->add("arrival", [] {
-            Buchen* a = openArrivalDialog();
+            Buchen* a = shownArrivalDialog();
             if (!a) return false;
             QTest::keyClick(qobject_cast<QLineEdit*>(a->BuBetreff->widget()), Qt::Key_Return);
             return true;
         });
-        d->add("booked", [] { return !openArrivalDialog() && !WindowDriver::messageBox(); });
+        d->add("booked", [] { return !shownArrivalDialog() && !WindowDriver::messageBox(); });
         d->add("ctrl+f2", key(mainWindow, Qt::Key_F2, Qt::ControlModifier));
         d->add("list shown", [d, list, rowsOf] {
             attendance::AnwListe* w = list();

@@ -48,7 +48,7 @@ std::string storedText() {
 }
 
 QPlainTextEdit* editor() {
-    BuInfo* d = openBookingInfoDialog();
+    BuInfo* d = shownBookingInfoDialog();
     return d ? qobject_cast<QPlainTextEdit*>(d->BuInfoTxt->widget()) : nullptr;
 }
 
@@ -87,7 +87,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto f10 = [] {
-            if (!c_Logged || WindowDriver::loginDialog() || openBookingInfoDialog() || WindowDriver::messageBox())
+            if (!c_Logged || WindowDriver::loginDialog() || shownBookingInfoDialog() || WindowDriver::messageBox())
                 return false;
             gui::XbpWindow* main = gui::SetAppWindow();
             if (!main || !main->isVisible()) return false;
@@ -102,7 +102,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         };
         auto open = [] { return editor() != nullptr; };
         auto closed = [d] {
-            if (openBookingInfoDialog()) return false;
+            if (shownBookingInfoDialog()) return false;
             d->report("stored " + std::to_string(storedText().size()) + " '" + storedText().substr(0, 12) + "'");
             return true;
         };
@@ -110,8 +110,8 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("F10 a", f10);
         d->add("open a", open);
         d->add("paste 255", [] {
-            openBookingInfoDialog()->BuInfoTxt->setData(xb::Value(std::string(255, 'x')));
-            click(openBookingInfoDialog()->BtnOK);
+            shownBookingInfoDialog()->BuInfoTxt->setData(xb::Value(std::string(255, 'x')));
+            click(shownBookingInfoDialog()->BtnOK);
             return true;
         });
         d->add("closed a", closed);
@@ -119,8 +119,8 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("F10 b", f10);
         d->add("open b", open);
         d->add("paste 256", [] {
-            openBookingInfoDialog()->BuInfoTxt->setData(xb::Value(std::string(256, 'y')));
-            click(openBookingInfoDialog()->BtnOK);
+            shownBookingInfoDialog()->BuInfoTxt->setData(xb::Value(std::string(256, 'y')));
+            click(shownBookingInfoDialog()->BtnOK);
             return true;
         });
         d->add("question", [d] {
@@ -134,8 +134,8 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         });
         d->add("still open", [d] {
             if (WindowDriver::messageBox() || !editor()) return false;
-            d->report("open after yes, " + std::to_string(openBookingInfoDialog()->BuInfoTxt->editBuffer().size()));
-            click(openBookingInfoDialog()->BtnOK);
+            d->report("open after yes, " + std::to_string(shownBookingInfoDialog()->BuInfoTxt->editBuffer().size()));
+            click(shownBookingInfoDialog()->BtnOK);
             return true;
         });
         d->add("closed b", closed);
@@ -143,7 +143,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("F10 c", f10);
         d->add("open c", open);
         d->add("enter", [] {
-            openBookingInfoDialog()->BuInfoTxt->setData(xb::Value(""));
+            shownBookingInfoDialog()->BuInfoTxt->setData(xb::Value(""));
             QTest::keyClicks(editor(), "zeile");
             QTest::keyClick(editor(), Qt::Key_Return);
             return true;
@@ -162,7 +162,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("open e", open);
         d->add("cancel", [] {
             QTest::keyClicks(editor(), " cancel");
-            click(openBookingInfoDialog()->BtnCancel);
+            click(shownBookingInfoDialog()->BtnCancel);
             return true;
         });
         d->add("closed e", closed);
@@ -170,7 +170,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("open f", open);
         d->add("close box", [] {
             QTest::keyClicks(editor(), " close");
-            openBookingInfoDialog()->widget()->window()->close();
+            shownBookingInfoDialog()->widget()->window()->close();
             return true;
         });
         d->add("closed f", closed);

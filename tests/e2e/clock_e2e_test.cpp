@@ -50,7 +50,7 @@ using test::WindowDriver;
 void click(gui::XbpWindow* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
 
 QLineEdit* subjectEdit() {
-    Buchen* d = openArrivalDialog();
+    Buchen* d = shownArrivalDialog();
     return d ? qobject_cast<QLineEdit*>(d->BuBetreff->widget()) : nullptr;
 }
 
@@ -175,7 +175,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](Qt::Key k) {
             return [k] {
-                if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || openClockOutWindow() ||
+                if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || shownClockOutWindow() ||
                     WindowDriver::messageBox())
                     return false;
                 gui::XbpWindow* main = gui::SetAppWindow();
@@ -198,7 +198,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         };
         auto arrivalShown = [d] {
             if (!subjectEdit()) return false;
-            d->report("arrival '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            d->report("arrival '" + xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) + "'");
             return true;
         };
         auto enter = [] {
@@ -206,7 +206,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
             return true;
         };
         auto arrivalClosed = [d] {
-            if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+            if (shownArrivalDialog() || WindowDriver::messageBox()) return false;
             app::NewForm* m = app::mainWindow();
             d->report("status '" + (m && m->oStatusLeiste ? m->oStatusLeiste->AktUserStatus->caption.str() : "") +
                       "' rows " + bookingRows());
@@ -236,7 +236,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         });
         d->add("completed", [d] {
             if (!subjectEdit() || WindowDriver::messageBox()) return false;
-            d->report("completed '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            d->report("completed '" + xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) + "'");
             return true;
         });
         d->add("enter 2", enter);
@@ -244,7 +244,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         d->add("16:30", at(16, 30));
         d->add("ctrl+s 1", key(Qt::Key_S));
         d->add("clock-out", [d] {
-            GehtInfo* g = openClockOutWindow();
+            GehtInfo* g = shownClockOutWindow();
             if (!g) return false;
             d->report("clock-out '" + g->BuZeit->caption.str() + "' '" + g->BuDauer->caption.str() + "' total '" +
                       g->TgSumme->caption.str() + "' " + (app::hasEntry("TGDBER") ? "with" : "without") +
@@ -253,7 +253,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
             return true;
         });
         d->add("closed itself", [d] {
-            if (openClockOutWindow()) return false;
+            if (shownClockOutWindow()) return false;
             d->report("after leave rows " + bookingRows());
             return true;
         });
@@ -265,12 +265,12 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         d->add("00:03", at(0, 3, 1));
         d->add("ctrl+s 2", key(Qt::Key_S));
         d->add("clock-out 2", [] {
-            if (!openClockOutWindow()) return false;
+            if (!shownClockOutWindow()) return false;
             clk.seconds += 3;
             return true;
         });
         d->add("night rows", [d] {
-            if (openClockOutWindow()) return false;
+            if (shownClockOutWindow()) return false;
             d->report("night rows " + bookingRows());
             return true;
         });
@@ -334,7 +334,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto ctrlN = [] {
-            if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || WindowDriver::messageBox())
+            if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || WindowDriver::messageBox())
                 return false;
             gui::XbpWindow* main = gui::SetAppWindow();
             if (!main || !main->isVisible()) return false;
@@ -361,8 +361,8 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
             e->setFocus();
             return e->hasFocus();
         };
-        auto booked = [] { return !openArrivalDialog() && !WindowDriver::messageBox(); };
-        auto history = [] { return openArrivalDialog() ? openArrivalDialog()->BuBetreff->historyList() : nullptr; };
+        auto booked = [] { return !shownArrivalDialog() && !WindowDriver::messageBox(); };
+        auto history = [] { return shownArrivalDialog() ? shownArrivalDialog()->BuBetreff->historyList() : nullptr; };
         d->add("07:58", at(7, 58));
         d->add("ctrl+n 1", ctrlN);
         d->add("arrival 1", focused);
@@ -380,7 +380,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
             QTest::keyClick(subjectEdit(), Qt::Key_Return);
             return true;
         });
-        d->add("completed", [focused] { return focused() && xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) == "Wartung"; });
+        d->add("completed", [focused] { return focused() && xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) == "Wartung"; });
         d->add("enter 2", [] {
             QTest::keyClick(subjectEdit(), Qt::Key_Return);
             return true;
@@ -401,7 +401,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
             d->report("history " + items);
             const std::string shots = std::string(PYX_BINARY_DIR) + "/screenshots";
             fs::create_directories(shots);
-            openArrivalDialog()->widget()->window()->grab().save(QString::fromStdString(shots + "/arrival_history.png"));
+            shownArrivalDialog()->widget()->window()->grab().save(QString::fromStdString(shots + "/arrival_history.png"));
             return true;
         });
         d->add("pick the second", [history] {
@@ -412,11 +412,11 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
         });
         d->add("picked", [d, history] {
             if (history() || !subjectEdit()) return false;
-            d->report("picked '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            d->report("picked '" + xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) + "'");
             return true;
         });
         d->add("cancel", [] {
-            click(openArrivalDialog()->BtnCancel);
+            click(shownArrivalDialog()->BtnCancel);
             return true;
         });
         d->add("nothing booked", [d] {
@@ -427,7 +427,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
             return true;
         });
         d->add("end", [] {
-            if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+            if (shownArrivalDialog() || WindowDriver::messageBox()) return false;
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });

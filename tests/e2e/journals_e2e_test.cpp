@@ -94,7 +94,7 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
         });
         d->add("ctrl+p", key([] { return daily(); }, Qt::Key_P, Qt::ControlModifier));
         d->add("journal", [d] {
-            reports::BUCHUNGSPROTOKOLL* j = reports::openJournalDialog();
+            reports::BUCHUNGSPROTOKOLL* j = reports::shownJournalDialog();
             if (!j || !j->isVisible()) return false;
             d->report("journal for" + j->Mitarbeiter->caption.str() + " from " + j->vonDt->editBuffer());
             QPushButton* ok = button(llr("IC_OK_TN"));
@@ -112,14 +112,14 @@ TEST_F(JournalsProgram, F2CtrlPAndOkPreviewTheJournalOfTheDay) {
             return true;
         });
         d->add("cancel journal", [] {
-            reports::BUCHUNGSPROTOKOLL* j = reports::openJournalDialog();
+            reports::BUCHUNGSPROTOKOLL* j = reports::shownJournalDialog();
             if (!j || modal("llPreview")) return false;
             QPushButton* c = button(llr("IC_ABBRUCH_TN"));
             if (!c) return false;
             QTest::mouseClick(c, Qt::LeftButton);
             return true;
         });
-        d->add("journal closed", [] { return reports::openJournalDialog() == nullptr; });
+        d->add("journal closed", [] { return reports::shownJournalDialog() == nullptr; });
         d->add("esc", key([] { return daily(); }, Qt::Key_Escape, Qt::NoModifier));
         d->add("daily closed", [] { return daily() == nullptr; });
         d->add("end", [] {

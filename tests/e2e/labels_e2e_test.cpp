@@ -99,7 +99,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
         d->add("menu", [] { return test::triggerMenu("ZE04MP03_I"); });
         auto print = [d](const std::string& what, const std::string& pdf, bool quotes) {
             d->add(what + " toolbar", [] {
-                auto* f = subjects::openSubjectDialog();
+                auto* f = subjects::shownSubjectDialog();
                 if (!f || !f->Symbolleiste || !f->widget()->isVisible()) return false;
                 VYKsymbolleiste* bar = f->Symbolleiste;
                 click(bar->Symbol[size_t(bar->exist(subjects::kBtnLabels)) - 1]);
@@ -107,13 +107,13 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
             });
             if (!quotes) {
                 d->add(what + " new template", [] {
-                    LabelWizard* w = openLabelWizard();
+                    LabelWizard* w = shownLabelWizard();
                     if (!w) return false;
                     click(at(w, 1, 2));
                     return true;
                 });
                 d->add(what + " name", [] {
-                    PrDVNa1g* n = openNamingDialog();
+                    PrDVNa1g* n = shownNamingDialog();
                     if (!n) return false;
                     auto* e = static_cast<QLineEdit*>(n->BerName->widget());
                     e->selectAll();
@@ -123,14 +123,14 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                     return true;
                 });
                 d->add(what + " save name", [] {
-                    PrDVNa1g* n = openNamingDialog();
+                    PrDVNa1g* n = shownNamingDialog();
                     if (!n || n->BerName->editBuffer() != "Ordner") return false;
                     click(n->BtnOK);
                     return true;
                 });
             }
             d->add(what + " page 1", [d] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 if (QMessageBox* box = WindowDriver::messageBox()) {
                     d->report("box: " + box->text().toStdString());
                     box->defaultButton() ? box->defaultButton()->click() : box->buttons().first()->click();
@@ -138,10 +138,10 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 }
                 static int n = 0;
                 if (++n % 40 == 1)
-                    d->report(std::string("state: ") + (w ? "wizard " : "none ") + (openNamingDialog() ? "naming " : "") +
+                    d->report(std::string("state: ") + (w ? "wizard " : "none ") + (shownNamingDialog() ? "naming " : "") +
                               (w ? dynamic_cast<gui::XbpCombobox*>(at(w, 1, 1))->editBuffer() : std::string()) + " modal " +
                               (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : std::string("-")));
-                if (!w || openNamingDialog()) return false;
+                if (!w || shownNamingDialog()) return false;
                 auto* tpl = dynamic_cast<gui::XbpCombobox*>(at(w, 1, 1));
                 if (tpl->editBuffer() != "Ordner") return false;
                 auto* preview = dynamic_cast<gui::XbpCheckbox*>(at(w, 1, 6));
@@ -153,19 +153,19 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 return true;
             });
             d->add(what + " page 2", [quotes] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 if (!w || w->nSeite != 2) return false;
                 choose(at(w, 2, 5), llr(quotes ? "Z4GI0F" : "Z4GI0E"));
                 return true;
             });
             d->add(what + " operator", [quotes] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 if (!at(w, 2, 6)->isEnabled()) return false;
                 choose(at(w, 2, 6), llr(quotes ? "Z4GI08" : "Z4GI03"));
                 return true;
             });
             d->add(what + " value", [quotes] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 if (!at(w, 2, 7)->isEnabled()) return false;
                 auto* e = static_cast<QLineEdit*>(at(w, 2, 7)->widget());
                 e->setFocus();
@@ -173,18 +173,18 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 return true;
             });
             d->add(what + " to page 3", [] {
-                click(openLabelWizard()->oDlg->BtnOK);
+                click(shownLabelWizard()->oDlg->BtnOK);
                 return true;
             });
             d->add(what + " copies", [] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 if (w->nSeite != 3) return false;
                 QWidget* many = at(w, 3, 1)->childList()[1]->widget();
                 QTest::mouseClick(many, Qt::LeftButton, {}, QPoint(8, many->height() / 2));
                 return true;
             });
             d->add(what + " two", [] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 gui::XbpWindow* copies = at(w, 3, 1)->childList()[2];
                 auto* one = dynamic_cast<gui::XbpRadioButton*>(at(w, 3, 1)->childList()[0]);
                 if (!copies->isEnabled() || one->isChecked()) return false;
@@ -195,7 +195,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 return true;
             });
             d->add(what + " to page 4", [d, what] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 auto* copies = dynamic_cast<gui::XbpSLE*>(at(w, 3, 1)->childList()[2]);
                 d->report(what + " typed: [" + copies->editBuffer() + "] enabled " +
                           std::to_string(copies->widget()->isEnabled()));
@@ -203,7 +203,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 return true;
             });
             d->add(what + " summary", [d, what] {
-                LabelWizard* w = openLabelWizard();
+                LabelWizard* w = shownLabelWizard();
                 if (w->nSeite != 4) return false;
                 d->report(what + " copies field: [" + dynamic_cast<gui::XbpSLE*>(at(w, 3, 1)->childList()[2])->editBuffer() + "] " +
                           std::to_string(w->oDlg->oEtikett.nKopien));
@@ -229,7 +229,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                     box->defaultButton() ? box->defaultButton()->click() : box->buttons().first()->click();
                     return true;
                 });
-                d->add(what + " ended", [] { return !openLabelWizard() && !WindowDriver::messageBox(); });
+                d->add(what + " ended", [] { return !shownLabelWizard() && !WindowDriver::messageBox(); });
                 return;
             }
             d->add(what + " file", [d, pdf] {
@@ -242,7 +242,7 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
                 return test::typePdfPath(pdf);
             });
             d->add(what + " printed", [d, what, pdf] {
-                if (openLabelWizard() || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
+                if (shownLabelWizard() || !fs::exists(pdf) || fs::file_size(pdf) == 0) return false;
                 d->report(what + " pdf written");
                 return true;
             });
@@ -250,10 +250,10 @@ TEST_F(LabelsProgram, ANewUserPrintsSubjectLabelsFromTheSubjectDialog) {
         print("first", pdf1, false);
         print("quotes", pdf2, true);
         d->add("close", [] {
-            gui::PostAppEvent(gui::xbeP_Close, {}, {}, subjects::openSubjectDialog());
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, subjects::shownSubjectDialog());
             return true;
         });
-        d->add("closed", [] { return subjects::openSubjectDialog() == nullptr; });
+        d->add("closed", [] { return subjects::shownSubjectDialog() == nullptr; });
         d->add("end", [] {
             gui::SetAppWindow()->widget()->window()->close();
             return true;

@@ -44,7 +44,7 @@ void shot(gui::XbpWindow* w, const std::string& name) {
     w->widget()->window()->grab().save(QString::fromStdString(std::string(d) + "/" + name + ".png"));
 }
 
-admin::Optionen* dlg() { return admin::openOptionsDialog(); }
+admin::Optionen* dlg() { return admin::shownOptionsDialog(); }
 
 void typeInto(gui::XbpSLE* f, const std::string& text) {
     gui::SetAppFocus(f);

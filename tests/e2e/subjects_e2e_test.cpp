@@ -83,7 +83,7 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
     const test::ChildResult r = test::runChild([&](int fd) {
         test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
-        auto form = [] { return subjects::openSubjectDialog(); };
+        auto form = [] { return subjects::shownSubjectDialog(); };
         auto step = [d](const std::string& n, std::function<bool()> f) { d->add(n, std::move(f)); };
         auto wait = [step](const std::string& n, int ticks) {
             step(n, [ticks, i = 0]() mutable { return ++i >= ticks; });
@@ -141,7 +141,7 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             return true;
         });
         step("search open", [] {
-            subjects::ProjektSu* s = subjects::openSearchDialog();
+            subjects::ProjektSu* s = subjects::shownSearchDialog();
             if (!s) return false;
             gui::SetAppFocus(s->SuchTxt);
             QTest::keyClicks(s->SuchTxt->widget(), "montage");
@@ -149,18 +149,18 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
         });
         wait("search typed", 3);
         step("search", [] {
-            QTest::mouseClick(static_cast<QPushButton*>(subjects::openSearchDialog()->BtnSuchen->widget()), Qt::LeftButton);
+            QTest::mouseClick(static_cast<QPushButton*>(subjects::shownSearchDialog()->BtnSuchen->widget()), Qt::LeftButton);
             return true;
         });
         step("found", [d] {
-            subjects::ProjektSu* s = subjects::openSearchDialog();
+            subjects::ProjektSu* s = subjects::shownSearchDialog();
             if (!s->BtnOK->widget()->isEnabled()) return false;
             d->report("found: " + s->gefBez->caption.str());
             QTest::mouseClick(static_cast<QPushButton*>(s->BtnOK->widget()), Qt::LeftButton);
             return true;
         });
         step("back in the form", [form] {
-            if (subjects::openSearchDialog()) return false;
+            if (subjects::shownSearchDialog()) return false;
             gui::SetAppFocus(form()->Info1);
             QTest::keyClicks(form()->Info1->widget(), "Halle 3");
             return true;
@@ -181,7 +181,7 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             return true;
         });
         step("rights open", [d] {
-            subjects::PrjBuRechte* r = subjects::openRightsDialog();
+            subjects::PrjBuRechte* r = subjects::shownRightsDialog();
             if (!r) return false;
             // Whatever the fresh data holds: one group changes sides.
             const bool in = r->NBuchberLB->numItems() > 0;
@@ -192,13 +192,13 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             return true;
         });
         step("moved", [] {
-            subjects::PrjBuRechte* r = subjects::openRightsDialog();
+            subjects::PrjBuRechte* r = subjects::shownRightsDialog();
             if (!r->BtnOK->widget()->isEnabled()) return false;
             QTest::mouseClick(static_cast<QPushButton*>(r->BtnOK->widget()), Qt::LeftButton);
             return true;
         });
         step("rights saved", [form, d] {
-            if (subjects::openRightsDialog()) return false;
+            if (subjects::shownRightsDialog()) return false;
             d->report("rights: " + table());
             // Del in a field deletes text there: the toolbar's delete button.
             VYKsymbolleiste* bar = form()->Symbolleiste;
@@ -216,10 +216,10 @@ TEST_F(SubjectsProgram, CreateFindEditRightsAndDeleteFromTheMenu) {
             const std::string t = table();
             if (t.find("deleted") == std::string::npos) return false;
             d->report("after delete: " + t);
-            gui::PostAppEvent(gui::xbeP_Close, {}, {}, subjects::openSubjectDialog());
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, subjects::shownSubjectDialog());
             return true;
         });
-        step("closed", [] { return subjects::openSubjectDialog() == nullptr; });
+        step("closed", [] { return subjects::shownSubjectDialog() == nullptr; });
         step("end", [] {
             gui::SetAppWindow()->widget()->window()->close();
             return true;

@@ -86,21 +86,21 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
             return test::triggerMenu("ZE01MP07_I");
         });
         d->add("window", [d] {
-            StundenZettel* w = openTimesheet();
+            StundenZettel* w = shownTimesheet();
             if (!w || !w->isVisible()) return false;
             d->report("window rows " + std::to_string(w->liste.count()));
             return true;
         });
         auto listKey = [](int nKey) {
             return [nKey] {
-                StundenZettel* w = openTimesheet();
+                StundenZettel* w = shownTimesheet();
                 gui::SetAppFocus(w->oBrowse);
                 gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(nKey)), {}, w->oBrowse);
                 return true;
             };
         };
         auto dialogUp = [] {
-            StdZettBe* e = openTimesheetEntry();
+            StdZettBe* e = shownTimesheetEntry();
             if (!e) return false;
             QWidget* win = e->widget()->window();
             win->activateWindow();
@@ -109,7 +109,7 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
         // Puts the times and the subject in and leaves the subject for OK.
         auto times = [](const char* from, const char* to) {
             return [from, to] {
-                StdZettBe* e = openTimesheetEntry();
+                StdZettBe* e = shownTimesheetEntry();
                 if (*from) e->vonZ->setData(xb::Value(from));
                 e->bisZ->setData(xb::Value(to));
                 gui::SetAppFocus(e->Betreff);
@@ -118,15 +118,15 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
             };
         };
         auto ok = [] {
-            StdZettBe* e = openTimesheetEntry();
+            StdZettBe* e = shownTimesheetEntry();
             gui::SetAppFocus(e->BtnOK);
             QTest::mouseClick(static_cast<QPushButton*>(e->BtnOK->widget()), Qt::LeftButton);
             return true;
         };
         auto closed = [d](const char* what) {
             return [d, what] {
-                if (openTimesheetEntry() || WindowDriver::messageBox()) return false;
-                d->report(std::string(what) + " rows " + std::to_string(openTimesheet()->liste.count()));
+                if (shownTimesheetEntry() || WindowDriver::messageBox()) return false;
+                d->report(std::string(what) + " rows " + std::to_string(shownTimesheet()->liste.count()));
                 return true;
             };
         };
@@ -150,7 +150,7 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
         });
         d->add("left", closed("left"));
         d->add("enter", [] {
-            StundenZettel* w = openTimesheet();
+            StundenZettel* w = shownTimesheet();
             w->oBrowse->itemSelected({}, {}, w->oBrowse);
             return true;
         });
@@ -167,7 +167,7 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
             return true;
         });
         d->add("window closed", [d] {
-            if (openTimesheet() || WindowDriver::messageBox()) return false;
+            if (shownTimesheet() || WindowDriver::messageBox()) return false;
             d->report("window closed");
             gui::SetAppWindow()->widget()->window()->close();
             return true;

@@ -171,27 +171,27 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
         d->addLogin("SUPV", test::kSupvPassword);
         auto openWindow = [d](const char* what) {
             d->add(std::string("menu ") + what, [] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox() || openTimesheet())
+                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox() || shownTimesheet())
                     return false;
                 return test::triggerMenu("ZE01MP07_I");
             });
             d->add(std::string("window ") + what, [] {
-                StundenZettel* w = openTimesheet();
+                StundenZettel* w = shownTimesheet();
                 return w && w->isVisible();
             });
         };
         // A key on the list, posted: what it opens runs a loop of its own.
         auto listKey = [](int nKey) {
             return [nKey] {
-                StundenZettel* w = openTimesheet();
-                if (!w || openTimesheetEntry() || WindowDriver::messageBox()) return false;
+                StundenZettel* w = shownTimesheet();
+                if (!w || shownTimesheetEntry() || WindowDriver::messageBox()) return false;
                 gui::SetAppFocus(w->oBrowse);
                 gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(nKey)), {}, w->oBrowse);
                 return true;
             };
         };
         auto dialogUp = [] {
-            StdZettBe* e = openTimesheetEntry();
+            StdZettBe* e = shownTimesheetEntry();
             if (!e) return false;
             QWidget* win = e->widget()->window();
             win->activateWindow();
@@ -203,42 +203,42 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
             d->add(name + " dialog", dialogUp);
             if (!day.empty())
                 d->add(name + " date", [day] {
-                    typeInto(openTimesheetEntry()->Dt, xb::dtoc(day));
+                    typeInto(shownTimesheetEntry()->Dt, xb::dtoc(day));
                     return true;
                 });
             d->add(name + " from", [from] {
-                typeInto(openTimesheetEntry()->vonZ, from);
+                typeInto(shownTimesheetEntry()->vonZ, from);
                 return true;
             });
             d->add(name + " to", [to] {
-                typeInto(openTimesheetEntry()->bisZ, to);
+                typeInto(shownTimesheetEntry()->bisZ, to);
                 return true;
             });
             if (*pFrom) {
                 d->add(name + " break from", [pFrom] {
-                    typeInto(openTimesheetEntry()->PvonZ, pFrom);
+                    typeInto(shownTimesheetEntry()->PvonZ, pFrom);
                     return true;
                 });
                 d->add(name + " break to", [pTo] {
-                    typeInto(openTimesheetEntry()->PbisZ, pTo);
+                    typeInto(shownTimesheetEntry()->PbisZ, pTo);
                     return true;
                 });
             }
             d->add(name + " subject", [] {
-                StdZettBe* e = openTimesheetEntry();
+                StdZettBe* e = shownTimesheetEntry();
                 gui::SetAppFocus(e->Betreff);
                 e->Betreff->setData(xb::Value("ENTWICKLUNG"));
                 return true;
             });
             d->add(name + " ok", [] {
-                StdZettBe* e = openTimesheetEntry();
+                StdZettBe* e = shownTimesheetEntry();
                 gui::SetAppFocus(e->BtnOK);
                 QTest::mouseClick(static_cast<QPushButton*>(e->BtnOK->widget()), Qt::LeftButton);
                 return true;
             });
             d->add(name + " taken", [d, name] {
-                if (openTimesheetEntry() || WindowDriver::messageBox()) return false;
-                d->report(name + " rows " + std::to_string(openTimesheet()->liste.count()));
+                if (shownTimesheetEntry() || WindowDriver::messageBox()) return false;
+                d->report(name + " rows " + std::to_string(shownTimesheet()->liste.count()));
                 return true;
             });
         };
@@ -253,7 +253,7 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
         };
         auto windowClosed = [d](const char* what) {
             return [d, what] {
-                if (openTimesheet() || WindowDriver::messageBox()) return false;
+                if (shownTimesheet() || WindowDriver::messageBox()) return false;
                 d->report(std::string(what) + " closed");
                 return true;
             };
@@ -266,20 +266,20 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
             enter(days[k], xb::addDays(mon, k), "08:00", "16:30", "12:00", "12:30");
         }
         d->add("week shot", [] {
-            shot(openTimesheet(), "timesheet_week");
+            shot(shownTimesheet(), "timesheet_week");
             return true;
         });
         d->add("save", listKey(gui::xbeK_CTRL_S));
         d->add("warning", answerBox("warning"));
         d->add("left", [d] {
             if (WindowDriver::messageBox()) return false;
-            const StzLine& l = openTimesheet()->liste.lines.front();
-            d->report("left " + std::to_string(openTimesheet()->liste.count()) + " " + xb::dtos(l.date()) + " " +
+            const StzLine& l = shownTimesheet()->liste.lines.front();
+            d->report("left " + std::to_string(shownTimesheet()->liste.count()) + " " + xb::dtos(l.date()) + " " +
                       l.from + "-" + l.to);
             return true;
         });
         d->add("enter", [] {
-            StundenZettel* w = openTimesheet();
+            StundenZettel* w = shownTimesheet();
             QTimer::singleShot(0, w->oBrowse->widget(), [w] { w->oBrowse->itemSelected({}, {}, w->oBrowse); });
             return true;
         });
@@ -313,7 +313,7 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
             return true;
         });
         d->add("generated", [d] {
-            StundenZettel* w = openTimesheet();
+            StundenZettel* w = shownTimesheet();
             if (test::shown<users::UsrPrjDatDlg>() || WindowDriver::messageBox() || !w) return false;
             if (!w->liste.lines.front().isLine()) return false;
             std::string spans;

@@ -230,7 +230,7 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
             return true;
         });
         d.add("f8", [] {
-            if (WindowDriver::loginDialog() || openArrivalDialog() || WindowDriver::messageBox()) return false;
+            if (WindowDriver::loginDialog() || shownArrivalDialog() || WindowDriver::messageBox()) return false;
             gui::XbpWindow* main = gui::SetAppWindow();
             QWidget* win = main->widget()->window();
             win->activateWindow();
@@ -242,7 +242,7 @@ TEST_F(UserRightsProgram, ANewUserMadeByKeysAndToolbarLogsInWithHisRightsAndPass
         // Level 1 on the clock right: the arrival only confirms his default
         // subject, with OK focused; he clicks OK.
         d.add("arrival", [&d] {
-            Buchen* a = openArrivalDialog();
+            Buchen* a = shownArrivalDialog();
             if (!a) return false;
             auto* ok = qobject_cast<QPushButton*>(a->BtnOK->widget());
             if (!ok || !ok->isVisible()) return false;

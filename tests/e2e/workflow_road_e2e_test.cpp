@@ -145,7 +145,7 @@ void mark(const std::string& data, const std::string& name) { std::ofstream(data
 bool marked(const std::string& data, const std::string& name) { return fs::exists(data + "road." + name); }
 
 bool idle() {
-    return c_Logged && !WindowDriver::loginDialog() && !WindowDriver::messageBox() && !workflow::openReceiveDialog() &&
+    return c_Logged && !WindowDriver::loginDialog() && !WindowDriver::messageBox() && !workflow::shownReceiveDialog() &&
            gui::SetAppWindow() && gui::SetAppWindow()->isVisible();
 }
 
@@ -155,7 +155,7 @@ WindowDriver::Step menu(const std::string& key) {
 }
 
 workflow::Senden* sendDialog() {
-    auto v = workflow::openSendDialogs();
+    auto v = workflow::shownSendDialogs();
     return v.empty() || !v.back()->isVisible() ? nullptr : v.back();
 }
 
@@ -232,7 +232,7 @@ void mailboxSteps(WindowDriver& d, const std::string& who) {
 // and closed.
 void readMessageSteps(WindowDriver& d, const std::string& who, const std::string& what) {
     d.add(who + " " + what, [&d, who, what] {
-        workflow::AntragEmpfang* w = workflow::openReceiveDialog();
+        workflow::AntragEmpfang* w = workflow::shownReceiveDialog();
         if (!w || !w->isVisible() || !w->BewilligenBtn->isEnabled()) return false;
         d.report(who + " shows " + what + ": " + caption(w->Betreff) + " | from" + caption(w->Sender) +
                  " | sound " + (w->sound ? "yes" : "no"));
@@ -241,12 +241,12 @@ void readMessageSteps(WindowDriver& d, const std::string& who, const std::string
         return true;
     });
     d.add(who + " " + what + " read", [] {
-        workflow::AntragEmpfang* w = workflow::openReceiveDialog();
+        workflow::AntragEmpfang* w = workflow::shownReceiveDialog();
         if (w && !w->OK) return false;
         if (w) gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
         return true;
     });
-    d.add(who + " " + what + " closed", [] { return !workflow::openReceiveDialog(); });
+    d.add(who + " " + what + " closed", [] { return !workflow::shownReceiveDialog(); });
 }
 
 // The box the program shows now: reported with its text and confirmed.
@@ -441,7 +441,7 @@ TEST_F(WorkflowRoad, RequestApprovalNoticeMessagesAndMailboxesBetweenTwoPrograms
         d.add("supv waits for the request", [dir] { return marked(dir, "sent"); });
         d.addLogin("SUPV", test::kSupvPassword);
         d.add("supv request", [&d] {
-            workflow::AntragEmpfang* w = workflow::openReceiveDialog();
+            workflow::AntragEmpfang* w = workflow::shownReceiveDialog();
             if (!w || !w->isVisible() || !w->BewilligenBtn->isEnabled()) return false;
             d.report("supv shows request: " + caption(w->Betreff) + " | from" + caption(w->Sender) + " | sound " +
                      (w->sound ? "yes" : "no"));
@@ -458,7 +458,7 @@ TEST_F(WorkflowRoad, RequestApprovalNoticeMessagesAndMailboxesBetweenTwoPrograms
             return true;
         });
         d.add("supv reply report", answerBox(d, "supv report"));
-        d.add("supv request settled", [] { return !workflow::openReceiveDialog() && !sendDialog(); });
+        d.add("supv request settled", [] { return !workflow::shownReceiveDialog() && !sendDialog(); });
         // The free message, once ADA has read the notice.
         d.add("supv message", [dir] { return marked(dir, "notice") && menu("Z4IS34")(); });
         d.add("supv recipients", [] {
@@ -626,7 +626,7 @@ TEST_F(WorkflowRoad, TwoProgramsApproveTheSameCopyAtOnce) {
         return program(sendDay, [dir, me, other](WindowDriver& d) {
             d.addLogin("SUPV", test::kSupvPassword);
             d.add(me + " request", [me] {
-                workflow::AntragEmpfang* w = workflow::openReceiveDialog();
+                workflow::AntragEmpfang* w = workflow::shownReceiveDialog();
                 if (!w || !w->isVisible() || !w->BewilligenBtn->isEnabled()) return false;
                 click(w->BewilligenBtn);
                 return true;
@@ -654,7 +654,7 @@ TEST_F(WorkflowRoad, TwoProgramsApproveTheSameCopyAtOnce) {
                     boxed = true;
                     return false;
                 }
-                workflow::AntragEmpfang* w = workflow::openReceiveDialog();
+                workflow::AntragEmpfang* w = workflow::shownReceiveDialog();
                 if (!w && !sendDialog()) return true;
                 if (w && boxed && !sendDialog()) {
                     d.report(me + " closes the receive dialog");

@@ -46,7 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::WindowDriver;
 
-ZeitB1g* dlg() { return openSingleBookingDialog(); }
+ZeitB1g* dlg() { return shownSingleBookingDialog(); }
 // Keys as the toolkit hands them to a control, one event per character.
 void typeKeys(gui::XbpWindow* f, const std::string& text) {
     for (char c : text) gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(static_cast<unsigned char>(c))), {}, f);
@@ -82,7 +82,7 @@ void addNewEnd(WindowDriver* d, const std::string& tag, const std::string& end) 
 
 // What the list's current booking holds: "start-end info".
 std::string current() {
-    ZeitBuWin* w = openBookingList();
+    ZeitBuWin* w = shownBookingList();
     if (!w) return "<no list>";
     dbe::WorkArea& ze = dbe::workspace().area(w->ZE_);
     const int prev = dbe::SELECT();
@@ -129,7 +129,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
             return test::triggerMenu("ZE01MP04_I");
         });
         d->add("list", [d, n = 0]() mutable {
-            ZeitBuWin* w = openBookingList();
+            ZeitBuWin* w = shownBookingList();
             if ((!w || !w->isVisible()) && ++n % 100 == 0) {
                 for (QWidget* t : QApplication::topLevelWidgets())
                     if (t->isVisible()) d->report("window: " + t->windowTitle().toStdString());
@@ -141,7 +141,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         });
         auto enterOnRow = [](int row) {
             return [row] {
-                ZeitBuWin* w = openBookingList();
+                ZeitBuWin* w = shownBookingList();
                 w->oBrowse->goTop();
                 for (int i = 1; i < row; ++i) w->oBrowse->down();
                 w->oBrowse->forceStable();
@@ -218,11 +218,11 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
             return true;
         });
         d->add("close list", [] {
-            gui::PostAppEvent(gui::xbeP_Close, {}, {}, openBookingList());
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownBookingList());
             return true;
         });
         d->add("end", [] {
-            if (openBookingList()) return false;
+            if (shownBookingList()) return false;
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });
@@ -265,11 +265,11 @@ TEST_F(BookingListProgram, ASupervisorCorrectsABookingOnASubjectClosedSince) {
             return test::triggerMenu("ZE01MP04_I");
         });
         d->add("list", [] {
-            ZeitBuWin* w = openBookingList();
+            ZeitBuWin* w = shownBookingList();
             return w && w->isVisible();
         });
         d->add("enter on the latest", [] {
-            ZeitBuWin* w = openBookingList();
+            ZeitBuWin* w = shownBookingList();
             w->oBrowse->goTop();
             w->oBrowse->forceStable();
             gui::SetAppFocus(w->oBrowse);
@@ -296,11 +296,11 @@ TEST_F(BookingListProgram, ASupervisorCorrectsABookingOnASubjectClosedSince) {
             return true;
         });
         d->add("close list", [] {
-            gui::PostAppEvent(gui::xbeP_Close, {}, {}, openBookingList());
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownBookingList());
             return true;
         });
         d->add("end", [] {
-            if (openBookingList()) return false;
+            if (shownBookingList()) return false;
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });

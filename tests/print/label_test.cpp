@@ -87,8 +87,8 @@ protected:
         BZ_USE(false);
     }
     void TearDown() override {
-        if (openLabelWizard()) gui::PostAppEvent(gui::xbeP_Close, {}, {}, openLabelWizard()->oDlg);
-        pumpUntil([] { return openLabelWizard() == nullptr; });
+        if (shownLabelWizard()) gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownLabelWizard()->oDlg);
+        pumpUntil([] { return shownLabelWizard() == nullptr; });
         PrintTest::TearDown();
     }
     // Handles the program's events until done answers true (or a time-out).
@@ -294,8 +294,8 @@ protected:
     }
     LabelWizard* open() {
         app::callEntry("PrEtiDru", {}, mainWin.get());
-        pumpUntil([] { return openLabelWizard() != nullptr; }, 2000);
-        return openLabelWizard();
+        pumpUntil([] { return shownLabelWizard() != nullptr; }, 2000);
+        return shownLabelWizard();
     }
     gui::XbpCombobox* templateBox(LabelWizard* w) {
         return dynamic_cast<gui::XbpCombobox*>(w->aSeiten[0]->childList()[0]);
@@ -306,14 +306,14 @@ protected:
     // Adds a template through the new button and the naming dialog.
     bool addThroughDialog(LabelWizard* w, const std::string& name, bool copy = false) {
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, button(w, copy ? 3 : 2));
-        if (!pumpUntil([] { return openNamingDialog() != nullptr; }, 2000)) return false;
-        PrDVNa1g* d = openNamingDialog();
+        if (!pumpUntil([] { return shownNamingDialog() != nullptr; }, 2000)) return false;
+        PrDVNa1g* d = shownNamingDialog();
         if (const char* dir = std::getenv("PYX_PRINT_SHOTS"); dir && *dir)
             d->widget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/naming_dialog.png"));
         d->BerName->setData(Value(name));
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
-        pumpUntil([d] { return openNamingDialog() != d; }, 1500);
-        return openNamingDialog() == nullptr;
+        pumpUntil([d] { return shownNamingDialog() != d; }, 1500);
+        return shownNamingDialog() == nullptr;
     }
     std::vector<std::string> ids() {
         std::vector<std::string> out;
@@ -356,19 +356,19 @@ TEST_F(TemplateTest, NumbersNamesAndLookUps) {
         EXPECT_EQ(field(c.next, "IInhalt"), slurp(dir + "defaults/PRET.LBL"));
         EXPECT_EQ(xb::rtrim(field(c.next, "IVersion")), LLVERSION(slurp(dir + "defaults/PRET.LBL")));
         gui::PostAppEvent(gui::xbeP_Close, {}, {}, w->oDlg);
-        ASSERT_TRUE(pumpUntil([] { return openLabelWizard() == nullptr; }));
+        ASSERT_TRUE(pumpUntil([] { return shownLabelWizard() == nullptr; }));
     }
     // Names are unique regardless of case and outer blanks; an empty name once.
     LabelWizard* w = open();
     ASSERT_TRUE(w);
     Boxes boxes;
     EXPECT_FALSE(addThroughDialog(w, " oRDNER "));
-    gui::PostAppEvent(gui::xbeP_Close, {}, {}, openNamingDialog());
-    pumpUntil([] { return openNamingDialog() == nullptr; });
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownNamingDialog());
+    pumpUntil([] { return shownNamingDialog() == nullptr; });
     EXPECT_TRUE(addThroughDialog(w, ""));
     EXPECT_FALSE(addThroughDialog(w, "  "));
-    gui::PostAppEvent(gui::xbeP_Close, {}, {}, openNamingDialog());
-    pumpUntil([] { return openNamingDialog() == nullptr; });
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownNamingDialog());
+    pumpUntil([] { return shownNamingDialog() == nullptr; });
     EXPECT_EQ(boxes.seen.size(), 2u);
 }
 
@@ -460,8 +460,8 @@ TEST_F(TemplateTest, ANameTakenWhileWaitingForTheLockIsRefused) {
     EXPECT_EQ(boxes.seen[0].text, xb::cp850ToUtf8(llr("Z4GT0V")));
     EXPECT_EQ(ids(), (std::vector<std::string>{"PRET0001.LBL", "PRET0002.LBL"}));
     EXPECT_EQ(DVNAMEN(w->oDlg->IN_, "PRET"), (std::vector<std::string>{"Akte", "Ordner"}));
-    gui::PostAppEvent(gui::xbeP_Close, {}, {}, openNamingDialog());
-    pumpUntil([] { return openNamingDialog() == nullptr; });
+    gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownNamingDialog());
+    pumpUntil([] { return shownNamingDialog() == nullptr; });
 }
 
 // The copy stamps of a template cannot be removed (their table held for
@@ -642,7 +642,7 @@ TEST_F(WizardTest, PagesChecksAndThePrintRun) {
     // Print without preview: the wizard closes; subjects over 100 in name order, twice each, with their leader.
     Robot robot(pdfDir);
     forward(w);
-    ASSERT_TRUE(pumpUntil([] { return openLabelWizard() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([] { return shownLabelWizard() == nullptr; }));
     ASSERT_EQ(robot.pdfs.size(), 1u);
     const std::string text = pdfText(robot.pdfs[0]);
     auto count = [&](const std::string& s) {
@@ -680,7 +680,7 @@ TEST_F(WizardTest, PagesChecksAndThePrintRun) {
     forward(w);
     pumpUntil([&] { return previewed() && !QApplication::activeModalWidget(); }, 4000);
     EXPECT_TRUE(previewed());
-    ASSERT_EQ(openLabelWizard(), w);
+    ASSERT_EQ(shownLabelWizard(), w);
     EXPECT_EQ(w->nSeite, 4);
     for (int i = 0; i < 3; ++i) {
         PEA_TA(w->oDlg, gui::xbeK_ESC);
@@ -689,7 +689,7 @@ TEST_F(WizardTest, PagesChecksAndThePrintRun) {
     ASSERT_EQ(w->nSeite, 1);
     // Esc on page 1 closes.
     PEA_TA(w->oDlg, gui::xbeK_ESC);
-    EXPECT_TRUE(pumpUntil([] { return openLabelWizard() == nullptr; }));
+    EXPECT_TRUE(pumpUntil([] { return shownLabelWizard() == nullptr; }));
 }
 
 TEST_F(WizardTest, AFailingOpenLeavesNoTableOpen) {

@@ -108,7 +108,7 @@ protected:
 // Ctrl+N or Ctrl+S, once someone is logged in and nothing else is up.
 WindowDriver::Step hotKey(Qt::Key k) {
     return [k] {
-        if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || openClockOutWindow() ||
+        if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || shownClockOutWindow() ||
             WindowDriver::messageBox())
             return false;
         gui::XbpWindow* main = gui::SetAppWindow();
@@ -123,7 +123,7 @@ WindowDriver::Step hotKey(Qt::Key k) {
 }
 
 QLineEdit* subjectEdit() {
-    Buchen* b = openArrivalDialog();
+    Buchen* b = shownArrivalDialog();
     return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;
 }
 
@@ -157,7 +157,7 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
                     return true;
                 });
                 d->add("booked, server stopped", [d, halt] {
-                    if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+                    if (shownArrivalDialog() || WindowDriver::messageBox()) return false;
                     d->report("booked");
                     clk.at(16, 30);
                     return std::system(halt.c_str()) == 0;

@@ -143,7 +143,7 @@ TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](Qt::Key k) {
             return [k] {
-                if (!c_Logged || WindowDriver::loginDialog() || openArrivalDialog() || openClockOutWindow() ||
+                if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || shownClockOutWindow() ||
                     WindowDriver::messageBox())
                     return false;
                 gui::XbpWindow* main = gui::SetAppWindow();
@@ -158,7 +158,7 @@ TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
             };
         };
         auto subjectEdit = [] {
-            Buchen* b = openArrivalDialog();
+            Buchen* b = shownArrivalDialog();
             return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;
         };
         d->add("07:58", [] {
@@ -168,12 +168,12 @@ TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
         d->add("ctrl+n", key(Qt::Key_N));
         d->add("arrival", [d, subjectEdit] {
             if (!subjectEdit()) return false;
-            d->report("arrival '" + xb::rtrim(openArrivalDialog()->BuBetreff->editBuffer()) + "'");
+            d->report("arrival '" + xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) + "'");
             QTest::keyClick(subjectEdit(), Qt::Key_Return);
             return true;
         });
         d->add("booked", [d] {
-            if (openArrivalDialog() || WindowDriver::messageBox()) return false;
+            if (shownArrivalDialog() || WindowDriver::messageBox()) return false;
             d->report("booked");
             return true;
         });
@@ -183,14 +183,14 @@ TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
         });
         d->add("ctrl+s", key(Qt::Key_S));
         d->add("clock-out", [d] {
-            GehtInfo* g = openClockOutWindow();
+            GehtInfo* g = shownClockOutWindow();
             if (!g) return false;
             d->report("clock-out '" + g->BuZeit->caption.str() + "' '" + g->BuDauer->caption.str() + "'");
             clk.seconds += 3;
             return true;
         });
         d->add("end", [] {
-            if (openClockOutWindow()) return false;
+            if (shownClockOutWindow()) return false;
             gui::SetAppWindow()->widget()->window()->close();
             return true;
         });

@@ -244,7 +244,7 @@ struct Outcome {
     std::vector<std::string> bookings, infos, imported, lastEntries, errors, week;
 };
 
-ZeitB1g* dlg() { return openSingleBookingDialog(); }
+ZeitB1g* dlg() { return shownSingleBookingDialog(); }
 void typeKeys(gui::XbpWindow* f, const std::string& keys) {
     for (char c : keys) gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(static_cast<unsigned char>(c))), {}, f);
 }
@@ -395,14 +395,14 @@ protected:
                 return test::triggerMenu("ZE01MP04_I");
             });
             d->add("list", [d] {
-                ZeitBuWin* w = openBookingList();
+                ZeitBuWin* w = shownBookingList();
                 if (!w || !w->isVisible()) return false;
                 d->report("list rows " + std::to_string(w->oBrowse->shownRows()) + " first " +
                           w->oBrowse->cellText(1, 3));
                 return true;
             });
             d->add("enter", [] {
-                ZeitBuWin* w = openBookingList();
+                ZeitBuWin* w = shownBookingList();
                 w->oBrowse->goTop();
                 w->oBrowse->forceStable();
                 gui::SetAppFocus(w->oBrowse);
@@ -452,10 +452,10 @@ protected:
                 return true;
             });
             d->add("close list", [] {
-                gui::PostAppEvent(gui::xbeP_Close, {}, {}, openBookingList());
+                gui::PostAppEvent(gui::xbeP_Close, {}, {}, shownBookingList());
                 return true;
             });
-            d->add("list closed", [] { return openBookingList() == nullptr; });
+            d->add("list closed", [] { return shownBookingList() == nullptr; });
     }
 
     static void weekReport(WindowDriver* d, const std::string& pdf) {

@@ -21,7 +21,7 @@ using namespace subjects;
 // A message box up pauses the steps (the Boxes answer it).
 using Script = test::BoxPausedScript;
 
-ProjektSD* dlg() { return openSubjectDialog(); }
+ProjektSD* dlg() { return shownSubjectDialog(); }
 
 Script::Step onDlg(std::function<void(ProjektSD*)> f) {
     return [f] {
@@ -365,13 +365,13 @@ TEST_F(SubjectDialog, SecondNewSubjectAbandonedGoesBackToALiveSubject) {
         run(join({first,
                   {key(14), pause(), onDlg([](ProjektSD* d) { EXPECT_TRUE(d->neu); }), key(6),
                    [] {
-                       ProjektSu* s = openSearchDialog();
+                       ProjektSu* s = shownSearchDialog();
                        if (!s) return false;
                        gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(gui::xbeK_ESC), {}, s->SuchTxt);
                        return true;
                    },
                    pause(), onDlg([&](ProjektSD* d) {
-                       EXPECT_EQ(openSearchDialog(), nullptr);
+                       EXPECT_EQ(shownSearchDialog(), nullptr);
                        EXPECT_FALSE(d->neu);
                        EXPECT_EQ(d->Bez->editBuffer(), c.back);
                        shownRec = d->table()->recNo();

@@ -80,9 +80,9 @@ protected:
         ProjSDDlg();
         EXPECT_TRUE(script.done()) << "the dialog ended before the script";
     }
-    Script::Step form(std::function<void(ProjektSD*)> f) { return on<ProjektSD>(&openSubjectDialog, f); }
-    Script::Step rightsDlg(std::function<void(PrjBuRechte*)> f) { return on<PrjBuRechte>(&openRightsDialog, f); }
-    Script::Step search(std::function<void(ProjektSu*)> f) { return on<ProjektSu>(&openSearchDialog, f); }
+    Script::Step form(std::function<void(ProjektSD*)> f) { return on<ProjektSD>(&shownSubjectDialog, f); }
+    Script::Step rightsDlg(std::function<void(PrjBuRechte*)> f) { return on<PrjBuRechte>(&shownRightsDialog, f); }
+    Script::Step search(std::function<void(ProjektSu*)> f) { return on<ProjektSu>(&shownSearchDialog, f); }
     Script::Step closeForm() {
         return form([](ProjektSD* d) { gui::PostAppEvent(gui::xbeP_Close, {}, {}, d); });
     }
@@ -108,7 +108,7 @@ TEST_F(Tools, RightsRoundTripThroughTheDialog) {
                     test::press(r->BtnOK);
                 }),
                 pause(), form([](ProjektSD* d) {
-                    EXPECT_EQ(openRightsDialog(), nullptr);
+                    EXPECT_EQ(shownRightsDialog(), nullptr);
                     later([d] { d->Symbolleiste->Activate(kBtnRights); });
                 }),
                 rightsDlg([&](PrjBuRechte* r) {
@@ -306,7 +306,7 @@ TEST_F(Search, AnAreaWithoutATableGivesFalseAndKeepsTheSelectedArea) {
     ASSERT_NE(unused, ud);
     EXPECT_FALSE(ProjSuDlg(nullptr, xb::Value("Suche"), nullptr, nullptr, unused));
     EXPECT_EQ(dbe::SELECT(), ud);
-    EXPECT_EQ(openSearchDialog(), nullptr);
+    EXPECT_EQ(shownSearchDialog(), nullptr);
 }
 
 // ---- Status change and structure copy dialogs ----------------------------------------------
@@ -315,7 +315,7 @@ TEST_F(Tools, StatusChangeDialogRunsAndTellsTheCounts) {
     const int64_t a = subject(1, "BAU", {}, 0, 0);
     const int64_t b = subject(2, "BAU.01", {}, 0, 3);
     test::Boxes boxes;
-    Script script({on<PrjStat_aendern>(&openStatusDialog,
+    Script script({on<PrjStat_aendern>(&shownStatusDialog,
                                        [](PrjStat_aendern* d) {
                                            EXPECT_FALSE(d->BtnOK->widget()->isEnabled());
                                            d->Betreff->setData(xb::Value("bau*"));
@@ -324,7 +324,7 @@ TEST_F(Tools, StatusChangeDialogRunsAndTellsTheCounts) {
                                            test::shot(d, "subjects_status.png");
                                            test::press(d->BtnOK);
                                        }),
-                   pause(), on<PrjStat_aendern>(&openStatusDialog, [](PrjStat_aendern* d) {
+                   pause(), on<PrjStat_aendern>(&shownStatusDialog, [](PrjStat_aendern* d) {
                        EXPECT_FALSE(d->BtnOK->widget()->isEnabled());
                        test::press(d->BtnCancel);
                    })});
@@ -344,7 +344,7 @@ TEST_F(Tools, StructureCopyDialogCopiesAndCloses) {
     subject(2, "P1.01", groupsOf({2}), 8);
     counter(50);
     test::Boxes boxes;
-    Script script({on<PrjStr_copy>(&openCopyDialog,
+    Script script({on<PrjStr_copy>(&shownCopyDialog,
                                    [](PrjStr_copy* d) {
                                        d->KopVonCB->setData(xb::Value("P1*"));
                                        typeInto(d->KopNach1, "Q7");
@@ -356,7 +356,7 @@ TEST_F(Tools, StructureCopyDialogCopiesAndCloses) {
                        test::press(r->BtnBuchber);
                    }),
                    pause(), rightsDlg([](PrjBuRechte* r) { test::press(r->BtnOK); }), pause(),
-                   on<PrjStr_copy>(&openCopyDialog,
+                   on<PrjStr_copy>(&shownCopyDialog,
                                    [](PrjStr_copy* d) {
                                        EXPECT_TRUE(d->choice.Grup_geaend);
                                        EXPECT_TRUE(d->GrupWahlRB->isChecked());

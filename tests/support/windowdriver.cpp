@@ -224,7 +224,7 @@ QWidget* typingTarget(gui::XbpWindow* w) {
 }
 
 users::SDUserForm* userForm() {
-    auto f = users::openUserForms();
+    auto f = users::shownUserForms();
     return f.empty() ? nullptr : f.back();
 }
 

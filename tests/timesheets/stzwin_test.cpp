@@ -69,8 +69,8 @@ protected:
         timesheets::registerFolder();
     }
     void TearDown() override {
-        if (StdZettBe* d = openTimesheetEntry()) STZ1gEnde(d, nullptr);
-        if (StundenZettel* w = openTimesheet()) {
+        if (StdZettBe* d = shownTimesheetEntry()) STZ1gEnde(d, nullptr);
+        if (StundenZettel* w = shownTimesheet()) {
             answerSicher(0);
             StzEnde(w);
         }
@@ -81,14 +81,14 @@ protected:
     StundenZettel* open() {
         app::callEntry("StdZettel", {}, nullptr);
         gui::test::drain();
-        StundenZettel* w = openTimesheet();
+        StundenZettel* w = shownTimesheet();
         if (w) listZE = w->ZE_;
         return w;
     }
     StdZettBe* entry(StundenZettel* w, int toolbarId) {
         w->oSymbLei->Activate(toolbarId);
         gui::test::drain();
-        return openTimesheetEntry();
+        return shownTimesheetEntry();
     }
     // Fills the open dialog and presses OK; true when it closed.
     bool fill(StdZettBe* d, const char* from, const char* to, const char* pFrom = "", const char* pTo = "") {
@@ -102,7 +102,7 @@ protected:
         focus(d->BtnOK);
         d->BtnOK->activate({}, {}, d->BtnOK);
         gui::test::drain();
-        return openTimesheetEntry() == nullptr;
+        return shownTimesheetEntry() == nullptr;
     }
 };
 
@@ -119,7 +119,7 @@ TEST_F(StzWindow, OpensFromTheEntryWithOneEmptyRowAndClosesWithoutAsking) {
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
     gui::test::drain();
     EXPECT_EQ(questions, 0);
-    EXPECT_EQ(openTimesheet(), nullptr);
+    EXPECT_EQ(shownTimesheet(), nullptr);
     xb::Value pos;
     xb::getPublic("u_STZ_Pos", pos);
     EXPECT_TRUE(pos.isArray() && (*pos.arr())[0].isNum()) << "the position is stored";
@@ -197,7 +197,7 @@ TEST_F(StzWindow, EntriesBecomeLinesAndTheModesStartFromTheCurrentLine) {
     gui::test::drain();
     w->oBrowse->itemSelected({}, {}, w->oBrowse);
     gui::test::drain();
-    d = openTimesheetEntry();
+    d = shownTimesheetEntry();
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->lNeu) << "mode 0 changes the line";
     EXPECT_EQ(d->bisZ->editBuffer(), "12:00");
@@ -310,11 +310,11 @@ TEST_F(StzWindow, AnEmployeeTheUserMayNotHandleIsRefusedAndNotBooked) {
     QTest::mouseClick(static_cast<QPushButton*>(d->BtnOK->widget()), Qt::LeftButton);
     gui::test::drain();
     EXPECT_EQ(d->UNr, 0) << "the field's check refused him";
-    EXPECT_EQ(openTimesheetEntry(), d) << "OK keeps the dialog open";
+    EXPECT_EQ(shownTimesheetEntry(), d) << "OK keeps the dialog open";
     EXPECT_EQ(boxes.seen.size(), 1u);
     if (!boxes.seen.empty()) EXPECT_EQ(boxes.seen[0].text.toStdString(), llr("ZUGRIFF_I") + llr("NIERLAUB_I"));
     EXPECT_FALSE(w->liste.lines[0].isLine()) << "no line for him";
-    if ((d = openTimesheetEntry())) {
+    if ((d = shownTimesheetEntry())) {
         EXPECT_EQ(gui::SetAppFocus(), d->ID);
         STZ1gEnde(d, nullptr);
     }
@@ -323,7 +323,7 @@ TEST_F(StzWindow, AnEmployeeTheUserMayNotHandleIsRefusedAndNotBooked) {
     gui::test::drain();
     ASSERT_GT(ZE_USE(true, {.cBase = "2025"}), 0);
     EXPECT_EQ(liveBookings(), 0);
-    ASSERT_EQ(openTimesheet(), w);
+    ASSERT_EQ(shownTimesheet(), w);
 
     // His own id is taken as before.
     d = entry(w, STZ_NEU);
@@ -407,14 +407,14 @@ TEST_F(StzWindow, DeleteClosingAndSavingByCtrlS) {
     answerSicher(1);
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
     gui::test::drain();
-    EXPECT_EQ(openTimesheet(), w) << "no keeps the window with its lines";
+    EXPECT_EQ(shownTimesheet(), w) << "no keeps the window with its lines";
 
     gui::test::BoxAnswerer boxes;
     STZ_Brw_TA(w, gui::xbeK_CTRL_S);
     gui::test::drain();
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text.toStdString().find(" 1 ") != std::string::npos, true) << "one line left";
-    EXPECT_EQ(openTimesheet(), w);
+    EXPECT_EQ(shownTimesheet(), w);
     ASSERT_EQ(w->liste.count(), 1);
     EXPECT_EQ(w->liste.lines[0].from, "12:00") << "the line overlapping 13:00-14:00 stays";
     EXPECT_EQ(liveBookings(), 2);
@@ -422,7 +422,7 @@ TEST_F(StzWindow, DeleteClosingAndSavingByCtrlS) {
     w->liste.lines[0] = line(7, ymd(2025, 3, 20), "14:00", "15:00", 22, "Berg Anna");
     STZ_Brw_TA(w, gui::xbeK_CTRL_S);
     gui::test::drain();
-    EXPECT_EQ(openTimesheet(), nullptr) << "all written: the window closes without asking";
+    EXPECT_EQ(shownTimesheet(), nullptr) << "all written: the window closes without asking";
     EXPECT_EQ(liveBookings(), 3);
 }
 
@@ -441,7 +441,7 @@ TEST_F(StzWindow, EscInTheListAsksOnceAboutThePendingLines) {
     QTest::keyClick(target, Qt::Key_Escape);
     gui::test::drain();
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(openTimesheet(), w);
+    EXPECT_EQ(shownTimesheet(), w);
 }
 
 }  // namespace

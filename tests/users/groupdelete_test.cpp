@@ -55,10 +55,10 @@ protected:
         });
     }
     void TearDown() override {
-        if (Benutzergruppen* d = users::openGroupsDialog()) {
+        if (Benutzergruppen* d = users::shownGroupsDialog()) {
             d->sollSpeichern = false;
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-            serve(200, [] { return users::openGroupsDialog() == nullptr; });
+            serve(200, [] { return users::shownGroupsDialog() == nullptr; });
         }
         UsersTest::TearDown();
     }
@@ -98,7 +98,7 @@ protected:
     Benutzergruppen* open() {
         app::Gruppen();
         serve(100);
-        return users::openGroupsDialog();
+        return users::shownGroupsDialog();
     }
     void deleteGroup(Benutzergruppen* d, int g) {
         const xb::Array& rows = *d->aGrpSort.arr();
@@ -135,7 +135,7 @@ TEST_F(GroupDelete, ExactlyTheGroupsBitIsClearedInUsersAndEveryYearsSubjects) {
         // Closed without saving: the next opening lists the group again, empty.
         d->sollSpeichern = false;
         gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-        serve(200, [] { return users::openGroupsDialog() == nullptr; });
+        serve(200, [] { return users::shownGroupsDialog() == nullptr; });
         // The next case starts from every bit set.
         resetUser("U1", all());
         dbe::DBSELECTAREA("BZ");

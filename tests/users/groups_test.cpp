@@ -29,17 +29,17 @@ protected:
         users::registerGroupFunctions();
     }
     void TearDown() override {
-        if (Benutzergruppen* d = users::openGroupsDialog()) {
+        if (Benutzergruppen* d = users::shownGroupsDialog()) {
             d->sollSpeichern = false;
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-            serve(200, [] { return users::openGroupsDialog() == nullptr; });
+            serve(200, [] { return users::shownGroupsDialog() == nullptr; });
         }
         UsersTest::TearDown();
     }
     Benutzergruppen* open() {
         app::Gruppen();
         serve(100);
-        return users::openGroupsDialog();
+        return users::shownGroupsDialog();
     }
     static std::vector<std::string> rows(Benutzergruppen* d) {
         std::vector<std::string> r;
@@ -100,12 +100,12 @@ TEST_F(GroupsDialog, F1InTheListOpensTheGroupsPageInTheProgramsLanguage) {
         auto* browser = help->window()->findChild<QTextBrowser*>();
         ASSERT_NE(browser, nullptr);
         EXPECT_TRUE(browser->toPlainText().startsWith(QString::fromUtf8(heading))) << library;
-        EXPECT_EQ(users::openGroupsDialog(), d) << "the dialog stays open";
+        EXPECT_EQ(users::shownGroupsDialog(), d) << "the dialog stays open";
         EXPECT_EQ(rows(d), before) << "F1 changes nothing";
         help->window()->hide();
         d->sollSpeichern = false;
         gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-        serve(200, [] { return users::openGroupsDialog() == nullptr; });
+        serve(200, [] { return users::shownGroupsDialog() == nullptr; });
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(GroupsDialog, AClickIntoTheListAfterARenameAsksAboutTheGroupTypedOver) {
         }
         d->sollSpeichern = false;
         gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-        serve(200, [] { return users::openGroupsDialog() == nullptr; });
+        serve(200, [] { return users::shownGroupsDialog() == nullptr; });
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(GroupsDialog, EscWithChangesAsksAndASecondOpeningComesWhereTheFirstWasLef
         EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("GRPSPC_FT_I")));
         EXPECT_EQ(boxes.seen[0].title.toStdString(), "Beenden") << "the title shows no mnemonic marker";
     }
-    EXPECT_EQ(users::openGroupsDialog(), nullptr);
+    EXPECT_EQ(users::shownGroupsDialog(), nullptr);
     EXPECT_EQ(groupTable()[2], (std::pair<std::string, bool>{"Neu2", true})) << "Yes saved";
     EXPECT_EQ(dbe::SELECT("GR"), 0) << "GR closed with the dialog";
 
@@ -326,7 +326,7 @@ TEST_F(GroupsDialog, EscWithChangesAsksAndASecondOpeningComesWhereTheFirstWasLef
         key(d->browse, Qt::Key_Escape, Qt::NoModifier, 300);
         EXPECT_TRUE(boxes.seen.empty()) << "no changes: no question";
     }
-    EXPECT_EQ(users::openGroupsDialog(), nullptr);
+    EXPECT_EQ(users::shownGroupsDialog(), nullptr);
 }
 
 TEST_F(GroupsDialog, WithoutRight43TheDialogIsRefused) {
@@ -335,7 +335,7 @@ TEST_F(GroupsDialog, WithoutRight43TheDialogIsRefused) {
     BoxAnswerer boxes;
     app::Gruppen();
     serve(200);
-    EXPECT_EQ(users::openGroupsDialog(), nullptr);
+    EXPECT_EQ(users::shownGroupsDialog(), nullptr);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("GRPRECHT_I")));
 }

@@ -25,13 +25,13 @@ class PasswordScript : public Script {
 public:
     explicit PasswordScript(std::vector<Step> steps) : Script(std::move(steps), always, 30) {
         onStuck(600, [] {
-            if (users::openPasswordDialog())
-                gui::PostAppEvent(gui::xbeP_Close, {}, {}, users::openPasswordDialog());
+            if (users::shownPasswordDialog())
+                gui::PostAppEvent(gui::xbeP_Close, {}, {}, users::shownPasswordDialog());
         });
     }
 };
 
-KwForm* dlg() { return users::openPasswordDialog(); }
+KwForm* dlg() { return users::shownPasswordDialog(); }
 
 void typeInto(gui::XbpSLE* f, const std::string& text) {
     QTest::keyClicks(f->widget(), QString::fromStdString(text));
@@ -285,7 +285,7 @@ TEST_F(Password, OnlyWrongEntriesCountAndTheFourthEndsTheProgram) {
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("PWBEEND")));
     EXPECT_EQ(mainClosed, 1) << "the close went to the main window, whose close ends the program";
-    EXPECT_EQ(users::openPasswordDialog(), nullptr);
+    EXPECT_EQ(users::shownPasswordDialog(), nullptr);
 }
 
 TEST_F(Password, LeavingTheEmptyFirstFieldIsNoWrongEntry) {
@@ -342,7 +342,7 @@ TEST_F(Password, AWrongEntryLeftForCancelIsNoAttemptAndSavesNothing) {
     run("ANNA", "SUPV", true);
     EXPECT_TRUE(s.done()) << "stopped at step " << s.at();
     EXPECT_TRUE(boxes.seen.empty()) << "no message on the way to Cancel";
-    EXPECT_EQ(users::openPasswordDialog(), nullptr);
+    EXPECT_EQ(users::shownPasswordDialog(), nullptr);
     EXPECT_EQ(mainClosed, 0);
     EXPECT_EQ(storedOf("ANNA"), before);
 }

@@ -220,7 +220,7 @@ public:
     users::SDUserForm* open(const std::string& id) {
         users::UserSDDlg(id);
         pump(5);
-        auto forms = users::openUserForms();
+        auto forms = users::shownUserForms();
         return forms.empty() ? nullptr : forms.back();
     }
 

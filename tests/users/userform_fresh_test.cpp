@@ -95,7 +95,7 @@ TEST_F(UserFormTest, ClosingTheFormWithTheChangeStillInTheFocusedFieldAsksAndSav
     });
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
     runLoop();
-    EXPECT_TRUE(users::openUserForms().empty());
+    EXPECT_TRUE(users::shownUserForms().empty());
     EXPECT_EQ(asked, 1);
     int area = 0;
     UD_USE(true, {.nArea = &area});
@@ -135,7 +135,7 @@ TEST_F(UserFormTest, ClosingTheFormWithTextStillInAComboBoxAsksAndSavesIt) {
         gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
         runLoop();
         setSicherHook({});
-        EXPECT_TRUE(users::openUserForms().empty());
+        EXPECT_TRUE(users::shownUserForms().empty());
         EXPECT_EQ(asked, 1);
         int area = 0;
         UD_USE(true, {.nArea = &area});

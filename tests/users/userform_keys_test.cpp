@@ -99,7 +99,7 @@ TEST_F(UserFormKeys, CtrlNAndCtrlSActOnceFromTheTreeTheRightsListAndTheEntryFiel
 TEST_F(UserFormKeys, EscInAControlClosesTheFormAsItsCloseBoxDoes) {
     for (const Place& p : places()) {
         SCOPED_TRACE(p.name);
-        if (users::openUserForms().empty()) {
+        if (users::shownUserForms().empty()) {
             d = open(c_UsrID);
             ASSERT_NE(d, nullptr);
             runLoop(5);
@@ -107,7 +107,7 @@ TEST_F(UserFormKeys, EscInAControlClosesTheFormAsItsCloseBoxDoes) {
         Boxes boxes;
         QTest::keyClick(focusOn(p.of(d)), Qt::Key_Escape);
         runLoop();
-        EXPECT_TRUE(users::openUserForms().empty());
+        EXPECT_TRUE(users::shownUserForms().empty());
         EXPECT_TRUE(boxes.texts.empty());
     }
 }

@@ -89,11 +89,11 @@ TEST_F(UserFormSession, FormsRunInWorkspacesOfTheirOwnBesideTheMainWindow) {
     // Closing the first, opened before the second, ends it at once.
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, first);
     pump();
-    ASSERT_EQ(users::openUserForms().size(), 1u);
-    EXPECT_EQ(users::openUserForms()[0], second);
+    ASSERT_EQ(users::shownUserForms().size(), 1u);
+    EXPECT_EQ(users::shownUserForms()[0], second);
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, second);
     pump();
-    EXPECT_TRUE(users::openUserForms().empty());
+    EXPECT_TRUE(users::shownUserForms().empty());
     EXPECT_EQ(dbe::workspace().usedAreas().size(), 1u);  // only the main window's table
     EXPECT_EQ(dbe::RECNO(), mainRec);
     // The position of the last one closed is remembered.
@@ -114,7 +114,7 @@ TEST_F(UserFormSession, AFailingServerSessionSaysADSWithItsNumberAndMessage) {
     pump();
     c_oSession = nullptr;
     setSessionOpener({});
-    EXPECT_TRUE(users::openUserForms().empty());
+    EXPECT_TRUE(users::shownUserForms().empty());
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], "ADS6420 Discovery failed");
     EXPECT_EQ(boxes.titles[0], llr("IC_ERROR"));
@@ -294,8 +294,8 @@ TEST(UserFormHelper, DISABLED_Run) {
         UserFormTest::loginAs("SUPV", true, std::string(100, '3'));
         users::UserSDDlg("SUPV");
         pump(5);
-        if (users::openUserForms().empty()) ::_exit(1);
-        SDUserForm* d = users::openUserForms().back();
+        if (users::shownUserForms().empty()) ::_exit(1);
+        SDUserForm* d = users::shownUserForms().back();
         if (!inForm(d, [&] { return users::UsrNeu(d); })) ::_exit(1);
         d->ID->setData(xb::Value(id));
         d->Name->setData(xb::Value("Prozess " + me));

@@ -91,7 +91,7 @@ TEST_F(UserFormTest, ANewUserTypedIntoTheFormIsStoredAndShownAgainAfterReopening
     // Closed and opened again on the new user: all where it was.
     users::UserSDDlgEnd(d);
     pump();
-    EXPECT_TRUE(users::openUserForms().empty());
+    EXPECT_TRUE(users::shownUserForms().empty());
     d = open("MUS0");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->ID->editBuffer(), "MUS0");

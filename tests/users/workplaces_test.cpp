@@ -37,9 +37,9 @@ protected:
         goToUser("U1");
     }
     void TearDown() override {
-        if (ArbPlaBer* d = users::openWorkplacesDialog()) {
+        if (ArbPlaBer* d = users::shownWorkplacesDialog()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
-            serve(200, [] { return users::openWorkplacesDialog() == nullptr; });
+            serve(200, [] { return users::shownWorkplacesDialog() == nullptr; });
         }
         UsersTest::TearDown();
     }
@@ -76,7 +76,7 @@ protected:
     ArbPlaBer* open() {
         users::APRAend(main.get(), dbe::SELECT("UD"));
         serve(100);
-        return users::openWorkplacesDialog();
+        return users::shownWorkplacesDialog();
     }
     void press(gui::XbpPushButton* b, int ms = 150) {
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
@@ -106,7 +106,7 @@ TEST_F(Workplaces, MovesThenOkWriteExactlyThePermittedKeys) {
     EXPECT_EQ(keys().count(user + CODAPN(4)), 1u) << "nothing is written before OK";
 
     press(d->BtnOK, 300);
-    EXPECT_EQ(users::openWorkplacesDialog(), nullptr) << "OK closes the dialog";
+    EXPECT_EQ(users::shownWorkplacesDialog(), nullptr) << "OK closes the dialog";
     EXPECT_EQ(keys(), (std::set<std::string>{user + CODAPN(2), user + CODAPN(3), UCod(12) + CODAPN(1)}))
         << "both records of WS-B, none of the removed workstation, the other user untouched";
     EXPECT_EQ(usedAreas(), before) << "the dialog's tables are closed";
@@ -138,7 +138,7 @@ TEST_F(Workplaces, CancelAndTheCloseBoxWriteNothing) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, d);
             serve(300);
         }
-        EXPECT_EQ(users::openWorkplacesDialog(), nullptr);
+        EXPECT_EQ(users::shownWorkplacesDialog(), nullptr);
         EXPECT_EQ(keys(), before) << way;
         EXPECT_EQ(usedAreas(), areas) << way;
     }
@@ -151,7 +151,7 @@ TEST_F(Workplaces, AWorkstationTableThatDoesNotOpenShowsTheBoxAndLeavesNoAreaOpe
     BoxAnswerer boxes;
     users::APRAend(main.get(), dbe::SELECT("UD"));
     serve(200);
-    EXPECT_EQ(users::openWorkplacesDialog(), nullptr);
+    EXPECT_EQ(users::shownWorkplacesDialog(), nullptr);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("REUHWDAT")));
     EXPECT_EQ(usedAreas(), areas);
@@ -165,7 +165,7 @@ TEST_F(Workplaces, RefusedWithoutTheRightToGiveRight100) {
     BoxAnswerer boxes;
     users::APRAend(main.get(), dbe::SELECT("UD"));
     serve(200);
-    EXPECT_EQ(users::openWorkplacesDialog(), nullptr);
+    EXPECT_EQ(users::shownWorkplacesDialog(), nullptr);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text.toStdString(), xb::cp850ToUtf8(llr("APRRECHT_I")));
 }

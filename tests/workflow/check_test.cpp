@@ -90,7 +90,7 @@ protected:
     void onDialogs(std::vector<std::function<void(AntragEmpfang*)>> acts) {
         actions = std::move(acts);
         QObject::connect(&poll, &QTimer::timeout, [this] {
-            AntragEmpfang* d = workflow::openReceiveDialog();
+            AntragEmpfang* d = workflow::shownReceiveDialog();
             // A new dialog may take the place of the last one in memory.
             if (!d || (d == lastSeen && d->nRecno == lastRec && d->lRunDlg) || !d->lRunDlg || next >= actions.size())
                 return;

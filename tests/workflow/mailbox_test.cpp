@@ -221,7 +221,7 @@ TEST_F(Mailbox, ARowSettledInItsReceiveDialogShowsItsNewState) {
     const int row = rowOf(1, "Montag");
     ASSERT_EQ(b->cellText(row, 1), "320");
     QTimer::singleShot(0, [] {
-        workflow::AntragEmpfang* d = workflow::openReceiveDialog();
+        workflow::AntragEmpfang* d = workflow::shownReceiveDialog();
         ASSERT_NE(d, nullptr);
         d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);  // "Gelesen"
     });

@@ -62,7 +62,7 @@ protected:
     // dialog then runs until act (or what it started) closed it.
     bool open(int64_t rec, const std::function<void(AntragEmpfang*)>& act, bool sound = false) {
         QTimer::singleShot(0, [&] {
-            AntragEmpfang* d = workflow::openReceiveDialog();
+            AntragEmpfang* d = workflow::shownReceiveDialog();
             ASSERT_NE(d, nullptr);
             act(d);
         });
@@ -72,7 +72,7 @@ protected:
     // Presses the reply button, then sends the prefilled reply.
     static void decide(AntragEmpfang* d, gui::XbpPushButton* b, std::string* title = nullptr) {
         b->activate({}, {}, b);
-        auto v = workflow::openSendDialogs();
+        auto v = workflow::shownSendDialogs();
         ASSERT_FALSE(v.empty());
         workflow::Senden* s = v.back();
         if (title) *title = s->BetreffSLE->editBuffer();
@@ -226,12 +226,12 @@ TEST_F(Receive, AReplyToACopyDecidedElsewhereMeanwhileIsNotSent) {
     gui::test::BoxAnswerer boxes;
     const bool settled = open(rec, [&](AntragEmpfang* d) {
         d->AblehnenBtn->activate({}, {}, d->AblehnenBtn);
-        auto v = workflow::openSendDialogs();
+        auto v = workflow::shownSendDialogs();
         ASSERT_FALSE(v.empty());
         // While the rejection is being written, the other one approves.
         EXPECT_EQ(workflow::WFLBEWILLIGEN(nullptr, elsewhere, rec), 0);
         v.back()->BtnSenden->activate({}, {}, v.back()->BtnSenden);
-        EXPECT_TRUE(workflow::openSendDialogs().empty());
+        EXPECT_TRUE(workflow::shownSendDialogs().empty());
         closeIt(d);
     });
     gui::test::drain();
@@ -281,7 +281,7 @@ TEST_F(Receive, AReplyMeetingALockStaysOpenWithItsTextForAnotherTry) {
     std::string textWhileOpen;
     const bool settled = open(rec, [&](AntragEmpfang* d) {
         d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);
-        auto v = workflow::openSendDialogs();
+        auto v = workflow::shownSendDialogs();
         ASSERT_EQ(v.size(), 1u);
         workflow::Senden* s = v.back();
         s->NachrichtMLE->setData(Value("Schönen Urlaub"));
@@ -289,7 +289,7 @@ TEST_F(Receive, AReplyMeetingALockStaysOpenWithItsTextForAnotherTry) {
         holder = std::make_unique<test::LockHolder>(dbe::workspace().findAlias("NA")->fileName(), rec, false);
         ASSERT_TRUE(holder->ok());
         s->BtnSenden->activate({}, {}, s->BtnSenden);
-        v = workflow::openSendDialogs();
+        v = workflow::shownSendDialogs();
         if (v.size() != 1) {
             ADD_FAILURE() << "the reply must stay open";
             closeIt(d);
@@ -309,7 +309,7 @@ TEST_F(Receive, AReplyMeetingALockStaysOpenWithItsTextForAnotherTry) {
     ASSERT_GE(texts.size(), 1u);
     EXPECT_EQ(texts[0], llr("WFLNICHTGESENDET_I"));
     EXPECT_TRUE(settled);
-    EXPECT_TRUE(workflow::openSendDialogs().empty());
+    EXPECT_TRUE(workflow::shownSendDialogs().empty());
     EXPECT_EQ(field(rec, "MsgStatus").str(), "4");
     EXPECT_EQ(seCount(), 1);
     ASSERT_EQ(naCount(), 3);  // the request, the notice's sender copy and the notice
@@ -336,7 +336,7 @@ TEST_F(Receive, AnAnswerOutWhoseStatusCannotBeWrittenOffersTheRetry) {
     });
     const bool settled = open(rec, [&](AntragEmpfang* d) {
         d->AblehnenBtn->activate({}, {}, d->AblehnenBtn);
-        auto v = workflow::openSendDialogs();
+        auto v = workflow::shownSendDialogs();
         ASSERT_EQ(v.size(), 1u);
         holder = std::make_unique<test::LockHolder>(dbe::workspace().findAlias("NA")->fileName(), rec, false);
         ASSERT_TRUE(holder->ok());
@@ -389,15 +389,15 @@ TEST_F(Receive, ClosingTheReceiveDialogAsksBeforeItDropsAnOpenReply) {
     QTimer poll;
     EXPECT_FALSE(open(rec, [&](AntragEmpfang* d) {
         d->BewilligenBtn->activate({}, {}, d->BewilligenBtn);
-        ASSERT_EQ(workflow::openSendDialogs().size(), 1u);
-        workflow::openSendDialogs().back()->NachrichtMLE->setData(Value("Gern"));
+        ASSERT_EQ(workflow::shownSendDialogs().size(), 1u);
+        workflow::shownSendDialogs().back()->NachrichtMLE->setData(Value("Gern"));
         closeIt(d);  // as the window's close box does
         // Once the question was answered No: both windows are still there.
         QObject::connect(&poll, &QTimer::timeout, [&, d] {
             if (questions != 1 || QApplication::activeModalWidget() || !keep) return;
-            keptOpen = workflow::openReceiveDialog() == d && d->lRunDlg && workflow::openSendDialogs().size() == 1;
-            if (!workflow::openSendDialogs().empty())
-                keptText = workflow::openSendDialogs().back()->NachrichtMLE->getData().str();
+            keptOpen = workflow::shownReceiveDialog() == d && d->lRunDlg && workflow::shownSendDialogs().size() == 1;
+            if (!workflow::shownSendDialogs().empty())
+                keptText = workflow::shownSendDialogs().back()->NachrichtMLE->getData().str();
             keep = false;
             closeIt(d);
         });
@@ -408,7 +408,7 @@ TEST_F(Receive, ClosingTheReceiveDialogAsksBeforeItDropsAnOpenReply) {
     EXPECT_EQ(questions, 2);
     EXPECT_TRUE(keptOpen);
     EXPECT_EQ(keptText, "Gern");
-    EXPECT_TRUE(workflow::openSendDialogs().empty());
+    EXPECT_TRUE(workflow::shownSendDialogs().empty());
     EXPECT_EQ(naCount(), before);
     EXPECT_EQ(field(rec, "MsgStatus").str(), " ");
     EXPECT_EQ(seCount(), 0);

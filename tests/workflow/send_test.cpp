@@ -42,7 +42,7 @@ protected:
         gui::SetAppWindow(main.get());
     }
     void TearDown() override {
-        for (Senden* s : workflow::openSendDialogs()) workflow::endSend(s, false);
+        for (Senden* s : workflow::shownSendDialogs()) workflow::endSend(s, false);
         gui::test::drain();
         gui::SetAppWindow(nullptr);
         main.reset();
@@ -65,7 +65,7 @@ protected:
         ADD_FAILURE() << "no menu entry " << key;
     }
     Senden* dialog() {
-        auto v = workflow::openSendDialogs();
+        auto v = workflow::shownSendDialogs();
         return v.empty() ? nullptr : v.back();
     }
     void press(Senden* d) { d->BtnSenden->activate({}, {}, d->BtnSenden); }
@@ -107,7 +107,7 @@ TEST_F(Send, RequestFromTheMenuToADecidingSuperiorAndAnInformedUser) {
     EXPECT_EQ(boxes.seen[0].title.toStdString(), "Senden");
     EXPECT_EQ(xb::T(boxes.seen[0].text.toStdString()),
               "Es wurden 2 Nachrichten gesendet.\r\n\r\nKurz Bernd\r\nLind Carla");
-    EXPECT_TRUE(workflow::openSendDialogs().empty());
+    EXPECT_TRUE(workflow::shownSendDialogs().empty());
     ASSERT_EQ(naCount(), 3);
     // Sender copy, then one received copy per recipient, in list order.
     struct Expect {
@@ -289,7 +289,7 @@ TEST_F(Send, TheProcessingPersonOfAMessage) {
         gui::test::BoxAnswerer boxes;
         press(d);
         gui::test::drain();
-        EXPECT_TRUE(workflow::openSendDialogs().empty());
+        EXPECT_TRUE(workflow::shownSendDialogs().empty());
         // The rows of this send: the sender copy, then the received copies.
         std::vector<std::string> got;
         for (int64_t r = before + 1; r <= naCount(); ++r)
@@ -380,7 +380,7 @@ TEST_F(Send, SubjectLineAndTextAreBounded) {
     gui::test::BoxAnswerer boxes;
     d->close({}, {}, d);
     gui::test::drain();
-    EXPECT_TRUE(workflow::openSendDialogs().empty());
+    EXPECT_TRUE(workflow::shownSendDialogs().empty());
     EXPECT_EQ(naCount(), 0);
     EXPECT_TRUE(boxes.seen.empty());
 }

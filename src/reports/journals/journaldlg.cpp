@@ -22,6 +22,7 @@
 #include "ui/datesle.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "ui/tabpgctrl.h"
 #include "ui/wizard.h"
 #include "users/lookups.h"
@@ -34,7 +35,7 @@ using namespace pyx::gui;
 
 namespace {
 
-BUCHUNGSPROTOKOLL* gOpen = nullptr;
+Shown<BUCHUNGSPROTOKOLL> gShown;
 constexpr int kLeft = XBPSTATIC_TEXT_LEFT | XBPSTATIC_TEXT_VCENTER;
 
 XbpStatic* label(XbpWindow* parent, Point p, Size s, const std::string& caption, int options = kLeft) {
@@ -152,7 +153,7 @@ Buchungsprotokoll& Buchungsprotokoll::create(XbpWindow* parent, XbpWindow* owner
 
 BUCHUNGSPROTOKOLL::~BUCHUNGSPROTOKOLL() { delete oTPgGrp; }
 
-BUCHUNGSPROTOKOLL* openJournalDialog() { return gOpen; }
+BUCHUNGSPROTOKOLL* shownJournalDialog() { return gShown.get(); }
 
 void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     XbpWindow* focusBefore = SetAppFocus();
@@ -303,7 +304,7 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
     SetAppFocus(d.vonDt);
     dbe::DBSELECTAREA(UD_);
     app::setHelpTopic(&d, "buchungsprot.htm");
-    gOpen = &d;
+    gShown.set(&d);
     // Only the dialog's own keys: the main window's hot keys stay out while
     // the journal owns its work areas.
     // Another window's close event (a message window, a preview) is that
@@ -313,7 +314,7 @@ void BuchgPtk(const std::string& cUserID, xb::Date dFrom, xb::Date dTo) {
         ev.handle();
         return !ev.closes(&d);
     });
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     const Point p = d.currentPos();
     xb::setPublic("u_BuP_Pos", xb::Value::array({xb::Value(double(p.x)), xb::Value(double(p.y))}));

@@ -66,6 +66,6 @@ public:
 // is the Monday of this week (from) or today (to). Returns when it closes.
 void BuchgPtk(const std::string& cUserID, xb::Date dFrom = {}, xb::Date dTo = {});
 // The dialog while BuchgPtk runs (nullptr otherwise).
-BUCHUNGSPROTOKOLL* openJournalDialog();
+BUCHUNGSPROTOKOLL* shownJournalDialog();
 
 }  // namespace pyx::reports

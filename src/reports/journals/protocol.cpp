@@ -31,6 +31,7 @@
 #include "tables/evaluation.h"
 #include "tables/globals.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/selection.h"
 #include "users/usersearch.h"
 #include "users/lookups.h"
@@ -42,7 +43,7 @@ using xb::Value;
 
 namespace {
 
-IWP* gOpen = nullptr;
+Shown<IWP> gShown;
 
 Value publicOf(const char* name) {
     Value v;
@@ -462,7 +463,7 @@ IWP& IWP::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, 
     return *this;
 }
 
-IWP* openProtocolDialog() { return gOpen; }
+IWP* shownProtocolDialog() { return gShown.get(); }
 
 namespace {
 
@@ -473,7 +474,7 @@ void savePos(IWP* d) {
 
 void closeDialog(IWP* d) {
     savePos(d);
-    if (gOpen == d) gOpen = nullptr;
+    gShown.clearIf(d);
     DlgEnde(d, d->oFocAlt);
 }
 
@@ -593,7 +594,7 @@ IWP* iWrtgPtk() {
     // The dialog's own frame shows no focus: the period, its first control, takes it.
     SetAppFocus(d->ZeitRaum);
     app::setHelpTopic(d, "wertproto_indi.htm");
-    gOpen = d;
+    gShown.set(d);
     return d;
 }
 

@@ -70,6 +70,6 @@ public:
 
 // Opens the dialog and returns; it lives until Cancel or its close.
 IWP* iWrtgPtk();
-IWP* openProtocolDialog();
+IWP* shownProtocolDialog();
 
 }  // namespace pyx::reports

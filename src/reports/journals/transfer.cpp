@@ -34,6 +34,7 @@
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
+#include "ui/shown.h"
 #include "users/usersearch.h"
 
 namespace pyx::reports {
@@ -43,7 +44,7 @@ using xb::Value;
 
 namespace {
 
-KstUmbuDlg* gOpen = nullptr;
+Shown<KstUmbuDlg> gShown;
 
 std::string var(const char* name) {
     Value v;
@@ -456,7 +457,7 @@ KstUmbuDlg& KstUmbuDlg::create(XbpWindow* parent, XbpWindow* owner, std::optiona
     return *this;
 }
 
-KstUmbuDlg* openTransferDialog() { return gOpen; }
+KstUmbuDlg* shownTransferDialog() { return gShown.get(); }
 
 void KstUmbLi(const std::string& cTitle) {
     XbpWindow* focusBefore = SetAppFocus();
@@ -549,7 +550,7 @@ void KstUmbLi(const std::string& cTitle) {
     d.setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(cb);
     app::setHelpTopic(&d, "kst_umbuch.htm");
-    gOpen = &d;
+    gShown.set(&d);
     // Another window's close event (a message window, a preview) is that
     // window's; only the dialog's own ends the loop.
     runModalEvents(10, [&d](ModalEvent& ev) {
@@ -557,7 +558,7 @@ void KstUmbLi(const std::string& cTitle) {
         ev.handle();
         return !ev.closes(&d);
     });
-    gOpen = nullptr;
+    gShown.clear();
     d.setModalState(XBP_DISP_MODELESS);
     DlgEnde(&d, focusBefore);
 }

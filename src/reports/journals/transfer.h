@@ -71,6 +71,6 @@ public:
 
 // Runs the dialog with that title until it closes.
 void KstUmbLi(const std::string& cTitle);
-KstUmbuDlg* openTransferDialog();
+KstUmbuDlg* shownTransferDialog();
 
 }  // namespace pyx::reports

@@ -168,7 +168,7 @@ TEST_F(DailyReport, CtrlPOpensTheJournalOfThatEmployeeAndDay) {
     QTimer t;
     t.setInterval(20);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::BUCHUNGSPROTOKOLL* j = reports::openJournalDialog();
+        reports::BUCHUNGSPROTOKOLL* j = reports::shownJournalDialog();
         if (!j || seen) return;
         seen = true;
         from = j->vonDt->editBuffer();

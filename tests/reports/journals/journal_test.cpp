@@ -418,7 +418,7 @@ TEST_F(JournalPrint, TheDialogPreviewsTheActivePage) {
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
     std::filesystem::create_directories(out);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::BUCHUNGSPROTOKOLL* d = reports::openJournalDialog();
+        reports::BUCHUNGSPROTOKOLL* d = reports::shownJournalDialog();
         if (!d) return;
         if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
         switch (step++) {
@@ -461,7 +461,7 @@ TEST_F(JournalPrint, EnterInAFieldPreviewsAndEscClosesTheDialog) {
     QTimer t;
     t.setInterval(30);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::BUCHUNGSPROTOKOLL* d = reports::openJournalDialog();
+        reports::BUCHUNGSPROTOKOLL* d = reports::shownJournalDialog();
         if (!d) return;
         if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
         QWidget* f = QApplication::focusWidget();
@@ -510,7 +510,7 @@ TEST_F(JournalPrint, AnotherWindowsCloseLeavesTheDialogOpen) {
     QTimer t;
     t.setInterval(30);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::BUCHUNGSPROTOKOLL* d = reports::openJournalDialog();
+        reports::BUCHUNGSPROTOKOLL* d = reports::shownJournalDialog();
         if (step == 1) {
             openAfter = d != nullptr;
             if (!d) t.stop();
@@ -527,7 +527,7 @@ TEST_F(JournalPrint, AnotherWindowsCloseLeavesTheDialogOpen) {
     t.start();
     reports::BuchgPtk("", {}, {});
     EXPECT_TRUE(openAfter);
-    EXPECT_EQ(reports::openJournalDialog(), nullptr);
+    EXPECT_EQ(reports::shownJournalDialog(), nullptr);
 }
 
 }  // namespace

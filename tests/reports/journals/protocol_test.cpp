@@ -177,7 +177,7 @@ TEST_F(Protocol, AUserWithoutRight41GetsHisOwnProtocol) {
     EXPECT_EQ(text.find("Berg"), std::string::npos) << text;
     EXPECT_EQ(text.find("Sprache"), std::string::npos) << "no language code in the footer\n" << text;
     d->close({}, {}, d);
-    EXPECT_EQ(reports::openProtocolDialog(), nullptr);
+    EXPECT_EQ(reports::shownProtocolDialog(), nullptr);
 }
 
 // The main menu offers the protocol where the installation has it; its
@@ -192,14 +192,14 @@ TEST_F(Protocol, TheMenuEntryOpensTheDialog) {
     const bool found = runMenuEntry(llr("LW01MP11_I"));
     xb::setPublic("l_MitIWp", xb::Value(false));
     ASSERT_TRUE(found);
-    reports::IWP* d = reports::openProtocolDialog();
+    reports::IWP* d = reports::shownProtocolDialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->ZeitRaum->editBuffer(), period(2024, 5));
     d->BtnOK->activate({}, {}, d->BtnOK);
     ASSERT_EQ(robot.pdfs.size(), 1u);
     EXPECT_NE(pdfText(robot.pdfs[0]).find("7:45"), std::string::npos);
     d->close({}, {}, d);
-    EXPECT_EQ(reports::openProtocolDialog(), nullptr);
+    EXPECT_EQ(reports::shownProtocolDialog(), nullptr);
 }
 
 }  // namespace

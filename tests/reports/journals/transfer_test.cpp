@@ -177,7 +177,7 @@ TEST_F(Transfer, TheDialogRefusesABadDateAndPreviewsTheList) {
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
     std::filesystem::create_directories(out);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        reports::KstUmbuDlg* d = reports::shownTransferDialog();
         if (!d) return;
         if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
         switch (step++) {
@@ -260,7 +260,7 @@ TEST_F(Transfer, AnotherWindowsCloseLeavesTheDialogOpen) {
     QTimer t;
     t.setInterval(30);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        reports::KstUmbuDlg* d = reports::shownTransferDialog();
         if (step == 1) {
             openAfter = d != nullptr;
             if (!d) t.stop();
@@ -277,7 +277,7 @@ TEST_F(Transfer, AnotherWindowsCloseLeavesTheDialogOpen) {
     t.start();
     reports::KstUmbLi("Umbuchungsliste");
     EXPECT_TRUE(openAfter);
-    EXPECT_EQ(reports::openTransferDialog(), nullptr);
+    EXPECT_EQ(reports::shownTransferDialog(), nullptr);
 }
 
 // The main menu's entry opens the list's dialog, which previews the list.
@@ -287,7 +287,7 @@ TEST_F(Transfer, TheMenuEntryOpensTheDialogThatPreviewsTheList) {
     QTimer t;
     t.setInterval(30);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        reports::KstUmbuDlg* d = reports::shownTransferDialog();
         if (!d) return;
         if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
         if (step++ == 0) {
@@ -327,7 +327,7 @@ TEST_F(Transfer, ARowThatCannotBeAddedStopsTheBuildFromTheDialog) {
     QTimer t;
     t.setInterval(30);
     QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        reports::KstUmbuDlg* d = reports::shownTransferDialog();
         if (!d) return;
         if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
         switch (step++) {
@@ -373,7 +373,7 @@ TEST_F(Transfer, ARowThatCannotBeAddedStopsTheBuildFromTheDialog) {
     QTimer again;
     again.setInterval(30);
     QObject::connect(&again, &QTimer::timeout, [&] {
-        reports::KstUmbuDlg* d = reports::openTransferDialog();
+        reports::KstUmbuDlg* d = reports::shownTransferDialog();
         if (!d) return;
         if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
         if (step++ == 0) {
