@@ -153,9 +153,7 @@ void NtxIndex::build(const std::string& path, const NtxHeader& h, const std::str
     };
     // Keep the old file open to tell its other readers that it was replaced.
     os::Fd old(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    std::string tmp;
-    os::Fd fd(os::createTemp(path, tmp));
-    try {
+    const auto fill = [&](int fd, const std::string& tmp) {
         // Pages go out in the order they are made, a chunk at a time.
         constexpr size_t kChunk = 256;
         std::vector<unsigned char> buf(kChunk * kPage);
@@ -163,7 +161,7 @@ void NtxIndex::build(const std::string& path, const NtxHeader& h, const std::str
         uint32_t nextOff = kPage;
         off_t bufAt = kPage;
         auto flushBuf = [&] {
-            if (inBuf) os::pwriteAll(fd.get(), buf.data(), inBuf * kPage, bufAt, tmp);
+            if (inBuf) os::pwriteAll(fd, buf.data(), inBuf * kPage, bufAt, tmp);
             bufAt += off_t(inBuf * kPage);
             inBuf = 0;
         };
@@ -220,17 +218,11 @@ void NtxIndex::build(const std::string& path, const NtxHeader& h, const std::str
         flushBuf();
         unsigned char hdr[kPage];
         composeHeader(hdr, h, root, 0, 2, int64_t(order.size()), false);
-        os::pwriteAll(fd.get(), hdr, kPage, 0, tmp);
-        ::fdatasync(fd.get());
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        os::fail(xb::EG_CREATE, e, "cannot create index", path, "ORDCREATE");
-    }
+        os::pwriteAll(fd, hdr, kPage, 0, tmp);
+        return true;
+    };
+    auto r = xb::writeAtomically(path, fill);
+    if (!r) os::failReplace(r, xb::EG_CREATE, "cannot create index", path, "ORDCREATE");
     if (old) {
         os::lock(old.get(), F_WRLCK, os::kLockBase, 1, true);
         unsigned char hb[kPage];
