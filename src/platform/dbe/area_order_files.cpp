@@ -68,7 +68,7 @@ void AreaImpl::buildFile(const std::string& path, const NtxHeader& h, const KeyE
             if (v.isText()) s = v.str();
             else if (v.isNum()) s = numKey(v.num(), ks, h.keyDec);
             else if (v.isDate()) s = dateToDtos(v.date());
-            else if (v.isLogical()) s = v.logical() ? "T" : "F";
+            else if (v.isLogical()) s.assign(1, v.logical() ? 'T' : 'F');
             else os::failCode(EG_DATATYPE, 0, "invalid type of index key", path, "ORDCREATE");
             s.resize(size_t(ks), ' ');
             keys += s;

@@ -160,7 +160,7 @@ std::string AreaImpl::keyBytes(const xb::Value& v, const Order& o, bool forSeek)
     } else if (v.isDate()) {
         s = dateToDtos(v.date());
     } else if (v.isLogical()) {
-        s = v.logical() ? "T" : "F";
+        s.assign(1, v.logical() ? 'T' : 'F');
     } else {
         os::failCode(EG_DATATYPE, 0, "invalid type of index key", o.path, forSeek ? "DBSEEK" : "ORDCREATE");
     }
