@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "platform/dbe/dbe.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "tables/dirs.h"
@@ -207,28 +208,7 @@ private:
 // it (the standard colour files are shared by every workstation); a new one is
 // private.
 bool replaceFile(const std::string& file, const std::string& text) {
-    std::string tmp = file + ".~" + std::to_string(getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 0666) != 0)
-        ok = false;
-    while (done < text.size()) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += size_t(w);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return bool(xb::writeAtomically(file, text, xb::FileMode{.created = 0600, .kept = 0666}));
 }
 
 bool fitForFileName(std::string_view id) {

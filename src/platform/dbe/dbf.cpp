@@ -99,20 +99,11 @@ void MemoFile::writeEmpty(int fd, const std::string& path) {
 }
 
 void MemoFile::create(const std::string& path) {
-    std::string tmp;
-    os::Fd fd(os::createTemp(path, tmp));
-    try {
-        writeEmpty(fd.get(), tmp);
-        ::fdatasync(fd.get());
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        os::fail(xb::EG_CREATE, e, "cannot create", path, "DBCREATE");
-    }
+    auto r = xb::writeAtomically(path, [](int fd, const std::string& tmp) {
+        writeEmpty(fd, tmp);
+        return true;
+    });
+    if (!r) os::failReplace(r, xb::EG_CREATE, "cannot create", path, "DBCREATE");
 }
 
 void MemoFile::open(const std::string& path, bool shared, bool readOnly) {
@@ -294,29 +285,17 @@ void DbfFile::create(const std::string& path, const Structure& s) {
         memoPath = newFileName(dir + os::baseName(name) + ".DBT");
         checkNotInUse(memoPath);
     }
-    std::string tmp;
-    os::Fd fd(os::createTemp(path, tmp));
-    try {
-        os::pwriteAll(fd.get(), hdr.data(), hdr.size(), 0, tmp);
-        ::fdatasync(fd.get());
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    if (memo) {
-        try {
+    // The memo file is made before the table takes its name, so no table
+    // stands without its memo file.
+    auto r = xb::writeAtomically(path, [&](int fd, const std::string& tmp) {
+        os::pwriteAll(fd, hdr.data(), hdr.size(), 0, tmp);
+        if (memo) {
             MemoFile m;
             m.create(memoPath);
-        } catch (...) {
-            ::unlink(tmp.c_str());
-            throw;
         }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        os::fail(xb::EG_CREATE, e, "cannot create", path, "DBCREATE");
-    }
+        return true;
+    });
+    if (!r) os::failReplace(r, xb::EG_CREATE, "cannot create", path, "DBCREATE");
 }
 
 bool DbfFile::open(const std::string& path, bool shared, bool readOnly) {
@@ -636,12 +615,8 @@ int64_t DbfFile::packToNewFile() {
     const int64_t n = count_;
     std::vector<char> hdr(static_cast<size_t>(hdrLen_));
     os::preadAll(fd_.get(), hdr.data(), hdr.size(), 0, path_);
-    std::string tmp;
-    os::Fd nfd(os::createTemp(path_, tmp));
     int64_t written = 0;
-    try {
-        struct stat st;
-        if (::fstat(fd_.get(), &st) == 0) (void)::fchmod(nfd.get(), st.st_mode & 07777);
+    const auto fill = [&](int nfd, const std::string& tmp) {
         const int64_t chunk = std::max<int64_t>(1, (1 << 18) / recLen_);
         std::vector<char> in(size_t(chunk) * size_t(recLen_));
         std::vector<char> out;
@@ -655,34 +630,28 @@ int64_t DbfFile::packToNewFile() {
                 out.insert(out.end(), r, r + recLen_);
             }
             if (!out.empty()) {
-                os::pwriteAll(nfd.get(), out.data(), out.size(), off_t(hdrLen_) + off_t(written) * recLen_, tmp);
+                os::pwriteAll(nfd, out.data(), out.size(), off_t(hdrLen_) + off_t(written) * recLen_, tmp);
                 written += int64_t(out.size()) / recLen_;
                 out.clear();
                 if (testhooks::packWritten) testhooks::packWritten(written);
             }
         }
         char eof = 0x1A;
-        os::pwriteAll(nfd.get(), &eof, 1, off_t(hdrLen_) + off_t(written) * recLen_, tmp);
+        os::pwriteAll(nfd, &eof, 1, off_t(hdrLen_) + off_t(written) * recLen_, tmp);
         todayBytes(reinterpret_cast<unsigned char*>(&hdr[1]));
         wr32(reinterpret_cast<unsigned char*>(&hdr[4]), uint32_t(written));
         hdr[kLanguageDriverAt] = char(kCodePage850);
-        os::pwriteAll(nfd.get(), hdr.data(), hdr.size(), 0, tmp);
-        if (::fdatasync(nfd.get()) != 0) os::fail(xb::EG_WRITE, errno, "write error", tmp, "DBPACK");
+        os::pwriteAll(nfd, hdr.data(), hdr.size(), 0, tmp);
         // The new file carries the exclusive mark before anybody can see it.
-        if (!os::lock(nfd.get(), F_WRLCK, os::kOpenMark, 1, false))
+        if (!os::lock(nfd, F_WRLCK, os::kOpenMark, 1, false))
             os::failCode(xb::EG_WRITE, OS_LOCKED, "cannot lock the packed file", tmp, "DBPACK");
-        if (::rename(tmp.c_str(), path_.c_str()) != 0) os::fail(xb::EG_WRITE, errno, "cannot replace", path_, "DBPACK");
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    std::string dir, name;
-    os::splitPath(path_, dir, name);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
+        return true;
+    };
+    // The packed file keeps the permissions of the one it replaces.
+    int kept = -1;
+    auto r = xb::writeAtomically(path_, fill, xb::FileMode{.kept = 07777}, &kept);
+    if (!r) os::failReplace(r, xb::EG_WRITE, "cannot replace", path_, "DBPACK");
+    os::Fd nfd(kept);
     unmap();
     fd_ = std::move(nfd);  // the old file's descriptor (and its locks) goes with it
     count_ = written;

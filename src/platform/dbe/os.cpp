@@ -16,7 +16,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <random>
 
 #include "platform/dbe/dbe.h"
 
@@ -321,20 +320,16 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-int createTemp(const std::string& target, std::string& tmpPath) {
-    std::string dir, name;
-    splitPath(target, dir, name);
-    static std::atomic<unsigned> seq{0};
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u.%08x.tmp", int(getpid()), seq++, rd());
-        tmpPath = dir + "." + name + suffix;
-        int fd = ::open(tmpPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) fail(xb::EG_CREATE, errno, "cannot create", target);
+void failReplace(const xb::AtomicWrite& r, int genCode, std::string_view what, std::string_view file,
+                 std::string_view op) {
+    switch (r.failedAt) {
+        case xb::WriteStage::Create:
+            if (r.err == EEXIST) failCode(xb::EG_CREATE, OS_EXISTS, "cannot create a temporary file", file);
+            fail(xb::EG_CREATE, r.err, "cannot create", file);
+        case xb::WriteStage::Fill:
+        case xb::WriteStage::Sync: fail(xb::EG_WRITE, r.err, "write error", file, op);
+        default: fail(genCode, r.err, what, file, op);
     }
-    failCode(xb::EG_CREATE, OS_EXISTS, "cannot create a temporary file", target);
 }
 
 void Fd::reset(int fd) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/error.h"
 
 namespace pyx::dbe::os {
@@ -49,9 +50,10 @@ bool hasExtension(std::string_view path);
 std::string upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
 
-// A file in the same directory under a unique temporary name, opened O_EXCL
-// and without following links; returns the descriptor and sets tmpPath.
-int createTemp(const std::string& target, std::string& tmpPath);
+// Raises the error of a file replacement that failed (xb::writeAtomically):
+// genCode and what for the rename, a write error for the sync.
+[[noreturn]] void failReplace(const xb::AtomicWrite& r, int genCode, std::string_view what,
+                              std::string_view file, std::string_view op);
 
 // RAII descriptor.
 class Fd {

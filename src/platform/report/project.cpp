@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/report/internal.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/runtime.h"
 
@@ -353,26 +354,8 @@ ReadResult readProject(const std::string& path, Project& out, std::string* why) 
 bool saveProject(const std::string& path, Project& p) {
     p.lastModified = stampNow();
     std::string text = writeProjectText(p);
-    // Written beside and renamed, so a failed write leaves the old file.
-    std::string tmp = path + ".new";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    // A failed write leaves the old file.
+    return bool(xb::writeAtomically(path, text));
 }
 
 }  // namespace pyx::ll::detail

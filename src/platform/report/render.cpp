@@ -12,6 +12,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -19,6 +21,7 @@
 #include <unordered_map>
 
 #include "platform/report/internal.h"
+#include "platform/xbase/atomicfile.h"
 
 namespace fs = std::filesystem;
 
@@ -212,29 +215,22 @@ void paintPage(QPainter& p, const Page& page, double pxPerMm) {
 
 bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title) {
     if (pages.empty()) return false;
-    std::string tmp = path + ".part";
-    {
-        QPdfWriter w(QString::fromStdString(tmp));
-        w.setResolution(600);
-        w.setTitle(QString::fromStdString(title));
-        w.setCreator("PYX32");
-        w.setPageLayout(layoutOf(pages[0]));
-        QPainter painter;
-        if (!painter.begin(&w)) return false;
-        paintAll(painter, w, pages, 600 / 25.4);
-        if (!painter.end()) return false;
-    }
-    std::error_code ec;
-    if (!fs::exists(tmp, ec) || fs::file_size(tmp, ec) == 0) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    // The writer fills the temporary by its name; an empty file is a failed one.
+    return bool(xb::writeAtomically(path, [&](int fd, const std::string& tmp) {
+        {
+            QPdfWriter w(QString::fromStdString(tmp));
+            w.setResolution(600);
+            w.setTitle(QString::fromStdString(title));
+            w.setCreator("PYX32");
+            w.setPageLayout(layoutOf(pages[0]));
+            QPainter painter;
+            if (!painter.begin(&w)) return false;
+            paintAll(painter, w, pages, 600 / 25.4);
+            if (!painter.end()) return false;
+        }
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && st.st_size > 0;
+    }));
 }
 
 int printPages(QWidget* owner, const std::vector<Page>& pages, const std::string& printer, int copies,

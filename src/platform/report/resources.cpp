@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "platform/gui/app.h"
@@ -13,6 +15,7 @@
 #include "platform/gui/window.h"
 #include "platform/lang/lang.h"
 #include "platform/report/internal.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/resources.h"
 #include "platform/xbase/functions.h"
@@ -67,15 +70,13 @@ bool llCopyDefaultProject(const std::string& target) {
     if (fs::exists(target, ec) && fs::file_size(target, ec) > 0) return true;
     std::string src = llDefaultProject(target);
     if (src.empty()) return false;
-    std::string tmp = target + ".new";
-    fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
+    std::ifstream in(src, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return false;
+    // The copy gets the permissions of the shipped project, as a file copy would.
+    const auto srcPerms = fs::status(src, ec).permissions();
     if (ec) return false;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return bool(xb::writeAtomically(target, text, xb::FileMode{.created = mode_t(srcPerms) & 07777}));
 }
 
 std::vector<std::string> llPrinterNames() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/sysinfo.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/codepage.h"
 
 namespace pyx::win {
@@ -227,33 +228,11 @@ long errnoToWin(int e) { return (e == EACCES || e == EPERM || e == EROFS) ? ERRO
 
 // Replaces the file's content in one rename; mode for a new file, or forced.
 long writeIni(const std::string& path, const std::vector<IniLine>& lines, mode_t newMode, bool forceMode) {
-    mode_t mode = newMode;
-    struct stat st{};
-    if (!forceMode && stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    std::string tmpl = path + ".XXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return errnoToWin(errno);
     std::string text;
     for (const auto& l : lines) text += l.raw + "\n";
-    bool ok = fchmod(fd, mode) == 0;
-    for (size_t off = 0; ok && off < text.size();) {
-        ssize_t n = write(fd, text.data() + off, text.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        off += size_t(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    int savedErr = errno;
-    close(fd);
-    if (!ok || rename(tmpl.c_str(), path.c_str()) != 0) {
-        if (ok) savedErr = errno;
-        unlink(tmpl.c_str());
-        return errnoToWin(savedErr);
-    }
-    return ERROR_SUCCESS;
+    const auto r = xb::writeAtomically(path, text,
+                                       xb::FileMode{.created = newMode, .exact = true, .kept = forceMode ? 0 : 07777});
+    return r ? ERROR_SUCCESS : errnoToWin(r.err);
 }
 
 // Sets (value given) or removes (nullopt) one value in the lines; true when they changed.
