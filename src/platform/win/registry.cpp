@@ -231,7 +231,7 @@ long writeIni(const std::string& path, const std::vector<IniLine>& lines, mode_t
     std::string text;
     for (const auto& l : lines) text += l.raw + "\n";
     const auto r = xb::writeAtomically(path, text,
-                                       xb::FileMode{.created = newMode, .exact = true, .kept = forceMode ? 0 : 07777});
+                                       xb::FileMode{.created = newMode, .exact = true, .kept = forceMode ? mode_t{0} : mode_t{07777}});
     return r ? ERROR_SUCCESS : errnoToWin(r.err);
 }
 
