@@ -1,8 +1,8 @@
 #include "appointments/register.h"
 
-#include "appointments/tbuvortrag.h"
-#include "appointments/terminliste.h"
-#include "appointments/termbu.h"
+#include "appointments/carryover.h"
+#include "appointments/appointmentlist.h"
+#include "appointments/appointmentwin.h"
 
 namespace pyx::appointments {
 

@@ -10,7 +10,7 @@
 #include "bookings/bookinglist.h"
 #include "bookings/ratechange.h"
 #include "bookings/split.h"
-#include "bookings/zeitbu1g.h"
+#include "bookings/bookingform.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"

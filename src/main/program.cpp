@@ -9,7 +9,7 @@
 #include "clock/register.h"
 #include "reports/register.h"
 #include "subjects/register.h"
-#include "timesheets/stzwin.h"
+#include "timesheets/timesheetwin.h"
 #include "print/register.h"
 #include "users/register.h"
 

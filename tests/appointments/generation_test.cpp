@@ -10,7 +10,7 @@
 #include "app/mainmenu.h"
 #include "platform/gui/menu.h"
 #include "appointments/engine.h"
-#include "appointments/tbuvortrag.h"
+#include "appointments/carryover.h"
 #include "appointments_env.h"
 #include "common/texthelp.h"
 #include "platform/xbase/rtl.h"

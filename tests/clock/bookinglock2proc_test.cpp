@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "clock_env.h"
-#include "timesheets/stzlines.h"
-#include "timesheets/stzsave.h"
+#include "timesheets/timesheetlines.h"
+#include "timesheets/timesheetsave.h"
 
 namespace pyx {
 namespace {

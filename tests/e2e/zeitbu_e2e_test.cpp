@@ -20,7 +20,7 @@
 #include "app/usercheck.h"
 #include "bookings/bookinglist.h"
 #include "bookings/subjectsle.h"
-#include "bookings/zeitbu1g.h"
+#include "bookings/bookingform.h"
 #include "common/texts.h"
 #include "main/program.h"
 #include "platform/dbe/dbe.h"

@@ -30,7 +30,7 @@
 #include "app/mainproc.h"
 #include "app/pgsession.h"
 #include "bookings/bookinglist.h"
-#include "bookings/zeitbu1g.h"
+#include "bookings/bookingform.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/files.h"
 #include "app/dbesys.h"

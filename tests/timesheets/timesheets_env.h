@@ -15,9 +15,9 @@
 #include "records/tebook.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
-#include "timesheets/stzlines.h"
-#include "timesheets/stzwin.h"
-#include "zeitbu_env.h"
+#include "timesheets/timesheetlines.h"
+#include "timesheets/timesheetwin.h"
+#include "bookinglist_env.h"
 
 namespace pyx::test {
 

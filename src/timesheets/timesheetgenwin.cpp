@@ -9,7 +9,7 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "tables/globals.h"
-#include "timesheets/stzgen.h"
+#include "timesheets/timesheetgen.h"
 #include "ui/busy.h"
 #include "users/lookups.h"
 #include "users/paramdlg.h"

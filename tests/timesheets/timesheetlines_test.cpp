@@ -4,7 +4,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "records/names.h"
-#include "timesheets/stzlines.h"
+#include "timesheets/timesheetlines.h"
 
 namespace pyx {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
-#include "timesheets/stzsave.h"
+#include "timesheets/timesheetsave.h"
 
 namespace pyx {
 

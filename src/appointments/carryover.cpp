@@ -1,4 +1,4 @@
-#include "appointments/tbuvortrag.h"
+#include "appointments/carryover.h"
 
 #include <QWidget>
 

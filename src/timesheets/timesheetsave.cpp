@@ -1,4 +1,4 @@
-#include "timesheets/stzsave.h"
+#include "timesheets/timesheetsave.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The appointment bookings window: layout, toolbar, columns, keys, the
 // change of user, the date search, the deletion and the closing.
-#include "appointments/termbu.h"
+#include "appointments/appointmentwin.h"
 
 #include <vector>
 
@@ -9,8 +9,8 @@
 #include "app/helpcalls.h"
 #include "app/permissions.h"
 #include "appointments/engine.h"
-#include "appointments/termb1g.h"
-#include "appointments/terminliste.h"
+#include "appointments/appointmentform.h"
+#include "appointments/appointmentlist.h"
 #include "bookings/bookhelpers.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/dlgkeys.h"

@@ -1,4 +1,4 @@
-#include "appointments/termb1g.h"
+#include "appointments/appointmentform.h"
 
 #include <functional>
 
@@ -9,7 +9,7 @@
 #include "app/subjectrights.h"
 #include "appointments/appointmentrules.h"
 #include "appointments/engine.h"
-#include "appointments/termbu.h"
+#include "appointments/appointmentwin.h"
 #include "bookings/bookhelpers.h"
 #include "bookings/subjectsle.h"
 #include "dialogs/dlgkeys.h"

@@ -4,7 +4,7 @@
 // its closing-date cut and its cancel, and the parameter array per rights.
 #include <QMessageBox>
 
-#include "timesheets/stzgen.h"
+#include "timesheets/timesheetgen.h"
 #include "timesheets_env.h"
 
 namespace pyx {

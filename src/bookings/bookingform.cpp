@@ -1,4 +1,4 @@
-#include "bookings/zeitbu1g.h"
+#include "bookings/bookingform.h"
 
 #include <memory>
 

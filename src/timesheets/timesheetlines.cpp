@@ -1,4 +1,4 @@
-#include "timesheets/stzlines.h"
+#include "timesheets/timesheetlines.h"
 
 #include "common/timecalc.h"
 #include "platform/xbase/dates.h"

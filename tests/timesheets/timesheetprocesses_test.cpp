@@ -12,7 +12,7 @@
 #include <string>
 
 #include "records/zebook.h"
-#include "timesheets/stzsave.h"
+#include "timesheets/timesheetsave.h"
 #include "timesheets_env.h"
 
 namespace pyx {

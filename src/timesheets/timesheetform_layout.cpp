@@ -3,7 +3,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/codepage.h"
-#include "timesheets/stzdlg.h"
+#include "timesheets/timesheetform.h"
 #include "ui/datesle.h"
 #include "ui/statics.h"
 #include "ui/wizard.h"

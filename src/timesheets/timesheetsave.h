@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/xbase/value.h"
-#include "timesheets/stzlines.h"
+#include "timesheets/timesheetlines.h"
 
 namespace pyx {
 namespace gui {

@@ -1,5 +1,5 @@
 // The timesheet window: layout, list, toolbar, keys, delete and closing.
-#include "timesheets/stzwin.h"
+#include "timesheets/timesheetwin.h"
 
 
 #include "app/appsys.h"
@@ -20,9 +20,9 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "tables/globals.h"
-#include "timesheets/stzdlg.h"
-#include "timesheets/stzgen.h"
-#include "timesheets/stzsave.h"
+#include "timesheets/timesheetform.h"
+#include "timesheets/timesheetgen.h"
+#include "timesheets/timesheetsave.h"
 #include "ui/gradbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"

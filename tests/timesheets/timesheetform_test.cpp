@@ -2,7 +2,7 @@
 // their order, the break that splits the span, the computed durations, the
 // placement when a line is replaced or added, several employees in name
 // order, and the subject and rights guards.
-#include "timesheets/stzsave.h"
+#include "timesheets/timesheetsave.h"
 #include "timesheets_env.h"
 
 namespace pyx {

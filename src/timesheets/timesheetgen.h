@@ -8,7 +8,7 @@
 
 #include "models/feiertag.h"
 #include "platform/xbase/value.h"
-#include "timesheets/stzlines.h"
+#include "timesheets/timesheetlines.h"
 
 namespace pyx {
 namespace gui {

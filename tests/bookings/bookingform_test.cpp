@@ -12,13 +12,13 @@
 #include "app/eventloop.h"
 #include "bookings/bookinglist.h"
 #include "bookings/subjectsle.h"
-#include "bookings/zeitbu1g.h"
+#include "bookings/bookingform.h"
 #include "ui/gradbar.h"
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/vykbrowse.h"
-#include "zeitbu_env.h"
+#include "bookinglist_env.h"
 
 namespace pyx {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "bookings/bookinglist.h"
-#include "bookings/zeitbu1g.h"
+#include "bookings/bookingform.h"
 #include "ui/gradbar.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/confirm.h"
@@ -19,7 +19,7 @@
 #include "support/program_events.h"
 #include "support/textfit.h"
 #include "support/textfit.h"
-#include "zeitbu_env.h"
+#include "bookinglist_env.h"
 #include "support/browse_rows.h"
 
 namespace pyx {

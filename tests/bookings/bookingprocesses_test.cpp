@@ -15,11 +15,11 @@
 
 #include "bookings/bookinglist.h"
 #include "bookings/bookingsave.h"
-#include "bookings/zeitbu1g.h"
+#include "bookings/bookingform.h"
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "ui/vykbrowse.h"
-#include "zeitbu_env.h"
+#include "bookinglist_env.h"
 
 namespace pyx {
 namespace {

@@ -5,7 +5,7 @@
 // nothing reaches a table before the save.
 #include <optional>
 
-#include "timesheets/stzlines.h"
+#include "timesheets/timesheetlines.h"
 #include "ui/wizard.h"
 
 namespace pyx {

@@ -4,7 +4,7 @@
 // messages, and the lines that are no lines or must never be booked.
 #include <QMessageBox>
 
-#include "timesheets/stzsave.h"
+#include "timesheets/timesheetsave.h"
 #include "timesheets_env.h"
 
 namespace pyx {

@@ -1,4 +1,4 @@
-#include "timesheets/stzgen.h"
+#include "timesheets/timesheetgen.h"
 
 #include <algorithm>
 #include <map>

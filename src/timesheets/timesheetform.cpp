@@ -1,6 +1,6 @@
 // The timesheet entry dialog: opening on the window's current line, the
 // field checks, the keys, the employee choice, OK and the end.
-#include "timesheets/stzdlg.h"
+#include "timesheets/timesheetform.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,7 +25,7 @@
 #include "platform/xbase/runtime.h"
 #include "records/sysparam.h"
 #include "tables/globals.h"
-#include "timesheets/stzwin.h"
+#include "timesheets/timesheetwin.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"
 #include "ui/placement.h"

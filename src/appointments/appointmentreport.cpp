@@ -1,4 +1,4 @@
-#include "appointments/tblreport.h"
+#include "appointments/appointmentreport.h"
 
 #include <algorithm>
 #include <map>
@@ -12,7 +12,7 @@
 #include "app/mainvars.h"
 #include "app/otherdata.h"
 #include "appointments/engine.h"
-#include "appointments/terminliste.h"
+#include "appointments/appointmentlist.h"
 #include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"

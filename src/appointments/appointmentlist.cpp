@@ -1,10 +1,10 @@
-#include "appointments/terminliste.h"
+#include "appointments/appointmentlist.h"
 
 #include "app/entries.h"
 #include "app/helpcalls.h"
 #include "app/permissions.h"
 #include "appointments/engine.h"
-#include "appointments/tblreport.h"
+#include "appointments/appointmentreport.h"
 #include "bookings/subjectcheck.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
