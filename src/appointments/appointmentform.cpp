@@ -1,3 +1,5 @@
+// The single appointment dialog (TERMBU1G): opening, the subject field,
+// the save through the window-free checks (TBU1GSAVE) and the end.
 #include "appointments/appointmentform.h"
 
 #include <functional>

@@ -1,3 +1,5 @@
+// The appointment list report's dialog (TERMBULI): the employee, the
+// period and the choice of print, preview or design.
 #include "appointments/appointmentlist.h"
 
 #include "app/entries.h"

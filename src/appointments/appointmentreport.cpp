@@ -1,3 +1,5 @@
+// The appointment report's print job (TBLDRUCKEN): its rows, fields,
+// variables and the design of its project.
 #include "appointments/appointmentreport.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The appointment bookings window: layout, toolbar, columns, keys, the
+// The appointment bookings window (TerminBu): layout, toolbar, columns, keys, the
 // change of user, the date search, the deletion and the closing.
 #include "appointments/appointmentwin.h"
 

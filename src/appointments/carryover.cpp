@@ -1,3 +1,5 @@
+// The carry-over and bulk generation of appointments (TBuVortragen,
+// TBUERZEUG): the parameter dialog, the run and its progress window.
 #include "appointments/carryover.h"
 
 #include <QWidget>

@@ -1,3 +1,5 @@
+// The single time-booking dialog (ZeitBu1g): opening on the list's line,
+// the subject field, the keys and the end (ZBu1gEnde).
 #include "bookings/bookingform.h"
 
 #include <memory>
@@ -101,7 +103,7 @@ void ZBu1gEnde(ZeitB1g* d, XbpWindow* oFocAlt) {
 void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::string& UsrKz_, int ZE_, int BZ_,
               int UD_, int& BI_, std::optional<Point>& ZBu1gPos) {
     const bool lPrjErfErl = app::zErlaubt(42, 2, xb::Value(false));
-    const bool lZeitenErl = app::zErlaubt(6, 3, xb::Value(false));
+    const bool timesEditable = app::zErlaubt(6, 3, xb::Value(false));
 
     ZBuDaten a;
     a.datum = xb::clock().today();
@@ -141,7 +143,7 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     d->nMode = nMode;
     d->BetrAlt = BetrAlt;
     d->lPrjErfErl = lPrjErfErl;
-    d->lZeitenErl = lZeitenErl;
+    d->timesEditable = timesEditable;
     d->oFocAlt = oBrowse;
     d->oBrowse = oBrowse;
     d->UsrKz_ = UsrKz_;
@@ -207,7 +209,7 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
             if (f->changed || f->editBuffer() != f->undoBuffer()) changed(d);
             Zeit(f, xb::Value(emptyOk), xb::Value(true));
         };
-        if (!d->lZeitenErl) {
+        if (!d->timesEditable) {
             f->tabStop = false;
             f->editable = false;
         }
@@ -273,7 +275,7 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
         d->Status->setCaption(llr("BZDAUER") + ": " + ZEITas(a.bis, "-", a.von) + "   (" + a.von + " - " + a.bis +
                               ")");
     app::setHelpTopic(d, "buchennachtraegl.htm#zeitbuchungen");
-    const bool subjectFirst = nMode == 2 || !lZeitenErl || !d->Dt->isEnabled();
+    const bool subjectFirst = nMode == 2 || !timesEditable || !d->Dt->isEnabled();
     SetAppFocus(subjectFirst ? static_cast<XbpWindow*>(s) : d->Dt);
 }
 

@@ -26,7 +26,7 @@ public:
     bool geaendert = false;
     std::string BetrAlt;
     bool lPrjErfErl = false;
-    bool lZeitenErl = false;  // right 6 at 3: the times may be edited
+    bool timesEditable = false;  // right 6 at 3: the times may be edited
     int nMode = 0;
     gui::XbpWindow* oFocAlt = nullptr;
     gui::XbpBrowse* oBrowse = nullptr;

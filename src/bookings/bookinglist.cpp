@@ -59,7 +59,7 @@ std::string userId(int ud) { return dbe::workspace().area(ud).get("ID").str(); }
 
 // The browse shows the employee now listed, its info column on the info
 // area of the moment.
-void reshow(ZeitBuWin& w) {
+void reshow(BookingListWindow& w) {
     if (!w.oBrowse) return;
     w.oBrowse->hide();
     w.oBrowse->configure();
@@ -70,7 +70,7 @@ void reshow(ZeitBuWin& w) {
 }
 
 // Takes the employee on whom UD stands as the one listed.
-void takeEmployee(ZeitBuWin& w, const std::string& code) {
+void takeEmployee(BookingListWindow& w, const std::string& code) {
     xb::setPublic("u_ID", xb::Value(userId(w.UD_)));
     w.cUKz = code;
     if (w.oUsr) w.oUsr->setCaption(employeeLine(w.UD_));
@@ -204,7 +204,7 @@ bool ZBUSEL(gui::XbpWindow* oDlg, gui::XbpStatic* oUsr, int UD_, int ZE_, int BZ
     return ok;
 }
 
-void ZBuUsrWahl(ZeitBuWin& w) {
+void ZBuUsrWahl(BookingListWindow& w) {
     const std::string before = userId(w.UD_);
     std::string crit, text;
     if (users::MitarbSuchen(&w, xb::Value(llr("IC_MAAUSWAHL")), crit, text, w.UD_) != 0) {
@@ -223,7 +223,7 @@ void ZBuUsrWahl(ZeitBuWin& w) {
     if (w.oBrowse) gui::SetAppFocus(w.oBrowse);
 }
 
-void ZBuUsrSkip(ZeitBuWin& w, int nSkip) {
+void ZBuUsrSkip(BookingListWindow& w, int nSkip) {
     const std::string before = userId(w.UD_);
     const int area = dbe::SELECT();
     if (nSkip != -1) nSkip = 1;

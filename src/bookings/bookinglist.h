@@ -24,10 +24,10 @@ inline constexpr int ZBU_NEU = 374, ZBU_PLUS = 377, ZBU_PREVMA = 356, ZBU_ANDMA 
                      ZBU_LETZTE = 392, ZBU_LOESCHEN = 380;
 
 // The list window and the state its handlers share.
-class ZeitBuWin : public EmployeeListWin {
+class BookingListWindow : public EmployeeListWin {
 public:
     using EmployeeListWin::EmployeeListWin;
-    ~ZeitBuWin() override;
+    ~BookingListWindow() override;
 
     int ZE_ = 0;  // the bookings
     int BI_ = 0;  // the booking infos
@@ -51,8 +51,8 @@ bool ZBUSEL(gui::XbpWindow* oDlg, gui::XbpStatic* oUsr, int UD_, int ZE_, int BZ
 // A positive result opens the employee's booking-info table in BI_.
 int ZBuPos(gui::XbpWindow* oDlg, const std::string& cUKz, const std::string& cTitle, int UD_, int BZ_, int& BI_);
 // Another employee through the user search; previous (-1) or next (1) one.
-void ZBuUsrWahl(ZeitBuWin& w);
-void ZBuUsrSkip(ZeitBuWin& w, int nSkip);
+void ZBuUsrWahl(BookingListWindow& w);
+void ZBuUsrSkip(BookingListWindow& w, int nSkip);
 // Cursor to the latest booking of the date or of the nearest earlier day
 // (the earliest booking when the date lies before all of them).
 void ZBuSuche(const std::string& cUKz, xb::Date Datum, gui::XbpBrowse* oBrowse, int ZE_);
@@ -63,11 +63,11 @@ void ZBuLoe(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, int UD_);
 // Opens the list for the employee with that id (the logged-in user without
 // right 41 at 2 or with an empty id); returns once the window is shown, or
 // nullptr when it could not be opened or no employee was chosen.
-ZeitBuWin* ZeitBu(const std::string& cUserID);
-void ZBu_TA(ZeitBuWin* oDlg, int nKey);
-void ZBU_Brw_TA(ZeitBuWin* oDlg, gui::XbpBrowse* oBrowse, int nKey);
+BookingListWindow* ZeitBu(const std::string& cUserID);
+void ZBu_TA(BookingListWindow* oDlg, int nKey);
+void ZBU_Brw_TA(BookingListWindow* oDlg, gui::XbpBrowse* oBrowse, int nKey);
 // The list window while it is open (nullptr otherwise).
-ZeitBuWin* shownBookingList();
+BookingListWindow* shownBookingList();
 
 namespace bookings {
 // Registers "ZeitBu" over the entry's default.

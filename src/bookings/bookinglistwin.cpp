@@ -41,16 +41,16 @@ using namespace gui;
 
 namespace {
 
-Shown<ZeitBuWin> gShown;
+Shown<BookingListWindow> gShown;
 
 constexpr ListSettings kKept{"u_ZBu_Pos", "u_ZBu_Gr", "u_ZBu_SpBr"};
 
-void openSingle(ZeitBuWin* w, int mode) {
+void openSingle(BookingListWindow* w, int mode) {
     dbe::DBSELECTAREA(w->ZE_);
     ZeitBu1g(w, w->oBrowse, mode, w->cUKz, w->ZE_, w->BZ_, w->UD_, w->BI_, w->ZBu1gPos);
 }
 
-void closeList(ZeitBuWin* w) {
+void closeList(BookingListWindow* w) {
     if (w->closed) return;
     w->closed = true;
     endListWindow(w, w->oBrowse, kKept, [w] { ZBu_use(false, w->UD_, w->BZ_, w->ZE_, &w->BI_); }, w->oFocAlt,
@@ -62,13 +62,13 @@ void closeList(ZeitBuWin* w) {
 
 }  // namespace
 
-ZeitBuWin::~ZeitBuWin() {
+BookingListWindow::~BookingListWindow() {
     gShown.clearIf(this);
 }
 
-ZeitBuWin* shownBookingList() { return gShown.get(); }
+BookingListWindow* shownBookingList() { return gShown.get(); }
 
-void ZBu_TA(ZeitBuWin* w, int nKey) {
+void ZBu_TA(BookingListWindow* w, int nKey) {
     if (!w || !w->oSymbLei) return;
     switch (nKey) {
     case xbeK_CTRL_LEFT: w->oSymbLei->Activate(ZBU_PREVMA); break;
@@ -77,7 +77,7 @@ void ZBu_TA(ZeitBuWin* w, int nKey) {
     }
 }
 
-void ZBU_Brw_TA(ZeitBuWin* w, XbpBrowse*, int nKey) {
+void ZBU_Brw_TA(BookingListWindow* w, XbpBrowse*, int nKey) {
     if (!w || !w->oSymbLei) return;
     switch (nKey) {
     case xbeK_DEL: w->oSymbLei->Activate(ZBU_LOESCHEN); break;
@@ -95,8 +95,8 @@ void ZBU_Brw_TA(ZeitBuWin* w, XbpBrowse*, int nKey) {
     }
 }
 
-ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
-    freeRetired<ZeitBuWin>();
+BookingListWindow* ZeitBu(const std::string& cUserIDIn) {
+    freeRetired<BookingListWindow>();
     XbpWindow* oFocAlt = SetAppFocus();
     const int nAktBer = dbe::SELECT();
     int UD_ = 0, BZ_ = 0, ZE_ = 0;
@@ -114,7 +114,7 @@ ZeitBuWin* ZeitBu(const std::string& cUserIDIn) {
     const bool withRate = r6_3 && r51;
 
     XbpWindow* main = SetAppWindow();
-    auto* w = newEmployeeListWin<ZeitBuWin>(main);
+    auto* w = newEmployeeListWin<BookingListWindow>(main);
     w->UD_ = UD_;
     w->BZ_ = BZ_;
     w->ZE_ = ZE_;

@@ -1,4 +1,4 @@
-// The timesheet entry dialog: opening on the window's current line, the
+// The timesheet entry dialog (StdZett1g): opening on the window's current line, the
 // field checks, the keys, the employee choice, OK and the end.
 #include "timesheets/timesheetform.h"
 

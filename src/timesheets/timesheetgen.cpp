@@ -1,3 +1,5 @@
+// The timesheet lines generated from the working-time model (TAGAUSMO,
+// ESZVDS), with the boxes that tell a day it could not fill.
 #include "timesheets/timesheetgen.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The lines of the timesheet window (StzListe): built from the bookings
+// of the week and shown as text.
 #include "timesheets/timesheetlines.h"
 
 #include "common/timecalc.h"

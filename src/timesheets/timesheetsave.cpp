@@ -1,3 +1,5 @@
+// The saving of pending timesheet lines as time bookings (STZsave): the
+// checks and writes without a window, and the boxes of the window's save.
 #include "timesheets/timesheetsave.h"
 
 #include <cmath>

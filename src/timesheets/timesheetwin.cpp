@@ -1,4 +1,4 @@
-// The timesheet window: layout, list, toolbar, keys, delete and closing.
+// The timesheet window (StdZettel): layout, list, toolbar, keys, delete and closing.
 #include "timesheets/timesheetwin.h"
 
 

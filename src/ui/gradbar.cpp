@@ -60,7 +60,7 @@ void ToolbarButton::showImage(const std::shared_ptr<gui::XbpBitmap>& img) {
 
 // ---- Construction ------------------------------------------------------------------------------
 VYKsymbolleiste::VYKsymbolleiste(gui::XbpWindow* oParent, const xb::Value&, const ToolbarElements& aElemente,
-                                 int nHoehe, std::optional<int> nBtnH, const ToolbarLook& look)
+                                 int height, std::optional<int> nBtnH, const ToolbarLook& look)
     : gui::XbpWindow(nullptr) {
     nStyle = look.style;
     if (nStyle == 1) {
@@ -68,7 +68,7 @@ VYKsymbolleiste::VYKsymbolleiste(gui::XbpWindow* oParent, const xb::Value&, cons
         aTopRGB = RgbColor{255, 255, 255};
     }
     nBmpTraClr = gui::GRA_CLR_IMAGEKEY;
-    nLeistenhoehe = nHoehe;
+    nLeistenhoehe = height;
     nBtnHoehe = nBtnH ? *nBtnH : nLeistenhoehe - 6;
 
     auto* dlg = dynamic_cast<gui::XbpDialog*>(oParent);

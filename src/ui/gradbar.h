@@ -85,7 +85,7 @@ public:
     // button height (none: strip height - 6) and the look. Makes the strip,
     // the line and the element controls without creating a window.
     VYKsymbolleiste(gui::XbpWindow* oParent, const xb::Value& unused, const ToolbarElements& aElemente,
-                    int nHoehe, std::optional<int> nBtnHoehe = {}, const ToolbarLook& look = {});
+                    int height, std::optional<int> nBtnHoehe = {}, const ToolbarLook& look = {});
     ~VYKsymbolleiste() override;
 
     // Creates the strip, the line (in nLinienFarbe as it is now) and every

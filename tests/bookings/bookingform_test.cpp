@@ -77,21 +77,21 @@ protected:
     }
     void TearDown() override {
         if (ZeitB1g* d = shownSingleBookingDialog()) ZBu1gEnde(d, nullptr);
-        if (ZeitBuWin* w = shownBookingList()) {
+        if (BookingListWindow* w = shownBookingList()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
         setTonePlayer({});
         ZeitBuTest::TearDown();
     }
-    ZeitBuWin* list() {
-        ZeitBuWin* w = ZeitBu("EMP1");
+    BookingListWindow* list() {
+        BookingListWindow* w = ZeitBu("EMP1");
         gui::test::drain();
         if (w) listZE = w->ZE_;
         return w;
     }
     // Opens the dialog on the booking (0: a new one at the end of the list).
-    ZeitB1g* open(ZeitBuWin* w, int mode, int64_t rec) {
+    ZeitB1g* open(BookingListWindow* w, int mode, int64_t rec) {
         dbe::DBSELECTAREA(w->ZE_);
         dbe::DBGOTO(rec);
         ZeitBu1g(w, w->oBrowse, mode, w->cUKz, w->ZE_, w->BZ_, w->UD_, w->BI_, w->ZBu1gPos);
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(ZBuDialog, ContinuingAMidnightBookingProposesTheNextDayAtZero) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ZeitB1g* d = open(w, 2, early);
     ASSERT_NE(d, nullptr);
@@ -117,7 +117,7 @@ TEST_F(ZBuDialog, ContinuingAMidnightBookingProposesTheNextDayAtZero) {
 }
 
 TEST_F(ZBuDialog, OkWaitsForAChangeAndInModeZeroOnlyAnotherSubjectCounts) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ZeitB1g* d = open(w, 0, late);
     ASSERT_NE(d, nullptr);
@@ -147,7 +147,7 @@ TEST_F(ZBuDialog, OkWaitsForAChangeAndInModeZeroOnlyAnotherSubjectCounts) {
 // "GESPERRT" has a status above the bookable ones: it was closed after the
 // booking was made. Correcting the booking's end keeps it on that subject.
 TEST_F(ZBuDialog, CorrectingTheTimesOfABookingOnAClosedSubjectKeepsItsSubject) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ZeitB1g* d = open(w, 0, onClosed);
     ASSERT_NE(d, nullptr);
@@ -165,7 +165,7 @@ TEST_F(ZBuDialog, CorrectingTheTimesOfABookingOnAClosedSubjectKeepsItsSubject) {
 
 // The keys of the dialog as the user types them into its focused control.
 TEST_F(ZBuDialog, EnterOnOkCtrlSAndPageDownSaveEscCloses) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     struct Case {
         const char* name;
@@ -203,7 +203,7 @@ TEST_F(ZBuDialog, EnterOnOkCtrlSAndPageDownSaveEscCloses) {
 }
 
 TEST_F(ZBuDialog, ABookingWithoutTimesMayMoveToAnotherDate) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ZeitB1g* d = open(w, 0, untimed);
     ASSERT_NE(d, nullptr);
@@ -214,7 +214,7 @@ TEST_F(ZBuDialog, ABookingWithoutTimesMayMoveToAnotherDate) {
 
 TEST_F(ZBuDialog, WithoutRightSixAtThreeTheTimesAreClosed) {
     setRights({{6, '2'}, {11, '3'}, {41, '3'}, {42, '3'}});
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ZeitB1g* d = open(w, 0, untimed);
     ASSERT_NE(d, nullptr);
@@ -226,7 +226,7 @@ TEST_F(ZBuDialog, WithoutRightSixAtThreeTheTimesAreClosed) {
 }
 
 TEST_F(ZBuDialog, ABookingLockedElsewhereDoesNotOpen) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     test::LockHolder other(dbe::workspace().area(w->ZE_).fileName(), late, false);
     ASSERT_TRUE(other.ok());
@@ -238,7 +238,7 @@ TEST_F(ZBuDialog, ABookingLockedElsewhereDoesNotOpen) {
 }
 
 TEST_F(ZBuDialog, ARefusedSaveKeepsTheDialogAndItsLock) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ZeitB1g* d = open(w, 1, late);
     ASSERT_NE(d, nullptr);
@@ -271,7 +271,7 @@ TEST_F(ZBuDialog, ARefusedSaveKeepsTheDialogAndItsLock) {
 // the subject field for a second look; the start field the Tab aimed at
 // must not look active then, whichever order its focus events come in.
 TEST_F(ZBuDialog, ACompletedSubjectKeepsTheFocusAndTheStartFieldLooksIdle) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ZeitB1g* d = open(w, 1, late);
     ASSERT_NE(d, nullptr);
@@ -293,7 +293,7 @@ TEST_F(ZBuDialog, ACompletedSubjectKeepsTheFocusAndTheStartFieldLooksIdle) {
 // New from the list's toolbar: the row of the new booking names its subject
 // at once, not only after the list is read again.
 TEST_F(ZBuDialog, ABookingAddedFromTheListShowsItsSubjectAtOnce) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->oSymbLei->Activate(ZBU_NEU));
     gui::test::drain();
@@ -318,7 +318,7 @@ TEST_F(ZBuDialog, ABookingAddedFromTheListShowsItsSubjectAtOnce) {
 }
 
 TEST_F(ZBuDialog, ScreenshotsOfTheListAndTheDialog) {
-    ZeitBuWin* w = list();
+    BookingListWindow* w = list();
     ASSERT_NE(w, nullptr);
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
     std::filesystem::create_directories(out);

@@ -51,7 +51,7 @@ protected:
         dbe::DBSELECTAREA("ZE");
     }
     void TearDown() override {
-        if (ZeitBuWin* w = shownBookingList()) {
+        if (BookingListWindow* w = shownBookingList()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
@@ -67,8 +67,8 @@ protected:
     }
     // Opens the window as the menu does, the tables open under their own
     // aliases as the program holds them.
-    ZeitBuWin* openWindow(const std::string& id) {
-        ZeitBuWin* w = ZeitBu(id);
+    BookingListWindow* openWindow(const std::string& id) {
+        BookingListWindow* w = ZeitBu(id);
         gui::test::drain();
         return w;
     }
@@ -77,7 +77,7 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(dir)) r.insert(e.path().filename().string());
         return r;
     }
-    int64_t recOf(ZeitBuWin* w) { return dbe::workspace().area(w->ZE_).recNo(); }
+    int64_t recOf(BookingListWindow* w) { return dbe::workspace().area(w->ZE_).recNo(); }
     int64_t e1Early = 0, e1Day10 = 0, e1Mid = 0, e1Late = 0;
 };
 
@@ -138,7 +138,7 @@ TEST_F(ZBuList, FirstBookingOfferedIsTodayInTheRunningPeriodAndTheLastDayOtherwi
 }
 
 TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
-    ZeitBuWin* w = openWindow("EMP1");
+    BookingListWindow* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->oBrowse->colCount(), 8);
     EXPECT_EQ(BroGetColWidth(w->oBrowse).size(), 8u);
@@ -183,7 +183,7 @@ TEST_F(ZBuList, WindowShowsEightColumnsWithTheRateAndSevenWithout) {
 // Delete stay off, and their keys do nothing.
 TEST_F(ZBuList, ViewOnlyRightLeavesTheChangingButtonsOff) {
     setRights({{6, '1'}, {11, '3'}, {41, '3'}});
-    ZeitBuWin* w = openWindow("EMP1");
+    BookingListWindow* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     auto on = [w](int id) {
         const int n = w->oSymbLei->exist(id);
@@ -218,7 +218,7 @@ TEST_F(ZBuList, ViewOnlyRightLeavesTheChangingButtonsOff) {
 TEST_F(ZBuList, TheEmployeeLineShowsOnlyWhatTheRecordHas) {
     setField("UD", emp1, "VORNAME", xb::Value(std::string()));
     setField("UD", emp1, "DNNR", xb::Value(0));
-    ZeitBuWin* w = openWindow("EMP1");
+    BookingListWindow* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->oUsr->caption.str(), "Meier");
 }
@@ -226,7 +226,7 @@ TEST_F(ZBuList, TheEmployeeLineShowsOnlyWhatTheRecordHas) {
 TEST_F(ZBuList, WithoutRight41TheOwnBookingsAreListed) {
     setRights({{6, '3'}, {11, '3'}});
     book(7, ymd(2025, 3, 18), "08:00", "09:00");
-    ZeitBuWin* w = openWindow("EMP1");
+    BookingListWindow* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->cUKz, UCod(7));
 }
@@ -237,7 +237,7 @@ TEST_F(ZBuList, WithoutRight41TheOwnBookingsAreListed) {
 // the bottom edge and one above them at the top edge.
 TEST_F(ZBuList, TheDateFoundKeepsTheRowsAboveItInView) {
     for (int day = 3; day <= 9; ++day) book(1, ymd(2025, 3, day), "08:00", "09:00");
-    ZeitBuWin* w = openWindow("EMP1");
+    BookingListWindow* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     gui::XbpBrowse* b = w->oBrowse;
     test::roomForRows(w, b, 11);
@@ -278,7 +278,7 @@ TEST_F(ZBuList, TheDateFoundKeepsTheRowsAboveItInView) {
 }
 
 TEST_F(ZBuList, DeletingMovesToTheNextOlderOrNewerAndTheOnlyOneClosesTheWindow) {
-    ZeitBuWin* w = openWindow("EMP1");
+    BookingListWindow* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     test::Boxes yes;
     // The earliest (last row): the cursor goes to the next newer one.
@@ -309,7 +309,7 @@ TEST_F(ZBuList, DeletingMovesToTheNextOlderOrNewerAndTheOnlyOneClosesTheWindow) 
 }
 
 TEST_F(ZBuList, NextOnTheLastEmployeeSaysNoFurtherEmployee) {
-    ZeitBuWin* w = openWindow("EMP1");
+    BookingListWindow* w = openWindow("EMP1");
     ASSERT_NE(w, nullptr);
     // Order 4 is by name: Berg (ANNA), Meier (EMP1), Zander (EMP2).
     test::Boxes boxes;

@@ -53,7 +53,7 @@ ZBuDaten booking(xb::Date day, const char* s, const char* e) {
 }
 
 // Puts the list's cursor on the booking starting at that time on 14 Mar.
-void cursorOn(ZeitBuWin* w, const char* start) {
+void cursorOn(BookingListWindow* w, const char* start) {
     dbe::DBSELECTAREA(w->ZE_);
     ZBuSuche(w->cUKz, ymd(2025, 3, 14), w->oBrowse, w->ZE_);
     while (!dbe::Eof() && ZBuAnfZAn() != start) w->oBrowse->down(), w->oBrowse->forceStable();
@@ -65,7 +65,7 @@ TEST_F(ZBuTwoProcesses, TheOpenBookingIsKeptFromTheOtherWorkstation) {
     openTables();
     book(1, ymd(2025, 3, 14), "08:00", "10:00");
     dbe::DBCLOSEALL();
-    ZeitBuWin* w = ZeitBu("EMP1");
+    BookingListWindow* w = ZeitBu("EMP1");
     gui::test::drain();
     ASSERT_NE(w, nullptr);
     // This workstation commits a booking, then opens X.
@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override {
         if (!getenv(kDirVar)) return;
-        if (ZeitBuWin* l = shownBookingList()) {
+        if (BookingListWindow* l = shownBookingList()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, l);
             gui::test::drain();
         }
@@ -115,7 +115,7 @@ protected:
         c_DatP = dir;
         ZeitBuTest::TearDown();
     }
-    ZeitBuWin* w = nullptr;
+    BookingListWindow* w = nullptr;
 };
 
 TEST_F(ZBuOtherWorkstation, KeptOff) {

@@ -82,7 +82,7 @@ void addNewEnd(WindowDriver* d, const std::string& tag, const std::string& end) 
 
 // What the list's current booking holds: "start-end info".
 std::string current() {
-    ZeitBuWin* w = shownBookingList();
+    BookingListWindow* w = shownBookingList();
     if (!w) return "<no list>";
     dbe::WorkArea& ze = dbe::workspace().area(w->ZE_);
     const int prev = dbe::SELECT();
@@ -129,7 +129,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
             return test::triggerMenu("ZE01MP04_I");
         });
         d->add("list", [d, n = 0]() mutable {
-            ZeitBuWin* w = shownBookingList();
+            BookingListWindow* w = shownBookingList();
             if ((!w || !w->isVisible()) && ++n % 100 == 0) {
                 for (QWidget* t : QApplication::topLevelWidgets())
                     if (t->isVisible()) d->report("window: " + t->windowTitle().toStdString());
@@ -141,7 +141,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         });
         auto enterOnRow = [](int row) {
             return [row] {
-                ZeitBuWin* w = shownBookingList();
+                BookingListWindow* w = shownBookingList();
                 w->oBrowse->goTop();
                 for (int i = 1; i < row; ++i) w->oBrowse->down();
                 w->oBrowse->forceStable();
@@ -265,11 +265,11 @@ TEST_F(BookingListProgram, ASupervisorCorrectsABookingOnASubjectClosedSince) {
             return test::triggerMenu("ZE01MP04_I");
         });
         d->add("list", [] {
-            ZeitBuWin* w = shownBookingList();
+            BookingListWindow* w = shownBookingList();
             return w && w->isVisible();
         });
         d->add("enter on the latest", [] {
-            ZeitBuWin* w = shownBookingList();
+            BookingListWindow* w = shownBookingList();
             w->oBrowse->goTop();
             w->oBrowse->forceStable();
             gui::SetAppFocus(w->oBrowse);

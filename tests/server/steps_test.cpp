@@ -395,14 +395,14 @@ protected:
                 return test::triggerMenu("ZE01MP04_I");
             });
             d->add("list", [d] {
-                ZeitBuWin* w = shownBookingList();
+                BookingListWindow* w = shownBookingList();
                 if (!w || !w->isVisible()) return false;
                 d->report("list rows " + std::to_string(w->oBrowse->shownRows()) + " first " +
                           w->oBrowse->cellText(1, 3));
                 return true;
             });
             d->add("enter", [] {
-                ZeitBuWin* w = shownBookingList();
+                BookingListWindow* w = shownBookingList();
                 w->oBrowse->goTop();
                 w->oBrowse->forceStable();
                 gui::SetAppFocus(w->oBrowse);
