@@ -239,3 +239,20 @@ function(pyx_window_free name)
     message(FATAL_ERROR "${name} is window-free but reaches Qt")
   endif()
 endfunction()
+
+# pyx_xserver_test(<name> PROGRAM <target> TIMEOUT <seconds> [FILTER <gtest filter>] [COST <seconds>]):
+# a test entry that runs the program's cases on a real X server with a window
+# manager (tests/e2e/xserver.sh), labelled xserver. FILTER narrows the cases
+# to one table; COST, roughly its seconds, starts the longest ones first.
+function(pyx_xserver_test name)
+  cmake_parse_arguments(A "" "PROGRAM;TIMEOUT;FILTER;COST" "" ${ARGN})
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/xserver.sh $<TARGET_FILE:${A_PROGRAM}>)
+  set(env "LC_ALL=C.UTF-8")
+  if(A_FILTER)
+    list(APPEND env "PYX_XSERVER_FILTER=${A_FILTER}")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS xserver ENVIRONMENT "${env}")
+  if(A_COST)
+    set_tests_properties(${name} PROPERTIES COST ${A_COST})
+  endif()
+endfunction()

@@ -15,6 +15,7 @@ struct AppointmentTitles {
     std::string generation;  // the generation dialog and its messages
     std::string result;      // the result box of a run
     std::string notFound;    // the subject check's box
+    std::string fromDate;    // the label of the single appointment's first date
 };
 
 Action typed(std::string text) {
@@ -37,6 +38,9 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
     auto justOne = [stored, one] { return stored.appointments() == one; };
     const std::vector<std::string> other = {"4712 " + today + "-" + today};
     auto changed = [stored, other] { return stored.appointments() == other; };
+    // The list is labelled with the employee's name; the date search beside
+    // it has no label.
+    const Check onTheList = focusOn("list", "Supervisor"), onTheDateSearch = focusOnUnnamed("field");
     // The window from its menu entry, unless it is open.
     Action openWindow = [t, main](XSession& s) {
         if (s.count(t.window) > 0) return;
@@ -58,7 +62,7 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
         // there, not in the subject.
         {.name = "dialog, subject: Tab takes the one subject beginning so and moves on",
          .open = typed("Kundenportal - T"), .window = t.dialog, .kind = "field", .key = "Tab",
-         .then = all({focusOn("field", ""), noWindow(t.notFound), typing(typedToday()), stays(t.dialog)}),
+         .then = all({focusOn("field", t.fromDate), noWindow(t.notFound), typing(typedToday()), stays(t.dialog)}),
          .backToMain = false},
         {.name = "dialog, date: Enter saves the appointment", .window = t.dialog, .kind = "field", .key = "Return",
          .then = all({closes(t.dialog, t.window), noWindow(t.notFound), holds("the one appointment stored", justOne)}),
@@ -75,9 +79,9 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
          .then = all({closes(t.dialog, t.window), noWindow(t.notFound), holds("the appointment on 4712", changed)}),
          .backToMain = false},
         {.name = "window, list: Tab leaves the list for the date search", .window = t.window, .kind = "list",
-         .key = "Tab", .then = all({focusOn("field", ""), stays(t.window)}), .backToMain = false},
+         .key = "Tab", .then = all({onTheDateSearch, stays(t.window)}), .backToMain = false},
         {.name = "window, date search: Shift+Tab comes back to the list", .window = t.window, .kind = "field",
-         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(t.window)}), .backToMain = false},
+         .key = "shift+Tab", .then = all({onTheList, stays(t.window)}), .backToMain = false},
         // Typing there changes no appointment and opens nothing.
         {.name = "window, list: Ctrl+F goes to the date search", .window = t.window, .key = "ctrl+f",
          .then = all({typing("0101"), noWindow(t.dialog), stays(t.window)}), .backToMain = false},
@@ -89,13 +93,13 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
         {.name = "window, list: Ctrl+N opens a second appointment", .open = openWindow, .window = t.window,
          .key = "ctrl+n", .then = opens(t.dialog), .backToMain = false},
         {.name = "second: Tab takes the subject", .open = typed("Montage"), .window = t.dialog, .kind = "field",
-         .key = "Tab", .then = all({focusOn("field", ""), typing(typedToday())}), .backToMain = false},
+         .key = "Tab", .then = all({focusOn("field", t.fromDate), typing(typedToday())}), .backToMain = false},
         {.name = "second: Enter saves it, both shown", .window = t.dialog, .kind = "field", .key = "Return",
          .then = all({closes(t.dialog, t.window), listShows(2)}), .backToMain = false},
         {.name = "window, list: Ctrl+N opens a third appointment", .window = t.window, .key = "ctrl+n",
          .then = opens(t.dialog), .backToMain = false},
         {.name = "third: Tab takes the subject", .open = typed("Wartung"), .window = t.dialog, .kind = "field",
-         .key = "Tab", .then = all({focusOn("field", ""), typing(typedToday())}), .backToMain = false},
+         .key = "Tab", .then = all({focusOn("field", t.fromDate), typing(typedToday())}), .backToMain = false},
         {.name = "third: Enter saves it, all three shown", .window = t.dialog, .kind = "field", .key = "Return",
          .then = all({closes(t.dialog, t.window), listShows(3),
                       holds("three appointments stored", [stored] { return stored.appointments().size() == 3; })}),
@@ -117,7 +121,8 @@ std::vector<Row> appointmentRows(const AppointmentTitles& t, const Stored& store
          .backToMain = false},
         {.name = "generation, message: Enter closes it, the subject has the focus", .window = t.generation,
          .key = "Return",
-         .then = all({openTimes(t.generation, 1), focusOn("combo", ""),
+         // The subject box: the probe names it by the dash that stands beside it.
+         .then = all({openTimes(t.generation, 1), focusOn("combo", "-"),
                       [](XSession& s) -> std::string {
                           s.key("ctrl+a");
                           s.type("Montage");
@@ -147,7 +152,8 @@ TEST_F(KeyTables, Appointments) {
                                  .dialog = "Terminbuchung bearbeiten",
                                  .generation = "^Terminbuchungen erzeugen$",
                                  .result = "Terminbuchungen werden erzeugt",
-                                 .notFound = "nicht gefunden"};
+                                 .notFound = "nicht gefunden",
+                                 .fromDate = "von Datum:"};
     run("appointments", appointmentRows(t, Stored(data, year), mainTitle));
 }
 
@@ -162,7 +168,8 @@ TEST_F(KeyTables, AppointmentsInEnglish) {
                                  .dialog = "Edit appointment",
                                  .generation = "^Generate appointments$",
                                  .result = "Generating appointment bookings",
-                                 .notFound = "not found"};
+                                 .notFound = "not found",
+                                 .fromDate = "From date:"};
     run("appointments EN", appointmentRows(t, Stored(data, year), mainTitle));
 }
 

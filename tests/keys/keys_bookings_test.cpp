@@ -18,6 +18,9 @@ struct BookingTitles {
     std::string arrival;    // the arrival dialog
     std::string nothing;    // the title of the box that says nothing was booked
     std::string notFound;   // the subject check's box
+    // The labels of the single booking's controls and of the part dialog's.
+    std::string date, subject, start, end, info, ok;
+    std::string partSubject, partDuration, partInfo;
 };
 
 std::vector<Row> timeBookingRows(const BookingTitles& t, const Stored& stored) {
@@ -27,32 +30,37 @@ std::vector<Row> timeBookingRows(const BookingTitles& t, const Stored& stored) {
                      [stored, want] { return stored.bookings() == want; });
     };
     // The part dialog opens over the split dialog with the same title.
-    const Check partOpen = openTimes(t.split, 2);
+    const Check partOpen = openTimes(t.split, 2), onPartSubject = focusOn("field", t.partSubject);
+    // The list is labelled with the name of the employee whose bookings it shows.
+    const Check onTheList = focusOn("list", "Supervisor");
+    // The date search beside it has no label.
+    const Check onTheDateSearch = focusOnUnnamed("field");
     return {
         {.name = "the menu opens the list with the focus in it", .open = press(t.listMenu),
-         .then = all({opens(t.list), focusOn("list", "")}), .backToMain = false},
+         .then = all({opens(t.list), onTheList}), .backToMain = false},
         {.name = "list: Tab leaves the list for the date search", .window = t.list, .kind = "list", .key = "Tab",
-         .then = all({focusOn("field", ""), stays(t.list)}), .backToMain = false},
+         .then = all({onTheDateSearch, stays(t.list)}), .backToMain = false},
         {.name = "date search: Shift+Tab comes back to the list", .window = t.list, .kind = "field",
-         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(t.list)}), .backToMain = false},
+         .key = "shift+Tab", .then = all({onTheList, stays(t.list)}), .backToMain = false},
         {.name = "list: Insert opens a new booking", .window = t.list, .kind = "list", .key = "Insert",
          .then = opens(t.dialog), .backToMain = false},
-        {.name = "new booking, date: Tab moves to the subject", .window = t.dialog, .kind = "field", .key = "Tab",
-         .then = all({focusOn("field", ""), typing("Kundenportal - T"), stays(t.dialog)}), .backToMain = false},
+        {.name = "new booking, date: Tab moves to the subject", .window = t.dialog, .kind = "field",
+         .control = t.date, .key = "Tab",
+         .then = all({focusOn("field", t.subject), typing("Kundenportal - T"), stays(t.dialog)}), .backToMain = false},
         {.name = "new booking, subject: Tab takes the one subject beginning so and moves on", .window = t.dialog,
          .kind = "field", .key = "Tab",
-         .then = all({focusOn("field", ""), typing("0300"), noWindow(t.notFound), stays(t.dialog)}),
+         .then = all({focusOn("field", t.start), typing("0300"), noWindow(t.notFound), stays(t.dialog)}),
          .backToMain = false},
         {.name = "new booking, start: Enter moves to the end", .window = t.dialog, .kind = "field", .key = "Return",
-         .then = all({focusOn("field", ""), typing("0400"), noWindow(t.notFound), stays(t.dialog)}),
+         .then = all({focusOn("field", t.end), typing("0400"), noWindow(t.notFound), stays(t.dialog)}),
          .backToMain = false},
         {.name = "new booking, end: Enter moves into the info", .window = t.dialog, .kind = "field", .key = "Return",
-         .then = all({focusOn("text", ""), typing("Abnahme"), stays(t.dialog)}), .backToMain = false},
+         .then = all({focusOn("text", t.info), typing("Abnahme"), stays(t.dialog)}), .backToMain = false},
         {.name = "new booking, info: Enter adds lines there", .open = [](XSession& s) { s.key("Return"); },
-         .window = t.dialog, .kind = "text", .key = "Return", .then = all({stays(t.dialog), focusOn("text", "")}),
+         .window = t.dialog, .kind = "text", .key = "Return", .then = all({stays(t.dialog), focusOn("text", t.info)}),
          .backToMain = false},
         {.name = "new booking, info: Tab leaves it for OK", .window = t.dialog, .kind = "text", .key = "Tab",
-         .then = all({focusOn("button", ""), stays(t.dialog)}), .backToMain = false},
+         .then = all({focusOn("button", t.ok), stays(t.dialog)}), .backToMain = false},
         {.name = "new booking, OK: Enter saves the booking, the info without empty lines", .window = t.dialog,
          .kind = "button", .key = "Return",
          .then = all({closes(t.dialog, t.list), bookingsAre({"01:00-02:00 4711", "03:00-04:00 4721"}),
@@ -63,30 +71,30 @@ std::vector<Row> timeBookingRows(const BookingTitles& t, const Stored& stored) {
         {.name = "list: F8 splits the current booking", .window = t.list, .key = "F8", .then = opens(t.split),
          .backToMain = false},
         {.name = "split, parts: Enter opens the part", .window = t.split, .key = "Return",
-         .then = all({partOpen, focusOn("field", "")}), .backToMain = false},
+         .then = all({partOpen, onPartSubject}), .backToMain = false},
         {.name = "part, subject: Tab moves to the duration", .window = t.split, .kind = "field", .key = "Tab",
-         .then = all({focusOn("field", ""), typing("00:30"), partOpen}), .backToMain = false},
+         .then = all({focusOn("field", t.partDuration), typing("00:30"), partOpen}), .backToMain = false},
         // The first part 03:00-03:30; the next starts at 03:30 with the
         // focus on the subject.
         {.name = "part, duration: Enter saves the part (Weiter) and the next is prepared", .window = t.split,
-         .kind = "field", .key = "Return", .then = all({partOpen, focusOn("field", "")}), .backToMain = false},
+         .kind = "field", .key = "Return", .then = all({partOpen, onPartSubject}), .backToMain = false},
         {.name = "part, subject: Tab moves to the duration", .window = t.split, .kind = "field", .key = "Tab",
-         .then = all({focusOn("field", ""), typing("00:15"), partOpen}), .backToMain = false},
+         .then = all({focusOn("field", t.partDuration), typing("00:15"), partOpen}), .backToMain = false},
         {.name = "part, duration: Tab goes on to the booking info", .window = t.split, .kind = "field", .key = "Tab",
-         .then = all({focusOn("text", ""), typing("Abnahme Teil 2"), partOpen}), .backToMain = false},
+         .then = all({focusOn("text", t.partInfo), typing("Abnahme Teil 2"), partOpen}), .backToMain = false},
         // The second part 03:30-03:45: Enter in the info goes on as the
         // button does, the next part comes with the focus on the subject.
         {.name = "part, booking info: Enter saves the part (Weiter) and the next is prepared", .window = t.split,
-         .kind = "text", .key = "Return", .then = all({partOpen, focusOn("field", "")}), .backToMain = false},
+         .kind = "text", .key = "Return", .then = all({partOpen, onPartSubject}), .backToMain = false},
         {.name = "part, subject: Tab moves to the duration", .window = t.split, .kind = "field", .key = "Tab",
-         .then = all({focusOn("field", ""), typing("00:05"), partOpen}), .backToMain = false},
+         .then = all({focusOn("field", t.partDuration), typing("00:05"), partOpen}), .backToMain = false},
         {.name = "part, duration: Tab goes on to the booking info", .window = t.split, .kind = "field", .key = "Tab",
-         .then = all({focusOn("text", ""), typing("Teil 3"), partOpen}), .backToMain = false},
+         .then = all({focusOn("text", t.partInfo), typing("Teil 3"), partOpen}), .backToMain = false},
         {.name = "part, booking info: Tab leaves it for Weiter", .window = t.split, .kind = "text", .key = "Tab",
          .then = all({focusOn("button", t.next), partOpen}), .backToMain = false},
         // The third part 03:45-03:50.
         {.name = "part, Weiter: Enter saves the part and the next is prepared", .window = t.split, .kind = "button",
-         .control = t.next, .key = "Return", .then = all({partOpen, focusOn("field", "")}), .backToMain = false},
+         .control = t.next, .key = "Return", .then = all({partOpen, onPartSubject}), .backToMain = false},
         {.name = "part, subject: Ctrl+S ends the last part at the booking's end", .window = t.split, .kind = "field",
          .key = "ctrl+s", .then = openTimes(t.split, 1), .backToMain = false},
         {.name = "split, parts: Ctrl+S saves the split", .window = t.split, .key = "ctrl+s",
@@ -159,7 +167,16 @@ const BookingTitles kGerman = {.listMenu = {"alt+z", "z"},
                                .cancel = "Abbruch",
                                .arrival = "Buchen in Echtzeit",
                                .nothing = "Anwendung abgebrochen",
-                               .notFound = "nicht gefunden"};
+                               .notFound = "nicht gefunden",
+                               .date = "Datum:",
+                               .subject = "Betreff:",
+                               .start = "Start:",
+                               .end = "Ende:",
+                               .info = "Buchungsinfo:",
+                               .ok = "Ok",
+                               .partSubject = "Betreff",
+                               .partDuration = "Dauer",
+                               .partInfo = "Buchungsinfo"};
 const BookingTitles kEnglish = {.listMenu = {"alt+t", "b"},
                                 .arrivalMenu = {"alt+t", "i"},
                                 .list = "^Time bookings$",
@@ -170,7 +187,16 @@ const BookingTitles kEnglish = {.listMenu = {"alt+t", "b"},
                                 .cancel = "Cancel",
                                 .arrival = "Real-time booking",
                                 .nothing = "^Cancelled$",
-                                .notFound = "not found"};
+                                .notFound = "not found",
+                                .date = "Date:",
+                                .subject = "Subject:",
+                                .start = "Start:",
+                                .end = "End:",
+                                .info = "Booking info:",
+                                .ok = "OK",
+                                .partSubject = "Subject",
+                                .partDuration = "Duration",
+                                .partInfo = "Booking info"};
 
 TEST_F(KeyTables, TimeBookings) {
     supervisorWithSubjects();

@@ -13,6 +13,8 @@ struct CallerTexts {
     std::vector<std::string> generationMenu, protocolMenu, overviewMenu;
     std::string generation, protocol, overview, project, projectFilled;
     std::string everyone, choice, preview, cancel, designer, evaluate, arrival, infoNow, info, daily;
+    std::string choiceId, choiceSearch;  // the employee choice's first field and the button after it
+    std::string infoOk;                  // the booking info's OK
 };
 
 const CallerTexts kGerman = {.generationMenu = {"alt+z", "v"},
@@ -32,7 +34,10 @@ const CallerTexts kGerman = {.generationMenu = {"alt+z", "v"},
                              .arrival = "Buchen in Echtzeit",
                              .infoNow = "Buchungsinfo jetzt eingeben",
                              .info = "Buchungsinfo eingeben",
-                             .daily = "Tagesbericht"};
+                             .daily = "Tagesbericht",
+                             .choiceId = "Benutzer-ID:",
+                             .choiceSearch = "Suchen",
+                             .infoOk = "Ok"};
 const CallerTexts kEnglish = {.generationMenu = {"alt+t", "g"},
                               .protocolMenu = {"alt+r", "i"},
                               .overviewMenu = {"alt+r", "Up", "Up", "Up", "Return"},
@@ -50,19 +55,23 @@ const CallerTexts kEnglish = {.generationMenu = {"alt+t", "g"},
                               .arrival = "Real-time booking",
                               .infoNow = "Enter booking info now",
                               .info = "booking info",
-                              .daily = "Daily report"};
+                              .daily = "Daily report",
+                              .choiceId = "User id:",
+                              .choiceSearch = "Search",
+                              .infoOk = "OK"};
 
-// The caller's control opens the dialog once with a visible focus, Tab
-// moves it visibly, Esc closes it and the caller has the focus again on the
-// control (kind, name) that opened it.
-void calledRows(std::vector<Row>& rows, const std::string& what, const std::string& caller, const std::string& kind,
-                const std::string& control, const std::string& press, const std::string& title) {
-    rows.push_back({.name = press + " opens the " + what, .window = caller, .kind = kind, .control = control,
-                    .key = press, .then = all({opens(title), focusVisibleIn(title)}), .backToMain = false});
+// The caller's control opens the dialog once with a visible focus on its
+// first control, Tab moves it visibly to the next, Esc closes it and the
+// caller has the focus again on the control that opened it.
+void calledRows(std::vector<Row>& rows, const std::string& what, const std::string& caller, const Control& control,
+                const std::string& press, const std::string& title, const Control& first, const Control& next) {
+    rows.push_back({.name = press + " opens the " + what, .window = caller, .kind = control.kind,
+                    .control = control.name, .key = press,
+                    .then = all({opens(title), focusVisibleIn(title), focusOn(first)}), .backToMain = false});
     rows.push_back({.name = "Tab moves on in the " + what + ", visibly", .window = title, .key = "Tab",
-                    .then = all({focusShown(), stays(title)}), .backToMain = false});
+                    .then = all({focusShown(), focusOn(next), stays(title)}), .backToMain = false});
     rows.push_back({.name = "Esc closes the " + what + ", back on the caller's control", .window = title,
-                    .key = "Escape", .then = all({closes(title, caller), focusShown(kind, control)}),
+                    .key = "Escape", .then = all({closes(title, caller), focusShown(control)}),
                     .backToMain = false});
 }
 
@@ -76,15 +85,19 @@ std::vector<Row> employeeRows(const CallerTexts& t) {
         {.name = "Shift+Tab reaches the employee button", .window = t.generation, .kind = "field", .key = "shift+Tab",
          .then = focusShown("button", t.everyone), .backToMain = false},
     };
-    calledRows(rows, "employee choice", t.generation, "button", t.everyone, "space", t.choice);
+    const Control choiceId{"field", t.choiceId}, choiceSearch{"button", t.choiceSearch};
+    calledRows(rows, "employee choice", t.generation, {"button", t.everyone}, "space", t.choice, choiceId,
+               choiceSearch);
     rows.push_back({.name = "Esc closes the generation", .window = t.generation, .key = "Escape",
                     .then = closes(t.generation)});
-    // The protocol's employee button shows a picture only: it follows the period.
+    // The protocol's employee button shows a picture only: it follows the
+    // period, whose box has no label either.
+    const Control period{"combo", ""}, pictureButton{"button", ""};
     rows.push_back({.name = "the menu opens the time-account protocol in its period", .open = press(t.protocolMenu),
-                    .then = all({opens(t.protocol), focusShown("combo", "")}), .backToMain = false});
+                    .then = all({opens(t.protocol), focusShown(period)}), .backToMain = false});
     rows.push_back({.name = "Tab reaches the employee button", .window = t.protocol, .kind = "combo", .key = "Tab",
-                    .then = focusShown("button", ""), .backToMain = false});
-    calledRows(rows, "employee choice", t.protocol, "button", "", "space", t.choice);
+                    .then = focusShown(pictureButton), .backToMain = false});
+    calledRows(rows, "employee choice", t.protocol, pictureButton, "space", t.choice, choiceId, choiceSearch);
     rows.push_back({.name = "Esc closes the protocol", .window = t.protocol, .key = "Escape",
                     .then = closes(t.protocol)});
     return rows;
@@ -123,7 +136,7 @@ std::vector<Row> bookingInfoRows(const CallerTexts& t, const std::string& main) 
          .control = t.infoNow, .key = "Return",
          .then = all({noWindow(t.arrival), opens(t.info), focusVisibleIn(t.info)}), .backToMain = false},
         {.name = "Tab moves on in the booking info, visibly", .window = t.info, .key = "Tab",
-         .then = all({focusShown(), stays(t.info)}), .backToMain = false},
+         .then = all({focusShown(), focusOn("button", t.infoOk), stays(t.info)}), .backToMain = false},
         {.name = "Esc closes the booking info, back in the main window", .window = t.info, .key = "Escape",
          .then = all({closes(t.info, main), noWindow(t.arrival)})},
     };
@@ -164,11 +177,15 @@ std::vector<Row> reportButtonRows(const CallerTexts& t, const std::string& main)
          .then = focusShown("button", t.preview), .backToMain = false},
     };
     noDataRows(rows, "the preview", t.overview, t.preview, "space");
-    // Enter would print from any control: the blank presses the design button.
+    // Enter would print from any control: the blank presses the design
+    // button, which shows a picture only.
+    const Control designButton{"button", ""};
     rows.push_back({.name = "Tab reaches Cancel, Tab again the design button", .open = tabTo("button", t.cancel),
                     .window = t.overview, .kind = "button", .control = t.cancel, .key = "Tab",
-                    .then = focusShown("button", ""), .backToMain = false});
-    calledRows(rows, "designer", t.overview, "button", "", "space", t.designer);
+                    .then = focusShown(designButton), .backToMain = false});
+    // The designer's controls are named by their object names.
+    calledRows(rows, "designer", t.overview, designButton, "space", t.designer, {"list", "llDeclList"},
+               {"combo", "llFormat"});
     rows.push_back({.name = "Esc closes the overview", .window = t.overview, .key = "Escape",
                     .then = closes(t.overview)});
     rows.push_back({.name = "F5 opens the project report", .open = press({}), .window = main, .key = "F5",
@@ -210,34 +227,36 @@ Check focusInCalendar() {
 }
 
 std::vector<Row> calendarRows(const CallerTexts& t, const std::string& main) {
+    // The list is labelled with the day it shows, today; the date field has no label.
+    const Check onTheList = focusOn("list", typedToday()), onTheDateField = focusOnUnnamed("field");
     return {
         {.name = "F2 opens the daily report", .open = press({}), .window = main, .key = "F2", .then = opens(t.daily),
          .backToMain = false},
         {.name = "Ctrl+F puts the cursor into the date field", .window = t.daily, .key = "ctrl+f",
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = onTheDateField, .backToMain = false},
         {.name = "F4 opens the calendar with the focus in it", .window = t.daily, .kind = "field", .key = "F4",
          .then = focusInCalendar(), .backToMain = false},
         {.name = "Tab keeps the focus in the calendar, visibly", .key = "Tab", .then = focusInCalendar(),
          .backToMain = false},
         {.name = "Esc closes the calendar, back in the date field", .key = "Escape",
-         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+         .then = all({onTheDateField, stays(t.daily)}), .backToMain = false},
         {.name = "Esc closes the daily report", .window = t.daily, .key = "Escape", .then = closes(t.daily)},
         {.name = "F2 opens the daily report again", .open = press({}), .window = main, .key = "F2",
-         .then = all({opens(t.daily), focusOn("list", "")}), .backToMain = false},
+         .then = all({opens(t.daily), onTheList}), .backToMain = false},
         // Tab leaves the list as in the other list windows, so the date
         // field and its calendar are reached by Tab as well.
         {.name = "list: Tab leaves the list for the date field", .window = t.daily, .kind = "list", .key = "Tab",
-         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+         .then = all({onTheDateField, stays(t.daily)}), .backToMain = false},
         {.name = "F4 in the date field reached by Tab opens the calendar", .window = t.daily, .kind = "field",
          .key = "F4", .then = focusInCalendar(), .backToMain = false},
         {.name = "Esc closes that calendar, back in the date field", .key = "Escape",
-         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+         .then = all({onTheDateField, stays(t.daily)}), .backToMain = false},
         {.name = "date field: Enter shows the day and goes back to the list", .window = t.daily, .kind = "field",
-         .key = "Return", .then = all({focusOn("list", ""), stays(t.daily)}), .backToMain = false},
+         .key = "Return", .then = all({onTheList, stays(t.daily)}), .backToMain = false},
         {.name = "list: Tab goes to the date field once more", .window = t.daily, .kind = "list", .key = "Tab",
-         .then = all({focusOn("field", ""), stays(t.daily)}), .backToMain = false},
+         .then = all({onTheDateField, stays(t.daily)}), .backToMain = false},
         {.name = "date field: Shift+Tab comes back to the list", .window = t.daily, .kind = "field",
-         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(t.daily)}), .backToMain = false},
+         .key = "shift+Tab", .then = all({onTheList, stays(t.daily)}), .backToMain = false},
         {.name = "Esc in the list then closes the daily report", .window = t.daily, .kind = "list", .key = "Escape",
          .then = closes(t.daily)},
     };

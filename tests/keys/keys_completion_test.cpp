@@ -15,6 +15,7 @@ namespace {
 struct CompletionTitles {
     std::vector<std::string> listMenu, arrivalMenu;
     std::string list, split, arrival, nothing;
+    std::string partSubject;  // the label of the part's subject field
 };
 
 const CompletionTitles kGerman = {.listMenu = {"alt+z", "z"},
@@ -22,13 +23,15 @@ const CompletionTitles kGerman = {.listMenu = {"alt+z", "z"},
                                   .list = "^Zeitbuchungen$",
                                   .split = "Buchung aufteilen",
                                   .arrival = "Buchen in Echtzeit",
-                                  .nothing = "Anwendung abgebrochen"};
+                                  .nothing = "Anwendung abgebrochen",
+                                  .partSubject = "Betreff"};
 const CompletionTitles kEnglish = {.listMenu = {"alt+t", "b"},
                                    .arrivalMenu = {"alt+t", "i"},
                                    .list = "^Time bookings$",
                                    .split = "Split booking",
                                    .arrival = "Real-time booking",
-                                   .nothing = "^Cancelled$"};
+                                   .nothing = "^Cancelled$",
+                                   .partSubject = "Subject"};
 
 // Replaces the text of the focused field and keeps which control that is.
 Action retype(std::string text, std::shared_ptr<Focus> field) {
@@ -83,7 +86,7 @@ std::vector<Row> completionRows(const CompletionTitles& t, const Stored& stored)
     };
     std::vector<Row> rows = {
         {.name = "the menu's entry opens the change dialog", .open = press(t.arrivalMenu),
-         .then = all({opens(a), focusOn("field", "")}), .backToMain = false},
+         .then = all({opens(a), focusOnTimeLabelled("field")}), .backToMain = false},
         {.name = "change, subject: Alt+Down drops the subject list down", .window = a, .kind = "field",
          .key = "alt+Down",
          .then = [](XSession& s) -> std::string {
@@ -93,7 +96,7 @@ std::vector<Row> completionRows(const CompletionTitles& t, const Stored& stored)
          },
          .backToMain = false},
         {.name = "change, dropped-down list: Esc closes the list alone", .window = a, .key = "Escape",
-         .then = all({stays(a), noWindow(t.nothing), focusOn("field", ""),
+         .then = all({stays(a), noWindow(t.nothing), focusOnTimeLabelled("field"),
                       holds("the open booking stays open", openStays)}),
          .backToMain = false},
     };
@@ -105,13 +108,13 @@ std::vector<Row> completionRows(const CompletionTitles& t, const Stored& stored)
 // opens it on the day's closed booking.
     const std::vector<Row> part = {
         {.name = "the menu opens the booking list", .open = press(t.listMenu),
-         .then = all({opens(t.list), focusOn("list", "")}), .backToMain = false},
+         .then = all({opens(t.list), focusOn("list", "Supervisor")}), .backToMain = false},
         {.name = "list: Down goes to the closed booking", .window = t.list, .kind = "list", .key = "Down",
-         .then = all({stays(t.list), focusOn("list", "")}), .backToMain = false},
+         .then = all({stays(t.list), focusOn("list", "Supervisor")}), .backToMain = false},
         {.name = "list: F8 splits it", .window = t.list, .key = "F8", .then = opens(t.split),
          .backToMain = false},
         {.name = "split, parts: Enter opens the part", .window = t.split, .key = "Return",
-         .then = all({openTimes(t.split, 2), focusOn("field", "")}), .backToMain = false},
+         .then = all({openTimes(t.split, 2), focusOn("field", t.partSubject)}), .backToMain = false},
     };
     rows.insert(rows.end(), part.begin(), part.end());
     rows.push_back(ambiguousTab(t.split, 2));

@@ -10,14 +10,24 @@ namespace {
 struct LabelTexts {
     std::vector<std::string> menu;
     std::string subjects, wizard, tplLabel, field, operatorCol, oneLabel, someLabels, firstLabel, deleteBox, preview;
+    std::string value, link;                  // the rest of a filter row
+    std::string next, back, print, cancel;    // the wizard's buttons
+    std::string onScreen;                     // the template page's preview check box
+    std::string save, nameCancel;             // the naming dialog's buttons
 };
 
 const LabelTexts kGerman{{"alt+s", "p"},          "Betreffe", "Betreff-Etiketten drucken", "Etikettenvorlage",
                          "Feld",                  "Operator", "Ein Etikett je Betreff",    "Etiketten je Betreff",
-                         "Erstes Etikett",        "Vorlage löschen",           " - PRET"};
+                         "Erstes Etikett",        "Vorlage löschen",           " - PRET",
+                         "Wert",                  "Verkn.",   "Weiter >",                  "< Zurück",
+                         "Drucken",               "Abbrechen", "Vorschau am Bildschirm",   "Speichern",
+                         "Abbruch"};
 const LabelTexts kEnglish{{"alt+d", "s"},      "Subjects", "Print subject labels", "Label template",
                           "Field",             "Operator", "One label per subject", "Labels per subject",
-                          "First label",       "Delete template",  " - PRET"};
+                          "First label",       "Delete template",  " - PRET",
+                          "Value",             "Link",     "Next >",                "< Back",
+                          "Print",             "Cancel",   "Preview on screen",     "Save",
+                          "Cancel"};
 
 // A list is dropped down: the focus is in a pop-up without a title.
 Check droppedDown() {
@@ -62,23 +72,27 @@ std::vector<Row> labelRows(const LabelTexts& t) {
         {.name = "Ctrl+P opens the label wizard on its template", .window = t.subjects, .key = "ctrl+p",
          .then = all({opens(w), focusOn("combo", t.tplLabel)}), .backToMain = false},
     };
-    auto walk = [&](const std::string& key, int times, const std::string& what) {
-        for (int i = 1; i <= times; ++i)
-            rows.push_back({.name = what + " " + std::to_string(i), .window = w, .key = key,
-                            .then = focusVisibleIn(w), .backToMain = false});
+    // The template's buttons: the first two (new, copy) take the label of
+    // the template beside them, the two icon buttons after them have none.
+    const Control tplButton{"button", t.tplLabel}, iconButton{"button", ""}, nameField{"field", ""};
+    const Control nextButton{"button", t.next}, backButton{"button", t.back};
+    auto walk = [&](const std::string& key, const std::vector<Control>& reached, const std::string& what) {
+        tabWalk(rows, w, key, reached, what);
     };
     auto back = [&](const std::string& why) {
         rows.push_back({.name = why, .open = tabTo("combo", t.tplLabel), .window = w,
                         .then = focusOn("combo", t.tplLabel), .backToMain = false});
     };
-    walk("Tab", 7, "Tab on the template page");
+    walk("Tab",
+         {tplButton, tplButton, iconButton, iconButton, {"check", t.onScreen}, nextButton, {"button", t.cancel}},
+         "Tab on the template page");
     back("Tab comes round to the template");
     // The new-template button: the first after the template.
     rows.push_back({.name = "Tab goes to the new-template button", .window = w, .kind = "combo",
-                    .control = t.tplLabel, .key = "Tab", .then = focusOn("button", ""), .backToMain = false});
+                    .control = t.tplLabel, .key = "Tab", .then = focusOn(tplButton), .backToMain = false});
     rows.push_back({.name = "Enter on it opens the naming dialog", .window = w, .kind = "button", .key = "Return",
-                    .then = opensOver(w, "field", ""), .backToMain = false});
-    walk("Tab", 3, "Tab in the naming dialog");
+                    .then = opensOver(w, nameField), .backToMain = false});
+    walk("Tab", {{"button", t.save}, {"button", t.nameCancel}, nameField}, "Tab in the naming dialog");
     rows.push_back({.name = "Esc closes the naming dialog", .window = w, .key = "Escape", .then = closesOver(w),
                     .backToMain = false});
     rows.push_back({.name = "the focus is back on the wizard", .window = w, .then = focusVisibleIn(w),
@@ -86,15 +100,15 @@ std::vector<Row> labelRows(const LabelTexts& t) {
     back("Tab to the template");
     rows.push_back({.name = "Tab and Enter on the new-template button open the naming dialog again",
                     .open = [](XSession& s) { s.key("Tab"); }, .window = w, .kind = "button", .key = "Return",
-                    .then = opensOver(w, "field", ""), .backToMain = false});
+                    .then = opensOver(w, nameField), .backToMain = false});
     rows.push_back({.name = "a name is typed", .open = [](XSession& s) { s.key("ctrl+a"); }, .window = w,
-                    .kind = "field", .key = "type:Keylabel", .then = focusOn("field", ""), .backToMain = false});
+                    .kind = "field", .key = "type:Keylabel", .then = focusOn(nameField), .backToMain = false});
     rows.push_back({.name = "Enter saves the template and closes the naming dialog", .window = w, .key = "Return",
                     .then = all({closesOver(w), focusVisibleIn(w)}), .backToMain = false});
     back("Tab to the template once more");
     rows.push_back({.name = "Tab twice and Enter on the copy button open the naming dialog",
                     .open = [](XSession& s) { s.key("Tab"); s.key("Tab"); }, .window = w, .kind = "button",
-                    .key = "Return", .then = opensOver(w, "field", ""), .backToMain = false});
+                    .key = "Return", .then = opensOver(w, nameField), .backToMain = false});
     rows.push_back({.name = "Esc closes it", .window = w, .key = "Escape", .then = closesOver(w),
                     .backToMain = false});
     back("Tab to the template before the delete button");
@@ -109,7 +123,8 @@ std::vector<Row> labelRows(const LabelTexts& t) {
     // Page 2: the filter rows.
     rows.push_back({.name = "Enter goes to the filter page", .window = w, .kind = "combo", .control = t.tplLabel,
                     .key = "Return", .then = focusOn("combo", t.field), .backToMain = false});
-    walk("Tab", 4, "Tab on the filter page");
+    // Before a field is chosen the rest of the row is not in the Tab order.
+    walk("Tab", {nextButton, backButton, {"combo", t.field}, nextButton}, "Tab on the filter page");
     rows.push_back({.name = "Esc goes back to the template page", .window = w, .key = "Escape",
                     .then = all({stays(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
     rows.push_back({.name = "Enter goes to the filter page again", .window = w, .kind = "combo",
@@ -132,16 +147,16 @@ std::vector<Row> labelRows(const LabelTexts& t) {
     rows.push_back({.name = "Down chooses the first operator", .window = w, .kind = "combo",
                     .control = t.operatorCol, .key = "Down", .then = focusOn("combo", t.operatorCol),
                     .backToMain = false});
-    rows.push_back({.name = "Tab goes to the value", .window = w, .key = "Tab", .then = focusOn("field", ""),
+    rows.push_back({.name = "Tab goes to the value", .window = w, .key = "Tab", .then = focusOn("field", t.value),
                     .backToMain = false});
     rows.push_back({.name = "a number is typed", .window = w, .kind = "field", .key = "type:1",
-                    .then = focusOn("field", ""), .backToMain = false});
-    walk("Tab", 3, "Tab after the first filter row");
+                    .then = focusOn("field", t.value), .backToMain = false});
+    walk("Tab", {{"combo", t.link}, nextButton, backButton}, "Tab after the first filter row");
     rows.push_back({.name = "Enter goes to the copies page", .open = tabTo("combo", t.field), .window = w,
                     .kind = "combo", .control = t.field, .key = "Return", .then = focusOn("radio", t.oneLabel),
                     .backToMain = false});
     // Page 3: the copies.
-    walk("Tab", 3, "Tab on the copies page");
+    walk("Tab", {nextButton, backButton, {"radio", t.oneLabel}}, "Tab on the copies page");
     rows.push_back({.name = "Esc goes back to the filter page", .window = w, .key = "Escape",
                     .then = all({stays(w), focusOn("combo", t.field)}), .backToMain = false});
     rows.push_back({.name = "Enter goes to the copies page again", .window = w, .kind = "combo", .control = t.field,
@@ -149,18 +164,20 @@ std::vector<Row> labelRows(const LabelTexts& t) {
     rows.push_back({.name = "Down takes several labels a subject", .window = w, .kind = "radio",
                     .control = t.oneLabel, .key = "Down", .then = focusOn("radio", t.someLabels),
                     .backToMain = false});
+    // The number of copies has no label of its own: it stands in the radio
+    // button's line.
     rows.push_back({.name = "Tab goes to the number of copies", .window = w, .key = "Tab",
-                    .then = focusOn("field", ""), .backToMain = false});
+                    .then = focusOnUnnamed("field"), .backToMain = false});
     rows.push_back({.name = "a number of copies is typed", .window = w, .kind = "field", .key = "type:2",
-                    .then = focusOn("field", ""), .backToMain = false});
+                    .then = focusOnUnnamed("field"), .backToMain = false});
     rows.push_back({.name = "Enter goes to the summary", .window = w, .key = "Return",
-                    .then = focusOn("button", ""), .backToMain = false});
+                    .then = focusOn(nextButton), .backToMain = false});
     // Page 4: the summary and the print.
-    walk("Tab", 3, "Tab on the summary page");
+    walk("Tab", {backButton, {"button", t.print}, backButton}, "Tab on the summary page");
     rows.push_back({.name = "Esc goes back to the copies page", .window = w, .key = "Escape",
                     .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
     rows.push_back({.name = "Enter goes to the summary again", .open = tabTo("radio", t.someLabels), .window = w,
-                    .key = "Return", .then = focusOn("button", ""), .backToMain = false});
+                    .key = "Return", .then = focusOn(nextButton), .backToMain = false});
     // The question for the first label takes the keys.
     rows.push_back({.name = "Enter on Print asks for the first label", .window = w, .kind = "button",
                     .key = "Return", .then = all({opens(t.firstLabel), focusVisibleIn(t.firstLabel)}),
@@ -180,7 +197,7 @@ std::vector<Row> labelRows(const LabelTexts& t) {
     rows.push_back({.name = "a click on it shows the copies page", .open = clickForward(w),
                     .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
     rows.push_back({.name = "a click on it shows the summary", .open = clickForward(w),
-                    .then = all({stays(w), focusOn("button", "")}), .backToMain = false});
+                    .then = all({stays(w), focusOn(nextButton)}), .backToMain = false});
     rows.push_back({.name = "the first Enter on Print asks for the first label", .window = w, .kind = "button",
                     .key = "Return", .then = opens(t.firstLabel), .backToMain = false});
     rows.push_back({.name = "Esc closes that question, the print goes on", .window = t.firstLabel, .key = "Escape",

@@ -84,31 +84,35 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
     // OK and Cancel round, Esc keeps nothing, Enter in the field stores.
     struct Note {
         std::string hot, title, kind, ok, cancel, dropped, kept;
+        Check inInput;  // the focus is on the note's input
         std::function<bool(const std::string&)> stored;
         std::string helpPage;
     };
     const std::vector<Note> both = {
         {"F10", t.info, "text", t.infoOk, t.infoCancel, "Kunde angerufen", "Angebot geschickt",
+         focusOnTimeLabelled("text"),
          [data, id](const std::string& text) { return infoStored(data, id, text); }, t.infoHelp},
+        // The presence note's field has no label of its own.
         {"F12", t.note, "field", t.noteOk, t.noteCancel, "Urlaub bis Freitag", "ab 10 Uhr im Haus",
+         focusOnUnnamed("field"),
          [data, id](const std::string& text) { return noteOf(data, id) == text; }, t.mainHelp},
     };
     for (const Note& n : both) {
         const std::vector<Row> walk = {
             {.name = n.hot + " opens " + n.title, .open = press({}), .window = main, .key = n.hot,
-             .then = all({opens(n.title), focusOn(n.kind, "")}), .backToMain = false},
+             .then = all({opens(n.title), n.inInput}), .backToMain = false},
             {.name = "a text is typed", .window = n.title, .kind = n.kind, .key = "type:" + n.dropped,
-             .then = all({stays(n.title), focusOn(n.kind, "")}), .backToMain = false},
+             .then = all({stays(n.title), n.inInput}), .backToMain = false},
             {.name = "F1 shows the help page " + n.helpPage, .window = n.title, .key = "F1",
              .then = showsHelp(n.helpPage), .backToMain = false},
             {.name = "Esc closes the help, back in " + n.title, .window = "PYX-Hilfe", .key = "Escape",
-             .then = all({closes("PYX-Hilfe", n.title), focusOn(n.kind, "")}), .backToMain = false},
+             .then = all({closes("PYX-Hilfe", n.title), n.inInput}), .backToMain = false},
             {.name = "Tab leaves the text for OK", .window = n.title, .kind = n.kind, .key = "Tab",
              .then = focusOn("button", n.ok), .backToMain = false},
             {.name = "Tab moves on to Cancel", .window = n.title, .kind = "button", .control = n.ok, .key = "Tab",
              .then = focusOn("button", n.cancel), .backToMain = false},
             {.name = "Tab comes round to the text", .window = n.title, .kind = "button", .control = n.cancel,
-             .key = "Tab", .then = focusOn(n.kind, ""), .backToMain = false},
+             .key = "Tab", .then = n.inInput, .backToMain = false},
             {.name = "Esc closes " + n.title + " and keeps nothing", .window = n.title, .key = "Escape",
              .then = all({closes(n.title), holds("the typed text is not stored",
                                                  [n] { return !n.stored(n.dropped); })}),
@@ -154,10 +158,10 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
     // The menu entries open the same notes, once.
     const std::vector<Row> menu = {
         {.name = "the menu entry opens the booking-info note", .open = press(t.menu), .key = t.infoKey,
-         .then = all({opens(t.info), focusOn("text", "")}), .backToMain = false},
+         .then = all({opens(t.info), focusOnTimeLabelled("text")}), .backToMain = false},
         {.name = "Esc closes it", .window = t.info, .key = "Escape", .then = closes(t.info)},
         {.name = "the menu entry opens the presence note", .open = press(t.menu), .key = t.noteKey,
-         .then = all({opens(t.note), focusOn("field", "")}), .backToMain = false},
+         .then = all({opens(t.note), focusOnUnnamed("field")}), .backToMain = false},
         {.name = "Esc closes it", .window = t.note, .key = "Escape", .then = closes(t.note)},
         // Requests only (right 27 at level 1): the new message is refused.
         {.name = "the mail menu opens the request dialog", .open = press(t.mail), .key = t.requestKey,

@@ -20,6 +20,7 @@ struct MoreTexts {
     std::string overview, period, everyone, choice, noData;
     std::string helpKey, about;
     std::string mainHelp;  // the main window's help page
+    std::string password;  // the login's password field
 };
 
 // The overview's letter is an umlaut in German, which xdotool cannot be
@@ -36,7 +37,7 @@ const MoreTexts kGerman = {.main = "Zeiterfassung", .clock = "Buchen in Echtzeit
                            .journal = "Buchungsprotokoll", .request = "Antrag", .login = "Login",
                            .overview = "Terminübersicht", .period = "Zeitraum", .everyone = "Alle Mitarbeiter",
                            .choice = "Mitarbeiter auswählen", .noData = "Keine Daten", .helpKey = "h",
-                           .about = "Über P:Y:X", .mainHelp = "Das Hauptfenster"};
+                           .about = "Über P:Y:X", .mainHelp = "Das Hauptfenster", .password = "Kennwort"};
 const MoreTexts kEnglish = {.main = "Time recording", .clock = "Real-time booking", .cancelled = "Cancelled",
                             .clocking = "alt+t", .reports = "alt+r", .changeKey = "c", .outKey = "o",
                             .inQuitKey = "q", .bookQuitKey = "u", .exitKey = "x", .dailyKey = "d", .weekKey = "w",
@@ -45,7 +46,7 @@ const MoreTexts kEnglish = {.main = "Time recording", .clock = "Real-time bookin
                             .journal = "Booking journal", .request = "Antrag", .login = "Login",
                             .overview = "Appointment overview", .period = "Period", .everyone = "All employees",
                             .choice = "Choose employees", .noData = "No data", .helpKey = "h",
-                            .about = "About P:Y:X", .mainHelp = "The main window"};
+                            .about = "About P:Y:X", .mainHelp = "The main window", .password = "Password"};
 
 // The program ends by itself (a clocking entry that quits).
 Check programEnds() {
@@ -272,7 +273,7 @@ std::vector<Row> toolbarRows(const MoreTexts& t) {
          .then = all({opens(monitors), focusOn("button", "OK")}), .backToMain = false},
         {.name = "Enter closes the box", .window = monitors, .key = "Return", .then = closes(monitors)},
         {.name = "the padlock opens the login in the password", .open = toolbar(b.login),
-         .then = all({opens(t.login), focusOn("field", "")}), .backToMain = false},
+         .then = all({opens(t.login), focusOn("field", t.password)}), .backToMain = false},
         {.name = "Esc cancels the change of user", .window = t.login, .key = "Escape", .then = closes(t.login)},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());

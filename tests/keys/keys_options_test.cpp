@@ -13,12 +13,87 @@ struct OptionTexts {
     std::vector<std::string> menu;
     std::string window, interval, cancel, editor;
     std::string duration;  // the technical page's seconds of a timed window
+    // The Tab order of each page, from the control the page shows the focus
+    // on: a round, as far as the rows walk it (OK is disabled until a change).
+    std::vector<std::vector<Control>> pages;
 };
 
-const OptionTexts kGerman{{"alt+e", "o"}, "Optionen", "Intervall", "Abbruch", "Mitarbeiter Export",
-                          "Dauer bei zeitgesteuerten"};
-const OptionTexts kEnglish{{"alt+s", "o"}, "Options", "Interval", "Cancel", "Employees Export",
-                           "Seconds that timed windows"};
+const OptionTexts kGerman{
+    {"alt+e", "o"},
+    "Optionen",
+    "Intervall",
+    "Abbruch",
+    "Mitarbeiter Export",
+    "Dauer bei zeitgesteuerten",
+    {{{"field", "Intervall um auf neue Nachrichten"}, {"button", "Abbruch"}},
+     {{"check", "neuem Mitarbeiter alle Zugriffsrechte"},
+      {"combo", "Betrefftyp"},
+      {"check", "Betreffzugriff für alle Mitarbeiter"},
+      {"field", "1."}, {"field", "1."}, {"field", "2."}, {"field", "2."},
+      {"field", "3."}, {"field", "3."}, {"field", "4."}, {"field", "4."},
+      {"list", "Lohnart"},
+      {"button", ""}},
+     {{"check", "Kennung bei Login vorgeben"},
+      {"check", "Zugriff auf nicht registriertem Gerät"},
+      {"check", "Datenpufferschreiben (COMMIT)"},
+      {"check", "Startparameter 'Serverzeit nicht lesen'"},
+      {"field", "Dauer bei zeitgesteuerten Anzeigen"},
+      {"check", "Groß- / Kleinschreibung ignorieren"},
+      {"field", "Gültigkeit in Tagen"},
+      {"field", "Mindestlänge"},
+      {"check", "auf Nachtarbeit prüfen zwischen"},
+      {"field", ""},
+      {"field", "und"},
+      {"button", "Systemweite Initialwerte bearbeiten"},
+      {"button", "Mitarbeiter Export"}},
+     {{"check", "An den Vorgesetzen"},
+      {"radio", "Zur Bearbeitung"},
+      {"check", "An bestimmte Empfänger senden"},
+      {"field", "welche Anträge eines Mitarbeiters erhalten"},
+      {"check", "Nur zur Info"},
+      {"field", "welche Antworten zu Anträgen auch erhalten"},
+      {"check", "Empfängerantworten auch den Bearbeiter"},
+      {"check", "Antragsstatus an den Vorgesetzten"},
+      {"field", "Nach"},
+      {"button", "Abbruch"}}}};
+const OptionTexts kEnglish{
+    {"alt+s", "o"},
+    "Options",
+    "Interval",
+    "Cancel",
+    "Employees Export",
+    "Seconds that timed windows",
+    {{{"field", "Interval for checking for new messages"}, {"button", "Cancel"}},
+     {{"check", "give a new employee all access rights"},
+      {"combo", "Subject type"},
+      {"check", "allow all employees access to subjects"},
+      {"field", "1."}, {"field", "1."}, {"field", "2."}, {"field", "2."},
+      {"field", "3."}, {"field", "3."}, {"field", "4."}, {"field", "4."},
+      {"list", "Wage type"},
+      {"button", ""}},
+     {{"check", "Propose the user id at login"},
+      {"check", "Allow work on an unregistered workstation"},
+      {"check", "Force writing the data buffers (COMMIT)"},
+      {"check", "Allow the start parameter 'do not read the server time'"},
+      {"field", "Seconds that timed windows stay open"},
+      {"check", "Ignore upper and lower case"},
+      {"field", "Valid for days"},
+      {"field", "Minimum length"},
+      {"check", "check for night work between"},
+      {"field", ""},
+      {"field", "and"},
+      {"button", "Edit the system-wide settings"},
+      {"button", "Employees Export"}},
+     {{"check", "To the superior"},
+      {"radio", "For processing"},
+      {"check", "To fixed recipients"},
+      {"field", "persons who receive an employee's requests"},
+      {"check", "For information only"},
+      {"field", "persons who also receive the answers to requests"},
+      {"check", "Answers of recipients also to the processing person"},
+      {"check", "Status of a request to the superior"},
+      {"field", "To"},
+      {"button", "Cancel"}}}};
 
 // The seconds of a timed window as the system parameters hold them.
 int storedDuration(const std::string& data) {
@@ -63,19 +138,18 @@ std::vector<Row> optionRows(const OptionTexts& t, const std::string& main, const
         {.name = "they open in the interval field", .window = w, .then = focusOn("field", t.interval),
          .backToMain = false},
     };
-    auto walk = [&](const std::string& key, int times, const std::string& what) {
-        for (int i = 1; i <= times; ++i)
-            rows.push_back({.name = what + " " + std::to_string(i), .window = w, .key = key,
-                            .then = focusVisibleIn(w), .backToMain = false});
-    };
-    walk("Tab", 4, "Tab on the own page");
+    tabWalk(rows, w, "Tab", roundFrom(t.pages[0], 0, 4), "Tab on the own page");
     // Four pages: each key turns one page, and Tab stays on the page shown.
     for (int page = 2; page <= 5; ++page) {
+        const std::vector<Control>& order = t.pages[size_t(page - 1) % t.pages.size()];
         rows.push_back({.name = "Ctrl+Tab turns to page " + std::to_string(page % 4 == 1 ? 1 : page),
                         .open = remember(before), .window = w, .key = "ctrl+Tab", .then = turned(w, before),
                         .backToMain = false});
-        walk("Tab", 12, "Tab on page " + std::to_string(page));
-        walk("shift+Tab", 3, "Shift+Tab on page " + std::to_string(page));
+        rows.push_back({.name = "page " + std::to_string(page) + " shows the focus on its first control", .window = w,
+                        .then = focusOn(order[0]), .backToMain = false});
+        tabWalk(rows, w, "Tab", roundFrom(order, 0, 12), "Tab on page " + std::to_string(page));
+        tabWalk(rows, w, "shift+Tab", roundFrom(order, 12 % order.size(), 3, true),
+                "Shift+Tab on page " + std::to_string(page));
     }
     for (int i = 1; i <= 4; ++i)
         rows.push_back({.name = "Ctrl+Shift+Tab turns back " + std::to_string(i), .open = remember(before),

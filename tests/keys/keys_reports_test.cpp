@@ -244,9 +244,10 @@ std::vector<Row> attendanceRows(const std::string& main, const Texts& t) {
         // Narrowed to the absent, the list offers no further narrowing.
         in("F8 after the narrowing does nothing", "F8", stays(list)),
         in("Ctrl+N builds the list anew", "ctrl+n", stays(list)),
-        in("Ctrl+F puts the cursor into the search field", "ctrl+f", focusOn("field", "")),
-        in("a name is typed into the search field", "type:m", all({focusOn("field", ""), stays(list)})),
-        in("Enter searches on, the focus stays", "Return", all({focusOn("field", ""), stays(list)})),
+        // The search field has no label.
+        in("Ctrl+F puts the cursor into the search field", "ctrl+f", focusOnUnnamed("field")),
+        in("a name is typed into the search field", "type:m", all({focusOnUnnamed("field"), stays(list)})),
+        in("Enter searches on, the focus stays", "Return", all({focusOnUnnamed("field"), stays(list)})),
         {.name = "Esc in the list hands the focus to the main window", .window = list, .key = "Escape",
          .then = [main, list](XSession& s) -> std::string {
              if (!s.active(main, 5s)) return "\"" + s.activeTitle() + "\" is active";

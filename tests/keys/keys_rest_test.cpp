@@ -22,15 +22,17 @@ struct ReportTitles {
 // The rows of the three report windows' date fields, for the titles of a language.
 std::vector<Row> dateFieldRows(const ReportTitles& t) {
     const std::string day = lastWorkingDay();
+    // The date fields have no label; the daily report's list is labelled with the day it shows.
+    const Check onTheDateField = focusOnUnnamed("field");
     std::vector<Row> rows = {
         {.name = "F2 opens the daily report", .open = press({}), .window = t.main, .key = "F2",
          .then = opens(t.daily), .backToMain = false},
         {.name = "Ctrl+F puts the cursor into the date field", .window = t.daily, .key = "ctrl+f",
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = onTheDateField, .backToMain = false},
         {.name = "a date is typed", .window = t.daily, .kind = "field", .key = "type:" + day,
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = onTheDateField, .backToMain = false},
         {.name = "Enter shows the day and goes back to the list", .window = t.daily, .kind = "field",
-         .key = "Return", .then = all({focusOn("list", ""), stays(t.daily)}), .backToMain = false},
+         .key = "Return", .then = all({focusOn("list", day), stays(t.daily)}), .backToMain = false},
         {.name = "Esc closes the daily report", .window = t.daily, .key = "Escape", .then = closes(t.daily)},
     };
     for (auto [hot, title] : {std::pair{"F3", t.week}, std::pair{"F4", t.month}}) {
@@ -38,9 +40,9 @@ std::vector<Row> dateFieldRows(const ReportTitles& t) {
             rows.push_back({.name = std::string(hot) + " opens the " + title, .open = press({}), .window = t.main,
                             .key = hot, .then = opens(title), .backToMain = false});
             rows.push_back({.name = "Ctrl+F puts the cursor into the date field", .window = title, .key = "ctrl+f",
-                            .then = focusOn("field", ""), .backToMain = false});
+                            .then = onTheDateField, .backToMain = false});
             rows.push_back({.name = "a date is typed", .window = title, .kind = "field", .key = "type:" + day,
-                            .then = focusOn("field", ""), .backToMain = false});
+                            .then = onTheDateField, .backToMain = false});
             rows.push_back({.name = std::string(confirm) + " takes the date", .window = title, .kind = "field",
                             .key = confirm, .then = leftTheField(title), .backToMain = false});
             rows.push_back({.name = "Esc closes the " + title, .window = title, .key = "Escape",

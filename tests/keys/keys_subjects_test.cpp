@@ -18,14 +18,55 @@ struct SubjectTexts {
     std::string name, info2, rate1, searchText, cancel, productive;
     std::string subjectGroup, newStatus, error;  // the status change's fields and its error box
     std::string copyFrom, selection;              // the structure copy's subject box and its check's box
+    std::string searchButton;
+    // The Tab orders, each a round from the control that has the focus
+    // first: the two pages, the search and the group booking rights.
+    std::vector<Control> masterData, billing, search, rights;
+    // The structure copy's controls before and after the field labelled
+    // with the subject's name (then three fields without a label).
+    std::vector<Control> copyBefore;
+    std::string copyBy;
 };
 
 const SubjectTexts kGerman{{"alt+s", "p"}, "Betreffe", "Achtung", "Löschen", "Betreffstatus ändern",
                            "Betreffstruktur kopieren", "Name", "Info2", "Satz1", "Was suchen?",
-                           "Abbruch", "produktiv", "Betreffgruppe", "Neuer Status", "Fehler", "Von", "Betreffauswahl"};
+                           "Abbruch", "produktiv", "Betreffgruppe", "Neuer Status", "Fehler", "Von", "Betreffauswahl",
+                           "Suchen",
+                           {{"field", "Name:"}, {"field", "Info1:"}, {"text", "Info2:"}, {"field", "Start am:"},
+                            {"field", "Start am:"}, {"field", "Dauer:"}, {"field", "Dauer:"}, {"field", "per:"},
+                            {"field", "Fertig am:"}, {"field", "Fertig am:"}, {"combo", "Info1:"},
+                            {"combo", "Lfd. Nr:"}, {"combo", "Start am:"}},
+                           {{"field", "Satz1:"}, {"field", "Satz2:"}, {"field", "Satz3:"}, {"field", "Rohertrag:"},
+                            {"check", "produktiv"}, {"field", "Projekt-/Kostenträgernr.:"},
+                            {"field", "Ausführende Kostenstelle:"}, {"field", "Maschine:"},
+                            {"field", "Fehlzeitsymbol:"}, {"field", "Sonderlohnart:"}, {"field", "Zulagenlohnart:"}},
+                           {{"field", "Was suchen?"}, {"button", "Suchen"}, {"button", "< Zurück"},
+                            {"combo", "Wie suchen?"}},
+                           {{"list", "Buchungsberechtigte Gruppen"}, {"list", "Nicht buchungsberechtigte Gruppen"},
+                            {"button", "<"}, {"button", ">"}, {"button", "Kopieren"}, {"button", "Abbruch"}},
+                           {{"combo", "Von"}, {"field", "nach"}, {"radio", "wie Original"},
+                            {"button", "Neuer Leiter"}},
+                           "durch"};
 const SubjectTexts kEnglish{{"alt+d", "s"}, "Subjects", "Attention", "Delete", "Change subject status",
                             "Copy subject structure", "Name", "Info2", "Rate1", "What to search?",
-                            "Cancel", "productive", "Subject group", "New status", "Error", "From", "Subject selection"};
+                            "Cancel", "productive", "Subject group", "New status", "Error", "From", "Subject selection",
+                            "Search",
+                            {{"field", "Name:"}, {"field", "Info1:"}, {"text", "Info2:"}, {"field", "Start on:"},
+                             {"field", "Start on:"}, {"field", "Duration:"}, {"field", "Duration:"},
+                             {"field", "as of:"}, {"field", "Completed on:"}, {"field", "Completed on:"},
+                             {"combo", "Info1:"}, {"combo", "No.:"}, {"combo", "Start on:"}},
+                            {{"field", "Rate1:"}, {"field", "Rate2:"}, {"field", "Rate3:"}, {"field", "Gross profit:"},
+                             {"check", "productive"}, {"field", "Project/cost object no.:"},
+                             {"field", "Executing cost centre:"}, {"field", "Machine:"},
+                             {"field", "Absence symbol:"}, {"field", "Special wage type:"},
+                             {"field", "Bonus wage type:"}},
+                            {{"field", "What to search?"}, {"button", "Search"}, {"button", "< Back"},
+                             {"combo", "How to search?"}},
+                            {{"list", "Groups that may book"}, {"list", "Groups that may not book"},
+                             {"button", "<"}, {"button", ">"}, {"button", "Copy"}, {"button", "Cancel"}},
+                            {{"combo", "From"}, {"field", "to"}, {"radio", "as the original"},
+                             {"button", "New leader"}},
+                            "by"};
 
 // The live subjects of this year's table, read in the test process.
 std::vector<std::string> subjectNames(const std::string& data) {
@@ -55,28 +96,21 @@ Action toolbarButton(std::string window, int x) {
 }
 constexpr int kCopyButton = 40, kStatusButton = 276, kRightsButton = 300;
 
-// Keys that each land on a visible control of the window.
-void walk(std::vector<Row>& rows, const std::string& window, const std::string& key, int times,
-          const std::string& what) {
-    for (int i = 1; i <= times; ++i)
-        rows.push_back({.name = what + " " + std::to_string(i), .window = window, .key = key,
-                        .then = focusVisibleIn(window), .backToMain = false});
-}
-
 std::vector<Row> subjectRows(const SubjectTexts& t, const std::string& data, const std::string& main) {
     const std::string w = t.window;
     const int subjects = int(subjectNames(data).size());
     const std::string added = "Keytest Alpha";
     std::vector<Row> rows = {
         {.name = "the menu opens the subject window", .open = press(t.menu), .then = opens(w), .backToMain = false},
-        {.name = "it opens with the focus on a visible control", .window = w, .then = focusVisibleIn(w),
-         .backToMain = false},
+        {.name = "it opens with the focus on a visible control", .window = w,
+         .then = all({focusVisibleIn(w), focusOn(t.masterData[0])}), .backToMain = false},
     };
-    walk(rows, w, "Tab", 18, "Tab on the master-data page");
-    walk(rows, w, "shift+Tab", 4, "Shift+Tab on the master-data page");
+    tabWalk(rows, w, "Tab", roundFrom(t.masterData, 0, 18), "Tab on the master-data page");
+    tabWalk(rows, w, "shift+Tab", roundFrom(t.masterData, 18 % t.masterData.size(), 4, true),
+            "Shift+Tab on the master-data page");
     rows.push_back({.name = "Ctrl+Tab shows the billing page", .window = w, .key = "ctrl+Tab",
                     .then = focusOn("field", t.rate1), .backToMain = false});
-    walk(rows, w, "Tab", 10, "Tab on the billing page");
+    tabWalk(rows, w, "Tab", roundFrom(t.billing, 0, 10), "Tab on the billing page");
     rows.push_back({.name = "Ctrl+Shift+Tab shows the master-data page again", .window = w, .key = "ctrl+shift+Tab",
                     .then = focusOn("text", t.info2), .backToMain = false});
     rows.push_back({.name = "Ctrl+PageDown shows the billing page", .window = w, .key = "ctrl+Next",
@@ -114,7 +148,7 @@ std::vector<Row> subjectRows(const SubjectTexts& t, const std::string& data, con
     // Search.
     rows.push_back({.name = "Ctrl+F opens the search in its text field", .window = w, .key = "ctrl+f",
                     .then = opensOver(w, "field", t.searchText), .backToMain = false});
-    walk(rows, w, "Tab", 5, "Tab in the search");
+    tabWalk(rows, w, "Tab", roundFrom(t.search, 0, 5), "Tab in the search");
     rows.push_back({.name = "Esc closes the search", .window = w, .key = "Escape", .then = closesOver(w),
                     .backToMain = false});
     rows.push_back({.name = "Ctrl+F opens the search again", .window = w, .key = "ctrl+f",
@@ -122,19 +156,28 @@ std::vector<Row> subjectRows(const SubjectTexts& t, const std::string& data, con
     rows.push_back({.name = "a name is typed", .window = w, .kind = "field", .control = t.searchText,
                     .key = "type:Keytest", .then = focusOn("field", t.searchText), .backToMain = false});
     rows.push_back({.name = "Enter searches", .window = w, .key = "Return",
-                    .then = all({focusOn("button", ""),
+                    .then = all({focusOn("button", t.searchButton),
                                  [w](XSession& s) { return s.count(w) == 2 ? "" : std::string("the search closed"); }}),
                     .backToMain = false});
     rows.push_back({.name = "Enter after the find takes it", .window = w, .key = "Return", .then = closesOver(w),
                     .backToMain = false});
-    // The dialogs of the toolbar: each opens with a visible focus, Tab
-    // stays visible, Esc cancels it and the subject window has the keys again.
-    auto dialog = [&](const std::string& what, int button, const std::string& title, bool cancelByTab) {
+    // The dialogs of the toolbar: each opens with a visible focus on its
+    // first control, Tab goes round its controls in their order, Esc cancels
+    // it and the subject window has the keys again.
+    auto dialog = [&](const std::string& what, int button, const std::string& title, bool cancelByTab,
+                      const std::vector<Control>& order) {
         rows.push_back({.name = "the toolbar opens the " + what, .open = toolbarButton(w, button),
                         .then = opens(title), .backToMain = false});
         rows.push_back({.name = "the " + what + " opens with a visible focus", .window = title,
-                        .then = focusVisibleIn(title), .backToMain = false});
-        walk(rows, title, "Tab", 8, "Tab in the " + what);
+                        .then = all({focusVisibleIn(title), focusOn(order[0])}), .backToMain = false});
+        if (cancelByTab) {
+            tabWalk(rows, title, "Tab", roundFrom(order, 0, 8), "Tab in the " + what);
+        } else {
+            for (int i = 1; i <= 8; ++i)
+                rows.push_back({.name = "Tab in the " + what + " " + std::to_string(i) + " keeps the focus",
+                                .window = title, .key = "Tab", .then = all({stays(title), focusOn(order[0])}),
+                                .backToMain = false});
+        }
         rows.push_back({.name = "Esc closes the " + what, .window = title, .key = "Escape",
                         .then = closes(title, w), .backToMain = false});
         if (!cancelByTab) return;
@@ -145,11 +188,15 @@ std::vector<Row> subjectRows(const SubjectTexts& t, const std::string& data, con
         rows.push_back({.name = "Enter on the focused Cancel closes the " + what, .window = title, .kind = "button",
                         .control = t.cancel, .key = "Return", .then = closes(title, w), .backToMain = false});
     };
-    dialog("group booking rights", kRightsButton, added, true);
-    dialog("structure copy", kCopyButton, t.structureCopy, true);
+    dialog("group booking rights", kRightsButton, added, true, t.rights);
+    std::vector<Control> copyOrder = t.copyBefore;
+    for (const Control& c : std::vector<Control>{
+             {"field", added}, {"field", t.copyBy}, {"field", ""}, {"field", ""}, {"field", ""}})
+        copyOrder.push_back(c);
+    dialog("structure copy", kCopyButton, t.structureCopy, true, copyOrder);
     // The subject field of the status change holds the focus until it names
     // a subject: Tab does not reach Cancel there.
-    dialog("status change", kStatusButton, t.statusChange, false);
+    dialog("status change", kStatusButton, t.statusChange, false, {{"field", t.subjectGroup}});
     // A lone "*" passes the subject check and enables OK; Enter on the field
     // emptied again shows the error box in front with its OK focused, and
     // Enter or Esc on it gives the subject field the keys again.

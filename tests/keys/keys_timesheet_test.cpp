@@ -91,12 +91,13 @@ std::vector<xb::Date> freedWorkingDays(const std::string& data) {
     return days;
 }
 
-// The line dialog is gone and the timesheet has the focus again, in its list.
+// The line dialog is gone and the timesheet has the focus again, in its list
+// (labelled, as the probe names it, with the timesheet's title).
 Check backInTheList(const SheetTitles& t) {
     return all({[line = t.line](XSession& s) -> std::string {
                     return s.gone(line, 5s) ? "" : "the line dialog is still open";
                 },
-                stays(t.sheet), focusOn("list", "")});
+                stays(t.sheet), focusOn("list", t.sheet)});
 }
 
 // A second window of the timesheet's title opens above it, once: the
@@ -133,7 +134,7 @@ Check generatedBack(const std::string& sheet) {
     return all({[sheet](XSession& s) -> std::string {
                     return s.counted(sheet, 1, 10s) ? "" : "the generation dialog is still open";
                 },
-                stays(sheet), focusOn("list", "")});
+                stays(sheet), focusOn("list", sheet)});
 }
 
 // The day's bookings are the model's day (08:00 to 16:30, lunch 12:00 to 12:30).
@@ -148,11 +149,11 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
     const std::string sheet = t.sheet, line = t.line;
     std::vector<Row> rows = {
         {.name = "the menu opens the timesheet", .open = press(t.menu), .key = t.menuKey,
-         .then = all({opens(sheet), focusOn("list", "")}), .backToMain = false},
+         .then = all({opens(sheet), focusOn("list", sheet)}), .backToMain = false},
         {.name = "Tab leaves the list for the save button", .window = sheet, .kind = "list", .key = "Tab",
          .then = all({focusOn("button", t.save), stays(sheet)}), .backToMain = false},
         {.name = "Shift+Tab comes back to the list", .window = sheet, .kind = "button", .control = t.save,
-         .key = "shift+Tab", .then = all({focusOn("list", ""), stays(sheet)}), .backToMain = false},
+         .key = "shift+Tab", .then = all({focusOn("list", sheet), stays(sheet)}), .backToMain = false},
         {.name = "Insert opens the line dialog on the employee", .window = sheet, .kind = "list", .key = "Insert",
          .then = all({opens(line), focusOn("field", t.employee)}), .backToMain = false},
     };
@@ -219,20 +220,20 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
         {.name = "Delete asks before it deletes the line", .window = sheet, .kind = "list", .key = "Delete",
          .then = opens(t.remove), .backToMain = false},
         {.name = "Esc on the question keeps the line", .window = t.remove, .key = "Escape",
-         .then = all({closes(t.remove, sheet), focusOn("list", "")}), .backToMain = false},
+         .then = all({closes(t.remove, sheet), focusOn("list", sheet)}), .backToMain = false},
         {.name = "Esc with a pending line asks before the timesheet closes", .window = sheet, .kind = "list",
          .key = "Escape", .then = opens(t.leave), .backToMain = false},
         {.name = "Esc on the question keeps the timesheet open", .window = t.leave, .key = "Escape",
-         .then = all({closes(t.leave, sheet), focusOn("list", "")}), .backToMain = false},
+         .then = all({closes(t.leave, sheet), focusOn("list", sheet)}), .backToMain = false},
         {.name = "\"*\" opens the generation dialog", .window = sheet, .kind = "list", .key = "asterisk",
          .then = opensAbove(sheet), .backToMain = false},
-        {.name = "Tab moves the focus to a visible control", .window = sheet, .key = "Tab",
-         .then = focusShown(), .backToMain = false},
+        {.name = "Tab moves the focus to a visible control, the date", .window = sheet, .key = "Tab",
+         .then = all({focusShown(), focusOn("field", t.from)}), .backToMain = false},
         {.name = "Esc closes the generation dialog", .window = sheet, .key = "Escape",
          .then = all({[sheet](XSession& s) -> std::string {
                           return s.counted(sheet, 1, 5s) ? "" : "the generation dialog is still open";
                       },
-                      stays(sheet), focusOn("list", "")}),
+                      stays(sheet), focusOn("list", sheet)}),
          .backToMain = false},
     };
     rows.insert(rows.end(), more.begin(), more.end());
@@ -264,7 +265,7 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
                       }}),
          .backToMain = false},
         {.name = "the menu opens the timesheet again", .open = press(t.menu), .key = t.menuKey,
-         .then = all({opens(sheet), focusOn("list", "")}), .backToMain = false},
+         .then = all({opens(sheet), focusOn("list", sheet)}), .backToMain = false},
     };
     rows.insert(rows.end(), saved.begin(), saved.end());
     // Another day generated with Enter on the dialog's OK.

@@ -89,7 +89,7 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     key("p");
     ASSERT_TRUE(activateOf(*this, first, subjects)) << "the first program opened no subject window";
     key("ctrl+n");
-    ASSERT_TRUE(focusedOn("field", "")) << "Ctrl+N left the focus on " << describe(focus());
+    ASSERT_TRUE(focusedOn("field", "Name:")) << "Ctrl+N left the focus on " << describe(focus());
     type("Delta");
     key("Tab");
 

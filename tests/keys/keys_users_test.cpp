@@ -26,6 +26,10 @@ struct Words {
     std::string next, back, pick, pickTitle, copyGroupsTo, copyRightsTo, copyGroupsAsked, copyRightsAsked, hierarchy;
     std::vector<std::string> formMenu, groupsMenu, passwordMenu, periodMenu, changeUserMenu;
     std::string periodHelp;  // the period change's help page
+    // The form's first field (the id, named by the label that stands beside
+    // it) and its surname, and the searches' id field.
+    std::string formFirst, surname, userId;
+    std::string periodDate;  // the period change's date field
 };
 
 const Words kDE = {
@@ -41,6 +45,8 @@ const Words kDE = {
     .formMenu = {"alt+s", "m"}, .groupsMenu = {"alt+s", "g"}, .passwordMenu = {"alt+e", "k"},
     .periodMenu = {"alt+e", "Down", "Return"}, .changeUserMenu = {"alt+z", "w"},
     .periodHelp = "Periode wechseln",
+    .formFirst = "Anrede:", .surname = "Name Vorn.:", .userId = "Benutzer-ID:",
+    .periodDate = "Datum:",
 };
 
 const Words kEN = {
@@ -56,6 +62,8 @@ const Words kEN = {
     .formMenu = {"alt+d", "e"}, .groupsMenu = {"alt+d", "g"}, .passwordMenu = {"alt+s", "p"},
     .periodMenu = {"alt+s", "Down", "Return"}, .changeUserMenu = {"alt+t", "s"},
     .periodHelp = "Change period",
+    .formFirst = "Salutation:", .surname = "Name, first:", .userId = "User id:",
+    .periodDate = "Date:",
 };
 
 // The focus is on some control that shows it.
@@ -308,18 +316,19 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
     auto usersKept = holds("no user was deleted", [data, users] { return userCount(data) == users; });
     return {
         {.name = "the menu opens the form", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
+        // The tree of employees has no label.
         {.name = "Page Down in the tree is left to the tree", .window = f, .kind = "list", .key = "Next",
-         .then = all({stays(f), focusOn("list", "")}), .backToMain = false},
+         .then = all({stays(f), focusOnUnnamed("list")}), .backToMain = false},
         {.name = "Tab from the tree goes to the first field", .window = f, .kind = "list", .key = "Tab",
          .then = onAVisibleControl(f), .backToMain = false},
-        {.name = "Tab reaches the surname", .window = f, .key = "Tab", .then = focusOn("field", ""),
+        {.name = "Tab reaches the surname", .window = f, .key = "Tab", .then = focusOn("field", w.surname),
          .backToMain = false},
         {.name = "a new surname typed", .window = f, .kind = "field", .key = "type:Neuname",
          .then = stays(f), .backToMain = false},
         {.name = "Ctrl+S in the field saves", .window = f, .kind = "field", .key = "ctrl+s",
          .then = all({stays(f), named("Neuname", true)}), .backToMain = false},
         {.name = "Page Up in the field shows the user before", .window = f, .kind = "field", .key = "Prior",
-         .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
+         .then = all({stays(f), focusOn("field", w.surname)}), .backToMain = false},
         {.name = "End goes to the end of his surname", .window = f, .kind = "field", .key = "End",
          .then = stays(f), .backToMain = false},
         {.name = "more of his surname typed", .window = f, .kind = "field", .key = "type:Zweit", .then = stays(f),
@@ -333,7 +342,7 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
         {.name = "Esc closes the box, the employee stays", .window = w.deleteTitle, .key = "Escape",
          .then = all({closes(w.deleteTitle, f), usersKept}), .backToMain = false},
         {.name = "Page Down goes back to the supervisor", .window = f, .kind = "field", .key = "Next",
-         .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
+         .then = all({stays(f), focusOn("field", w.surname)}), .backToMain = false},
         {.name = "End again", .window = f, .kind = "field", .key = "End", .then = stays(f), .backToMain = false},
         {.name = "more of the supervisor's surname typed", .window = f, .kind = "field", .key = "type:Dritt",
          .then = stays(f), .backToMain = false},
@@ -384,7 +393,7 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
         {.name = "Esc closes the password change", .window = w.ownPassword, .key = "Escape",
          .then = closes(w.ownPassword, f), .backToMain = false},
         {.name = "Ctrl+N opens a new user in the id field", .window = f, .key = "ctrl+n",
-         .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
+         .then = all({stays(f), focusOn("field", w.formFirst)}), .backToMain = false},
         // Esc closes the form from a field as its close box does: a new
         // user left empty goes without a question, a change is asked for.
         {.name = "Esc in the new user's field closes the form", .window = f, .kind = "field", .key = "Escape",
@@ -392,7 +401,7 @@ std::vector<Row> formRows(const Words& w, const std::string& data, const std::ve
         {.name = "the menu opens the form again", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
         {.name = "Tab from the tree to the first field", .window = f, .kind = "list", .key = "Tab",
          .then = onAVisibleControl(f), .backToMain = false},
-        {.name = "Tab reaches the surname again", .window = f, .key = "Tab", .then = focusOn("field", ""),
+        {.name = "Tab reaches the surname again", .window = f, .key = "Tab", .then = focusOn("field", w.surname),
          .backToMain = false},
         {.name = "End goes to the end of the surname", .window = f, .kind = "field", .key = "End", .then = stays(f),
          .backToMain = false},
@@ -435,7 +444,7 @@ std::vector<Row> searchRows(const Words& w, const std::string& data, const std::
         {.name = "the menu opens the form", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
         {.name = "Tab from the tree goes to the first field", .window = f, .kind = "list", .key = "Tab",
          .then = onAVisibleControl(f), .backToMain = false},
-        {.name = "Tab reaches the surname", .window = f, .key = "Tab", .then = focusOn("field", ""),
+        {.name = "Tab reaches the surname", .window = f, .key = "Tab", .then = focusOn("field", w.surname),
          .backToMain = false},
     };
     // The first is taken with Enter on Next >, the second with Enter in the field.
@@ -446,9 +455,9 @@ std::vector<Row> searchRows(const Words& w, const std::string& data, const std::
             {.name = "Ctrl+F opens the search", .window = f, .kind = "field", .key = "ctrl+f", .then = opens(s),
              .backToMain = false},
             {.name = "the id of " + e.id + " typed", .window = s, .kind = "field", .key = "type:" + e.id,
-             .then = focusOn("field", ""), .backToMain = false},
+             .then = focusOn("field", w.userId), .backToMain = false},
             {.name = "Enter finds him", .window = s, .kind = "field", .key = "Return",
-             .then = all({stays(s), focusOn("field", "")}), .backToMain = false},
+             .then = all({stays(s), focusOn("field", w.userId)}), .backToMain = false},
             i == 0 ? Row{.name = "Enter on Next >, which the find enabled, shows him in the form",
                          .open = tabTo("button", w.next, 4), .window = s, .kind = "button", .control = w.next,
                          .key = "Return", .then = closes(s, f), .backToMain = false}
@@ -501,7 +510,7 @@ std::vector<Row> pageRows(const Words& w, const std::string& data, const Generat
     auto search = [&](const std::string& title, const GeneratedEmployee& e) {
         return std::vector<Row>{
             {.name = "the id of " + e.id + " typed", .window = title, .kind = "field", .key = "type:" + e.id,
-             .then = focusOn("field", ""), .backToMain = false},
+             .then = focusOn("field", w.userId), .backToMain = false},
             {.name = "Enter finds him", .window = title, .kind = "field", .key = "Return", .then = stays(title),
              .backToMain = false},
         };
@@ -518,9 +527,9 @@ std::vector<Row> pageRows(const Words& w, const std::string& data, const Generat
     std::vector<Row> rows = {
         {.name = "the menu opens the form", .open = press(w.formMenu), .then = opens(f), .backToMain = false},
         {.name = "Tab from the tree goes to the first field", .window = f, .kind = "list", .key = "Tab",
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = focusOn("field", w.formFirst), .backToMain = false},
         {.name = "Page Up shows an employee", .window = f, .kind = "field", .key = "Prior",
-         .then = all({stays(f), focusOn("field", "")}), .backToMain = false},
+         .then = all({stays(f), focusOn("field", w.formFirst)}), .backToMain = false},
         {.name = "the group page: Tab reaches Copy",
          .open = pageButton(kGroupsTabX, w.copyButton), .window = f, .then = focusOn("button", w.copyButton),
          .backToMain = false},
@@ -569,7 +578,7 @@ std::vector<Row> pageRows(const Words& w, const std::string& data, const Generat
           .then = opens(w.copyRightsAsked), .backToMain = false},
          yesCopies(w, w.copyRightsAsked, "rights", [data](const std::string& id) { return rightsOf(data, id); }),
          {.name = "Shift+Tab from the level button 0 goes back into the rights list", .open = tabTo("button", "0", 30),
-          .window = f, .kind = "button", .control = "0", .key = "shift+Tab", .then = focusOn("list", ""),
+          .window = f, .kind = "button", .control = "0", .key = "shift+Tab", .then = focusOnUnnamed("list"),
           .backToMain = false},
          {.name = "Tab from the rights list goes on to the level button 0", .window = f, .kind = "list", .key = "Tab",
           .then = focusOn("button", "0"), .backToMain = false},
@@ -583,7 +592,7 @@ std::vector<Row> pageRows(const Words& w, const std::string& data, const Generat
           .backToMain = false},
          {.name = "Enter on hierarch. builds the tree by supervisor and gives it the focus",
           .open = tabTo("button", w.hierarchy, 30), .window = f, .kind = "button", .control = w.hierarchy,
-          .key = "Return", .then = all({stays(f), focusOn("list", "")}), .backToMain = false},
+          .key = "Return", .then = all({stays(f), focusOnUnnamed("list")}), .backToMain = false},
          {.name = "Alt+F4 closes the form", .window = f, .key = "alt+F4", .then = closes(f)}});
     return rows;
 }
@@ -650,10 +659,11 @@ std::vector<Row> groupRows(const Words& w, const std::string& data) {
          .backToMain = false},
         {.name = "Tab from the list lands on a control", .window = g, .kind = "list", .key = "Tab",
          .then = onAVisibleControl(g), .backToMain = false},
+        // Neither the name field nor the list of groups has a label.
         {.name = "Ctrl+N puts the cursor into the name", .window = g, .key = "ctrl+n",
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = focusOnUnnamed("field"), .backToMain = false},
         {.name = "a name typed", .window = g, .kind = "field", .key = "type:Testgruppe",
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = focusOnUnnamed("field"), .backToMain = false},
         {.name = "Tab takes the name", .window = g, .kind = "field", .key = "Tab", .then = stays(g),
          .backToMain = false},
         {.name = "Ctrl+S saves it", .window = g, .key = "ctrl+s",
@@ -662,7 +672,7 @@ std::vector<Row> groupRows(const Words& w, const std::string& data) {
         {.name = "Esc closes the user groups", .window = g, .key = "Escape", .then = closes(g)},
         {.name = "the menu opens them again", .open = press(w.groupsMenu), .then = opens(g), .backToMain = false},
         {.name = "its first letter finds the group", .window = g, .kind = "list", .key = "T",
-         .then = all({stays(g), focusOn("list", "")}), .backToMain = false},
+         .then = all({stays(g), focusOnUnnamed("list")}), .backToMain = false},
         {.name = "Delete in the list asks", .window = g, .kind = "list", .key = "Delete",
          .then = opens(w.deleteQuestion), .backToMain = false},
         {.name = "Esc on the question keeps the group", .window = w.deleteQuestion, .key = "Escape",
@@ -690,8 +700,9 @@ std::vector<Row> passwordRows(const Words& w, const std::string& data) {
          .then = onAVisibleControl(p), .backToMain = false},
         {.name = "Esc closes the password change", .window = p, .key = "Escape", .then = closes(p)},
         {.name = "the menu opens it again", .open = press(w.passwordMenu), .then = opens(p), .backToMain = false},
+        // The old password's field is labelled with the user's name.
         {.name = "the old password typed", .window = p, .kind = "field", .key = std::string("type:") + kSupvPassword,
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = focusOn("field", "Supervisor"), .backToMain = false},
         {.name = "Tab goes to the new password", .window = p, .kind = "field", .key = "Tab",
          .then = focusOn("field", w.pwNew), .backToMain = false},
         {.name = "the new password typed", .window = p, .kind = "field", .control = w.pwNew,
@@ -738,9 +749,9 @@ std::vector<Row> periodRows(const Words& w) {
         {.name = "F1 shows the period change's help page", .window = p, .key = "F1", .then = showsHelp(w.periodHelp),
          .backToMain = false},
         {.name = "Esc closes the help, back in the period change", .window = "PYX-Hilfe", .key = "Escape",
-         .then = all({closes("PYX-Hilfe", p), focusOn("field", "")}), .backToMain = false},
+         .then = all({closes("PYX-Hilfe", p), focusOn("field", w.periodDate)}), .backToMain = false},
         {.name = "a date typed", .window = p, .kind = "field", .key = "type:" + today,
-         .then = focusOn("field", ""), .backToMain = false},
+         .then = focusOn("field", w.periodDate), .backToMain = false},
         {.name = "Enter opens its period", .window = p, .kind = "field", .key = "Return", .then = closes(p)},
         {.name = "the menu opens it once more", .open = press(w.periodMenu), .then = opens(p),
          .backToMain = false},

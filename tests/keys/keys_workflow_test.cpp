@@ -20,14 +20,17 @@ struct FlowTitles {
     std::vector<std::string> menu;
     std::string mailboxKey, requestKey, messageKey, to, approve, send, read, reject, search;
     std::string helpPage;  // the workflow's help page
+    std::string date;      // the mailbox's search date
 };
 
 const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
                             "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
-                            "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen", "Suchen", "Anträge und Nachrichten"};
+                            "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen", "Suchen", "Anträge und Nachrichten",
+                            "Datum"};
 const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
                              "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An",
-                             "Approve", "Senden", "Read", "Reject", "Search", "Requests and messages"};
+                             "Approve", "Senden", "Read", "Reject", "Search", "Requests and messages",
+                             "Date"};
 
 // Beside the leave request pyxgen leaves for the supervisor, a message of
 // the second employee to him that he has not read yet.
@@ -144,16 +147,21 @@ Check highlightStays(std::string title, std::shared_ptr<std::vector<std::string>
 
 std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const std::string& recipient) {
     auto before = std::make_shared<std::vector<std::string>>();
+    // The lists have no label. The send dialogs speak German in both
+    // installations, as their titles do: their subject line and text are
+    // labelled "Betreff:", the request's period "für den Zeitraum:".
+    const Check onTheList = focusOnUnnamed("list");
+    const std::string subject = "Betreff:", period = "für den Zeitraum:";
     return {
         {.name = "two new messages at the login show the new-messages list", .window = "", .then = shown(t.list),
          .backToMain = false},
         // The list is the window's only control.
         {.name = "Shift+Tab keeps the focus in the list, on its highlighted row",
          .open = pictureBefore(t.list, before), .window = t.list, .kind = "list", .key = "shift+Tab",
-         .then = all({focusOn("list", ""), stays(t.list), highlightStays(t.list, before)}), .backToMain = false},
+         .then = all({onTheList, stays(t.list), highlightStays(t.list, before)}), .backToMain = false},
         {.name = "Tab keeps the focus in the list, on its highlighted row", .open = pictureBefore(t.list, before),
          .window = t.list, .kind = "list", .key = "Tab",
-         .then = all({focusOn("list", ""), stays(t.list), highlightStays(t.list, before)}), .backToMain = false},
+         .then = all({onTheList, stays(t.list), highlightStays(t.list, before)}), .backToMain = false},
         {.name = "Enter on the first row opens the request", .open = [l = t.list](XSession& s) { s.activate(l); },
          .window = t.list, .key = "Return", .then = all({opens(t.request), focusOn("button", t.approve)}),
          .backToMain = false},
@@ -192,26 +200,26 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
          .then = closes(t.sendMessage, t.request), .backToMain = false},
         {.name = "Esc closes the request", .window = t.request, .key = "Escape",
          .then = closes(t.request, t.mailbox), .backToMain = false},
-        {.name = "Tab moves the focus in the mailbox", .window = t.mailbox, .key = "Tab",
-         .then = all({focusShown(), stays(t.mailbox)}), .backToMain = false},
-        {.name = "Tab reaches the search date", .open = tabTo("field", ""), .window = t.mailbox,
-         .then = focusOn("field", ""), .backToMain = false},
+        {.name = "Tab moves the focus in the mailbox, to the search date", .window = t.mailbox, .key = "Tab",
+         .then = all({focusShown(), focusOn("field", t.date), stays(t.mailbox)}), .backToMain = false},
+        {.name = "Tab reaches the search date", .open = tabTo("field", t.date), .window = t.mailbox,
+         .then = focusOn("field", t.date), .backToMain = false},
         {.name = "today is typed", .window = t.mailbox, .kind = "field", .key = "type:" + typedDate(xb::today()),
          .then = stays(t.mailbox), .backToMain = false},
         {.name = "Tab reaches Search", .open = tabTo("button", t.search), .window = t.mailbox,
          .then = focusOn("button", t.search), .backToMain = false},
         {.name = "Enter on the focused Search finds the day and goes to the list", .window = t.mailbox,
          .kind = "button", .control = t.search, .key = "Return",
-         .then = all({focusOn("list", ""), stays(t.mailbox)}), .backToMain = false},
+         .then = all({onTheList, stays(t.mailbox)}), .backToMain = false},
         {.name = "F1 shows the workflow's help page", .window = t.mailbox, .key = "F1", .then = showsHelp(t.helpPage),
          .backToMain = false},
         {.name = "Esc closes the help, back in the mailbox", .window = "PYX-Hilfe", .key = "Escape",
          .then = all({closes("PYX-Hilfe", t.mailbox), focusShown()}), .backToMain = false},
         {.name = "Esc closes the mailbox", .window = t.mailbox, .key = "Escape", .then = closes(t.mailbox)},
         {.name = "the menu opens the request dialog on its subjects", .open = press(t.menu), .key = t.requestKey,
-         .then = all({opens(t.sendRequest), focusOn("combo", "")}), .backToMain = false},
-        {.name = "Tab moves the focus in the request dialog", .window = t.sendRequest, .key = "Tab",
-         .then = all({focusShown(), stays(t.sendRequest)}), .backToMain = false},
+         .then = all({opens(t.sendRequest), focusOn("combo", subject)}), .backToMain = false},
+        {.name = "Tab moves the focus in the request dialog, to the period", .window = t.sendRequest, .key = "Tab",
+         .then = all({focusShown(), focusOn("field", period), stays(t.sendRequest)}), .backToMain = false},
         {.name = "F1 shows the workflow's help page", .window = t.sendRequest, .key = "F1", .then = showsHelp(t.helpPage),
          .backToMain = false},
         {.name = "Esc closes the help, back in the request dialog", .window = "PYX-Hilfe", .key = "Escape",
@@ -225,7 +233,7 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
         {.name = "Esc closes the choice", .window = t.picker, .key = "Escape",
          .then = closes(t.picker, t.sendMessage), .backToMain = false},
         {.name = "Tab moves on from the recipient button to the subject line", .window = t.sendMessage,
-         .key = "Tab", .then = all({focusOn("field", ""), stays(t.sendMessage)}), .backToMain = false},
+         .key = "Tab", .then = all({focusOn("field", subject), stays(t.sendMessage)}), .backToMain = false},
         {.name = "Esc closes the message dialog", .window = t.sendMessage, .key = "Escape",
          .then = closes(t.sendMessage)},
         {.name = "the menu opens the message dialog again", .open = press(t.menu), .key = t.messageKey,
@@ -237,10 +245,10 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
         {.name = "Enter finds him", .window = t.picker, .key = "Return", .then = stays(t.picker),
          .backToMain = false},
         {.name = "Enter again takes him, the focus goes to the subject line", .window = t.picker, .key = "Return",
-         .then = all({closes(t.picker, t.sendMessage), focusOn("field", "")}), .backToMain = false},
+         .then = all({closes(t.picker, t.sendMessage), focusOn("field", subject)}), .backToMain = false},
         {.name = "a subject is typed", .window = t.sendMessage, .kind = "field", .key = "type:Besprechung",
          .then = stays(t.sendMessage), .backToMain = false},
-        {.name = "Tab moves on to the text", .window = t.sendMessage, .key = "Tab", .then = focusOn("text", ""),
+        {.name = "Tab moves on to the text", .window = t.sendMessage, .key = "Tab", .then = focusOn("text", subject),
          .backToMain = false},
         {.name = "a text is typed", .window = t.sendMessage, .kind = "text", .key = "type:Morgen um neun.",
          .then = stays(t.sendMessage), .backToMain = false},

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@
 #include "print/filestore.h"
 #include "tables/globals.h"
 #include "platform/xbase/value.h"
-#include "startup_env.h"
+#include "support/startup_env.h"
 #include "support/seed.h"
 #include "support/xsession.h"
 
@@ -84,6 +86,45 @@ inline Check focusOn(std::string kind, std::string control) {
         return "the focus is on " + XSession::describe(s.focus()) + ", not on " + kind + " \"" + control + "\"";
     };
 }
+// The focus moves to a control of that kind that has neither a caption nor
+// a label beside it (an icon button, a field whose label stands elsewhere):
+// a control with a name is not taken for it.
+inline Check focusOnUnnamed(std::string kind) {
+    return [kind](XSession& s) -> std::string {
+        const bool ok = XSession::waitFor(
+            [&] {
+                const Focus f = s.focus();
+                return f.visible && f.kind == kind && f.name.empty();
+            },
+            5s);
+        return ok ? "" : "the focus is on " + XSession::describe(s.focus()) + ", not on an unnamed " + kind;
+    };
+}
+// The focus moves to a control of that kind labelled with a time of day
+// (hh:mm): the arrival and booking-info dialogs label their input with the
+// time of the booking, which a table does not know beforehand.
+inline Check focusOnTimeLabelled(std::string kind) {
+    return [kind](XSession& s) -> std::string {
+        static const std::regex time("^[0-9]{2}:[0-9]{2}$");
+        const bool ok = XSession::waitFor(
+            [&] {
+                const Focus f = s.focus();
+                return f.visible && f.kind == kind && std::regex_match(f.name, time);
+            },
+            5s);
+        return ok ? "" : "the focus is on " + XSession::describe(s.focus()) + ", not on a " + kind +
+                             " labelled with a time";
+    };
+}
+// A control as the focus probe names it: its kind and its caption or label
+// (a part of it); an empty name is a control that has neither.
+struct Control {
+    std::string kind, name;
+};
+
+// The focus moves to that control.
+inline Check focusOn(const Control& c) { return c.name.empty() ? focusOnUnnamed(c.kind) : focusOn(c.kind, c.name); }
+
 // The focus is on that control and the control draws it (a button its
 // focus frame), so the user sees where the next key goes.
 inline Check focusShown(std::string kind, std::string control) {
@@ -91,6 +132,14 @@ inline Check focusShown(std::string kind, std::string control) {
         if (!s.focusedOn(kind, control)) return focusOn(kind, control)(s);
         if (XSession::waitFor([&] { return s.focus().drawn; }, 2s)) return "";
         return kind + " \"" + control + "\" has the focus but shows no focus frame";
+    };
+}
+// The same for a control as the focus probe names it.
+inline Check focusShown(const Control& c) {
+    return [c](XSession& s) -> std::string {
+        if (std::string why = focusOn(c)(s); !why.empty()) return why;
+        if (XSession::waitFor([&] { return s.focus().drawn; }, 2s)) return "";
+        return c.kind + " \"" + c.name + "\" has the focus but shows no focus frame";
     };
 }
 // The focus moves to some control that shows it.
@@ -123,6 +172,13 @@ inline Check opensOver(std::string title, std::string kind, std::string control)
         XSession::pause(400);
         if (s.count(title) != 2) return std::to_string(s.count(title)) + " windows \"" + title + "\" (acted twice?)";
         return focusOn(kind, control)(s);
+    };
+}
+// The same with the control named as the focus probe names it.
+inline Check opensOver(std::string title, Control c) {
+    return [=](XSession& s) -> std::string {
+        if (std::string why = opensOver(title, c.kind, c.name)(s); !why.empty()) return why;
+        return focusOn(c)(s);
     };
 }
 // Of two windows with that title the upper one closed.
@@ -170,6 +226,40 @@ inline Check holds(std::string what, std::function<bool()> cond, std::chrono::mi
     return [what, cond, limit](XSession&) -> std::string {
         return XSession::waitFor(cond, limit) ? std::string() : "not so: " + what;
     };
+}
+
+// ---- Tab walks --------------------------------------------------------------------
+
+// Rows that press a key (Tab, shift+Tab) once for each control of `reached`,
+// the controls it takes the focus to one after another. Each row checks
+// that its key moved the focus (the program reported a new one) and onto
+// which control, so a dropped key or another order fails the row.
+inline void tabWalk(std::vector<Row>& rows, const std::string& window, const std::string& key,
+                    const std::vector<Control>& reached, const std::string& what) {
+    int n = 0;
+    for (const Control& c : reached) {
+        auto reports = std::make_shared<int>(0);
+        rows.push_back({.name = what + " " + std::to_string(++n) + " reaches " + c.kind + " \"" + c.name + "\"",
+                        .open = [reports](XSession& s) { *reports = s.focusReports(); },
+                        .window = window,
+                        .key = key,
+                        .then = all({[reports](XSession& s) -> std::string {
+                                         return s.focusReported(*reports, 3s) ? "" : "the key did not move the focus";
+                                     },
+                                     focusVisibleIn(window), focusOn(c)}),
+                        .backToMain = false});
+    }
+}
+
+// The controls a key reaches pressed `times` times in a round of controls
+// (a window's Tab order) from order[from]: forward, or back for shift+Tab.
+inline std::vector<Control> roundFrom(const std::vector<Control>& order, size_t from, int times, bool back = false) {
+    std::vector<Control> reached;
+    for (int i = 0; i < times; ++i) {
+        from = back ? (from + order.size() - 1) % order.size() : (from + 1) % order.size();
+        reached.push_back(order[from]);
+    }
+    return reached;
 }
 
 // ---- Opening ---------------------------------------------------------------------
