@@ -23,6 +23,7 @@
 #include "records/pack.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
+#include "appointments/subjectbox.h"
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
@@ -209,19 +210,8 @@ void TERMBULI(XbpWindow* oOwner, int UD_, int BZ_, int SE_, const std::string& c
     d->bisDt->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) { markAll(d->bisDt); };
     d->Mitarbeiter->caption = xb::Value(" " + d->MitarbAuswahl);
 
-    XbpCombobox* layoutBox = d->ProjektCB;
-    auto* cb = new DbComboBox(layoutBox->parent(), nullptr, Point{105, 114}, Size{240, 22});
-    delete layoutBox;
+    DbComboBox* cb = subjectBoxInPlaceOf(d->ProjektCB, Point{105, 114}, Size{240, 22}, BZ_, false);
     d->ProjektCB = cb;
-    cb->alias = dbe::workspace().area(BZ_).alias();
-    cb->GleicheVorhanden = false;
-    cb->tabStop = true;
-    cb->dataLink = [BZ_](std::vector<xb::Value>& args) -> xb::Value {
-        if (!args.empty() && args[0].isText()) return args[0];
-        dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
-        if (!bz || bz->eof()) return xb::Value(std::string());
-        return xb::Value(xb::alltrim(bz->get("BEZ").str()));
-    };
     d->editControls.push_back(cb);
     cb->killInputFocus = [d, cb](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->closed || SetAppFocus() == d->BtnCancel) return;

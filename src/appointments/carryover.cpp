@@ -24,6 +24,7 @@
 #include "platform/xbase/runtime.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
+#include "appointments/subjectbox.h"
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/placement.h"
@@ -422,20 +423,9 @@ void TBuVortragen(XbpWindow* oOwner) {
     };
 
     // The subject box: the names of the period's subjects, filled behind.
-    XbpCombobox* layoutBox = d->BetreffCB;
-    auto* cb = new DbComboBox(layoutBox->parent(), nullptr, Point{275, 250}, Size{198, 22},
-                              {{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
-    delete layoutBox;
+    DbComboBox* cb = subjectBoxInPlaceOf(d->BetreffCB, Point{275, 250}, Size{198, 22}, BZ_, true,
+                                         {{XBP_PP_BGCLR, xb::Value(XBPSYSCLR_ENTRYFIELD)}});
     d->BetreffCB = cb;
-    cb->alias = dbe::workspace().area(BZ_).alias();
-    cb->GleicheVorhanden = false;
-    cb->tabStop = true;
-    cb->dataLink = [BZ_](std::vector<xb::Value>& args) -> xb::Value {
-        if (!args.empty() && args[0].isText()) return args[0];
-        dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
-        if (!bz || bz->eof()) return xb::Value(std::string());
-        return xb::Value(xb::rtrim(bz->get("BEZ").str()));
-    };
     d->editControls.push_back(cb);
     cb->killInputFocus = [d, cb](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->closed || SetAppFocus() == d->BtnCancel) return;

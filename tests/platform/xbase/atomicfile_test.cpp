@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/xbase/atomicfile.h"
+#include "support/temp_dir.h"
 
 using namespace pyx::xb;
 namespace fs = std::filesystem;
@@ -25,8 +26,8 @@ namespace {
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "pyx-atomic-XXXXXX").string();
-        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        const std::string t = pyx::test::makeTempDir("pyx-atomic-");
+        ASSERT_FALSE(t.empty());
         dir_ = t;
     }
     void TearDown() override {
