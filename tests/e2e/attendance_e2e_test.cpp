@@ -123,18 +123,7 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
-            return [target, k, m] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox() || shownArrivalDialog())
-                    return false;
-                gui::XbpWindow* t = target();
-                if (!t || !t->isVisible()) return false;
-                QWidget* win = t->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(t);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
-                return true;
-            };
+            return test::keyStepUnless([] { return shownArrivalDialog() != nullptr; }, std::move(target), k, m);
         };
         auto mainWindow = [] { return gui::SetAppWindow(); };
         auto list = [] { return shown<attendance::AnwListe>(); };

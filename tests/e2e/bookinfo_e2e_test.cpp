@@ -86,20 +86,10 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        auto f10 = [] {
-            if (!c_Logged || WindowDriver::loginDialog() || shownBookingInfoDialog() || WindowDriver::messageBox())
-                return false;
-            gui::XbpWindow* main = gui::SetAppWindow();
-            if (!main || !main->isVisible()) return false;
-            // The key goes where a user's would: to the active main window,
-            // clicked on its background (a focused button keeps F10 to itself).
-            QWidget* win = main->widget()->window();
-            win->activateWindow();
-            if (!win->isActiveWindow()) return false;
-            gui::SetAppFocus(main);
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F10);
-            return true;
-        };
+        // The key goes where a user's would: to the active main window,
+        // clicked on its background (a focused button keeps F10 to itself).
+        auto f10 = WindowDriver::mainWindowKeyUnless([] { return shownBookingInfoDialog() != nullptr; }, Qt::Key_F10,
+                                                     Qt::NoModifier);
         auto open = [] { return editor() != nullptr; };
         auto closed = [d] {
             if (shownBookingInfoDialog()) return false;

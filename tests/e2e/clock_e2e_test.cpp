@@ -173,22 +173,7 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        auto key = [](Qt::Key k) {
-            return [k] {
-                if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || shownClockOutWindow() ||
-                    WindowDriver::messageBox())
-                    return false;
-                gui::XbpWindow* main = gui::SetAppWindow();
-                if (!main || !main->isVisible()) return false;
-                QWidget* win = main->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(main);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k,
-                                Qt::ControlModifier);
-                return true;
-            };
-        };
+        auto key = [](Qt::Key k) { return WindowDriver::mainWindowKey(k, Qt::ControlModifier); };
         auto at = [](int h, int m, int plusDays = 0) {
             return [h, m, plusDays] {
                 clk.at(h, m);
@@ -333,19 +318,8 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
         test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        auto ctrlN = [] {
-            if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || WindowDriver::messageBox())
-                return false;
-            gui::XbpWindow* main = gui::SetAppWindow();
-            if (!main || !main->isVisible()) return false;
-            QWidget* win = main->widget()->window();
-            win->activateWindow();
-            if (!win->isActiveWindow()) return false;
-            gui::SetAppFocus(main);
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_N,
-                            Qt::ControlModifier);
-            return true;
-        };
+        auto ctrlN = WindowDriver::mainWindowKeyUnless([] { return shownArrivalDialog() != nullptr; }, Qt::Key_N,
+                                                       Qt::ControlModifier);
         auto at = [](int h, int m) {
             return [h, m] {
                 clk.at(h, m);

@@ -99,13 +99,7 @@ TEST_F(TimesheetProgram, EntriesThroughTheDialogAreSavedAndAnOverlapWaitsForItsC
                 return true;
             };
         };
-        auto dialogUp = [] {
-            StdZettBe* e = shownTimesheetEntry();
-            if (!e) return false;
-            QWidget* win = e->widget()->window();
-            win->activateWindow();
-            return win->isActiveWindow();
-        };
+        auto dialogUp = WindowDriver::activated(shownTimesheetEntry);
         // Puts the times and the subject in and leaves the subject for OK.
         auto times = [](const char* from, const char* to) {
             return [from, to] {

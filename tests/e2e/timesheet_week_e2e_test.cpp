@@ -190,13 +190,7 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
                 return true;
             };
         };
-        auto dialogUp = [] {
-            StdZettBe* e = shownTimesheetEntry();
-            if (!e) return false;
-            QWidget* win = e->widget()->window();
-            win->activateWindow();
-            return win->isActiveWindow();
-        };
+        auto dialogUp = WindowDriver::activated(shownTimesheetEntry);
         // The entry of one span (break optional), field by field, and OK.
         auto enter = [&](const std::string& name, xb::Date day, const char* from, const char* to, const char* pFrom,
                          const char* pTo) {

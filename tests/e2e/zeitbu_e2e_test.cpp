@@ -47,32 +47,16 @@ namespace fs = std::filesystem;
 using test::WindowDriver;
 
 ZeitB1g* dlg() { return shownSingleBookingDialog(); }
-// Keys as the toolkit hands them to a control, one event per character.
-void typeKeys(gui::XbpWindow* f, const std::string& text) {
-    for (char c : text) gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(static_cast<unsigned char>(c))), {}, f);
-}
-QLineEdit* lineOf(gui::XbpWindow* f) {
-    QWidget* w = f->widget();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
-    return w->findChild<QLineEdit*>();
-}
+gui::XbpWindow* startField() { return dlg()->vonZ; }
+gui::XbpWindow* endField() { return dlg()->bisZ; }
+gui::XbpWindow* infoField() { return dlg()->BuInfoTxt; }
 
 // The steps that type a new end into the open booking dialog, leave the
 // field and click OK once it is enabled; tag tells the steps apart.
 void addNewEnd(WindowDriver* d, const std::string& tag, const std::string& end) {
-    d->add("focus end" + tag, [] {
-        gui::SetAppFocus(dlg()->bisZ);
-        return true;
-    });
-    d->add("type end" + tag, [end] {
-        lineOf(dlg()->bisZ)->selectAll();
-        typeKeys(dlg()->bisZ, end);
-        return true;
-    });
-    d->add("leave end" + tag, [] {
-        gui::SetAppFocus(dlg()->BuInfoTxt);
-        return true;
-    });
+    d->add("focus end" + tag, WindowDriver::focus(endField));
+    d->add("type end" + tag, WindowDriver::typeInto(endField, end, true));
+    d->add("leave end" + tag, WindowDriver::focus(infoField));
     d->add("ok" + tag, [] {
         if (!dlg()->BtnOK->isEnabled()) return false;
         QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);
@@ -152,34 +136,13 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         };
         d->add("enter on the latest", enterOnRow(1));
         // The new window comes to the front as a window manager would bring it.
-        auto dialogUp = [] {
-            if (!dlg()) return false;
-            QWidget* win = dlg()->widget()->window();
-            win->activateWindow();
-            return win->isActiveWindow();
-        };
+        auto dialogUp = WindowDriver::activated(dlg);
         d->add("dialog", dialogUp);
-        d->add("focus end", [] {
-            gui::SetAppFocus(dlg()->bisZ);
-            return true;
-        });
-        d->add("type end", [] {
-            lineOf(dlg()->bisZ)->selectAll();
-            typeKeys(dlg()->bisZ, "11:30");
-            return true;
-        });
-        d->add("focus info", [] {
-            gui::SetAppFocus(dlg()->BuInfoTxt);
-            return true;
-        });
-        d->add("type info", [] {
-            typeKeys(dlg()->BuInfoTxt, "Abstimmung");
-            return true;
-        });
-        d->add("leave info", [] {
-            gui::SetAppFocus(dlg()->vonZ);
-            return true;
-        });
+        d->add("focus end", WindowDriver::focus(endField));
+        d->add("type end", WindowDriver::typeInto(endField, "11:30", true));
+        d->add("focus info", WindowDriver::focus(infoField));
+        d->add("type info", WindowDriver::typeInto(infoField, "Abstimmung"));
+        d->add("leave info", WindowDriver::focus(startField));
         d->add("ok", [d, n = 0]() mutable {
             if (++n == 200)
                 d->report("end '" + dlg()->bisZ->editBuffer() + "' info '" + dlg()->BuInfoTxt->editBuffer() + "' changed " +

@@ -106,21 +106,7 @@ protected:
 };
 
 // Ctrl+N or Ctrl+S, once someone is logged in and nothing else is up.
-WindowDriver::Step hotKey(Qt::Key k) {
-    return [k] {
-        if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || shownClockOutWindow() ||
-            WindowDriver::messageBox())
-            return false;
-        gui::XbpWindow* main = gui::SetAppWindow();
-        if (!main || !main->isVisible()) return false;
-        QWidget* win = main->widget()->window();
-        win->activateWindow();
-        if (!win->isActiveWindow()) return false;
-        gui::SetAppFocus(main);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, Qt::ControlModifier);
-        return true;
-    };
-}
+WindowDriver::Step hotKey(Qt::Key k) { return WindowDriver::mainWindowKey(k, Qt::ControlModifier); }
 
 QLineEdit* subjectEdit() {
     Buchen* b = shownArrivalDialog();
@@ -232,18 +218,7 @@ TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
                 workflow::WFlStart(app::mainWindowState()->oMsgThread);
                 return true;
             });
-            d->add("ctrl+f2", [] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-                gui::XbpWindow* main = gui::SetAppWindow();
-                if (!main || !main->isVisible()) return false;
-                QWidget* win = main->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(main);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F2,
-                                Qt::ControlModifier);
-                return true;
-            });
+            d->add("ctrl+f2", WindowDriver::mainWindowKeyUnless({}, Qt::Key_F2, Qt::ControlModifier));
             d->add("refresh every second", [d] {
                 attendance::AnwListe* w = test::shown<attendance::AnwListe>();
                 if (!w || !w->oThAA) return false;

@@ -141,22 +141,7 @@ TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
         test::startApplicationIn((base / "work").string() + "/");
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
-        auto key = [](Qt::Key k) {
-            return [k] {
-                if (!c_Logged || WindowDriver::loginDialog() || shownArrivalDialog() || shownClockOutWindow() ||
-                    WindowDriver::messageBox())
-                    return false;
-                gui::XbpWindow* main = gui::SetAppWindow();
-                if (!main || !main->isVisible()) return false;
-                QWidget* win = main->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(main);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k,
-                                Qt::ControlModifier);
-                return true;
-            };
-        };
+        auto key = [](Qt::Key k) { return WindowDriver::mainWindowKey(k, Qt::ControlModifier); };
         auto subjectEdit = [] {
             Buchen* b = shownArrivalDialog();
             return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;

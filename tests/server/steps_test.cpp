@@ -245,14 +245,9 @@ struct Outcome {
 };
 
 ZeitB1g* dlg() { return shownSingleBookingDialog(); }
-void typeKeys(gui::XbpWindow* f, const std::string& keys) {
-    for (char c : keys) gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(static_cast<unsigned char>(c))), {}, f);
-}
-QLineEdit* lineOf(gui::XbpWindow* f) {
-    QWidget* w = f->widget();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
-    return w->findChild<QLineEdit*>();
-}
+gui::XbpWindow* startField() { return dlg()->vonZ; }
+gui::XbpWindow* endField() { return dlg()->bisZ; }
+gui::XbpWindow* infoField() { return dlg()->BuInfoTxt; }
 
 class SameSteps : public ::testing::Test {
 protected:
@@ -409,33 +404,12 @@ protected:
                 QTest::keyClick(w->oBrowse->widget(), Qt::Key_Return);
                 return true;
             });
-            d->add("dialog", [] {
-                if (!dlg()) return false;
-                QWidget* win = dlg()->widget()->window();
-                win->activateWindow();
-                return win->isActiveWindow();
-            });
-            d->add("focus end", [] {
-                gui::SetAppFocus(dlg()->bisZ);
-                return true;
-            });
-            d->add("type end", [] {
-                lineOf(dlg()->bisZ)->selectAll();
-                typeKeys(dlg()->bisZ, "16:45");
-                return true;
-            });
-            d->add("focus info", [] {
-                gui::SetAppFocus(dlg()->BuInfoTxt);
-                return true;
-            });
-            d->add("type info", [] {
-                typeKeys(dlg()->BuInfoTxt, "Abstimmung");
-                return true;
-            });
-            d->add("leave info", [] {
-                gui::SetAppFocus(dlg()->vonZ);
-                return true;
-            });
+            d->add("dialog", WindowDriver::activated(dlg));
+            d->add("focus end", WindowDriver::focus(endField));
+            d->add("type end", WindowDriver::typeInto(endField, "16:45", true));
+            d->add("focus info", WindowDriver::focus(infoField));
+            d->add("type info", WindowDriver::typeInto(infoField, "Abstimmung"));
+            d->add("leave info", WindowDriver::focus(startField));
             d->add("ok", [] {
                 if (!dlg()->BtnOK->isEnabled()) return false;
                 QTest::mouseClick(static_cast<QPushButton*>(dlg()->BtnOK->widget()), Qt::LeftButton);

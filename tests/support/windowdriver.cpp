@@ -17,6 +17,8 @@
 #include "app/appsys.h"
 #include "app/mainproc.h"
 #include "app/usercheck.h"
+#include "clock/arrival.h"
+#include "clock/clockout.h"
 #include "common/texts.h"
 #include "main/program.h"
 #include "platform/gui/app.h"
@@ -197,9 +199,10 @@ bool typePdfPath(const std::string& pdf) {
     return true;
 }
 
-WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
-    return [target, k, m] {
-        if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+WindowDriver::Step keyStepUnless(std::function<bool()> busy, std::function<gui::XbpWindow*()> target, Qt::Key k,
+                                 Qt::KeyboardModifiers m) {
+    return [busy, target, k, m] {
+        if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox() || (busy && busy())) return false;
         gui::XbpWindow* t = target();
         if (!t || !t->isVisible()) return false;
         QWidget* win = t->widget()->window();
@@ -209,6 +212,51 @@ WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Q
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, k, m);
         return true;
     };
+}
+
+WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m) {
+    return keyStepUnless({}, std::move(target), k, m);
+}
+
+WindowDriver::Step WindowDriver::mainWindowKeyUnless(std::function<bool()> busy, Qt::Key k, Qt::KeyboardModifiers m) {
+    return keyStepUnless(std::move(busy), [] { return gui::SetAppWindow(); }, k, m);
+}
+
+WindowDriver::Step WindowDriver::mainWindowKey(Qt::Key k, Qt::KeyboardModifiers m) {
+    return mainWindowKeyUnless([] { return shownArrivalDialog() || shownClockOutWindow(); }, k, m);
+}
+
+WindowDriver::Step WindowDriver::activated(std::function<gui::XbpWindow*()> window) {
+    return [window] {
+        gui::XbpWindow* w = window();
+        if (!w) return false;
+        QWidget* win = w->widget()->window();
+        win->activateWindow();
+        return win->isActiveWindow();
+    };
+}
+
+WindowDriver::Step WindowDriver::focus(std::function<gui::XbpWindow*()> control) {
+    return [control] {
+        gui::SetAppFocus(control());
+        return true;
+    };
+}
+
+WindowDriver::Step WindowDriver::typeInto(std::function<gui::XbpWindow*()> control, std::string text, bool overwrite) {
+    return [control, text, overwrite] {
+        gui::XbpWindow* c = control();
+        if (overwrite) lineOf(c)->selectAll();
+        for (char ch : text)
+            gui::PostAppEvent(gui::xbeP_Keyboard, xb::Value(double(static_cast<unsigned char>(ch))), {}, c);
+        return true;
+    };
+}
+
+QLineEdit* WindowDriver::lineOf(gui::XbpWindow* control) {
+    QWidget* w = control->widget();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+    return w->findChild<QLineEdit*>();
 }
 
 QPushButton* buttonWith(QWidget* dlg, const std::string& text) {

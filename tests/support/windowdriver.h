@@ -58,6 +58,26 @@ public:
     // The texts of the labels of a window, joined with "|".
     static std::string labels(QWidget* w);
 
+    // Step factories for the scripts.
+    // Sends the key to the main window, given the focus, once someone is
+    // logged in and no login dialog, message box, arrival dialog or
+    // clock-out window is up.
+    static Step mainWindowKey(Qt::Key k, Qt::KeyboardModifiers m);
+    // The same with the windows to wait for named by the caller: the key
+    // goes once someone is logged in, no login dialog or message box is up
+    // and busy() is false.
+    static Step mainWindowKeyUnless(std::function<bool()> busy, Qt::Key k, Qt::KeyboardModifiers m);
+    // Waits until window() returns one, activates it and is done once it
+    // is the active window.
+    static Step activated(std::function<gui::XbpWindow*()> window);
+    // Gives the control that control() returns the focus.
+    static Step focus(std::function<gui::XbpWindow*()> control);
+    // Types the text into the control as the toolkit hands keys to it, one
+    // event a character; over what it holds when overwrite is set.
+    static Step typeInto(std::function<gui::XbpWindow*()> control, std::string text, bool overwrite = false);
+    // The line edit of a control: the control itself or its child.
+    static QLineEdit* lineOf(gui::XbpWindow* control);
+
 private:
     void tick();
     struct Named {
@@ -103,6 +123,9 @@ bool typePdfPath(const std::string& pdf);
 // up, activates the window of the visible control that target returns,
 // gives the control the focus and presses the key there.
 WindowDriver::Step keyStep(std::function<gui::XbpWindow*()> target, Qt::Key k, Qt::KeyboardModifiers m);
+// The same that also waits while busy() is true (no test when empty).
+WindowDriver::Step keyStepUnless(std::function<bool()> busy, std::function<gui::XbpWindow*()> target, Qt::Key k,
+                                 Qt::KeyboardModifiers m);
 // The push button of that caption (cp850, '~' kept) on the dialog.
 QPushButton* buttonWith(QWidget* dlg, const std::string& text);
 // The widget a control takes its keys in: a combo box's line edit, else
