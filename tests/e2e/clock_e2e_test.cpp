@@ -46,13 +46,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
+using test::arrivalSubjectEdit;
 
 void click(gui::XbpWindow* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
 
-QLineEdit* subjectEdit() {
-    Buchen* d = shownArrivalDialog();
-    return d ? qobject_cast<QLineEdit*>(d->BuBetreff->widget()) : nullptr;
-}
 
 // ZE rows of the logged-in user, "A B" per booking in physical order.
 std::string bookingRows() {
@@ -182,12 +179,12 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
             };
         };
         auto arrivalShown = [d] {
-            if (!subjectEdit()) return false;
+            if (!arrivalSubjectEdit()) return false;
             d->report("arrival '" + xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) + "'");
             return true;
         };
         auto enter = [] {
-            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            QTest::keyClick(arrivalSubjectEdit(), Qt::Key_Return);
             return true;
         };
         auto arrivalClosed = [d] {
@@ -214,13 +211,13 @@ TEST_F(ClockProgram, ADayOfClockingInChangingAndOutThenANightShift) {
         d->add("ctrl+n 2", key(Qt::Key_N));
         d->add("arrival 2", arrivalShown);
         d->add("type war", [] {
-            subjectEdit()->selectAll();
-            QTest::keyClicks(subjectEdit(), "war");
-            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            arrivalSubjectEdit()->selectAll();
+            QTest::keyClicks(arrivalSubjectEdit(), "war");
+            QTest::keyClick(arrivalSubjectEdit(), Qt::Key_Return);
             return true;
         });
         d->add("completed", [d] {
-            if (!subjectEdit() || WindowDriver::messageBox()) return false;
+            if (!arrivalSubjectEdit() || WindowDriver::messageBox()) return false;
             d->report("completed '" + xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) + "'");
             return true;
         });
@@ -327,7 +324,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
             };
         };
         auto focused = [] {
-            QLineEdit* e = subjectEdit();
+            QLineEdit* e = arrivalSubjectEdit();
             if (!e || WindowDriver::messageBox()) return false;
             QWidget* win = e->window();
             win->activateWindow();
@@ -341,7 +338,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
         d->add("ctrl+n 1", ctrlN);
         d->add("arrival 1", focused);
         d->add("enter 1", [] {
-            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            QTest::keyClick(arrivalSubjectEdit(), Qt::Key_Return);
             return true;
         });
         d->add("booked 1", booked);
@@ -349,14 +346,14 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
         d->add("ctrl+n 2", ctrlN);
         d->add("arrival 2", focused);
         d->add("type war", [] {
-            subjectEdit()->selectAll();
-            QTest::keyClicks(subjectEdit(), "war");
-            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            arrivalSubjectEdit()->selectAll();
+            QTest::keyClicks(arrivalSubjectEdit(), "war");
+            QTest::keyClick(arrivalSubjectEdit(), Qt::Key_Return);
             return true;
         });
         d->add("completed", [focused] { return focused() && xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) == "Wartung"; });
         d->add("enter 2", [] {
-            QTest::keyClick(subjectEdit(), Qt::Key_Return);
+            QTest::keyClick(arrivalSubjectEdit(), Qt::Key_Return);
             return true;
         });
         d->add("booked 2", booked);
@@ -364,7 +361,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
         d->add("ctrl+n 3", ctrlN);
         d->add("arrival 3", focused);
         d->add("alt+h", [] {
-            QTest::keyClick(subjectEdit(), Qt::Key_H, Qt::AltModifier);
+            QTest::keyClick(arrivalSubjectEdit(), Qt::Key_H, Qt::AltModifier);
             return true;
         });
         d->add("history", [d, history] {
@@ -385,7 +382,7 @@ TEST_F(ClockProgram, AltHInTheArrivalDialogListsTheSubjectsBookedLast) {
             return true;
         });
         d->add("picked", [d, history] {
-            if (history() || !subjectEdit()) return false;
+            if (history() || !arrivalSubjectEdit()) return false;
             d->report("picked '" + xb::rtrim(shownArrivalDialog()->BuBetreff->editBuffer()) + "'");
             return true;
         });

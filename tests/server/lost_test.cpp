@@ -51,6 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WindowDriver;
+using test::arrivalSubjectEdit;
 
 std::string cluster(const std::string& what, const std::string& dir, const std::string& db = {}) {
     return std::string(PYX_SOURCE_DIR) + "/tests/support/pgcluster.sh " + what + " '" + dir + "'" +
@@ -108,10 +109,6 @@ protected:
 // Ctrl+N or Ctrl+S, once someone is logged in and nothing else is up.
 WindowDriver::Step hotKey(Qt::Key k) { return WindowDriver::mainWindowKey(k, Qt::ControlModifier); }
 
-QLineEdit* subjectEdit() {
-    Buchen* b = shownArrivalDialog();
-    return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;
-}
 
 TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
     struct Case {
@@ -138,8 +135,8 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
             d->add("ctrl+n", hotKey(Qt::Key_N));
             if (c.clockedIn) {
                 d->add("arrival", [] {
-                    if (!subjectEdit()) return false;
-                    QTest::keyClick(subjectEdit(), Qt::Key_Return);
+                    if (!arrivalSubjectEdit()) return false;
+                    QTest::keyClick(arrivalSubjectEdit(), Qt::Key_Return);
                     return true;
                 });
                 d->add("booked, server stopped", [d, halt] {
@@ -151,9 +148,9 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
                 d->add("ctrl+s", hotKey(Qt::Key_S));
             } else {
                 d->add("arrival, server stopped, Enter", [d, halt] {
-                    if (!subjectEdit()) return false;
+                    if (!arrivalSubjectEdit()) return false;
                     if (std::system(halt.c_str()) != 0) d->report("halt failed");
-                    if (!WindowDriver::messageBox()) QTest::keyClick(subjectEdit(), Qt::Key_Return);
+                    if (!WindowDriver::messageBox()) QTest::keyClick(arrivalSubjectEdit(), Qt::Key_Return);
                     return true;
                 });
             }

@@ -142,10 +142,7 @@ TEST_F(ServerProgram, ClockingInAndOutLeavesTheBookingOnTheServer) {
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
         auto key = [](Qt::Key k) { return WindowDriver::mainWindowKey(k, Qt::ControlModifier); };
-        auto subjectEdit = [] {
-            Buchen* b = shownArrivalDialog();
-            return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;
-        };
+        auto subjectEdit = test::arrivalSubjectEdit;
         d->add("07:58", [] {
             clk.at(7, 58);
             return true;

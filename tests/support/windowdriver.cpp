@@ -17,6 +17,7 @@
 #include "app/appsys.h"
 #include "app/mainproc.h"
 #include "app/usercheck.h"
+#include "bookings/subjectsle.h"
 #include "clock/arrival.h"
 #include "clock/clockout.h"
 #include "common/texts.h"
@@ -269,6 +270,11 @@ QWidget* typingTarget(gui::XbpWindow* w) {
     QWidget* t = w->widget();
     if (auto* cb = qobject_cast<QComboBox*>(t); cb && cb->lineEdit()) return cb->lineEdit();
     return t->focusProxy() ? t->focusProxy() : t;
+}
+
+QLineEdit* arrivalSubjectEdit() {
+    Buchen* b = shownArrivalDialog();
+    return b ? qobject_cast<QLineEdit*>(b->BuBetreff->widget()) : nullptr;
 }
 
 users::SDUserForm* userForm() {

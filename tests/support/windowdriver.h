@@ -131,6 +131,8 @@ QPushButton* buttonWith(QWidget* dlg, const std::string& text);
 // The widget a control takes its keys in: a combo box's line edit, else
 // the focus proxy, else the control itself.
 QWidget* typingTarget(gui::XbpWindow* w);
+// The subject field of the arrival dialog while one is up, else nullptr.
+QLineEdit* arrivalSubjectEdit();
 // The user form opened last, if any is open.
 users::SDUserForm* userForm();
 // The password change: the visible window with three masked fields.
