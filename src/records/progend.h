@@ -21,8 +21,12 @@ inline constexpr double kEndWindowClosed = -8; // the application window's close
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;        // end code 1 (.F.)
 inline constexpr int kExitLogoffFailed = 2;  // end code -7
-inline constexpr int kExitError = 3;         // table error numbers, -1, -3 and any other code
+// Not done, nothing lost, run again: the booking still open, lines kept for the next run.
+inline constexpr int kExitKept = 2;
+inline constexpr int kExitError = 3;         // a damaged file, table error numbers, -1, -3 and any other code
 inline constexpr int kExitNotLogged = 4;     // a log-off done whose error-log entry could not be written
+inline constexpr int kExitNoRoom = 5;        // a full disk or a refused write: make room and run again
+inline constexpr int kExitBusy = 6;          // another import runs on the data directory
 inline constexpr int kExitReindexErrors = 98;
 
 // Turns a number or a logical into the numeric end code (nil counts as 0).
