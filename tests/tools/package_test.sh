@@ -102,6 +102,39 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=""
 
+# The data directory named in /etc/pyx32/datadir, as a workstation names it:
+# after a comment and a blank line, with blanks around it and the line end of
+# a file written on another system. The file is this run's own: /etc is a
+# directory of links to the machine's /etc plus pyx32/ in a mount namespace.
+if unshare -rm true 2>/dev/null; then
+  mkdir -p "$tmp/realetc" "$tmp/etc/pyx32"
+  printf '# the shared directory\n\n  %s/data/ \r\n' "$tmp" >"$tmp/etc/pyx32/datadir"
+  cat >"$tmp/own-etc.sh" <<'EOF'
+real="$1" own="$2"; shift 2
+mount --bind /etc "$real" || exit 1
+for e in "$real"/* "$real"/.[!.]*; do
+  [ -e "$e" ] || [ -L "$e" ] || continue
+  [ "${e##*/}" = pyx32 ] || ln -s "$e" "$own/${e##*/}"
+done
+mount --bind "$own" /etc || exit 1
+exec "$@"
+EOF
+  : >"$tmp/ready"
+  ( cd "$HOME" && QT_QPA_PLATFORM=offscreen PYX_READY_FD=3 \
+      exec unshare -rm sh "$tmp/own-etc.sh" "$tmp/realetc" "$tmp/etc" $exec_line 3>"$tmp/ready" ) >"$tmp/program.log" 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null && ! grep -q login "$tmp/ready" 2>/dev/null; do
+    sleep 0.2
+  done
+  grep -q login "$tmp/ready" ||
+    { cat "$tmp/program.log"; fail "the launcher did not start the program in the directory /etc/pyx32/datadir names"; }
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+else
+  echo "note: no mount namespace here (unshare): /etc/pyx32/datadir not tried"
+fi
+
 # The same command where neither PYX32_DATA nor /etc/pyx32/datadir names a
 # data directory. A datadir file of this machine is hidden under an empty
 # directory in a mount namespace of the run's own.
