@@ -30,17 +30,20 @@ done
 cpack -G DEB -B "$tmp/pkg" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log"; fail "cpack did not build the package"; }
 deb=$(ls "$tmp"/pkg/pyx32_*.deb)
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not declare Qt as a dependency"
-dpkg-deb -f "$deb" Depends | grep -q qt6-qpa-plugins || fail "the package does not declare Qt's platform plugins"
-dpkg-deb -f "$deb" Depends | grep -q x11-utils || fail "the package does not declare the launcher's xmessage"
+# Whole outputs into files: grep -q ends at its first match, and the writer
+# it leaves would fail the pipe.
+dpkg-deb -f "$deb" Depends >"$tmp/depends"
+grep -q libqt6widgets6 "$tmp/depends" || fail "the package does not declare Qt as a dependency"
+grep -q qt6-qpa-plugins "$tmp/depends" || fail "the package does not declare Qt's platform plugins"
+grep -q x11-utils "$tmp/depends" || fail "the package does not declare the launcher's xmessage"
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$tmp/contents"
 
 # Debian's checks: not one error or warning, and no override that hides one.
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err" ||
   { cat "$tmp/lintian.log" "$tmp/lintian.err"; fail "lintian failed on the package"; }
 if grep -E '^[EWO]: ' "$tmp/lintian.log"; then fail "lintian reports errors or warnings on the package"; fi
-dpkg-deb -c "$deb" | grep -q '/usr/share/lintian/overrides/' && fail "the package carries lintian overrides"
+grep -q '^/usr/share/lintian/overrides/' "$tmp/contents" && fail "the package carries lintian overrides"
 
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$tmp/contents"
 for f in /usr/share/doc/pyx32/copyright /usr/share/doc/pyx32/changelog.gz; do
   grep -qx "$f" "$tmp/contents" || fail "the package does not hold $f"
 done
@@ -63,16 +66,18 @@ done
 
 # The manual pages say what the programs do: every option a tool's usage
 # names, and every exit status the program's runs end with.
-page() { gzip -dc "$usr/share/man/man1/$1.1.gz" | sed 's/\\-/-/g'; }
+page() { gzip -dc "$usr/share/man/man1/$1.1.gz" | sed 's/\\-/-/g' >"$tmp/$1.page"; }
 for tool in pyxsetup pyxgen pyxmove pyxterm; do
   "$usr/bin/$tool" --help >"$tmp/usage" 2>&1 || fail "$tool --help failed"
+  page "$tool"
   for option in $(grep -oE -- '--[a-z][a-z-]*' "$tmp/usage" | sort -u); do
-    page "$tool" | grep -q -- "$option" || fail "the manual page of $tool lacks its option $option"
+    grep -q -- "$option" "$tmp/$tool.page" || fail "the manual page of $tool lacks its option $option"
   done
 done
 statuses=$(sed -nE 's/^inline constexpr int kExit[A-Za-z]+ = ([0-9]+);.*/\1/p' "$source_dir/src/records/progend.h" | sort -nu)
 [ -n "$statuses" ] || fail "no exit statuses found in src/records/progend.h"
-documented=$(page PYX32 | sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' | sed -n '/^\.TP/{n;s/^\.B //p}' | sort -nu)
+page PYX32
+documented=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$tmp/PYX32.page" | sed -n '/^\.TP/{n;s/^\.B //p}' | sort -nu)
 [ "$statuses" = "$documented" ] ||
   fail "PYX32(1) documents the exit statuses $(echo $documented), the program has $(echo $statuses)"
 
