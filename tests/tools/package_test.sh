@@ -170,7 +170,7 @@ made_something() { [ -n "$(find "$HOME" -mindepth 1 -print -quit)" ]; }
 # the test at once.
 end_of_unnamed() {
   local status=0
-  started_program && fail "the launcher without a data directory started the program"
+  started_program && fail "the launcher, given no data directory it can enter, started the program"
   nothing_made
   wait "$pid" || status=$?
   pid=""
@@ -179,7 +179,7 @@ end_of_unnamed() {
 nothing_made() {
   local made
   made=$(find "$HOME" -mindepth 1 | head -5)
-  [ -z "$made" ] || fail "the launcher without a data directory made files in the home directory: $made"
+  [ -z "$made" ] || fail "the launcher, given no data directory it can enter, made files in the home directory: $made"
 }
 says_how() {  # the message names both ways of naming the data directory
   grep -q PYX32_DATA "$1" && grep -q /etc/pyx32/datadir "$1" ||
@@ -192,6 +192,14 @@ status=0
 end_of_unnamed || status=$?
 [ "$status" -ne 0 ] || { cat "$tmp/unnamed.out" "$tmp/unnamed.err"; fail "the launcher without a data directory ended 0"; }
 says_how "$tmp/unnamed.err" "standard error"
+# A named directory that is not there is refused the same way, by its name.
+PYX32_DATA="$tmp/not-mounted" start_unnamed
+while kill -0 "$pid" 2>/dev/null && ! started_program && ! made_something; do sleep 0.1; done
+status=0
+end_of_unnamed || status=$?
+[ "$status" -ne 0 ] || fail "the launcher ended 0 on a data directory that is not there"
+grep -q "$tmp/not-mounted" "$tmp/unnamed.err" ||
+  { cat "$tmp/unnamed.err"; fail "the launcher does not name the missing data directory"; }
 
 # On a display the message is a window; its OK ends the launcher.
 exec 4>"$tmp/display"
