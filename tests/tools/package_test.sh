@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by cpack from the build tree
 # (its install rules take the programs, not the tests), checked by Debian's
-# own tools (lintian on the .deb, desktop-file-validate on its desktop entry),
-# unpacked into a scratch root (dpkg-deb -x), the data directory made by the
+# own tools (lintian on the .deb, desktop-file-validate on its desktop entry,
+# apt's simulated install for its dependencies), unpacked into a scratch root (dpkg-deb -x), the data directory made by the
 # installed pyxsetup, and the program started by its desktop entry's command
 # on the offscreen platform, without PYX_RESOURCES: the login dialog must come
 # up with its texts read from the installed resources. Started by the same
@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in cpack dpkg-deb lintian desktop-file-validate Xvfb xdotool xprop xmessage; do
+for tool in cpack dpkg-deb apt-get lintian desktop-file-validate Xvfb xdotool xprop xmessage; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
@@ -37,6 +37,9 @@ grep -q libqt6widgets6 "$tmp/depends" || fail "the package does not declare Qt a
 grep -q qt6-qpa-plugins "$tmp/depends" || fail "the package does not declare Qt's platform plugins"
 grep -q x11-utils "$tmp/depends" || fail "the package does not declare the launcher's xmessage"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$tmp/contents"
+# apt finds every package it depends on (a simulation: nothing is installed).
+apt-get install -s -q "$deb" >"$tmp/apt.log" 2>&1 && grep -q '^Inst pyx32 ' "$tmp/apt.log" ||
+  { cat "$tmp/apt.log"; fail "apt cannot install the package"; }
 
 # Debian's checks: not one error or warning, and no override that hides one.
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err" ||
