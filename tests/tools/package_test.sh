@@ -2,12 +2,13 @@
 # The Debian package as a user gets it: built by cpack from the build tree
 # (its install rules take the programs, not the tests), checked by Debian's
 # own tools (lintian on the .deb, desktop-file-validate on its desktop entry,
-# apt's simulated install for its dependencies), unpacked into a scratch root (dpkg-deb -x), the data directory made by the
-# installed pyxsetup, and the program started by its desktop entry's command
-# on the offscreen platform, without PYX_RESOURCES: the login dialog must come
-# up with its texts read from the installed resources. Started by the same
-# command where no data directory is named, the launcher must make nothing and
-# say how to name one, on standard error and, on a display, in a window.
+# apt's simulated install for its dependencies), unpacked into a scratch root
+# (dpkg-deb -x), the data directory made by the installed pyxsetup, and the
+# program started by its desktop entry's command on the offscreen platform,
+# without PYX_RESOURCES: the login dialog must come up with its texts read
+# from the installed resources. Started by the same command where no data
+# directory is named, the launcher must make nothing and say how to name one,
+# on standard error and, on a display, in a window.
 set -euo pipefail
 build="$1"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
