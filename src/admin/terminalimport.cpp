@@ -1,6 +1,7 @@
 // The terminal clock-record import and the unattended start with "/IZ".
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "admin/terminalimport.h"
+#include "admin/izbackups.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,9 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 #include <mutex>
 
@@ -134,15 +138,17 @@ struct Run {
         DBCU();
         return true;
     }
-    // Closes the current booking at end; an unattended run waits on no question.
-    bool close(const std::string& end) {
-        if (!unattended) return ENDZSET(end);
-        if (!REC_LOCK(5)) return false;
+    // Closes the current booking at end; an unattended run waits on no
+    // question. Locked: another workstation holds the booking.
+    enum class Closed { Done, Locked, Failed };
+    Closed close(const std::string& end) {
+        if (!unattended) return ENDZSET(end) ? Closed::Done : Closed::Failed;
+        if (!REC_LOCK(5)) return Closed::Locked;
         const int64_t rec = dbe::RECNO();
         const bool ok = ZE_WRREC(true, {.end = Value(end)});
         dbe::DBCOMMIT();
         dbe::workspace().area().unlock(rec);
-        return ok;
+        return ok ? Closed::Done : Closed::Failed;
     }
     bool stepOn(InArb* arb, int row, int total) {
         std::function<bool(int, int)> hook;
@@ -171,107 +177,6 @@ void lookingUp(const std::string& id) {
     if (hook) hook(id);
 }
 
-
-// ---- Backups whose run has not ended ---------------------------------------------------------
-
-// Beside a backup while its lines are being booked; gone once every line is
-// booked or counted.
-std::string runMarker(const std::string& backup) { return backup + ".RUN"; }
-
-void syncDirectoryOf(const std::string& file) {
-    const std::string dir = std::filesystem::path(file).parent_path().string();
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The markers this run holds, each locked while the run goes on: another
-// run leaves a backup alone that is being taken up, and the lock goes with
-// the process however it ends.
-struct HeldMarkers {
-    std::vector<int> fds;
-    HeldMarkers() = default;
-    HeldMarkers(const HeldMarkers&) = delete;
-    HeldMarkers& operator=(const HeldMarkers&) = delete;
-    ~HeldMarkers() {
-        for (int fd : fds) ::close(fd);
-    }
-};
-
-// The marker on disk before the file is moved: a run that ends between the
-// two leaves a marker without a backup, which the next run drops.
-bool makeRunMarker(const std::string& backup, HeldMarkers& held) {
-    const std::string m = runMarker(backup);
-    const int fd = ::open(m.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fsync(fd) != 0) {
-        ::close(fd);
-        ::unlink(m.c_str());
-        return false;
-    }
-    held.fds.push_back(fd);
-    syncDirectoryOf(m);
-    return true;
-}
-
-// Locks the marker at path for this run; false when another run holds it or
-// it went away meanwhile (that run has ended it).
-bool holdMarker(const std::string& path, HeldMarkers& held) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat a {}, b {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0 ||
-        a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
-        ::close(fd);
-        return false;
-    }
-    held.fds.push_back(fd);
-    return true;
-}
-
-// "IZ" + six digits + "." + three digits, as importBackupName makes them.
-bool isBackupName(const std::string& name) {
-    if (name.size() != 12 || std::toupper((unsigned char)name[0]) != 'I' ||
-        std::toupper((unsigned char)name[1]) != 'Z' || name[8] != '.')
-        return false;
-    for (size_t i : {2, 3, 4, 5, 6, 7, 9, 10, 11})
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
-
-// The backups beside the input file whose run did not end, oldest first,
-// each held for this run.
-std::vector<std::string> unfinishedBackups(const std::string& input, HeldMarkers& held) {
-    std::vector<std::string> out;
-    std::string dir = PFAD(input);
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() != 16 || xb::upper(name.substr(12)) != ".RUN" || !isBackupName(name.substr(0, 12))) continue;
-        const std::string backup = dir + name.substr(0, 12);
-        if (!holdMarker(dir + name, held)) continue;
-        if (::access(backup.c_str(), F_OK) == 0)
-            out.push_back(backup);
-        else
-            ::unlink((dir + name).c_str());
-    }
-    // By day and number; a day of 2099 never comes before one of 2000 here,
-    // as the two-digit years of one data directory stay in one century.
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// A file with an end that the run may read: neither a FIFO, whose open
-// would wait for a writer, nor a device. Opened without waiting to find out.
-bool regularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;  // the open of the read says why
-    struct stat st {};
-    const bool reg = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return reg;
-}
 
 // ---- Lines booked before ------------------------------------------------------------------------
 
@@ -327,6 +232,23 @@ void logOrSay(const std::string& text) {
     std::fflush(stderr);
 }
 
+// The cause of an engine error with the file it names.
+std::string causeOf(const xb::XbError& e) {
+    std::string text = e.description;
+    if (!e.operation.empty() && text.find(e.operation) == std::string::npos) text = e.operation + ": " + text;
+    if (!e.filename.empty() && text.find(e.filename) == std::string::npos) text += ": " + e.filename;
+    return text;
+}
+
+// What an engine error that ended the run asks of the operator: room on a
+// full disk, a repair of a damaged file, or only a later run.
+int statusOf(const xb::XbError& e) {
+    if (e.osCode == ENOSPC || e.osCode == EFBIG || e.osCode == EDQUOT || e.genCode == xb::EG_WRITE)
+        return records::kExitNoRoom;
+    if (e.genCode == xb::EG_LOCK || e.genCode == xb::EG_SHARED) return records::kExitKept;
+    return records::kExitError;
+}
+
 }  // namespace
 
 void setTerminalImportStepHook(std::function<bool(int, int)> hook) {
@@ -351,16 +273,20 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         dbe::DBSELECTAREA(previous);
         return result;
     };
-    auto fail = [&](const std::string& why) {
-        // A file or table that is there but cannot be used is a fault, said
-        // where somebody sees it.
-        c.fileOpenFailed = true;
-        c.writeFaults = std::max(c.writeFaults, 1);
+    auto say = [&](const std::string& why) {
         c.report = why;
         if (run.unattended)
             logOrSay(title + " : " + why);
         else
             Fehler(oParent, title, why);
+    };
+    auto fail = [&](const std::string& why, int status = records::kExitFailed) {
+        // A file or table that is there but cannot be used is a fault, said
+        // where somebody sees it.
+        c.fileOpenFailed = true;
+        c.writeFaults = std::max(c.writeFaults, 1);
+        c.status = status;
+        say(why);
         return finish(c.writeFaults);
     };
     if (run.udArea == 0 || zeArea == 0) return fail(llr("IC_USEERROR") + (run.udArea == 0 ? "UD" : "ZE"));
@@ -396,7 +322,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     app::IN_READ(cDefFile, definition);
     FieldExpr eDatum, eStart, eKind, eEnd, eUser, eSubject;
     xb::ExprPtr condition;
-    std::string problem;
+    std::string problem, setting;
+    bool skipAll = false;
     const bool prepared = xb::guarded(
         [&] {
             if (!xb::alltrim(definition).empty()) {
@@ -409,16 +336,45 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             eEnd.prepare(vEndZ, kEmpty);
             eUser.prepare(vUserID, kDefUserID);
             eSubject.prepare(vBetreffID, kEmpty);
-            const std::string cond = ixBedingung.isText() ? xb::alltrim(ixBedingung.str()) : ".t.";
-            if (xb::upper(cond) != ".T.") condition = xb::compile(cond, sections::definitionSandbox());
-            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, "ix_Dateiname", "ZBuImport");
+            setting = "ix_Bedingung";
+            if (ixBedingung.isText()) {
+                const std::string cond = xb::alltrim(ixBedingung.str());
+                if (xb::upper(cond) != ".T.") condition = xb::compile(cond, sections::definitionSandbox());
+            } else if (ixBedingung.isLogical()) {
+                skipAll = !ixBedingung.logical();
+            } else {
+                throw xb::XbError(xb::EG_ARG, xb::T("kein Ausdruck"), "ix_Bedingung");
+            }
+            if (condition) {
+                // Tried on an empty line: a condition that yields no logical
+                // would skip every line and book nothing without a word.
+                Value v;
+                const bool evaluated = xb::guarded(
+                    [&] {
+                        v = xb::eval(condition);
+                        return true;
+                    },
+                    [](const xb::XbError&) { return false; });
+                if (evaluated && !v.isLogical())
+                    throw xb::XbError(xb::EG_ARG, xb::T("ergibt keinen logischen Wert: ") + ixBedingung.str());
+            }
+            setting = "ix_Modus";
+            if (!ixModus.isNum() || ixModus.num() != std::floor(ixModus.num()) || ixModus.num() > 2)
+                throw xb::XbError(xb::EG_ARG, xb::T("ungültig: ") +
+                                                  (ixModus.isNum() ? xb::alltrim(xb::str(ixModus.num(), 12, 2))
+                                                                   : std::string("?")) +
+                                                  xb::T(" (1, 2, 0 oder darunter)"));
+            setting = "ix_Dateiname";
+            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, xb::T("kein Dateiname"), "ix_Dateiname");
             return true;
         },
         [&](const xb::XbError& e) {
             problem = e.description;
             return false;
         });
-    if (!prepared) return fail(cDefFile + ": " + problem);
+    // A definition the run cannot follow books nothing: said, naming the
+    // definition and its setting.
+    if (!prepared) return fail(cDefFile + ": " + (setting.empty() ? problem : setting + ": " + problem));
 
     const std::string fileName = xb::alltrim(ixDateiname.str());
     const long headerLines = ixKennZeilen.isNum() ? long(ixKennZeilen.num()) : 0;
@@ -434,10 +390,28 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
 
     if (!safeFileName(fileName)) return fail(xb::T("Ungültiger Dateiname: ") + fileName);
     const std::string original = dbe::resolveFile(fileName);
-    // Backups whose run did not end (killed, a full disk, a cancel): read
-    // again before the new file, so their lines are not lost.
-    HeldMarkers held;
-    std::vector<std::string> pending = modus > 0 ? unfinishedBackups(original, held) : std::vector<std::string>{};
+    // One import at a time on a data directory: a second one would book a
+    // newer file while the first still books the older one.
+    const iz::ImportLock lock(c_DatP);
+    if (lock.state() == iz::ImportLock::State::Refused)
+        return fail(xb::T("Die Sperrdatei des Imports kann nicht geöffnet werden: ") + lock.file() + " (" +
+                    lock.cause() + ")");
+    auto busy = [&] {
+        c.status = records::kExitBusy;
+        say(xb::T("Ein anderer Import läuft in diesem Datenverzeichnis; nichts gelesen: ") + fileName);
+        return finish(0);
+    };
+    if (lock.state() == iz::ImportLock::State::Busy) return busy();
+    // Backups whose run did not end (killed, a full disk, a cancel, a
+    // locked employee): read again before the new file, so their lines are
+    // not lost and are booked in the order they came.
+    iz::HeldMarkers held;
+    iz::Unfinished unfinished;
+    if (modus > 0) unfinished = iz::unfinishedBackups(original, held);
+    if (unfinished.busy) return busy();
+    if (!unfinished.refused.empty())
+        return fail(xb::T("Eine Sicherung kann nicht gelesen werden, nichts gebucht: ") + unfinished.refused);
+    const std::vector<std::string>& pending = unfinished.backups;
     const bool inputThere = ::access(original.c_str(), F_OK) == 0;
     if (!inputThere && pending.empty()) {
         if (!run.unattended) INFO(oParent, title, llr("IC_FILNFOUND") + ": " + fileName);
@@ -447,7 +421,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     // such as /dev/zero would never end it.
     std::vector<std::string> refused;
     bool readInput = inputThere;
-    if (inputThere && !regularFile(original)) {
+    if (inputThere && !iz::regularFile(original)) {
         refused.push_back(llr("Z3RT14") + ": " + fileName);
         readInput = false;
         if (pending.empty()) return fail(refused.front());
@@ -487,31 +461,16 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     std::string toRead = original;
     bool moved = false;
     if (readInput && modus > 0) {
-        const xb::Date today = xb::clock().today();
-        bool failed = false;
-        for (int n = 1; n <= 999 && !moved && !failed; ++n) {
-            const std::string backup = importBackupName(original, "IZ", today, n);
-            if (::access(backup.c_str(), F_OK) == 0 || ::access(runMarker(backup).c_str(), F_OK) == 0) continue;
-            if (!makeRunMarker(backup, held)) {
-                failed = true;
-                break;
-            }
-            if (moveNoReplace(original, backup)) {
-                moved = true;
-                toRead = backup;
-                syncDirectoryOf(backup);
-            } else {
-                const int err = errno;
-                ::unlink(runMarker(backup).c_str());
-                if (err != EEXIST) failed = true;
-            }
-        }
+        const iz::Moved m = iz::moveToBackup(original, xb::clock().today(), held);
+        moved = !m.backup.empty();
+        if (moved) toRead = m.backup;
         if (!moved) {
+            const std::string why = xb::T("Die Datei kann nicht gesichert werden: ") + m.cause;
             if (pending.empty()) {
                 closeStaging();
-                return fail(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+                return fail(why);
             }
-            refused.push_back(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+            refused.push_back(why);
             readInput = false;
         }
     }
@@ -521,6 +480,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     std::unique_ptr<InArb> arb;
     std::vector<std::string> read;  // the files staged, for the report and the end
     std::string broke;              // an engine error that ended the run
+    int brokeStatus = 0;            // and the status it gives
+    std::vector<std::string> unreadSaid;
     int total = 0, rowCount = 0;
     bool cancelled = false;
 
@@ -544,21 +505,27 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     double userSubject = 0;
 
     // ---- Staging -------------------------------------------------------------------------------
+    // Returns what followed the file's last CR LF: not read, kept.
     auto stage = [&](int h) {
         long lineNo = 0;
         std::string line;
         while (LISATZ(h, line)) {
             ++lineNo;
-            if (lineNo <= headerLines || line.empty()) continue;
+            if (lineNo <= headerLines || line.empty() || skipAll) continue;
             datensatz = Value(line);
             if (condition) {
-                bool ok = false;
-                if (!xb::guarded([&] { return (ok = xb::eval(condition).logical()), true; },
-                                 [](const xb::XbError&) { return false; })) {
+                Value v;
+                if (!xb::guarded(
+                        [&] {
+                            v = xb::eval(condition);
+                            return true;
+                        },
+                        [](const xb::XbError&) { return false; }) ||
+                    !v.isLogical()) {
                     ++c.writeFaults;
                     continue;
                 }
-                if (!ok) continue;
+                if (!v.logical()) continue;
             }
             dbe::DBSELECTAREA(run.udArea);
             Value v;
@@ -642,6 +609,85 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             dbe::fieldPut("Nr", Value(subject));
             dbe::fieldPut("Info", Value(line));
         }
+        return line;
+    };
+
+    // ---- Booking -------------------------------------------------------------------------------
+    // The bookings one staged row makes (area ZE, order 1); false when a
+    // booking it must close is held by another workstation: nothing of the
+    // row is written then.
+    auto bookRow = [&](int b, xb::Date day, const std::string& time, const std::string& rowEnd, double nr,
+                       double rate, const std::string& user, const std::string& date, std::string kind, bool isGo,
+                       const Booked& what) {
+        bool locked = false;
+        auto closeAt = [&](const std::string& end) {
+            const Run::Closed r = run.close(end);
+            if (r == Run::Closed::Locked) locked = true;
+            if (r == Run::Closed::Failed) ++c.writeFaults;
+            return r == Run::Closed::Done;
+        };
+        if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
+            ++c.alreadyBooked;
+        } else if (satzArt == 1) {
+            if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                   .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
+                ++c.writeFaults;
+        } else if (satzArt == 2 || satzArt == 3) {
+            int r = SUOFFZE(user, date, Value(time));
+            if (r == OZE_NIGHT) {
+                const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
+                closeAt("24:00");
+                if (locked) return false;
+                if (run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value("00:00"),
+                                      .subject = Value(subjectCode)})) {
+                    r = OZE_OPEN;
+                } else {
+                    ++c.writeFaults;
+                    if (satzArt == 2) r = OZE_NONE;
+                }
+            }
+            if (satzArt == 2) {
+                if (r == OZE_OPEN) closeAt(time);
+                if (locked) return false;
+                if (isGo) {
+                    if (r == OZE_NONE) {
+                        ZeParts p{.user = Value(double(b)), .date = Value(day), .start = Value("  "),
+                                  .subject = Value(subjCome)};
+                        if (!run.append(rate, p)) ++c.writeFaults;
+                        else closeAt(time);
+                    } else if (r == OZE_CLOSED) {
+                        ++c.goWithoutCome;
+                    }
+                } else if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                              .subject = Value(nr)})) {
+                    ++c.writeFaults;
+                }
+            } else {
+                if (r == OZE_OPEN) {
+                    closeAt(time);
+                    if (locked) return false;
+                    kind.clear();
+                }
+                if ((r <= 0 || kind == kindCome) &&
+                    !run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
+                                       .subject = Value(nr)}))
+                    ++c.writeFaults;
+            }
+        }
+        return !locked;
+    };
+
+    // The files staged, each with the last staging row it gave; rows kept
+    // for the next run keep their file's marker.
+    std::vector<int64_t> lastRowOf;
+    std::vector<bool> keepFile;
+    std::set<int> heldEmployees;
+    auto keepRowOf = [&](int64_t izRec) {
+        for (size_t i = 0; i < lastRowOf.size(); ++i)
+            if (izRec <= lastRowOf[i]) {
+                keepFile[i] = true;
+                return;
+            }
     };
 
     // ---- Processing ----------------------------------------------------------------------------
@@ -660,11 +706,11 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             const double nr = dbe::fieldGet("Nr").num();
             const int64_t izRec = dbe::RECNO();
             if (b != currentUser) {
-                if (currentUser > 0) run.writeLTE(lastDay);
+                if (currentUser > 0 && !lastDay.empty()) run.writeLTE(lastDay);
                 users::USELNR(run.udArea, b);
                 currentUser = b;
+                lastDay = {};
             }
-            lastDay = day;
             const double rate = STDSATZ(Value(run.udArea), day);
             const std::string user = UCod(b), date = DCOD(day);
             dbe::DBSELECTAREA(zeArea);
@@ -687,53 +733,21 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 what.either = true;
             }
             // The employee's other writers (a timesheet, an arrival) wait until
-            // this row is booked; a row whose employee stays locked is not.
-            const ZeEmployeeLock held{Value(run.udArea)};
-            if (!held.held()) {
-                ++c.writeFaults;
-            } else if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
-                ++c.alreadyBooked;
-            } else if (satzArt == 1) {
-                if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                       .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
-                    ++c.writeFaults;
-            } else if (satzArt == 2 || satzArt == 3) {
-                int r = SUOFFZE(user, date, Value(time));
-                if (r == OZE_NIGHT) {
-                    const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
-                    if (!run.close("24:00")) ++c.writeFaults;
-                    if (run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value("00:00"),
-                                          .subject = Value(subjectCode)})) {
-                        r = OZE_OPEN;
-                    } else {
-                        ++c.writeFaults;
-                        if (satzArt == 2) r = OZE_NONE;
-                    }
-                }
-                if (satzArt == 2) {
-                    if (r == OZE_OPEN && !run.close(time)) ++c.writeFaults;
-                    if (isGo) {
-                        if (r == OZE_NONE) {
-                            ZeParts p{.user = Value(double(b)), .date = Value(day), .start = Value("  "),
-                                      .subject = Value(subjCome)};
-                            if (!run.append(rate, p) || !run.close(time)) ++c.writeFaults;
-                        } else if (r == OZE_CLOSED) {
-                            ++c.goWithoutCome;
-                        }
-                    } else if (!run.append(rate, {.user = Value(double(b)), .date = Value(day),
-                                                  .start = Value(time), .subject = Value(nr)})) {
-                        ++c.writeFaults;
-                    }
-                } else {
-                    if (r == OZE_OPEN) {
-                        if (!run.close(time)) ++c.writeFaults;
-                        kind.clear();
-                    }
-                    if ((r <= 0 || kind == kindCome) &&
-                        !run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                           .subject = Value(nr)}))
-                        ++c.writeFaults;
-                }
+            // this row is booked. A row whose employee or booking another
+            // workstation holds is kept for the next run, and so are his
+            // later rows, without waiting for him again: his events stay in
+            // their order.
+            bool kept = heldEmployees.count(b) > 0;
+            if (!kept) {
+                const ZeEmployeeLock held{Value(run.udArea)};
+                kept = !held.held() || !bookRow(b, day, time, rowEnd, nr, rate, user, date, kind, isGo, what);
+            }
+            if (kept) {
+                heldEmployees.insert(b);
+                ++c.kept;
+                keepRowOf(izRec);
+            } else {
+                lastDay = day;
             }
             ++rowCount;
             if (!run.stepOn(arb.get(), rowCount, total)) {
@@ -745,7 +759,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             dbe::DBGOTO(izRec);
             dbe::DBSKIP();
         }
-        if (currentUser > 0) run.writeLTE(lastDay);
+        if (currentUser > 0 && !lastDay.empty()) run.writeLTE(lastDay);
     };
 
     // A write that fails (a full disk, a file-size limit) or a table the
@@ -755,13 +769,13 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         [&] {
             for (const std::string& f : files) {
                 const bool isNew = readInput && &f == &files.back();
-                if (!regularFile(f)) {
+                if (!iz::regularFile(f)) {
                     refused.push_back(llr("Z3RT14") + ": " + f);
                     continue;
                 }
                 const int h = OIDATEI(f, {}, Value(false), aXFileMsg);
                 if (h < 1) {
-                    if (isNew && moved && moveNoReplace(f, original)) ::unlink(runMarker(f).c_str());
+                    if (isNew && moved && moveNoReplace(f, original)) ::unlink(iz::runMarker(f).c_str());
                     refused.push_back(xb::T("Die Datei kann nicht geöffnet werden: ") + f);
                     continue;
                 }
@@ -771,8 +785,20 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                     arb->start(title, llr("Z3RT02") + " " + f + " " + llr("Z3RT03") + "...");
                 }
                 read.push_back(f);
-                stage(h);
+                const std::string unread = stage(h);
                 FCLOSE(h);
+                dbe::DBSELECTAREA(iz);
+                lastRowOf.push_back(dbe::LASTREC());
+                // Text after the last CR LF is no line (yet): a terminal may
+                // still be writing it, or wrote LF alone. Kept and said.
+                keepFile.push_back(!unread.empty());
+                if (!unread.empty()) {
+                    c.unread.push_back(f);
+                    unreadSaid.push_back(
+                        xb::T("Text nach dem letzten Zeilenende (CR LF) nicht gelesen, aufbewahrt für den nächsten Lauf: ") +
+                        f + " (" + std::to_string(unread.size()) + xb::T(" Zeichen") +
+                        (unread.find('\n') != std::string::npos ? xb::T(", Zeilenenden ohne CR") : std::string()) + ")");
+                }
             }
             if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
             if (!pending.empty()) {
@@ -795,10 +821,13 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             return true;
         },
         [&](const xb::XbError& e) {
-            broke = e.description;
+            broke = causeOf(e);
+            brokeStatus = statusOf(e);
             return false;
         });
-    if (!broke.empty()) c.writeFaults += std::max(1, total - rowCount);
+    // The rows the run did not reach are no faults: their backup keeps its
+    // marker and the next run books them.
+    if (!broke.empty()) c.notReached = std::max(0, total - rowCount);
     c.rows = rowCount;
     closeStaging();
     if (arb) {
@@ -810,17 +839,23 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         c.fileOpenFailed = true;
         c.writeFaults = std::max(c.writeFaults, 1);
     }
-    // Every line of these files is booked or counted: their run has ended.
+    // Every line of these files is booked or counted: their run has ended,
+    // unless some of their text waits for the next run.
     const bool ended = broke.empty() && !cancelled;
     const bool faultFree = ended && refused.empty() && c.writeFaults == 0 && c.outsidePeriod == 0 &&
-                           c.userNotFound == 0 && c.goWithoutCome == 0;
+                           c.userNotFound == 0 && c.goWithoutCome == 0 && c.kept == 0 && c.unread.empty();
     if (ended) {
-        for (const std::string& f : read) {
-            if (f == original) continue;  // read in place: nothing to mark
-            if (faultFree && modus == 1) ::unlink(f.c_str());
-            ::unlink(runMarker(f).c_str());
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (read[i] == original || keepFile[i]) continue;  // read in place: nothing to mark
+            iz::endBackup(read[i], faultFree && modus == 1);
         }
     }
+    if (!broke.empty())
+        c.status = brokeStatus;
+    else if (c.writeFaults > 0 || !refused.empty())
+        c.status = records::kExitFailed;
+    else if (c.kept > 0 || !c.unread.empty())
+        c.status = records::kExitKept;
     if (faultFree)
         for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
 
@@ -839,8 +874,17 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (c.userNotFound > 0) report += "\r\n" + llr("Z3RT09") + ": " + num8(c.userNotFound);
     if (c.goWithoutCome > 0) report += "\r\n" + llr("Z3RT10") + ": " + num8(c.goWithoutCome);
     if (c.alreadyBooked > 0) report += "\r\n" + llr("Z3RT12") + ": " + num8(c.alreadyBooked);
+    if (c.kept > 0)
+        report += "\r\n" + xb::T("Mitarbeiter an einem anderen Arbeitsplatz gesperrt, Sätze aufbewahrt für den nächsten Lauf: ") +
+                  num8(c.kept);
+    for (const std::string& u : unreadSaid) report += "\r\n" + u;
     for (const std::string& r : refused) report += "\r\n" + r;
-    if (!broke.empty()) report += "\r\n" + broke + "\r\n" + llr("Z3RT13");
+    if (!broke.empty()) {
+        if (c.notReached > 0)
+            report += "\r\n" + xb::T("Nicht erreicht, aufbewahrt für den nächsten Lauf: ") + num8(c.notReached);
+        report += "\r\n" + broke + "\r\n" + llr("Z3RT13");
+        if (brokeStatus == records::kExitNoRoom) report += "\r\n" + xb::T("Platz schaffen und erneut starten.");
+    }
     c.aborted = !broke.empty();
     c.report = report;
     if (run.unattended)
@@ -867,7 +911,7 @@ void NURZBUIMPORT(const std::string& cParam) {
     const int year = importYear(cParam, xb::dateYear(today), xb::dateYear(xb::Date{today.jd - 1}));
     const Value period = EPERINAM(xb::makeDate(year, 1, 1));
     const std::string name = period.isText() ? period.str() : std::to_string(year);
-    bool failed = true;
+    int status = records::kExitOk;
     int opened = TOR_NOTOPEN;
     std::string broke;
     // A table that cannot be created or read, or a write that fails, ends
@@ -885,23 +929,32 @@ void NURZBUIMPORT(const std::string& cParam) {
                 if (opened > 0) {
                     TerminalImportCounts counts;
                     ZBuImport("ZBU.IDD", nullptr, &counts);
-                    failed = counts.writeFaults > 0 || counts.fileOpenFailed || counts.aborted;
+                    status = counts.status;
+                    if (status == records::kExitOk && (counts.writeFaults > 0 || counts.fileOpenFailed))
+                        status = records::kExitFailed;
                 }
             }
             return true;
         },
         [&](const xb::XbError& e) {
-            broke = e.description;
-            failed = true;
+            broke = causeOf(e);
+            status = statusOf(e);
             return false;
         });
-    if (!broke.empty())
+    if (!broke.empty()) {
         logOrSay(llr("Z3RT01") + " : " + broke + "\r\n" + llr("Z3RT13"));
-    else if (opened < 1)
-        logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + " (" + std::to_string(opened) + ")");
+    } else if (opened < 1) {
+        // The table and why it did not open (a damaged file, a rebuild on a full disk).
+        std::string cause = lastOpenFailure();
+        if (cause.empty()) cause = xb::T("Ergebnis ") + std::to_string(opened);
+        logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
+        status = cause.find("write") != std::string::npos || cause.find("space") != std::string::npos
+                     ? records::kExitNoRoom
+                     : records::kExitError;
+    }
     PeriADat = savedFrom;
     PeriEDat = savedTo;
-    if (failed) records::setExitStatus(records::kExitFailed);
+    if (status != records::kExitOk) records::setExitStatus(status);
     QVEnde(Value(records::kEndCancelled));
 }
 

@@ -25,6 +25,7 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
+#include "records/progend.h"
 #include "records/zebook.h"
 #include "support/startup_env.h"
 #include "tables/access.h"
@@ -273,9 +274,10 @@ TEST_F(ImportStart, FaultsLeaveOneLogEntryThatBeginsWithTheTitle) {
     EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-  :  "}));
 }
 
-// Another workstation holds the booking the import must close: a write
-// fault, logged, a non-zero status, and the program does not hang.
-TEST_F(ImportStart, ABookingLockedElsewhereIsAWriteFaultWithoutAHang) {
+// Another workstation holds the booking the import must close: the row is
+// kept for the next run (status 2, logged), the program does not hang, and
+// the next run, with the lock gone, books it.
+TEST_F(ImportStart, ABookingLockedElsewhereIsKeptForTheNextRunWithoutAHang) {
     int ze = 0;
     OpenArgs z;
     z.cBase = "2025";
@@ -307,11 +309,14 @@ TEST_F(ImportStart, ABookingLockedElsewhereIsAWriteFaultWithoutAHang) {
     (void)!::write(go[1], "g", 1);
     ::waitpid(holder, nullptr, 0);
     for (int fd : {hold[0], hold[1], go[0], go[1]}) ::close(fd);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, records::kExitKept);
     const auto log = errorLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0].rfind(title(), 0), 0u) << log[0];
     EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-  :  ", "102 20250310 09:00-  :  "}));
+
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-16:00", "102 20250310 09:00-  :  "}));
 }
 
 // ---- Runs that end before their time ------------------------------------------------------------
