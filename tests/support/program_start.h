@@ -5,6 +5,7 @@
 // it wrote to standard error.
 #include <poll.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ struct ProgramStart {
     int deadlineSeconds = 90;
     // Asked while the program runs (about every 50 ms): true stops it.
     std::function<bool()> stopWhen;
+    // Another user to run as (needs root): user and group id.
+    std::optional<std::pair<uid_t, gid_t>> runAs;
 };
 
 inline std::string programPath() { return std::string(PYX_BINARY_DIR) + "/src/main/PYX32"; }
@@ -45,6 +48,9 @@ inline ProgramRun startProgram(const std::string& dataDir, const std::vector<std
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("QT_QPA_PLATFORM");
         for (const auto& [k, v] : how.env) ::setenv(k.c_str(), v.c_str(), 1);
+        if (how.runAs &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(how.runAs->second) != 0 || ::setuid(how.runAs->first) != 0))
+            ::_exit(122);
         if (how.fileSizeLimit) {
             const rlimit l{*how.fileSizeLimit, *how.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &l);
