@@ -28,6 +28,7 @@
 #include "records/pack.h"
 #include "records/progend.h"
 #include "records/zebook.h"
+#include "support/damage.h"
 #include "support/program_start.h"
 #include "support/startup_env.h"
 #include "tables/access.h"
@@ -806,6 +807,27 @@ TEST_F(ImportStart, TwoImportsStartedAtOnceBookEveryLineOnceAndNeitherFails) {
     EXPECT_EQ(bookings(), expected);
     EXPECT_EQ(runMarkers(data), 0);
     for (const auto& l : errorLog()) EXPECT_EQ(l.find("gesichert werden"), std::string::npos) << l;
+}
+
+// A booking table whose header is damaged: the run ends 3 (repair it),
+// its log names the table and the cause, and the terminal file stays.
+TEST_F(ImportStart, ADamagedBookingTableEndsTheRunNamingTheTable) {
+    file(rec("100325", "0800", 'B', "CARD0001"));
+    ASSERT_EQ(start("/IZ2025"), records::kExitOk);
+    const std::string ze = dbe::resolveFile(data + "QVA2025.DBF");
+    std::string bytes = test::fileBytes(ze);
+    ASSERT_GT(bytes.size(), 12u);
+    test::damage::wr16(bytes, 10, 0x7FFF);  // a record length beyond the file
+    test::putFileBytes(ze, bytes);
+    const std::string text = rec("100325", "1600", 'A', "CARD0001");
+    file(text);
+    const size_t before = errorLog().size();
+    EXPECT_EQ(start("/IZ2025"), records::kExitError);
+    const auto log = errorLog();
+    const std::string said = logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end()));
+    EXPECT_NE(said.find("QVA2025"), std::string::npos) << said;
+    std::ifstream in(data + "MELDUNG.BDE", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
 }
 
 }  // namespace
