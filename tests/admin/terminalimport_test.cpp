@@ -475,6 +475,7 @@ TEST_F(TerminalImport, ABackupAnotherRunIsTakingUpIsLeftAlone) {
     TerminalImportCounts n;
     EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
     EXPECT_EQ(n.rows, 0);
+    EXPECT_EQ(n.status, records::kExitBusy);
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10 r"}));
     EXPECT_EQ(unfinished(), (std::vector<std::string>{"IZ240315.001"}));
     other.release();
