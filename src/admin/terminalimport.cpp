@@ -391,8 +391,11 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (!safeFileName(fileName)) return fail(xb::T("Ungültiger Dateiname: ") + fileName);
     const std::string original = dbe::resolveFile(fileName);
     // One import at a time on a data directory: a second one would book a
-    // newer file while the first still books the older one.
-    const iz::ImportLock lock(c_DatP);
+    // newer file while the first still books the older one. The lock lies
+    // beside the terminal file and its backups, which is the data directory
+    // on files and a local directory in server mode.
+    const std::string inputDir = std::filesystem::path(original).parent_path().string();
+    const iz::ImportLock lock(inputDir.empty() ? std::string() : inputDir + "/");
     if (lock.state() == iz::ImportLock::State::Refused)
         return fail(xb::T("Die Sperrdatei des Imports kann nicht geöffnet werden: ") + lock.file() + " (" +
                     lock.cause() + ")");
