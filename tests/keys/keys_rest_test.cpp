@@ -175,10 +175,14 @@ TEST_F(KeyTables, DefinitionTextEditorInEnglish) {
 
 // The maintenance run ends the program; once the run is over Esc ends it as
 // the close box does (exit code 98). Esc is pressed until the run is over.
-std::vector<Row> reorganisationRows(const std::string& menu, const std::string& title) {
+std::vector<Row> reorganisationRows(const std::string& menu, const std::string& title, const std::string& help) {
     return {
         {.name = "the reorganisation opens from the data-exchange menu", .open = press({menu, "r"}),
          .then = opens(title), .backToMain = false},
+        {.name = "F1 shows the reorganisation's help page", .window = title, .key = "F1", .then = showsHelp(help),
+         .backToMain = false},
+        {.name = "Esc closes the help, back in the reorganisation", .window = "PYX-Hilfe", .key = "Escape",
+         .then = closes("PYX-Hilfe", title), .backToMain = false},
         {.name = "Esc after the run ends the program with 98", .window = title,
          .then = [title](XSession& s) -> std::string {
              for (int i = 0; i < 40 && !s.ended(std::chrono::milliseconds(500)); ++i) {
@@ -196,13 +200,13 @@ std::vector<Row> reorganisationRows(const std::string& menu, const std::string& 
 
 TEST_F(KeyTables, ReorganisationEnds) {
     loginAs("SUPV", kSupvPassword);
-    run("reorganisation", reorganisationRows("alt+d", "reorganisieren"));
+    run("reorganisation", reorganisationRows("alt+d", "reorganisieren", "Tabellen reorganisieren"));
 }
 
 TEST_F(KeyTables, ReorganisationEndsInEnglish) {
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
-    run("reorganisation EN", reorganisationRows("alt+x", "Reorganise"));
+    run("reorganisation EN", reorganisationRows("alt+x", "Reorganise", "Reorganise tables"));
 }
 
 }  // namespace
