@@ -155,7 +155,24 @@ struct AreaImpl {
     void touchOrders();
     // The record just read is the one the order's entry names: the key
     // evaluated on it is the entry's key, and it meets the order's condition.
-    bool keyHolds(Order& o, const std::string& key);
+    bool keyHolds(Order& o, const std::string& key) {
+        // The common case costs two loads and compares: a field as it stands.
+        if (o.keyOff >= 0 && o.cond.empty() && !eof) {
+            const char* a = rec.data() + o.keyOff;
+            const char* b = key.data();
+            const size_t n = key.size();
+            if (n >= 8 && n <= 16) {
+                uint64_t x, y, u, v;
+                __builtin_memcpy(&x, a, 8);
+                __builtin_memcpy(&y, b, 8);
+                __builtin_memcpy(&u, a + n - 8, 8);
+                __builtin_memcpy(&v, b + n - 8, 8);
+                return x == y && u == v;
+            }
+        }
+        return keyHoldsSlow(o, key);
+    }
+    bool keyHoldsSlow(Order& o, const std::string& key);
     // An entry (the order's cursor) led to a record that does not hold its
     // key. true: it holds on a second look (a writer of another workstation
     // was between the record and its entry); false: the entry is gone and

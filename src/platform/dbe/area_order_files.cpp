@@ -112,7 +112,7 @@ void setKeyLayout(AreaImpl& a, Order& o) {
     if ((f.type == 'C' || f.type == 'D') && f.width == o.idx->keySize()) o.keyOff = f.offset;
 }
 
-bool AreaImpl::keyHolds(Order& o, const std::string& key) {
+bool AreaImpl::keyHoldsSlow(Order& o, const std::string& key) {
     if (eof) return false;
     if (o.keyOff >= 0) {
         if (std::memcmp(rec.data() + o.keyOff, key.data(), key.size()) != 0) return false;
