@@ -46,6 +46,50 @@ inline void pagePointer(std::string& n) {
     wr32(n, root + rd16(n, root + 2), 0x00FFFF00);  // the first item's left page, far beyond the end
 }
 inline void itemOffset(std::string& n) { wr16(n, ntxRoot(n) + 2, 1020); }
+// The entries of an NTX file in key order, read from its bytes: where each
+// one sits (its page and slot), its record and key, and whether its page is
+// a leaf. Stops at a page address outside the file.
+struct NtxEntry {
+    size_t page = 0;
+    int slot = 0;
+    uint32_t recno = 0;
+    std::string key;
+    bool leaf = false;
+};
+inline size_t ntxItem(const std::string& n, size_t page, int slot) { return page + rd16(n, page + 2 + 2 * size_t(slot)); }
+inline std::vector<NtxEntry> ntxEntries(const std::string& n) {
+    std::vector<NtxEntry> out;
+    const size_t keySize = rd16(n, 14);
+    std::function<void(size_t, int)> walk = [&](size_t page, int depth) {
+        if (page < 1024 || page % 1024 || page + 1024 > n.size() || depth > 64) return;
+        const int count = rd16(n, page);
+        const bool leaf = rd32(n, ntxItem(n, page, 0)) == 0;
+        for (int i = 0; i <= count; ++i) {
+            const size_t it = ntxItem(n, page, i);
+            if (!leaf) walk(rd32(n, it), depth + 1);
+            if (i < count) out.push_back(NtxEntry{page, i, rd32(n, it + 4), n.substr(it + 8, keySize), leaf});
+        }
+    };
+    walk(ntxRoot(n), 0);
+    return out;
+}
+inline void ntxSetRecno(std::string& n, const NtxEntry& e, uint32_t recno) {
+    wr32(n, ntxItem(n, e.page, e.slot) + 4, recno);
+}
+// Two entries of one leaf made to point at each other's record, as a torn
+// page write leaves them: keys and tree stay sound.
+inline void ntxSwapRecords(std::string& n, const NtxEntry& a, const NtxEntry& b) {
+    ntxSetRecno(n, a, b.recno);
+    ntxSetRecno(n, b, a.recno);
+}
+// A page's item count set to another value (its items stay where they are).
+inline void ntxSetCount(std::string& n, size_t page, int count) { wr16(n, page, uint16_t(count)); }
+// The header of another xBase program: none of this program's own fields
+// in the header's last bytes.
+inline void ntxForeignHeader(std::string& n) {
+    for (size_t i = 1000; i < 1024; ++i) n[i] = '\0';
+}
+
 // The key expression replaced by another field's name (a key of another type).
 inline std::function<void(std::string&)> keyExpression(const std::string& field) {
     return [field](std::string& n) {
