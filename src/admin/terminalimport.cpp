@@ -914,6 +914,14 @@ void NURZBUIMPORT(const std::string& cParam) {
     const int year = importYear(cParam, xb::dateYear(today), xb::dateYear(xb::Date{today.jd - 1}));
     const Value period = EPERINAM(xb::makeDate(year, 1, 1));
     const std::string name = period.isText() ? period.str() : std::to_string(year);
+    // Options a damaged system-parameter table did not give would book by
+    // the wrong year window or period: nothing is read, the file stays.
+    if (const std::string& fault = sysParamFault(); !fault.empty()) {
+        logOrSay(llr("Z3RT01") + " : " + fault + "\r\n" + llr("Z3RT15"));
+        records::setExitStatus(records::kExitError);
+        QVEnde(Value(records::kEndCancelled));
+        return;
+    }
     int status = records::kExitOk;
     int opened = TOR_NOTOPEN;
     std::string broke;
