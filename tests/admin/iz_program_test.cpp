@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -873,6 +874,44 @@ TEST_F(ImportStart, ADamagedSystemParameterTableIsRefusedNamingItAndTheLinesStay
             if (n.rfind("QVA2025", 0) == 0 || n.rfind("IZ2", 0) == 0) fs::remove(e.path());
         }
     }
+}
+
+// The booking index gone and no room to build it again: the run ends 5
+// (make room), naming the index and why its build failed; the bookings and
+// the terminal's lines stay, and a run with room books them.
+TEST_F(ImportStart, AnIndexRebuildOnAFullDiskEndsNamingTheIndexAndTheCause) {
+    std::vector<std::string> expected;
+    std::string text;
+    xb::Date day = xb::makeDate(2025, 1, 6);
+    for (int k = 0; k < 60; ++k, day = xb::Date{day.jd + 1}) text += workday(day, expected);
+    file(text);
+    ASSERT_EQ(start("/IZ2025"), records::kExitOk);
+    const std::string ntx = dbe::resolveFile(data + "QVA2025.NTX");
+    ASSERT_GT(fs::file_size(ntx), 2048u);
+    fs::remove(ntx);
+    std::vector<std::string> more;
+    const std::string next = workday(day, more);
+    file(next);
+    const size_t before = errorLog().size();
+    // Room for a page of the index, not for the whole of it.
+    const int status = finish(spawn("/IZ2025", {.fileSize = 2048, .keepStderr = true}));
+    EXPECT_EQ(status, records::kExitNoRoom) << stderrText;
+    const auto log = errorLog();
+    const std::string said =
+        logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end())) + stderrText;
+    EXPECT_NE(xb::upper(said).find("QVA2025.NTX"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    const bool inFile = test::fileBytes(data + "MELDUNG.BDE") == next;
+    EXPECT_TRUE(inFile || runMarkers(data) == 1) << "the terminal's lines are gone";
+
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    expected.insert(expected.end(), more.begin(), more.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    const auto [table, index] = bookingRecords();
+    EXPECT_EQ(index, table);
 }
 
 }  // namespace
