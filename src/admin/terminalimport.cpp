@@ -343,7 +343,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             } else if (ixBedingung.isLogical()) {
                 skipAll = !ixBedingung.logical();
             } else {
-                throw xb::XbError(xb::EG_ARG, xb::T("kein Ausdruck"), "ix_Bedingung");
+                throw xb::XbError(xb::EG_ARG, llr("Z3RT16"), "ix_Bedingung");
             }
             if (condition) {
                 // Tried on an empty line: a condition that yields no logical
@@ -356,16 +356,16 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                     },
                     [](const xb::XbError&) { return false; });
                 if (evaluated && !v.isLogical())
-                    throw xb::XbError(xb::EG_ARG, xb::T("ergibt keinen logischen Wert: ") + ixBedingung.str());
+                    throw xb::XbError(xb::EG_ARG, llr("Z3RT17") + ": " + ixBedingung.str());
             }
             setting = "ix_Modus";
             if (!ixModus.isNum() || ixModus.num() != std::floor(ixModus.num()) || ixModus.num() > 2)
-                throw xb::XbError(xb::EG_ARG, xb::T("ungültig: ") +
+                throw xb::XbError(xb::EG_ARG, llr("Z3RT18") + ": " +
                                                   (ixModus.isNum() ? xb::alltrim(xb::str(ixModus.num(), 12, 2))
                                                                    : std::string("?")) +
-                                                  xb::T(" (1, 2, 0 oder darunter)"));
+                                                  " (" + llr("Z3RT19") + ")");
             setting = "ix_Dateiname";
-            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, xb::T("kein Dateiname"), "ix_Dateiname");
+            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, llr("Z3RT20"), "ix_Dateiname");
             return true;
         },
         [&](const xb::XbError& e) {
@@ -388,7 +388,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     const double subjCome = number(ixSAKBetrNr, 10), subjAbsent = number(ixSAFBetrNr, 13),
                  subjDuty = number(ixSADBetrNr, 14);
 
-    if (!safeFileName(fileName)) return fail(xb::T("Ungültiger Dateiname: ") + fileName);
+    if (!safeFileName(fileName)) return fail(llr("Z3RT21") + ": " + fileName);
     const std::string original = dbe::resolveFile(fileName);
     // One import at a time on a data directory: a second one would book a
     // newer file while the first still books the older one. The lock lies
@@ -397,11 +397,11 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     const std::string inputDir = std::filesystem::path(original).parent_path().string();
     const iz::ImportLock lock(inputDir.empty() ? std::string() : inputDir + "/");
     if (lock.state() == iz::ImportLock::State::Refused)
-        return fail(xb::T("Die Sperrdatei des Imports kann nicht geöffnet werden: ") + lock.file() + " (" +
+        return fail(llr("Z3RT22") + ": " + lock.file() + " (" +
                     lock.cause() + ")");
     auto busy = [&] {
         c.status = records::kExitBusy;
-        say(xb::T("Ein anderer Import läuft in diesem Datenverzeichnis; nichts gelesen: ") + fileName);
+        say(llr("Z3RT23") + ": " + fileName);
         return finish(0);
     };
     if (lock.state() == iz::ImportLock::State::Busy) return busy();
@@ -413,7 +413,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (modus > 0) unfinished = iz::unfinishedBackups(original, held);
     if (unfinished.busy) return busy();
     if (!unfinished.refused.empty())
-        return fail(xb::T("Eine Sicherung kann nicht gelesen werden, nichts gebucht: ") + unfinished.refused);
+        return fail(llr("Z3RT24") + ": " + unfinished.refused);
     const std::vector<std::string>& pending = unfinished.backups;
     const bool inputThere = ::access(original.c_str(), F_OK) == 0;
     if (!inputThere && pending.empty()) {
@@ -468,7 +468,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         moved = !m.backup.empty();
         if (moved) toRead = m.backup;
         if (!moved) {
-            const std::string why = xb::T("Die Datei kann nicht gesichert werden: ") + m.cause;
+            const std::string why = llr("Z3RT25") + ": " + m.cause;
             if (pending.empty()) {
                 closeStaging();
                 return fail(why);
@@ -779,7 +779,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 const int h = OIDATEI(f, {}, Value(false), aXFileMsg);
                 if (h < 1) {
                     if (isNew && moved && moveNoReplace(f, original)) ::unlink(iz::runMarker(f).c_str());
-                    refused.push_back(xb::T("Die Datei kann nicht geöffnet werden: ") + f);
+                    refused.push_back(llr("Z3RT26") + ": " + f);
                     continue;
                 }
                 if (!arb && !run.unattended) {
@@ -798,9 +798,9 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 if (!unread.empty()) {
                     c.unread.push_back(f);
                     unreadSaid.push_back(
-                        xb::T("Text nach dem letzten Zeilenende (CR LF) nicht gelesen, aufbewahrt für den nächsten Lauf: ") +
-                        f + " (" + std::to_string(unread.size()) + xb::T(" Zeichen") +
-                        (unread.find('\n') != std::string::npos ? xb::T(", Zeilenenden ohne CR") : std::string()) + ")");
+                        llr("Z3RT27") + ": " +
+                        f + " (" + std::to_string(unread.size()) + " " + llr("Z3RT28") +
+                        (unread.find('\n') != std::string::npos ? ", " + llr("Z3RT29") : std::string()) + ")");
                 }
             }
             if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
@@ -878,15 +878,15 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (c.goWithoutCome > 0) report += "\r\n" + llr("Z3RT10") + ": " + num8(c.goWithoutCome);
     if (c.alreadyBooked > 0) report += "\r\n" + llr("Z3RT12") + ": " + num8(c.alreadyBooked);
     if (c.kept > 0)
-        report += "\r\n" + xb::T("Mitarbeiter an einem anderen Arbeitsplatz gesperrt, Sätze aufbewahrt für den nächsten Lauf: ") +
+        report += "\r\n" + llr("Z3RT30") + ": " +
                   num8(c.kept);
     for (const std::string& u : unreadSaid) report += "\r\n" + u;
     for (const std::string& r : refused) report += "\r\n" + r;
     if (!broke.empty()) {
         if (c.notReached > 0)
-            report += "\r\n" + xb::T("Nicht erreicht, aufbewahrt für den nächsten Lauf: ") + num8(c.notReached);
+            report += "\r\n" + llr("Z3RT31") + ": " + num8(c.notReached);
         report += "\r\n" + broke + "\r\n" + llr("Z3RT13");
-        if (brokeStatus == records::kExitNoRoom) report += "\r\n" + xb::T("Platz schaffen und erneut starten.");
+        if (brokeStatus == records::kExitNoRoom) report += "\r\n" + llr("Z3RT32");
     }
     c.aborted = !broke.empty();
     c.report = report;
@@ -957,7 +957,7 @@ void NURZBUIMPORT(const std::string& cParam) {
     } else if (opened < 1) {
         // The table and why it did not open (a damaged file, a rebuild on a full disk).
         std::string cause = lastOpenFailure();
-        if (cause.empty()) cause = xb::T("Ergebnis ") + std::to_string(opened);
+        if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
         logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
         status = cause.find("write") != std::string::npos || cause.find("space") != std::string::npos
                      ? records::kExitNoRoom
