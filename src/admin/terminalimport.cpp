@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "admin/terminalimport.h"
 #include "admin/izbackups.h"
+#include "admin/izstages.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -53,6 +54,7 @@
 namespace pyx::admin {
 
 using xb::Value;
+using iz::kDefDatum, iz::kDefStartZ, iz::kDefSatzArt, iz::kDefUserID, iz::kEmpty;
 
 namespace {
 
@@ -60,61 +62,13 @@ std::mutex gHookMu;
 std::function<bool(int, int)> gStepHook;
 std::function<void(const std::string&)> gLookupHook;
 
-const char* const kDefDatum = "ctoD(substr(Datensatz,5,2)+\".\"+substr(Datensatz,7,2)+\".\"+substr(Datensatz,9,2))";
-const char* const kDefStartZ = "substr(Datensatz,11,2)+\":\"+substr(Datensatz,13,2)";
-const char* const kDefSatzArt = "substr(Datensatz,15,1)";
-const char* const kDefUserID = "substr(Datensatz,18,8)";
-const char* const kEmpty = "\"\"";
-
 // substr of the xBase kind: 1-based, cut at the end of the text.
 std::string sub(const std::string& s, size_t from1, size_t len) {
     if (from1 == 0 || from1 > s.size()) return {};
     return s.substr(from1 - 1, len);
 }
 
-int digits(const std::string& s, size_t from1, size_t len) {
-    const std::string d = sub(s, from1, len);
-    if (d.size() != len) return -1;
-    int n = 0;
-    for (char c : d) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-// The default date of a record: DDMMYY at positions 5-10, whatever the
-// program's date format, the century from the two-digit year window.
-xb::Date recordDate(const std::string& line) {
-    const int d = digits(line, 5, 2), m = digits(line, 7, 2), y2 = digits(line, 9, 2);
-    if (d < 0 || m < 0 || y2 < 0) return {};
-    int y = 1900 + y2;
-    if (y < xEpoche) y += 100;
-    return xb::makeDate(y, m, d);
-}
-
-// "hh:mm" from 00:00 to 24:00.
-bool validTime(const std::string& t) {
-    if (t.size() != 5 || t[2] != ':') return false;
-    const int h = digits(t, 1, 2), m = digits(t, 4, 2);
-    if (h < 0 || m < 0 || h > 24 || m > 59) return false;
-    return h < 24 || m == 0;
-}
-
 std::string num8(double n) { return xb::alltrim(xb::str(n, 8, 0)); }
-
-// An expression of the definition, or the built-in default done directly.
-struct FieldExpr {
-    std::string text;
-    xb::ExprPtr expr;
-    bool isDefault = false;
-    void prepare(const Value& v, const char* def) {
-        text = v.isText() ? v.str() : std::string(def);
-        isDefault = xb::alltrim(text) == def;
-        if (!isDefault) expr = xb::compile(text, sections::definitionSandbox());
-    }
-    Value eval() const { return xb::eval(expr); }
-};
 
 struct Run {
     bool unattended;
@@ -177,33 +131,6 @@ void lookingUp(const std::string& id) {
     if (hook) hook(id);
 }
 
-
-// ---- Lines booked before ------------------------------------------------------------------------
-
-// The booking a row makes, by the codes it leaves in A and B.
-struct Booked {
-    bool opens = false;   // a booking that starts at the row's time
-    bool closes = false;  // a booking that ends at the row's time
-    bool either = false;  // one that starts or ends there (alternating events)
-    std::string start, end, subject;
-};
-
-// Whether the user's bookings of the day (area ZE, order 1) hold the booking
-// the row makes: a run that read the same line has booked it already.
-bool bookedAlready(const std::string& userDay, const Booked& w) {
-    if (!dbe::DBSEEK(Value(userDay), false)) return false;
-    for (; !dbe::Eof(); dbe::DBSKIP()) {
-        const std::string a = dbe::fieldGet("A").str();
-        if (a.compare(0, userDay.size(), userDay) != 0) break;
-        if (dbe::Deleted()) continue;
-        const std::string b = dbe::fieldGet("B").str();
-        const std::string start = sub(a, 8, 2), end = sub(b, 5, 2), subject = sub(b, 1, 4);
-        if (w.opens && start == w.start && subject == w.subject && (w.end.empty() || end == w.end)) return true;
-        if (w.closes && end == w.start) return true;
-        if (w.either && (start == w.start || end == w.start)) return true;
-    }
-    return false;
-}
 
 // Bookings without a user (an append whose run ended before its fields were
 // written) are no bookings; one still locked is being written elsewhere.
@@ -320,10 +247,12 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
 
     std::string definition;
     app::IN_READ(cDefFile, definition);
-    FieldExpr eDatum, eStart, eKind, eEnd, eUser, eSubject;
-    xb::ExprPtr condition;
+    iz::LineRules rules;
+    iz::FieldExpr &eDatum = rules.date, &eStart = rules.start, &eKind = rules.kind, &eEnd = rules.end,
+                  &eUser = rules.user, &eSubject = rules.subject;
+    xb::ExprPtr& condition = rules.condition;
     std::string problem, setting;
-    bool skipAll = false;
+    bool& skipAll = rules.skipAll;
     const bool prepared = xb::guarded(
         [&] {
             if (!xb::alltrim(definition).empty()) {
@@ -343,7 +272,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             } else if (ixBedingung.isLogical()) {
                 skipAll = !ixBedingung.logical();
             } else {
-                throw xb::XbError(xb::EG_ARG, xb::T("kein Ausdruck"), "ix_Bedingung");
+                throw xb::XbError(xb::EG_ARG, llr("Z3RT16"), "ix_Bedingung");
             }
             if (condition) {
                 // Tried on an empty line: a condition that yields no logical
@@ -356,16 +285,16 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                     },
                     [](const xb::XbError&) { return false; });
                 if (evaluated && !v.isLogical())
-                    throw xb::XbError(xb::EG_ARG, xb::T("ergibt keinen logischen Wert: ") + ixBedingung.str());
+                    throw xb::XbError(xb::EG_ARG, llr("Z3RT17") + ": " + ixBedingung.str());
             }
             setting = "ix_Modus";
             if (!ixModus.isNum() || ixModus.num() != std::floor(ixModus.num()) || ixModus.num() > 2)
-                throw xb::XbError(xb::EG_ARG, xb::T("ungültig: ") +
+                throw xb::XbError(xb::EG_ARG, llr("Z3RT18") + ": " +
                                                   (ixModus.isNum() ? xb::alltrim(xb::str(ixModus.num(), 12, 2))
                                                                    : std::string("?")) +
-                                                  xb::T(" (1, 2, 0 oder darunter)"));
+                                                  " (" + llr("Z3RT19") + ")");
             setting = "ix_Dateiname";
-            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, xb::T("kein Dateiname"), "ix_Dateiname");
+            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, llr("Z3RT20"), "ix_Dateiname");
             return true;
         },
         [&](const xb::XbError& e) {
@@ -388,7 +317,17 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     const double subjCome = number(ixSAKBetrNr, 10), subjAbsent = number(ixSAFBetrNr, 13),
                  subjDuty = number(ixSADBetrNr, 14);
 
-    if (!safeFileName(fileName)) return fail(xb::T("Ungültiger Dateiname: ") + fileName);
+    rules.headerLines = headerLines;
+    rules.satzArt = satzArt;
+    rules.kindCome = kindCome;
+    rules.kindAbsent = kindAbsent;
+    rules.kindDuty = kindDuty;
+    rules.subjCome = subjCome;
+    rules.subjAbsent = subjAbsent;
+    rules.subjDuty = subjDuty;
+    rules.fieldsArea = run.udArea;
+
+    if (!safeFileName(fileName)) return fail(llr("Z3RT21") + ": " + fileName);
     const std::string original = dbe::resolveFile(fileName);
     // One import at a time on a data directory: a second one would book a
     // newer file while the first still books the older one. The lock lies
@@ -397,11 +336,11 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     const std::string inputDir = std::filesystem::path(original).parent_path().string();
     const iz::ImportLock lock(inputDir.empty() ? std::string() : inputDir + "/");
     if (lock.state() == iz::ImportLock::State::Refused)
-        return fail(xb::T("Die Sperrdatei des Imports kann nicht geöffnet werden: ") + lock.file() + " (" +
+        return fail(llr("Z3RT22") + ": " + lock.file() + " (" +
                     lock.cause() + ")");
     auto busy = [&] {
         c.status = records::kExitBusy;
-        say(xb::T("Ein anderer Import läuft in diesem Datenverzeichnis; nichts gelesen: ") + fileName);
+        say(llr("Z3RT23") + ": " + fileName);
         return finish(0);
     };
     if (lock.state() == iz::ImportLock::State::Busy) return busy();
@@ -413,7 +352,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (modus > 0) unfinished = iz::unfinishedBackups(original, held);
     if (unfinished.busy) return busy();
     if (!unfinished.refused.empty())
-        return fail(xb::T("Eine Sicherung kann nicht gelesen werden, nichts gebucht: ") + unfinished.refused);
+        return fail(llr("Z3RT24") + ": " + unfinished.refused);
     const std::vector<std::string>& pending = unfinished.backups;
     const bool inputThere = ::access(original.c_str(), F_OK) == 0;
     if (!inputThere && pending.empty()) {
@@ -468,7 +407,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         moved = !m.backup.empty();
         if (moved) toRead = m.backup;
         if (!moved) {
-            const std::string why = xb::T("Die Datei kann nicht gesichert werden: ") + m.cause;
+            const std::string why = llr("Z3RT25") + ": " + m.cause;
             if (pending.empty()) {
                 closeStaging();
                 return fail(why);
@@ -488,129 +427,46 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     int total = 0, rowCount = 0;
     bool cancelled = false;
 
-    auto evalGuarded = [&](const FieldExpr& e, Value& out) {
-        return xb::guarded(
+    // The id of an empty line stands for no employee: it is never looked up.
+    std::string rememberedId;
+    if (!eUser.isDefault)
+        xb::guarded(
             [&] {
-                out = e.eval();
+                if (const Value v = eUser.eval(); v.isText()) rememberedId = v.str();
                 return true;
             },
             [](const xb::XbError&) { return false; });
+    iz::Employee remembered;
+    // One lookup per run of lines with the same id, found or not.
+    auto employee = [&](const std::string& id) {
+        if (id == rememberedId) return remembered;
+        dbe::DBSELECTAREA(run.udArea);
+        lookingUp(id);
+        const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
+                                       [](const xb::XbError&) { return false; });
+        remembered = found ? iz::Employee{int(dbe::fieldGet("B").num()), dbe::fieldGet("NR").num()} : iz::Employee{};
+        rememberedId = id;
+        return remembered;
     };
-    std::string rememberedId;
-    {
-        Value v;
-        if (eUser.isDefault)
-            rememberedId = std::string();
-        else if (evalGuarded(eUser, v) && v.isText())
-            rememberedId = v.str();
-    }
-    int userNr = 0;
-    double userSubject = 0;
 
     // ---- Staging -------------------------------------------------------------------------------
     // Returns what followed the file's last CR LF: not read, kept.
     auto stage = [&](int h) {
         long lineNo = 0;
         std::string line;
+        std::function<bool()> retried;
+        if (!run.unattended) retried = [] { return LOCKED("A"); };
         while (LISATZ(h, line)) {
-            ++lineNo;
-            if (lineNo <= headerLines || line.empty() || skipAll) continue;
-            datensatz = Value(line);
-            if (condition) {
-                Value v;
-                if (!xb::guarded(
-                        [&] {
-                            v = xb::eval(condition);
-                            return true;
-                        },
-                        [](const xb::XbError&) { return false; }) ||
-                    !v.isLogical()) {
-                    ++c.writeFaults;
-                    continue;
-                }
-                if (!v.logical()) continue;
-            }
-            dbe::DBSELECTAREA(run.udArea);
-            Value v;
-            xb::Date day;
-            if (eDatum.isDefault) {
-                day = recordDate(line);
-            } else if (evalGuarded(eDatum, v) && v.isDate()) {
-                day = v.date();
-            }
-            if (day.empty() || !DATIARZR(day)) {
-                ++c.outsidePeriod;
-                continue;
-            }
-            std::string start, kind, end, id;
-            bool ok = true;
-            if (eStart.isDefault) start = sub(line, 11, 2) + ":" + sub(line, 13, 2);
-            else ok = evalGuarded(eStart, v) && v.isText() && ((start = v.str()), true);
-            if (ok) {
-                if (eKind.isDefault) kind = sub(line, 15, 1);
-                else ok = evalGuarded(eKind, v) && v.isText() && ((kind = v.str()), true);
-            }
-            if (ok) {
-                if (eEnd.isDefault) end.clear();
-                else ok = evalGuarded(eEnd, v) && v.isText() && ((end = v.str()), true);
-            }
-            if (ok) {
-                if (eUser.isDefault) id = sub(line, 18, 8);
-                else ok = evalGuarded(eUser, v) && v.isText() && ((id = v.str()), true);
-            }
-            if (!ok) {
-                ++c.writeFaults;
-                continue;
-            }
-            // One lookup per run of lines with the same id, found or not.
-            if (id != rememberedId) {
-                dbe::DBSELECTAREA(run.udArea);
-                lookingUp(id);
-                const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
-                                               [](const xb::XbError&) { return false; });
-                userNr = found ? int(dbe::fieldGet("B").num()) : 0;
-                userSubject = found ? dbe::fieldGet("NR").num() : 0;
-                rememberedId = id;
-            }
-            double subject = 0;
-            if (eSubject.isDefault) {
-                subject = 0;
-            } else if (evalGuarded(eSubject, v)) {
-                subject = v.isNum() ? v.num() : v.isText() ? xb::val(v.str()) : 0;
-            } else {
-                ++c.writeFaults;
-                continue;
-            }
-            if (subject <= 0) {
-                if (satzArt == 2) {
-                    if (kind == kindCome) subject = userSubject > 0 ? userSubject : subjCome;
-                    else if (kind == kindDuty) subject = subjDuty;
-                    else if (kind == kindAbsent) subject = subjAbsent;
-                    else subject = 0;
-                } else {
-                    subject = userSubject > 0 ? userSubject : subjCome;
-                }
-            }
-            if (userNr <= 0) {
-                ++c.userNotFound;
-                continue;
-            }
-            // A time that cannot be packed never reaches the bookings.
-            if (!validTime(start) || (satzArt == 1 && !validTime(end))) {
-                ++c.writeFaults;
-                continue;
+            iz::StagedLine row;
+            switch (iz::readLine(rules, datensatz, ++lineNo, line, employee, row)) {
+                case iz::LineVerdict::Skipped: continue;
+                case iz::LineVerdict::Fault: ++c.writeFaults; continue;
+                case iz::LineVerdict::OutsidePeriod: ++c.outsidePeriod; continue;
+                case iz::LineVerdict::UserNotFound: ++c.userNotFound; continue;
+                case iz::LineVerdict::Staged: break;
             }
             dbe::DBSELECTAREA(iz);
-            if (!ADD_REC(10) && (run.unattended || !LOCKED("A"))) {
-                ++c.writeFaults;
-                continue;
-            }
-            dbe::fieldPut("B", Value(double(userNr)));
-            dbe::fieldPut("Datum", Value(day));
-            dbe::fieldPut("Start", Value(start));
-            dbe::fieldPut("Ende", Value(satzArt > 1 ? kind : end));
-            dbe::fieldPut("Nr", Value(subject));
-            dbe::fieldPut("Info", Value(line));
+            if (!iz::stageLine(row, line, retried)) ++c.writeFaults;
         }
         return line;
     };
@@ -621,7 +477,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     // row is written then.
     auto bookRow = [&](int b, xb::Date day, const std::string& time, const std::string& rowEnd, double nr,
                        double rate, const std::string& user, const std::string& date, std::string kind, bool isGo,
-                       const Booked& what) {
+                       const iz::Booked& what) {
         bool locked = false;
         auto closeAt = [&](const std::string& end) {
             const Run::Closed r = run.close(end);
@@ -629,7 +485,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             if (r == Run::Closed::Failed) ++c.writeFaults;
             return r == Run::Closed::Done;
         };
-        if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
+        if ((satzArt >= 1 && satzArt <= 3) && iz::bookedAlready(user + date, what)) {
             ++c.alreadyBooked;
         } else if (satzArt == 1) {
             if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
@@ -721,20 +577,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             std::string kind = xb::alltrim(rowEnd);
             const bool isGo = kind == xb::alltrim(kindGo);
             // What the row books, to find it when an earlier run booked it.
-            Booked what;
-            what.start = ZCOD(time).value_or("");
-            if (satzArt == 1) {
-                what.opens = true;
-                what.subject = CODBEZNR(nr);
-                what.end = ZCOD(xb::rtrim(rowEnd)).value_or("");
-            } else if (satzArt == 2) {
-                what.opens = !isGo;
-                what.closes = isGo;
-                what.subject = CODBEZNR(nr);
-            } else if (satzArt == 3) {
-                // Each event closes the open booking or opens one, whatever its kind.
-                what.either = true;
-            }
+            const iz::Booked what = iz::bookedBy(satzArt, time, rowEnd, nr, isGo);
             // The employee's other writers (a timesheet, an arrival) wait until
             // this row is booked. A row whose employee or booking another
             // workstation holds is kept for the next run, and so are his
@@ -779,7 +622,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 const int h = OIDATEI(f, {}, Value(false), aXFileMsg);
                 if (h < 1) {
                     if (isNew && moved && moveNoReplace(f, original)) ::unlink(iz::runMarker(f).c_str());
-                    refused.push_back(xb::T("Die Datei kann nicht geöffnet werden: ") + f);
+                    refused.push_back(llr("Z3RT26") + ": " + f);
                     continue;
                 }
                 if (!arb && !run.unattended) {
@@ -798,9 +641,9 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 if (!unread.empty()) {
                     c.unread.push_back(f);
                     unreadSaid.push_back(
-                        xb::T("Text nach dem letzten Zeilenende (CR LF) nicht gelesen, aufbewahrt für den nächsten Lauf: ") +
-                        f + " (" + std::to_string(unread.size()) + xb::T(" Zeichen") +
-                        (unread.find('\n') != std::string::npos ? xb::T(", Zeilenenden ohne CR") : std::string()) + ")");
+                        llr("Z3RT27") + ": " +
+                        f + " (" + std::to_string(unread.size()) + " " + llr("Z3RT28") +
+                        (unread.find('\n') != std::string::npos ? ", " + llr("Z3RT29") : std::string()) + ")");
                 }
             }
             if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
@@ -878,15 +721,15 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (c.goWithoutCome > 0) report += "\r\n" + llr("Z3RT10") + ": " + num8(c.goWithoutCome);
     if (c.alreadyBooked > 0) report += "\r\n" + llr("Z3RT12") + ": " + num8(c.alreadyBooked);
     if (c.kept > 0)
-        report += "\r\n" + xb::T("Mitarbeiter an einem anderen Arbeitsplatz gesperrt, Sätze aufbewahrt für den nächsten Lauf: ") +
+        report += "\r\n" + llr("Z3RT30") + ": " +
                   num8(c.kept);
     for (const std::string& u : unreadSaid) report += "\r\n" + u;
     for (const std::string& r : refused) report += "\r\n" + r;
     if (!broke.empty()) {
         if (c.notReached > 0)
-            report += "\r\n" + xb::T("Nicht erreicht, aufbewahrt für den nächsten Lauf: ") + num8(c.notReached);
+            report += "\r\n" + llr("Z3RT31") + ": " + num8(c.notReached);
         report += "\r\n" + broke + "\r\n" + llr("Z3RT13");
-        if (brokeStatus == records::kExitNoRoom) report += "\r\n" + xb::T("Platz schaffen und erneut starten.");
+        if (brokeStatus == records::kExitNoRoom) report += "\r\n" + llr("Z3RT32");
     }
     c.aborted = !broke.empty();
     c.report = report;
@@ -914,6 +757,14 @@ void NURZBUIMPORT(const std::string& cParam) {
     const int year = importYear(cParam, xb::dateYear(today), xb::dateYear(xb::Date{today.jd - 1}));
     const Value period = EPERINAM(xb::makeDate(year, 1, 1));
     const std::string name = period.isText() ? period.str() : std::to_string(year);
+    // Options a damaged system-parameter table did not give would book by
+    // the wrong year window or period: nothing is read, the file stays.
+    if (const std::string& fault = sysParamFault(); !fault.empty()) {
+        logOrSay(llr("Z3RT01") + " : " + fault + "\r\n" + llr("Z3RT15"));
+        records::setExitStatus(records::kExitError);
+        QVEnde(Value(records::kEndCancelled));
+        return;
+    }
     int status = records::kExitOk;
     int opened = TOR_NOTOPEN;
     std::string broke;
@@ -949,7 +800,7 @@ void NURZBUIMPORT(const std::string& cParam) {
     } else if (opened < 1) {
         // The table and why it did not open (a damaged file, a rebuild on a full disk).
         std::string cause = lastOpenFailure();
-        if (cause.empty()) cause = xb::T("Ergebnis ") + std::to_string(opened);
+        if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
         logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
         status = cause.find("write") != std::string::npos || cause.find("space") != std::string::npos
                      ? records::kExitNoRoom

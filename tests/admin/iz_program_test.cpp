@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -828,6 +829,89 @@ TEST_F(ImportStart, ADamagedBookingTableEndsTheRunNamingTheTable) {
     EXPECT_NE(said.find("QVA2025"), std::string::npos) << said;
     std::ifstream in(data + "MELDUNG.BDE", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+}
+
+// The system-parameter table damaged as a torn write or a bad disk leaves
+// it: the run refuses at once with status 3 (repair it), naming the table
+// and the cause, books nothing and keeps the terminal's lines, which a run
+// after the repair books.
+TEST_F(ImportStart, ADamagedSystemParameterTableIsRefusedNamingItAndTheLinesStay) {
+    const std::string qvx = dbe::resolveFile(data + "QVX.DBF");
+    const std::string sound = test::fileBytes(qvx);
+    ASSERT_GT(sound.size(), 64u);
+    const test::FileDamage damages[] = {
+        {"zeroed record", "QVX.DBF", test::damage::recordZeroed(1)},
+        {"garbage in the record", "QVX.DBF", test::damage::recordGarbage(1)},
+        {"cut inside the record", "QVX.DBF", test::damage::cutInsideRecord(1)},
+        {"zeroed header", "QVX.DBF", test::damage::headerZeroed(32)},
+    };
+    for (const test::FileDamage& d : damages) {
+        SCOPED_TRACE(d.name);
+        test::putFileBytes(qvx, sound);
+        const std::string text = rec("100325", "0800", 'B', "CARD0001") + rec("100325", "1600", 'A', "CARD0001");
+        file(text);
+        ASSERT_TRUE(test::damageFile(data, {d.name, fs::path(qvx).filename().c_str(), d.apply}));
+        const size_t before = errorLog().size();
+        const int status = finish(spawn("/IZ2025", {.keepStderr = true}));
+        EXPECT_EQ(status, records::kExitError) << stderrText;
+        const auto log = errorLog();
+        const std::string said =
+            logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end())) +
+            stderrText;
+        EXPECT_NE(xb::upper(said).find("QVX.DBF"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Abrechnungsperiode"), std::string::npos) << said;
+        EXPECT_TRUE(bookings().empty());
+        // The lines wait: in the terminal file, or in a backup its marker keeps.
+        const bool inFile = test::fileBytes(data + "MELDUNG.BDE") == text;
+        EXPECT_TRUE(inFile || runMarkers(data) == 1) << "the terminal's lines are gone";
+
+        test::putFileBytes(qvx, sound);
+        EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+        EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-16:00"});
+        EXPECT_EQ(runMarkers(data), 0);
+        for (auto& e : fs::directory_iterator(data)) {
+            const std::string n = xb::upper(e.path().filename().string());
+            if (n.rfind("QVA2025", 0) == 0 || n.rfind("IZ2", 0) == 0) fs::remove(e.path());
+        }
+    }
+}
+
+// The booking index gone and no room to build it again: the run ends 5
+// (make room), naming the index and why its build failed; the bookings and
+// the terminal's lines stay, and a run with room books them.
+TEST_F(ImportStart, AnIndexRebuildOnAFullDiskEndsNamingTheIndexAndTheCause) {
+    std::vector<std::string> expected;
+    std::string text;
+    xb::Date day = xb::makeDate(2025, 1, 6);
+    for (int k = 0; k < 60; ++k, day = xb::Date{day.jd + 1}) text += workday(day, expected);
+    file(text);
+    ASSERT_EQ(start("/IZ2025"), records::kExitOk);
+    const std::string ntx = dbe::resolveFile(data + "QVA2025.NTX");
+    ASSERT_GT(fs::file_size(ntx), 2048u);
+    fs::remove(ntx);
+    std::vector<std::string> more;
+    const std::string next = workday(day, more);
+    file(next);
+    const size_t before = errorLog().size();
+    // Room for a page of the index, not for the whole of it.
+    const int status = finish(spawn("/IZ2025", {.fileSize = 2048, .keepStderr = true}));
+    EXPECT_EQ(status, records::kExitNoRoom) << stderrText;
+    const auto log = errorLog();
+    const std::string said =
+        logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end())) + stderrText;
+    EXPECT_NE(xb::upper(said).find("QVA2025.NTX"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    const bool inFile = test::fileBytes(data + "MELDUNG.BDE") == next;
+    EXPECT_TRUE(inFile || runMarkers(data) == 1) << "the terminal's lines are gone";
+
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    expected.insert(expected.end(), more.begin(), more.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    const auto [table, index] = bookingRecords();
+    EXPECT_EQ(index, table);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Damage done to copies of real table files, the way a failing disk, a cut
 // copy or another program leaves them: index pages, table headers, records
 // cut short, memo files. Each damage works on the file's bytes.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -104,6 +105,39 @@ inline std::function<void(std::string&)> cutShort(size_t bytes) {
 // The name of field `field` (1-based) overwritten with bytes no dBase program writes.
 inline std::function<void(std::string&)> fieldName(int field) {
     return [field](std::string& d) { d.replace(size_t(32 * field), 4, "\x01\xFF\x1B["); };
+}
+
+// DBF: where record n (1-based) begins, by the header's length and record size.
+inline size_t dbfRecordAt(const std::string& d, int n) {
+    return rd16(d, 8) + size_t(n - 1) * rd16(d, 10);
+}
+// DBF: record n overwritten with zero bytes, as a torn write leaves it.
+inline std::function<void(std::string&)> recordZeroed(int n) {
+    return [n](std::string& d) {
+        const size_t at = dbfRecordAt(d, n);
+        for (size_t i = at; i < at + rd16(d, 10) && i < d.size(); ++i) d[i] = '\0';
+    };
+}
+// DBF: record n overwritten with bytes no writer puts there (a bad sector).
+inline std::function<void(std::string&)> recordGarbage(int n) {
+    return [n](std::string& d) {
+        const size_t at = dbfRecordAt(d, n);
+        uint32_t x = 0x9E3779B9u;
+        for (size_t i = at; i < at + rd16(d, 10) && i < d.size(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            d[i] = char(0x80 | (x >> 24));
+        }
+    };
+}
+// DBF: the file cut inside record n.
+inline std::function<void(std::string&)> cutInsideRecord(int n) {
+    return [n](std::string& d) { d.resize(std::min(d.size(), dbfRecordAt(d, n) + rd16(d, 10) / 2)); };
+}
+// The first bytes of a file zeroed (a table's header block).
+inline std::function<void(std::string&)> headerZeroed(size_t bytes) {
+    return [bytes](std::string& d) {
+        for (size_t i = 0; i < bytes && i < d.size(); ++i) d[i] = '\0';
+    };
 }
 
 // DBT: cut after its header block, as an interrupted copy leaves it: the
