@@ -62,6 +62,14 @@ const ConfirmTexts kEnglish = {.reports = {"alt+r"},
                                .info = "Booking info:",
                                .ok = "OK"};
 
+// A picture of the screen in keyshots/, to look at what a row shows.
+Check picture(std::string name) {
+    return [name](XSession& s) {
+        s.shot(name);
+        return std::string();
+    };
+}
+
 // The menu walk, then the key that opens the entry.
 Action menu(std::vector<std::string> keys, std::string last) {
     keys.push_back(std::move(last));
@@ -77,7 +85,8 @@ std::vector<Row> journalRows(const ConfirmTexts& t) {
          .then = all({opens(j), focusOn("field", t.period)}), .backToMain = false},
         {.name = "the commercial page's access key turns to it, the focus on its first box", .window = j,
          .kind = "field", .control = t.period, .key = t.commercialKey,
-         .then = all({focusOn("check", t.commercial), stays(j)}), .backToMain = false},
+         .then = all({focusOn("check", t.commercial), stays(j), picture("journal_commercial_" + t.commercialKey)}),
+         .backToMain = false},
         {.name = "the factual page's access key turns back, the focus on its first box", .window = j,
          .kind = "check", .control = t.commercial, .key = t.factualKey,
          .then = all({focusOn("check", t.factual), stays(j)}), .backToMain = false},
@@ -131,8 +140,11 @@ std::vector<Row> transferRows(const ConfirmTexts& t) {
 // The period change has an access key in its menu.
 std::vector<Row> periodRows(const ConfirmTexts& t) {
     return {
-        {.name = "the settings menu's access key opens the period change", .open = press(t.periodMenu),
-         .then = opens(t.periodDialog), .backToMain = false},
+        {.name = "the settings menu shows the period change's access key",
+         .open = press({t.periodMenu.front()}), .then = picture("settings_menu_" + t.periodMenu.back()),
+         .backToMain = false},
+        {.name = "the access key opens the period change", .key = t.periodMenu.back(),
+         .then = all({opens(t.periodDialog), picture("period_change_" + t.periodMenu.back())}), .backToMain = false},
         {.name = "Esc keeps the period", .window = t.periodDialog, .key = "Escape", .then = closes(t.periodDialog)},
     };
 }
@@ -163,6 +175,8 @@ std::vector<Row> infoRows(const ConfirmTexts& t, const Stored& stored) {
     rows.push_back({.name = "the info is typed, then Tab goes straight to OK",
                     .open = [reports](XSession& s) {
                         s.type("Abnahme");
+                        XSession::pause(300);
+                        s.shot("booking_info_typed_" + s.mainTitle.substr(0, 4));
                         *reports = s.focusReports();
                     },
                     .window = t.dialog, .kind = "text", .control = t.info, .key = "Tab",
