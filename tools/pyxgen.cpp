@@ -303,7 +303,11 @@ private:
         }
         for (size_t k = 0; k < years_.size(); ++k) {
             int area = 0;
-            if (k > 0 && BZ_USE(true, yearArgs(years_[k], true, &area)) < TOR_OPENED)
+            // The first year's subjects hold the alias BZ; a later year's
+            // open under an alias of their own.
+            OpenArgs later = yearArgs(years_[k], true, &area);
+            later.cAlias = Ref<std::string>("BZ" + year4(years_[k]));
+            if (k > 0 && BZ_USE(true, later) < TOR_OPENED)
                 fail("the subjects of " + year4(years_[k]) + " do not open");
             if (k == 0) dbe::DBSELECTAREA("BZ");
             for (size_t i = 0; i < std::size(kSubjects); ++i) writeSubject(i, xb::makeDate(years_[k], 1, 1));

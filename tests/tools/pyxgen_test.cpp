@@ -233,6 +233,25 @@ TEST_F(PyxGen, TheDemoOrganisationReadsBackWithItsPasswordsAndTheBookingsOfTheLa
     EXPECT_EQ(staff.size(), 12u);
 }
 
+// Weeks that reach back over a new year, as in the first days of January:
+// every year's files get the same subjects and that year's bookings.
+TEST_F(PyxGen, WeeksOverANewYearFillTheFilesOfBothYears) {
+    const Outcome r = runTool(PYXGEN_PATH, {"--employees", "3", "--weeks", "60", data});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const xb::Date to = xb::addDays(xb::today(), -1), from = xb::addDays(xb::today(), -7 * 60);
+    readBack(from, to);
+    ASSERT_EQ(staff.size(), 3u);
+    ASSERT_LT(xb::dateYear(from), xb::dateYear(to));
+    std::set<int> booked;
+    for (const Booking& b : bookings) booked.insert(xb::dateYear(b.date));
+    for (int y = xb::dateYear(from); y <= xb::dateYear(to); ++y) {
+        EXPECT_EQ(subjects[y], subjects[xb::dateYear(to)]) << y;
+        // A year's part of at least a week holds working days.
+        if (xb::makeDate(y, 12, 31).jd - from.jd >= 7 && to.jd - xb::makeDate(y, 1, 1).jd >= 7)
+            EXPECT_TRUE(booked.count(y)) << "no bookings in " << y;
+    }
+}
+
 TEST_F(PyxGen, AYearHasHolidaysAndNightShiftsThatCrossMidnight) {
     const int year = xb::dateYear(xb::today()) - 1;
     const Outcome r = runTool(PYXGEN_PATH, {"--employees", "8", "--year", std::to_string(year), data});
