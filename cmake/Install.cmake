@@ -23,19 +23,54 @@ install(PROGRAMS packaging/pyx32 DESTINATION bin)
 install(FILES packaging/pyx32.desktop DESTINATION share/applications)
 install(FILES resources/bitmaps/1.png DESTINATION share/icons/hicolor/32x32/apps RENAME pyx32.png)
 
+# Manual pages, the copyright and the changelog, gzipped as Debian wants them
+# (-n: no name or time stamp in the header, so the same page gives the same
+# bytes). Made at configure time; an edit of a source file configures again.
+set(PYX_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(PYX_DOC_OUT ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${PYX_DOC_OUT}/man)
+function(pyx_gzip source target)
+  execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${target} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip ${source}: ${rc}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+set(VERSION ${PROJECT_VERSION})
+foreach(page IN ITEMS ${PYX_PROGRAMS} pyx32)
+  configure_file(${PYX_PACKAGING_DIR}/man/${page}.1 ${PYX_DOC_OUT}/man/${page}.1 @ONLY)
+  pyx_gzip(${PYX_DOC_OUT}/man/${page}.1 ${PYX_DOC_OUT}/man/${page}.1.gz)
+  install(FILES ${PYX_DOC_OUT}/man/${page}.1.gz DESTINATION share/man/man1)
+endforeach()
+# The package is native (no Debian revision): its changelog is changelog.gz.
+# A new version needs its entry first.
+file(STRINGS ${PYX_PACKAGING_DIR}/changelog top LIMIT_COUNT 1)
+if(NOT top MATCHES "^pyx32 \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with '${top}': it needs an entry for ${PROJECT_VERSION}")
+endif()
+pyx_gzip(${PYX_PACKAGING_DIR}/changelog ${PYX_DOC_OUT}/changelog.gz)
+install(FILES ${PYX_PACKAGING_DIR}/copyright ${PYX_DOC_OUT}/changelog.gz DESTINATION share/doc/pyx32)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pyx32)
 set(CPACK_PACKAGE_VENDOR "PYX32")
-set(CPACK_PACKAGE_CONTACT "PYX32 <pyx32@localhost>")
+# The address the package names as its maintainer; an installation that
+# builds its own package puts its own here.
+set(PYX_PACKAGE_CONTACT "PYX32 maintainers <maintainers@pyx32.invalid>" CACHE STRING
+  "Maintainer of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${PYX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Attendance and project time recording")
 set(CPACK_PACKAGE_DESCRIPTION "Clocking in and out on a subject, booking correction and splitting,\n timesheets, appointments, working-time models, reports, attendance lists\n and requests with approval, over a shared directory of DBF tables.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Shared libraries by dpkg-shlibdeps; Qt's platform plugins and the fonts the
-# reports are measured in are loaded at run time, so they are named here.
+# reports are measured in are loaded at run time, so they are named here; the
+# launcher shows its message with xmessage where no other dialog program is.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, x11-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, postgresql-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Debian ships programs stripped (the build type may keep debug information).
+set(CPACK_STRIP_FILES ON)
 include(CPack)
