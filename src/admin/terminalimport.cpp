@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "admin/terminalimport.h"
 #include "admin/izbackups.h"
+#include "admin/izbook.h"
 #include "admin/izstages.h"
 
 #include <fcntl.h>
@@ -62,12 +63,6 @@ std::mutex gHookMu;
 std::function<bool(int, int)> gStepHook;
 std::function<void(const std::string&)> gLookupHook;
 
-// substr of the xBase kind: 1-based, cut at the end of the text.
-std::string sub(const std::string& s, size_t from1, size_t len) {
-    if (from1 == 0 || from1 > s.size()) return {};
-    return s.substr(from1 - 1, len);
-}
-
 std::string num8(double n) { return xb::alltrim(xb::str(n, 8, 0)); }
 
 struct Run {
@@ -76,34 +71,6 @@ struct Run {
     int udArea = 0;
     TerminalImportCounts c;
 
-    // A new booking in the current area (ZE), written and committed.
-    bool append(double rate, const ZeParts& parts) {
-        if (unattended) {
-            if (!ADD_REC(10)) return false;
-            if (rate > 0) dbe::fieldPut("D", Value(CODSSATZ(rate)));
-        } else if (!ERZEUGZE(rate)) {
-            return false;
-        }
-        if (!ZE_WRREC(true, parts)) {
-            dbe::DBDELETE();
-            DBCU();
-            return false;
-        }
-        DBCU();
-        return true;
-    }
-    // Closes the current booking at end; an unattended run waits on no
-    // question. Locked: another workstation holds the booking.
-    enum class Closed { Done, Locked, Failed };
-    Closed close(const std::string& end) {
-        if (!unattended) return ENDZSET(end) ? Closed::Done : Closed::Failed;
-        if (!REC_LOCK(5)) return Closed::Locked;
-        const int64_t rec = dbe::RECNO();
-        const bool ok = ZE_WRREC(true, {.end = Value(end)});
-        dbe::DBCOMMIT();
-        dbe::workspace().area().unlock(rec);
-        return ok ? Closed::Done : Closed::Failed;
-    }
     bool stepOn(InArb* arb, int row, int total) {
         std::function<bool(int, int)> hook;
         {
@@ -472,69 +439,9 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     };
 
     // ---- Booking -------------------------------------------------------------------------------
-    // The bookings one staged row makes (area ZE, order 1); false when a
-    // booking it must close is held by another workstation: nothing of the
-    // row is written then.
-    auto bookRow = [&](int b, xb::Date day, const std::string& time, const std::string& rowEnd, double nr,
-                       double rate, const std::string& user, const std::string& date, std::string kind, bool isGo,
-                       const iz::Booked& what) {
-        bool locked = false;
-        auto closeAt = [&](const std::string& end) {
-            const Run::Closed r = run.close(end);
-            if (r == Run::Closed::Locked) locked = true;
-            if (r == Run::Closed::Failed) ++c.writeFaults;
-            return r == Run::Closed::Done;
-        };
-        if ((satzArt >= 1 && satzArt <= 3) && iz::bookedAlready(user + date, what)) {
-            ++c.alreadyBooked;
-        } else if (satzArt == 1) {
-            if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                   .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
-                ++c.writeFaults;
-        } else if (satzArt == 2 || satzArt == 3) {
-            int r = SUOFFZE(user, date, Value(time));
-            if (r == OZE_NIGHT) {
-                const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
-                closeAt("24:00");
-                if (locked) return false;
-                if (run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value("00:00"),
-                                      .subject = Value(subjectCode)})) {
-                    r = OZE_OPEN;
-                } else {
-                    ++c.writeFaults;
-                    if (satzArt == 2) r = OZE_NONE;
-                }
-            }
-            if (satzArt == 2) {
-                if (r == OZE_OPEN) closeAt(time);
-                if (locked) return false;
-                if (isGo) {
-                    if (r == OZE_NONE) {
-                        ZeParts p{.user = Value(double(b)), .date = Value(day), .start = Value("  "),
-                                  .subject = Value(subjCome)};
-                        if (!run.append(rate, p)) ++c.writeFaults;
-                        else closeAt(time);
-                    } else if (r == OZE_CLOSED) {
-                        ++c.goWithoutCome;
-                    }
-                } else if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                              .subject = Value(nr)})) {
-                    ++c.writeFaults;
-                }
-            } else {
-                if (r == OZE_OPEN) {
-                    closeAt(time);
-                    if (locked) return false;
-                    kind.clear();
-                }
-                if ((r <= 0 || kind == kindCome) &&
-                    !run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                       .subject = Value(nr)}))
-                    ++c.writeFaults;
-            }
-        }
-        return !locked;
-    };
+    const iz::BookRules bookRules{.satzArt = satzArt, .kindCome = kindCome, .kindGo = kindGo,
+                                  .subjCome = subjCome, .unattended = run.unattended};
+    const iz::BookTables bookTables{.users = run.udArea, .bookings = zeArea};
 
     // The files staged, each with the last staging row it gave; rows kept
     // for the next run keep their file's marker.
@@ -570,27 +477,9 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 currentUser = b;
                 lastDay = {};
             }
-            const double rate = STDSATZ(Value(run.udArea), day);
-            const std::string user = UCod(b), date = DCOD(day);
-            dbe::DBSELECTAREA(zeArea);
-            dbe::ordSetFocus(1);
-            std::string kind = xb::alltrim(rowEnd);
-            const bool isGo = kind == xb::alltrim(kindGo);
-            // What the row books, to find it when an earlier run booked it.
-            const iz::Booked what = iz::bookedBy(satzArt, time, rowEnd, nr, isGo);
-            // The employee's other writers (a timesheet, an arrival) wait until
-            // this row is booked. A row whose employee or booking another
-            // workstation holds is kept for the next run, and so are his
-            // later rows, without waiting for him again: his events stay in
-            // their order.
-            bool kept = heldEmployees.count(b) > 0;
-            if (!kept) {
-                const ZeEmployeeLock held{Value(run.udArea)};
-                kept = !held.held() || !bookRow(b, day, time, rowEnd, nr, rate, user, date, kind, isGo, what);
-            }
-            if (kept) {
-                heldEmployees.insert(b);
-                ++c.kept;
+            // Another workstation holding the employee keeps the row, and his later rows.
+            const iz::StagedLine row{b, day, time, rowEnd, nr};
+            if (iz::bookRow(bookRules, row, bookTables, heldEmployees, c) == iz::RowResult::Kept) {
                 keepRowOf(izRec);
             } else {
                 lastDay = day;
