@@ -57,7 +57,7 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                     missing = code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
                 }
                 if (!missing || builds >= kMaxBuilds) {
-                    noteOpenFailure(e.description);
+                    noteOpenFailure(e);
                     result = false;
                     return true;
                 }
@@ -80,7 +80,7 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                     pos = 0;  // the build closed the orders added so far
                     return false;
                 }
-                noteOpenFailure(e.description);
+                noteOpenFailure(e);
                 result = false;
                 return true;
             });
