@@ -1,15 +1,24 @@
 // The program as a terminal or a scheduler starts it (no display, no
 // controlling terminal): its usage, and the exit status of each way a
 // log-off or a start ends, read back with the tables.
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/codepage.h"
+#include "platform/lang/lang.h"
 #include "records/progend.h"
+#include "support/cardlog_dir.h"
+#include "support/damage.h"
 #include "support/program_start.h"
 #include "support/temp_dir.h"
+#include "tables/catalogue.h"
 
 namespace pyx {
 namespace {
@@ -40,6 +49,109 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
     EXPECT_TRUE(made.empty()) << made.front();
     fs::remove_all(dir);
 }
+
+// A text of the program's language files, as a terminal shows it (UTF-8).
+std::string said(const char* key) {
+    lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
+    return xb::cp850ToUtf8(lang::text(key));
+}
+
+// One way a log-off ends: what is done to a copy of the directory before,
+// the parameter, the status, what standard error says and the booking
+// afterwards.
+enum class Booking { Closed, Open, Unreadable };
+struct EndCase {
+    const char* name;
+    std::function<void(const std::string& dir, const std::string& year)> before;
+    std::string param;
+    int status;
+    std::vector<std::string> says;
+    Booking booking;
+    test::ProgramStart how = {};
+};
+
+class LogOffStatuses : public ::testing::TestWithParam<size_t> {
+protected:
+    static void SetUpTestSuite() { base_ = new test::CardLogDir(test::makeCardLogDir("pyx_statuses")); }
+    static void TearDownTestSuite() {
+        if (base_ && !base_->dir.empty()) fs::remove_all(base_->dir);
+        delete base_;
+        base_ = nullptr;
+    }
+    static test::CardLogDir* base_;
+};
+test::CardLogDir* LogOffStatuses::base_ = nullptr;
+
+void zeroBytes(const std::string& file, size_t from, size_t count) {
+    std::string b = test::fileBytes(file);
+    for (size_t i = from; i < std::min(b.size(), from + count); ++i) b[i] = '\0';
+    test::putFileBytes(file, b);
+}
+
+test::ProgramStart noFileGrows() {
+    test::ProgramStart how;
+    how.fileSizeLimit = 0;
+    return how;
+}
+
+const std::vector<EndCase>& endCases() {
+    static const std::vector<EndCase> cases = {
+        {"the booking closed", nullptr, test::kCardLogUser, records::kExitOk, {}, Booking::Closed},
+        {"an id of nobody", nullptr, "ZZZZ", records::kExitFailed, {said("LOGOFFNOUSER_I")}, Booking::Open},
+        {"an empty parameter", nullptr, "", records::kExitFailed, {said("LOGOFFNOUSER_I")}, Booking::Open},
+        {"a parameter of blanks", nullptr, "   ", records::kExitFailed, {said("LOGOFFNOUSER_I")}, Booking::Open},
+        {"the booking table held by another workstation",
+         [](const std::string& dir, const std::string& year) {
+             c_DatP = dir;
+             int area = 0;
+             ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area, .lExclusive = true});
+         },
+         test::kCardLogUser, records::kExitLogoffFailed, {said("LOGOFFNOTAB_I"), ".DBF", "another workstation"}, Booking::Open},
+        {"the system parameters damaged",
+         [](const std::string& dir, const std::string&) { zeroBytes(dir + "QVX.DBF", 0, 32); }, test::kCardLogUser,
+         records::kExitError, {"QVX.DBF", "not a DBF table"}, Booking::Open},
+        {"the bookings damaged",
+         [](const std::string& dir, const std::string& year) {
+             zeroBytes(dir + "QVA" + year + ".DBF", 0, 32);
+         },
+         test::kCardLogUser, records::kExitError, {said("LOGOFFNOTAB_I"), "not a DBF table: QVA"}, Booking::Unreadable},
+        {"the error log damaged",
+         [](const std::string& dir, const std::string&) {
+             // Nothing but zeros where the log should be.
+             test::putFileBytes(dir + "ERLOG.DBF", std::string(400, '\0'));
+         },
+         test::kCardLogUser, records::kExitNotLogged, {said("LOGOFFNOLOG_I"), "ERLOG.DBF"}, Booking::Closed},
+        {"no file may grow", nullptr, test::kCardLogUser, records::kExitNoRoom, {"PYX.DBF", "File too large"}, Booking::Open,
+         noFileGrows()},
+    };
+    return cases;
+}
+
+TEST_P(LogOffStatuses, EachEndHasTheStatusOfTheTable) {
+    const EndCase& c = endCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(base_->dir.empty());
+    const std::string dir = test::copyDataDir(base_->dir, "pyx_status_case");
+    if (c.before) c.before(dir, base_->year);
+    const test::ProgramRun r = test::startProgram(dir, {c.param}, c.how);
+    dbe::DBCLOSEALL();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const std::string& part : c.says) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    const std::string end = test::firstBookingEnd(dir, base_->year);
+    if (c.booking == Booking::Closed)
+        EXPECT_TRUE(end != "  :  " && end != "<none>") << end;
+    else
+        EXPECT_EQ(end, c.booking == Booking::Open ? "  :  " : "<none>");
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LogOffStatuses, ::testing::Range(size_t(0), endCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                             std::string n;
+                             for (char ch : std::string(endCases()[i.param].name))
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace pyx
