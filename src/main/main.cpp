@@ -47,7 +47,7 @@ constexpr const char* kUsage =
     "WAYLAND_DISPLAY set) a run with a parameter shows no window; its messages go\n"
     "to standard error and to the error log ERLOG.DBF.\n"
     "\n"
-    "Exit statuses of the import and the log-off:\n"
+    "Exit statuses:\n"
     "  0  done: every line booked or counted; the booking closed or nothing open\n"
     "  1  the call was refused, nothing read or changed: the parameter named\n"
     "     nobody or was empty, not allowed on this workstation, a definition\n"
@@ -58,7 +58,7 @@ constexpr const char* kUsage =
     "  4  the log-off was done but its error-log entry could not be written\n"
     "  5  the disk is full or a write was refused: make room and run again\n"
     "  6  another import runs on this data directory; its file was left untouched\n"
-    "  98 the reorganisation of the tables ran at the start\n";
+    "  98 the reorganisation of the tables ran and ended the program\n";
 
 // True when the run was only asked for its usage or version (printed).
 bool answeredOption(int argc, char** argv) {
