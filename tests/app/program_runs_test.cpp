@@ -1,7 +1,12 @@
 // The program as a terminal or a scheduler starts it (no display, no
 // controlling terminal): its usage, and the exit status of each way a
 // log-off or a start ends, read back with the tables.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -152,6 +157,26 @@ INSTANTIATE_TEST_SUITE_P(Ends, LogOffStatuses, ::testing::Range(size_t(0), endCa
                                  if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
                              return n;
                          });
+
+// The booking table on a read-only mount: the log-off cannot write the end
+// of the booking and says so with the file, the status a refused write's.
+TEST_F(LogOffStatuses, ABookingTableThatRefusesWritesEndsWithFive) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a bind mount";
+    ASSERT_FALSE(base_->dir.empty());
+    const std::string dir = test::copyDataDir(base_->dir, "pyx_status_readonly");
+    const std::string file = dir + "QVA" + base_->year + ".DBF";
+    ASSERT_EQ(::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    const bool readOnly = ::mount(nullptr, file.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    const int why = errno;
+    const test::ProgramRun r = readOnly ? test::startProgram(dir, {test::kCardLogUser}) : test::ProgramRun{};
+    ::umount2(file.c_str(), MNT_DETACH);
+    ASSERT_TRUE(readOnly) << std::strerror(why);
+    EXPECT_EQ(r.status, records::kExitNoRoom) << r.err;
+    EXPECT_NE(r.err.find(said("LOGOFFNOTAB_I")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("QVA" + base_->year + ".DBF"), std::string::npos) << r.err;
+    EXPECT_EQ(test::firstBookingEnd(dir, base_->year), "  :  ");
+    fs::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace pyx
