@@ -175,10 +175,21 @@ function(pyx_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
 endfunction()
 
-# pyx_folder_library(<name> [DEPS ...]): a library of every .cpp in the folder.
-function(pyx_folder_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+# The .cpp files of the folder in <out>, but those named in the remaining
+# arguments (relative to the folder): these belong to a library of their own.
+function(_pyx_folder_sources out)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(apart IN LISTS ARGN)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${apart})
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# pyx_folder_library(<name> [APART files...] [DEPS ...]): a library of every
+# .cpp in the folder but those APART.
+function(pyx_folder_library name)
+  cmake_parse_arguments(A "" "" "APART;DEPS" ${ARGN})
+  _pyx_folder_sources(srcs ${A_APART})
   if(NOT srcs)
     # Header-only until its first source lands.
     add_library(${name} INTERFACE)
@@ -192,10 +203,11 @@ function(pyx_folder_library name)
   pyx_library(${name} SOURCES ${srcs} DEPS ${A_DEPS})
 endfunction()
 
-# pyx_folder_test(<name> [DEPS ...]): one test executable of every .cpp in the folder.
+# pyx_folder_test(<name> [APART files...] [DEPS ...]): one test executable of
+# every .cpp in the folder but those APART.
 function(pyx_folder_test name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "" "APART;DEPS" ${ARGN})
+  _pyx_folder_sources(srcs ${A_APART})
   if(NOT srcs)
     return()
   endif()

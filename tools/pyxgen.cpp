@@ -42,6 +42,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
+#include "common/holidays.h"
 #include "records/counters.h"
 #include "records/pack.h"
 #include "records/rights.h"
@@ -193,6 +194,10 @@ std::vector<std::string> storedForms(const std::vector<std::string>& plain) {
     return out;
 }
 
+// The organisation's region for its public holidays.
+constexpr const char* kRegionCountry = "de";
+constexpr const char* kRegionState = "BY";
+
 bool isWeekday(xb::Date d) {
     const int dow = xb::dateDow(d);
     return dow >= 2 && dow <= 6;
@@ -224,6 +229,7 @@ public:
         makeLabelTemplate();
         makeAppointments();
         makeWorkflow();
+        makeHolidays();
         makeBookings();
         makeModels();
         dbe::DBCLOSEALL();
@@ -297,7 +303,11 @@ private:
         }
         for (size_t k = 0; k < years_.size(); ++k) {
             int area = 0;
-            if (k > 0 && BZ_USE(true, yearArgs(years_[k], true, &area)) < TOR_OPENED)
+            // The first year's subjects hold the alias BZ; a later year's
+            // open under an alias of their own.
+            OpenArgs later = yearArgs(years_[k], true, &area);
+            later.cAlias = Ref<std::string>("BZ" + year4(years_[k]));
+            if (k > 0 && BZ_USE(true, later) < TOR_OPENED)
                 fail("the subjects of " + year4(years_[k]) + " do not open");
             if (k == 0) dbe::DBSELECTAREA("BZ");
             for (size_t i = 0; i < std::size(kSubjects); ++i) writeSubject(i, xb::makeDate(years_[k], 1, 1));
@@ -542,6 +552,36 @@ private:
         ++appointments_;
     }
 
+    // The public holidays of the organisation's region (Bavaria) for every
+    // year booked, in the holiday table the working-time models, the
+    // timesheets and the attendance list read; nobody books on them.
+    void makeHolidays() {
+        static const std::map<int, const char*> names = {
+            {1, "Neujahr"},           {3, "Heilige Drei Könige"}, {6, "Tag der Arbeit"},
+            {10, "Mariä Himmelfahrt"}, {11, "Tag der Deutschen Einheit"}, {14, "Allerheiligen"},
+            {16, "1. Weihnachtstag"}, {17, "2. Weihnachtstag"},   {18, "Karfreitag"},
+            {20, "Ostermontag"},      {22, "Pfingstmontag"},      {23, "Christi Himmelfahrt"},
+            {24, "Fronleichnam"}};
+        int area = 0;
+        if (FT_USE(true, {.lCreate = true, .nArea = &area}) < TOR_OPENED) fail("the holiday table does not open");
+        for (int year : years_)
+            for (xb::Date d = xb::makeDate(year, 1, 1); d <= xb::makeDate(year, 12, 31); d = xb::addDays(d, 1)) {
+                const int code = ISDTFEIERTAG(d, kRegionCountry, kRegionState);
+                if (code == 0) continue;
+                const auto name = names.find(code);
+                if (!ADD_REC(1)) fail("a public holiday could not be appended");
+                dbe::fieldPut("Datum", xb::Value(d));
+                dbe::fieldPut("Religion", xb::Value("  "));
+                dbe::fieldPut("Feiertag", xb::Value(cp850(name != names.end() ? name->second : "Feiertag")));
+                dbe::fieldPut("FtgTyp", xb::Value(1.0));
+                holidays_.insert(long(d.jd));
+            }
+        DBCU();
+        OpenArgs c;
+        c.nArea = area;
+        FT_USE(false, c);
+    }
+
     void makeBookings() {
         for (size_t k = 0; k < years_.size(); ++k) {
             const int year = years_[k];
@@ -709,6 +749,7 @@ private:
             book(e, d, 0, 6 * 60 + jitter(10), e.subjects.front());
         }
         const int dow = xb::dateDow(d);
+        if (holidays_.count(long(d.jd))) return;
         if (dow == 2 && e.group == kProduction && chance(0.15)) {
             e.nightUntil = xb::addDays(d, 3);
             e.nightWeeks.emplace_back(d, e.nightUntil);
@@ -733,6 +774,7 @@ private:
     std::vector<std::string> subjectCode_;
     std::vector<Employee> staff_;
     long appointments_ = 0, bookings_ = 0;
+    std::set<long> holidays_;  // day numbers of public holidays
 };
 
 bool parse(int argc, char** argv, Options& o) {

@@ -50,12 +50,6 @@ const xb::Value* snapshotValue(const xb::NamedValues& snap, const std::string& n
     return nullptr;
 }
 
-bool followedByOwnLetter(const std::string& f, const char* pair) {
-    const size_t p = f.find(pair);
-    if (p == std::string::npos) return true;
-    return p + 2 < f.size() && f[p + 2] == pair[0];
-}
-
 void closeArea(int (*use)(bool, const OpenArgs&), int& area) {
     if (area <= 0) return;
     OpenArgs c;
@@ -89,6 +83,18 @@ bool putRecordBack(int area, const std::vector<xb::Value>& before) {
     return ok;
 }
 
+// Each refusal in the box it has always had; a wrong night window puts the
+// focus on its start.
+void showRefusal(Optionen* d, const OptionRefusal& r) {
+    switch (r.check) {
+    case OptionCheck::nightWindow:
+        Fehler(d, llr("OPZEITFAL_I"), llr(r.key));
+        gui::SetAppFocus(d->vonZeit);
+        break;
+    case OptionCheck::dateFormat: Fehler(d, d->getTitle(), llr(r.key) + " dd.mm.yy, mm-dd-yy, yy/mm/dd ..."); break;
+    }
+}
+
 int positionIn(const std::vector<std::string>& items, const std::string& text) {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i] == text) return int(i) + 1;
@@ -96,26 +102,6 @@ int positionIn(const std::vector<std::string>& items, const std::string& text) {
 }
 
 }  // namespace
-
-bool dateFormatOk(const std::string& fmt) {
-    if (fmt.size() != 8 && fmt.size() != 10) return false;
-    for (const char* pair : {"dd", "mm", "yy"}) {
-        if (fmt.find(pair) == std::string::npos) return false;
-        if (followedByOwnLetter(fmt, pair)) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> nightWindowValue(bool ticked, const std::string& von, const std::string& bis) {
-    if (!ticked) return std::string();
-    if (!(von > bis)) return std::nullopt;
-    const auto a = ZCOD(von);
-    const auto b = ZCOD(bis);
-    if (!a || !b) return std::nullopt;
-    return *a + *b;
-}
-
-std::string recipientList(const std::string& typed) { return DSFS(typed); }
 
 xb::NamedValues optionSnapshot() {
     xb::NamedValues all = xb::publicsMatching("x*");
@@ -306,16 +292,15 @@ bool DatPruef(Optionen* d) {
     }
     if (d->techShown) {
         for (gui::XbpSLE* f : {d->DauSek, d->Gilt, d->MindLang, d->TimeServer, d->Dtformat}) f->getData();
-        const auto night =
-            nightWindowValue(d->NachtArbChB->isChecked(), d->vonZeit->editBuffer(), d->bisZeit->editBuffer());
-        if (!night) {
-            Fehler(d, llr("OPZEITFAL_I"), llr("OPNACHMI_FT"));
-            gui::SetAppFocus(d->vonZeit);
+        const bool ticked = d->NachtArbChB->isChecked();
+        const std::string von = d->vonZeit->editBuffer(), bis = d->bisZeit->editBuffer();
+        if (const auto r = nightWindowRefusal(ticked, von, bis)) {
+            showRefusal(d, *r);
             return false;
         }
-        xz_BEndZVT = *night;
-        if (!dateFormatOk(xDtFormat)) {
-            Fehler(d, d->getTitle(), llr("DATNOK") + " dd.mm.yy, mm-dd-yy, yy/mm/dd ...");
+        xz_BEndZVT = *nightWindowValue(ticked, von, bis);
+        if (const auto r = dateFormatRefusal(xDtFormat)) {
+            showRefusal(d, *r);
             return false;
         }
     }

@@ -2,13 +2,14 @@
 // The options dialog's OK and Cancel: DatPruef takes the entries over,
 // checks the night-work window and the date format and saves; NachtArbAbfrag
 // switches the two time fields; wiederherst puts the option variables back.
-// What needs no window is here as plain functions, so the rules are tested
-// on real files without a dialog.
+// What needs no window is here as plain functions, so the save is tested
+// on real files without a dialog; the entries' checks are optionrules.h.
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "admin/optionrules.h"
 #include "platform/gui/window.h"
 #include "platform/xbase/memvar.h"
 
@@ -17,17 +18,7 @@ namespace pyx::admin {
 class Optionen;
 
 // ---- Without a window ---------------------------------------------------------------
-// The date format rule: 8 or 10 characters; "dd", "mm" and "yy" each occur
-// and the first of each is not followed by its own letter again.
-bool dateFormatOk(const std::string& fmt);
-
-// The night-work window from the two fields: with the box ticked, the start
-// must be greater than the end (the texts compared as they stand) and the
-// value is both times packed; with the box off it is "". nullopt: refused.
-std::optional<std::string> nightWindowValue(bool ticked, const std::string& von, const std::string& bis);
-
-// A recipient list as stored: every blank removed.
-std::string recipientList(const std::string& typed);
+// The checks of the entries are in optionrules.h.
 
 // The option variables a snapshot holds: every "x*" variable but the mail
 // account's (xEm*), with their values now.

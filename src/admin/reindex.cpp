@@ -7,6 +7,7 @@
 #include "app/appsys.h"
 #include "app/completion.h"
 #include "app/entries.h"
+#include "app/helpcalls.h"
 #include "dialogs/buttonkeys.h"
 #include "dialogs/confirm.h"
 #include "common/texthelp.h"
@@ -296,6 +297,7 @@ int runReindex(const ReindexSink& sink) {
 }
 
 void ZneuNtx() {
+    app::HelpTopicScope help("reorganisation.htm");
     XbpWindow* desktop = AppDesktop();
     XbpWindow* main = SetAppWindow();
     if (auto* st = app::mainWindowState(); st && st->oMsgThread) app::WFlStop(st->oMsgThread);

@@ -1,6 +1,9 @@
 // The terminal clock-record import and the unattended start with "/IZ".
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "admin/terminalimport.h"
+#include "admin/izbackups.h"
+#include "admin/izbook.h"
+#include "admin/izstages.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,9 +12,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 #include <mutex>
 
@@ -49,6 +55,7 @@
 namespace pyx::admin {
 
 using xb::Value;
+using iz::kDefDatum, iz::kDefStartZ, iz::kDefSatzArt, iz::kDefUserID, iz::kEmpty;
 
 namespace {
 
@@ -56,61 +63,7 @@ std::mutex gHookMu;
 std::function<bool(int, int)> gStepHook;
 std::function<void(const std::string&)> gLookupHook;
 
-const char* const kDefDatum = "ctoD(substr(Datensatz,5,2)+\".\"+substr(Datensatz,7,2)+\".\"+substr(Datensatz,9,2))";
-const char* const kDefStartZ = "substr(Datensatz,11,2)+\":\"+substr(Datensatz,13,2)";
-const char* const kDefSatzArt = "substr(Datensatz,15,1)";
-const char* const kDefUserID = "substr(Datensatz,18,8)";
-const char* const kEmpty = "\"\"";
-
-// substr of the xBase kind: 1-based, cut at the end of the text.
-std::string sub(const std::string& s, size_t from1, size_t len) {
-    if (from1 == 0 || from1 > s.size()) return {};
-    return s.substr(from1 - 1, len);
-}
-
-int digits(const std::string& s, size_t from1, size_t len) {
-    const std::string d = sub(s, from1, len);
-    if (d.size() != len) return -1;
-    int n = 0;
-    for (char c : d) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-// The default date of a record: DDMMYY at positions 5-10, whatever the
-// program's date format, the century from the two-digit year window.
-xb::Date recordDate(const std::string& line) {
-    const int d = digits(line, 5, 2), m = digits(line, 7, 2), y2 = digits(line, 9, 2);
-    if (d < 0 || m < 0 || y2 < 0) return {};
-    int y = 1900 + y2;
-    if (y < xEpoche) y += 100;
-    return xb::makeDate(y, m, d);
-}
-
-// "hh:mm" from 00:00 to 24:00.
-bool validTime(const std::string& t) {
-    if (t.size() != 5 || t[2] != ':') return false;
-    const int h = digits(t, 1, 2), m = digits(t, 4, 2);
-    if (h < 0 || m < 0 || h > 24 || m > 59) return false;
-    return h < 24 || m == 0;
-}
-
 std::string num8(double n) { return xb::alltrim(xb::str(n, 8, 0)); }
-
-// An expression of the definition, or the built-in default done directly.
-struct FieldExpr {
-    std::string text;
-    xb::ExprPtr expr;
-    bool isDefault = false;
-    void prepare(const Value& v, const char* def) {
-        text = v.isText() ? v.str() : std::string(def);
-        isDefault = xb::alltrim(text) == def;
-        if (!isDefault) expr = xb::compile(text, sections::definitionSandbox());
-    }
-    Value eval() const { return xb::eval(expr); }
-};
 
 struct Run {
     bool unattended;
@@ -118,32 +71,6 @@ struct Run {
     int udArea = 0;
     TerminalImportCounts c;
 
-    // A new booking in the current area (ZE), written and committed.
-    bool append(double rate, const ZeParts& parts) {
-        if (unattended) {
-            if (!ADD_REC(10)) return false;
-            if (rate > 0) dbe::fieldPut("D", Value(CODSSATZ(rate)));
-        } else if (!ERZEUGZE(rate)) {
-            return false;
-        }
-        if (!ZE_WRREC(true, parts)) {
-            dbe::DBDELETE();
-            DBCU();
-            return false;
-        }
-        DBCU();
-        return true;
-    }
-    // Closes the current booking at end; an unattended run waits on no question.
-    bool close(const std::string& end) {
-        if (!unattended) return ENDZSET(end);
-        if (!REC_LOCK(5)) return false;
-        const int64_t rec = dbe::RECNO();
-        const bool ok = ZE_WRREC(true, {.end = Value(end)});
-        dbe::DBCOMMIT();
-        dbe::workspace().area().unlock(rec);
-        return ok;
-    }
     bool stepOn(InArb* arb, int row, int total) {
         std::function<bool(int, int)> hook;
         {
@@ -172,134 +99,6 @@ void lookingUp(const std::string& id) {
 }
 
 
-// ---- Backups whose run has not ended ---------------------------------------------------------
-
-// Beside a backup while its lines are being booked; gone once every line is
-// booked or counted.
-std::string runMarker(const std::string& backup) { return backup + ".RUN"; }
-
-void syncDirectoryOf(const std::string& file) {
-    const std::string dir = std::filesystem::path(file).parent_path().string();
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The markers this run holds, each locked while the run goes on: another
-// run leaves a backup alone that is being taken up, and the lock goes with
-// the process however it ends.
-struct HeldMarkers {
-    std::vector<int> fds;
-    HeldMarkers() = default;
-    HeldMarkers(const HeldMarkers&) = delete;
-    HeldMarkers& operator=(const HeldMarkers&) = delete;
-    ~HeldMarkers() {
-        for (int fd : fds) ::close(fd);
-    }
-};
-
-// The marker on disk before the file is moved: a run that ends between the
-// two leaves a marker without a backup, which the next run drops.
-bool makeRunMarker(const std::string& backup, HeldMarkers& held) {
-    const std::string m = runMarker(backup);
-    const int fd = ::open(m.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fsync(fd) != 0) {
-        ::close(fd);
-        ::unlink(m.c_str());
-        return false;
-    }
-    held.fds.push_back(fd);
-    syncDirectoryOf(m);
-    return true;
-}
-
-// Locks the marker at path for this run; false when another run holds it or
-// it went away meanwhile (that run has ended it).
-bool holdMarker(const std::string& path, HeldMarkers& held) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat a {}, b {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0 ||
-        a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
-        ::close(fd);
-        return false;
-    }
-    held.fds.push_back(fd);
-    return true;
-}
-
-// "IZ" + six digits + "." + three digits, as importBackupName makes them.
-bool isBackupName(const std::string& name) {
-    if (name.size() != 12 || std::toupper((unsigned char)name[0]) != 'I' ||
-        std::toupper((unsigned char)name[1]) != 'Z' || name[8] != '.')
-        return false;
-    for (size_t i : {2, 3, 4, 5, 6, 7, 9, 10, 11})
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
-
-// The backups beside the input file whose run did not end, oldest first,
-// each held for this run.
-std::vector<std::string> unfinishedBackups(const std::string& input, HeldMarkers& held) {
-    std::vector<std::string> out;
-    std::string dir = PFAD(input);
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() != 16 || xb::upper(name.substr(12)) != ".RUN" || !isBackupName(name.substr(0, 12))) continue;
-        const std::string backup = dir + name.substr(0, 12);
-        if (!holdMarker(dir + name, held)) continue;
-        if (::access(backup.c_str(), F_OK) == 0)
-            out.push_back(backup);
-        else
-            ::unlink((dir + name).c_str());
-    }
-    // By day and number; a day of 2099 never comes before one of 2000 here,
-    // as the two-digit years of one data directory stay in one century.
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// A file with an end that the run may read: neither a FIFO, whose open
-// would wait for a writer, nor a device. Opened without waiting to find out.
-bool regularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;  // the open of the read says why
-    struct stat st {};
-    const bool reg = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return reg;
-}
-
-// ---- Lines booked before ------------------------------------------------------------------------
-
-// The booking a row makes, by the codes it leaves in A and B.
-struct Booked {
-    bool opens = false;   // a booking that starts at the row's time
-    bool closes = false;  // a booking that ends at the row's time
-    bool either = false;  // one that starts or ends there (alternating events)
-    std::string start, end, subject;
-};
-
-// Whether the user's bookings of the day (area ZE, order 1) hold the booking
-// the row makes: a run that read the same line has booked it already.
-bool bookedAlready(const std::string& userDay, const Booked& w) {
-    if (!dbe::DBSEEK(Value(userDay), false)) return false;
-    for (; !dbe::Eof(); dbe::DBSKIP()) {
-        const std::string a = dbe::fieldGet("A").str();
-        if (a.compare(0, userDay.size(), userDay) != 0) break;
-        if (dbe::Deleted()) continue;
-        const std::string b = dbe::fieldGet("B").str();
-        const std::string start = sub(a, 8, 2), end = sub(b, 5, 2), subject = sub(b, 1, 4);
-        if (w.opens && start == w.start && subject == w.subject && (w.end.empty() || end == w.end)) return true;
-        if (w.closes && end == w.start) return true;
-        if (w.either && (start == w.start || end == w.start)) return true;
-    }
-    return false;
-}
-
 // Bookings without a user (an append whose run ended before its fields were
 // written) are no bookings; one still locked is being written elsewhere.
 void removeBlankBookings() {
@@ -327,6 +126,23 @@ void logOrSay(const std::string& text) {
     std::fflush(stderr);
 }
 
+// The cause of an engine error with the file it names.
+std::string causeOf(const xb::XbError& e) {
+    std::string text = e.description;
+    if (!e.operation.empty() && text.find(e.operation) == std::string::npos) text = e.operation + ": " + text;
+    if (!e.filename.empty() && text.find(e.filename) == std::string::npos) text += ": " + e.filename;
+    return text;
+}
+
+// What an engine error that ended the run asks of the operator: room on a
+// full disk, a repair of a damaged file, or only a later run.
+int statusOf(const xb::XbError& e) {
+    if (e.osCode == ENOSPC || e.osCode == EFBIG || e.osCode == EDQUOT || e.genCode == xb::EG_WRITE)
+        return records::kExitNoRoom;
+    if (e.genCode == xb::EG_LOCK || e.genCode == xb::EG_SHARED) return records::kExitKept;
+    return records::kExitError;
+}
+
 }  // namespace
 
 void setTerminalImportStepHook(std::function<bool(int, int)> hook) {
@@ -351,16 +167,20 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         dbe::DBSELECTAREA(previous);
         return result;
     };
-    auto fail = [&](const std::string& why) {
-        // A file or table that is there but cannot be used is a fault, said
-        // where somebody sees it.
-        c.fileOpenFailed = true;
-        c.writeFaults = std::max(c.writeFaults, 1);
+    auto say = [&](const std::string& why) {
         c.report = why;
         if (run.unattended)
             logOrSay(title + " : " + why);
         else
             Fehler(oParent, title, why);
+    };
+    auto fail = [&](const std::string& why, int status = records::kExitFailed) {
+        // A file or table that is there but cannot be used is a fault, said
+        // where somebody sees it.
+        c.fileOpenFailed = true;
+        c.writeFaults = std::max(c.writeFaults, 1);
+        c.status = status;
+        say(why);
         return finish(c.writeFaults);
     };
     if (run.udArea == 0 || zeArea == 0) return fail(llr("IC_USEERROR") + (run.udArea == 0 ? "UD" : "ZE"));
@@ -394,9 +214,12 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
 
     std::string definition;
     app::IN_READ(cDefFile, definition);
-    FieldExpr eDatum, eStart, eKind, eEnd, eUser, eSubject;
-    xb::ExprPtr condition;
-    std::string problem;
+    iz::LineRules rules;
+    iz::FieldExpr &eDatum = rules.date, &eStart = rules.start, &eKind = rules.kind, &eEnd = rules.end,
+                  &eUser = rules.user, &eSubject = rules.subject;
+    xb::ExprPtr& condition = rules.condition;
+    std::string problem, setting;
+    bool& skipAll = rules.skipAll;
     const bool prepared = xb::guarded(
         [&] {
             if (!xb::alltrim(definition).empty()) {
@@ -409,16 +232,45 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             eEnd.prepare(vEndZ, kEmpty);
             eUser.prepare(vUserID, kDefUserID);
             eSubject.prepare(vBetreffID, kEmpty);
-            const std::string cond = ixBedingung.isText() ? xb::alltrim(ixBedingung.str()) : ".t.";
-            if (xb::upper(cond) != ".T.") condition = xb::compile(cond, sections::definitionSandbox());
-            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, "ix_Dateiname", "ZBuImport");
+            setting = "ix_Bedingung";
+            if (ixBedingung.isText()) {
+                const std::string cond = xb::alltrim(ixBedingung.str());
+                if (xb::upper(cond) != ".T.") condition = xb::compile(cond, sections::definitionSandbox());
+            } else if (ixBedingung.isLogical()) {
+                skipAll = !ixBedingung.logical();
+            } else {
+                throw xb::XbError(xb::EG_ARG, llr("Z3RT16"), "ix_Bedingung");
+            }
+            if (condition) {
+                // Tried on an empty line: a condition that yields no logical
+                // would skip every line and book nothing without a word.
+                Value v;
+                const bool evaluated = xb::guarded(
+                    [&] {
+                        v = xb::eval(condition);
+                        return true;
+                    },
+                    [](const xb::XbError&) { return false; });
+                if (evaluated && !v.isLogical())
+                    throw xb::XbError(xb::EG_ARG, llr("Z3RT17") + ": " + ixBedingung.str());
+            }
+            setting = "ix_Modus";
+            if (!ixModus.isNum() || ixModus.num() != std::floor(ixModus.num()) || ixModus.num() > 2)
+                throw xb::XbError(xb::EG_ARG, llr("Z3RT18") + ": " +
+                                                  (ixModus.isNum() ? xb::alltrim(xb::str(ixModus.num(), 12, 2))
+                                                                   : std::string("?")) +
+                                                  " (" + llr("Z3RT19") + ")");
+            setting = "ix_Dateiname";
+            if (!ixDateiname.isText()) throw xb::XbError(xb::EG_ARG, llr("Z3RT20"), "ix_Dateiname");
             return true;
         },
         [&](const xb::XbError& e) {
             problem = e.description;
             return false;
         });
-    if (!prepared) return fail(cDefFile + ": " + problem);
+    // A definition the run cannot follow books nothing: said, naming the
+    // definition and its setting.
+    if (!prepared) return fail(cDefFile + ": " + (setting.empty() ? problem : setting + ": " + problem));
 
     const std::string fileName = xb::alltrim(ixDateiname.str());
     const long headerLines = ixKennZeilen.isNum() ? long(ixKennZeilen.num()) : 0;
@@ -432,12 +284,43 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     const double subjCome = number(ixSAKBetrNr, 10), subjAbsent = number(ixSAFBetrNr, 13),
                  subjDuty = number(ixSADBetrNr, 14);
 
-    if (!safeFileName(fileName)) return fail(xb::T("Ungültiger Dateiname: ") + fileName);
+    rules.headerLines = headerLines;
+    rules.satzArt = satzArt;
+    rules.kindCome = kindCome;
+    rules.kindAbsent = kindAbsent;
+    rules.kindDuty = kindDuty;
+    rules.subjCome = subjCome;
+    rules.subjAbsent = subjAbsent;
+    rules.subjDuty = subjDuty;
+    rules.fieldsArea = run.udArea;
+
+    if (!safeFileName(fileName)) return fail(llr("Z3RT21") + ": " + fileName);
     const std::string original = dbe::resolveFile(fileName);
-    // Backups whose run did not end (killed, a full disk, a cancel): read
-    // again before the new file, so their lines are not lost.
-    HeldMarkers held;
-    std::vector<std::string> pending = modus > 0 ? unfinishedBackups(original, held) : std::vector<std::string>{};
+    // One import at a time on a data directory: a second one would book a
+    // newer file while the first still books the older one. The lock lies
+    // beside the terminal file and its backups, which is the data directory
+    // on files and a local directory in server mode.
+    const std::string inputDir = std::filesystem::path(original).parent_path().string();
+    const iz::ImportLock lock(inputDir.empty() ? std::string() : inputDir + "/");
+    if (lock.state() == iz::ImportLock::State::Refused)
+        return fail(llr("Z3RT22") + ": " + lock.file() + " (" +
+                    lock.cause() + ")");
+    auto busy = [&] {
+        c.status = records::kExitBusy;
+        say(llr("Z3RT23") + ": " + fileName);
+        return finish(0);
+    };
+    if (lock.state() == iz::ImportLock::State::Busy) return busy();
+    // Backups whose run did not end (killed, a full disk, a cancel, a
+    // locked employee): read again before the new file, so their lines are
+    // not lost and are booked in the order they came.
+    iz::HeldMarkers held;
+    iz::Unfinished unfinished;
+    if (modus > 0) unfinished = iz::unfinishedBackups(original, held);
+    if (unfinished.busy) return busy();
+    if (!unfinished.refused.empty())
+        return fail(llr("Z3RT24") + ": " + unfinished.refused);
+    const std::vector<std::string>& pending = unfinished.backups;
     const bool inputThere = ::access(original.c_str(), F_OK) == 0;
     if (!inputThere && pending.empty()) {
         if (!run.unattended) INFO(oParent, title, llr("IC_FILNFOUND") + ": " + fileName);
@@ -447,7 +330,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     // such as /dev/zero would never end it.
     std::vector<std::string> refused;
     bool readInput = inputThere;
-    if (inputThere && !regularFile(original)) {
+    if (inputThere && !iz::regularFile(original)) {
         refused.push_back(llr("Z3RT14") + ": " + fileName);
         readInput = false;
         if (pending.empty()) return fail(refused.front());
@@ -487,31 +370,16 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     std::string toRead = original;
     bool moved = false;
     if (readInput && modus > 0) {
-        const xb::Date today = xb::clock().today();
-        bool failed = false;
-        for (int n = 1; n <= 999 && !moved && !failed; ++n) {
-            const std::string backup = importBackupName(original, "IZ", today, n);
-            if (::access(backup.c_str(), F_OK) == 0 || ::access(runMarker(backup).c_str(), F_OK) == 0) continue;
-            if (!makeRunMarker(backup, held)) {
-                failed = true;
-                break;
-            }
-            if (moveNoReplace(original, backup)) {
-                moved = true;
-                toRead = backup;
-                syncDirectoryOf(backup);
-            } else {
-                const int err = errno;
-                ::unlink(runMarker(backup).c_str());
-                if (err != EEXIST) failed = true;
-            }
-        }
+        const iz::Moved m = iz::moveToBackup(original, xb::clock().today(), held);
+        moved = !m.backup.empty();
+        if (moved) toRead = m.backup;
         if (!moved) {
+            const std::string why = llr("Z3RT25") + ": " + m.cause;
             if (pending.empty()) {
                 closeStaging();
-                return fail(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+                return fail(why);
             }
-            refused.push_back(xb::T("Die Datei kann nicht gesichert werden: ") + fileName);
+            refused.push_back(why);
             readInput = false;
         }
     }
@@ -521,127 +389,71 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     std::unique_ptr<InArb> arb;
     std::vector<std::string> read;  // the files staged, for the report and the end
     std::string broke;              // an engine error that ended the run
+    int brokeStatus = 0;            // and the status it gives
+    std::vector<std::string> unreadSaid;
     int total = 0, rowCount = 0;
     bool cancelled = false;
 
-    auto evalGuarded = [&](const FieldExpr& e, Value& out) {
-        return xb::guarded(
+    // The id of an empty line stands for no employee: it is never looked up.
+    std::string rememberedId;
+    if (!eUser.isDefault)
+        xb::guarded(
             [&] {
-                out = e.eval();
+                if (const Value v = eUser.eval(); v.isText()) rememberedId = v.str();
                 return true;
             },
             [](const xb::XbError&) { return false; });
+    iz::Employee remembered;
+    // One lookup per run of lines with the same id, found or not.
+    auto employee = [&](const std::string& id) {
+        if (id == rememberedId) return remembered;
+        dbe::DBSELECTAREA(run.udArea);
+        lookingUp(id);
+        const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
+                                       [](const xb::XbError&) { return false; });
+        remembered = found ? iz::Employee{int(dbe::fieldGet("B").num()), dbe::fieldGet("NR").num()} : iz::Employee{};
+        rememberedId = id;
+        return remembered;
     };
-    std::string rememberedId;
-    {
-        Value v;
-        if (eUser.isDefault)
-            rememberedId = std::string();
-        else if (evalGuarded(eUser, v) && v.isText())
-            rememberedId = v.str();
-    }
-    int userNr = 0;
-    double userSubject = 0;
 
     // ---- Staging -------------------------------------------------------------------------------
+    // Returns what followed the file's last CR LF: not read, kept.
     auto stage = [&](int h) {
         long lineNo = 0;
         std::string line;
+        std::function<bool()> retried;
+        if (!run.unattended) retried = [] { return LOCKED("A"); };
         while (LISATZ(h, line)) {
-            ++lineNo;
-            if (lineNo <= headerLines || line.empty()) continue;
-            datensatz = Value(line);
-            if (condition) {
-                bool ok = false;
-                if (!xb::guarded([&] { return (ok = xb::eval(condition).logical()), true; },
-                                 [](const xb::XbError&) { return false; })) {
-                    ++c.writeFaults;
-                    continue;
-                }
-                if (!ok) continue;
-            }
-            dbe::DBSELECTAREA(run.udArea);
-            Value v;
-            xb::Date day;
-            if (eDatum.isDefault) {
-                day = recordDate(line);
-            } else if (evalGuarded(eDatum, v) && v.isDate()) {
-                day = v.date();
-            }
-            if (day.empty() || !DATIARZR(day)) {
-                ++c.outsidePeriod;
-                continue;
-            }
-            std::string start, kind, end, id;
-            bool ok = true;
-            if (eStart.isDefault) start = sub(line, 11, 2) + ":" + sub(line, 13, 2);
-            else ok = evalGuarded(eStart, v) && v.isText() && ((start = v.str()), true);
-            if (ok) {
-                if (eKind.isDefault) kind = sub(line, 15, 1);
-                else ok = evalGuarded(eKind, v) && v.isText() && ((kind = v.str()), true);
-            }
-            if (ok) {
-                if (eEnd.isDefault) end.clear();
-                else ok = evalGuarded(eEnd, v) && v.isText() && ((end = v.str()), true);
-            }
-            if (ok) {
-                if (eUser.isDefault) id = sub(line, 18, 8);
-                else ok = evalGuarded(eUser, v) && v.isText() && ((id = v.str()), true);
-            }
-            if (!ok) {
-                ++c.writeFaults;
-                continue;
-            }
-            // One lookup per run of lines with the same id, found or not.
-            if (id != rememberedId) {
-                dbe::DBSELECTAREA(run.udArea);
-                lookingUp(id);
-                const bool found = xb::guarded([&] { return users::UsrSuchM(userType, Value(id), true); },
-                                               [](const xb::XbError&) { return false; });
-                userNr = found ? int(dbe::fieldGet("B").num()) : 0;
-                userSubject = found ? dbe::fieldGet("NR").num() : 0;
-                rememberedId = id;
-            }
-            double subject = 0;
-            if (eSubject.isDefault) {
-                subject = 0;
-            } else if (evalGuarded(eSubject, v)) {
-                subject = v.isNum() ? v.num() : v.isText() ? xb::val(v.str()) : 0;
-            } else {
-                ++c.writeFaults;
-                continue;
-            }
-            if (subject <= 0) {
-                if (satzArt == 2) {
-                    if (kind == kindCome) subject = userSubject > 0 ? userSubject : subjCome;
-                    else if (kind == kindDuty) subject = subjDuty;
-                    else if (kind == kindAbsent) subject = subjAbsent;
-                    else subject = 0;
-                } else {
-                    subject = userSubject > 0 ? userSubject : subjCome;
-                }
-            }
-            if (userNr <= 0) {
-                ++c.userNotFound;
-                continue;
-            }
-            // A time that cannot be packed never reaches the bookings.
-            if (!validTime(start) || (satzArt == 1 && !validTime(end))) {
-                ++c.writeFaults;
-                continue;
+            iz::StagedLine row;
+            switch (iz::readLine(rules, datensatz, ++lineNo, line, employee, row)) {
+                case iz::LineVerdict::Skipped: continue;
+                case iz::LineVerdict::Fault: ++c.writeFaults; continue;
+                case iz::LineVerdict::OutsidePeriod: ++c.outsidePeriod; continue;
+                case iz::LineVerdict::UserNotFound: ++c.userNotFound; continue;
+                case iz::LineVerdict::Staged: break;
             }
             dbe::DBSELECTAREA(iz);
-            if (!ADD_REC(10) && (run.unattended || !LOCKED("A"))) {
-                ++c.writeFaults;
-                continue;
-            }
-            dbe::fieldPut("B", Value(double(userNr)));
-            dbe::fieldPut("Datum", Value(day));
-            dbe::fieldPut("Start", Value(start));
-            dbe::fieldPut("Ende", Value(satzArt > 1 ? kind : end));
-            dbe::fieldPut("Nr", Value(subject));
-            dbe::fieldPut("Info", Value(line));
+            if (!iz::stageLine(row, line, retried)) ++c.writeFaults;
         }
+        return line;
+    };
+
+    // ---- Booking -------------------------------------------------------------------------------
+    const iz::BookRules bookRules{.satzArt = satzArt, .kindCome = kindCome, .kindGo = kindGo,
+                                  .subjCome = subjCome, .unattended = run.unattended};
+    const iz::BookTables bookTables{.users = run.udArea, .bookings = zeArea};
+
+    // The files staged, each with the last staging row it gave; rows kept
+    // for the next run keep their file's marker.
+    std::vector<int64_t> lastRowOf;
+    std::vector<bool> keepFile;
+    std::set<int> heldEmployees;
+    auto keepRowOf = [&](int64_t izRec) {
+        for (size_t i = 0; i < lastRowOf.size(); ++i)
+            if (izRec <= lastRowOf[i]) {
+                keepFile[i] = true;
+                return;
+            }
     };
 
     // ---- Processing ----------------------------------------------------------------------------
@@ -660,80 +472,17 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             const double nr = dbe::fieldGet("Nr").num();
             const int64_t izRec = dbe::RECNO();
             if (b != currentUser) {
-                if (currentUser > 0) run.writeLTE(lastDay);
+                if (currentUser > 0 && !lastDay.empty()) run.writeLTE(lastDay);
                 users::USELNR(run.udArea, b);
                 currentUser = b;
+                lastDay = {};
             }
-            lastDay = day;
-            const double rate = STDSATZ(Value(run.udArea), day);
-            const std::string user = UCod(b), date = DCOD(day);
-            dbe::DBSELECTAREA(zeArea);
-            dbe::ordSetFocus(1);
-            std::string kind = xb::alltrim(rowEnd);
-            const bool isGo = kind == xb::alltrim(kindGo);
-            // What the row books, to find it when an earlier run booked it.
-            Booked what;
-            what.start = ZCOD(time).value_or("");
-            if (satzArt == 1) {
-                what.opens = true;
-                what.subject = CODBEZNR(nr);
-                what.end = ZCOD(xb::rtrim(rowEnd)).value_or("");
-            } else if (satzArt == 2) {
-                what.opens = !isGo;
-                what.closes = isGo;
-                what.subject = CODBEZNR(nr);
-            } else if (satzArt == 3) {
-                // Each event closes the open booking or opens one, whatever its kind.
-                what.either = true;
-            }
-            // The employee's other writers (a timesheet, an arrival) wait until
-            // this row is booked; a row whose employee stays locked is not.
-            const ZeEmployeeLock held{Value(run.udArea)};
-            if (!held.held()) {
-                ++c.writeFaults;
-            } else if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
-                ++c.alreadyBooked;
-            } else if (satzArt == 1) {
-                if (!run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                       .end = Value(xb::rtrim(rowEnd)), .subject = Value(nr)}))
-                    ++c.writeFaults;
-            } else if (satzArt == 2 || satzArt == 3) {
-                int r = SUOFFZE(user, date, Value(time));
-                if (r == OZE_NIGHT) {
-                    const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
-                    if (!run.close("24:00")) ++c.writeFaults;
-                    if (run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value("00:00"),
-                                          .subject = Value(subjectCode)})) {
-                        r = OZE_OPEN;
-                    } else {
-                        ++c.writeFaults;
-                        if (satzArt == 2) r = OZE_NONE;
-                    }
-                }
-                if (satzArt == 2) {
-                    if (r == OZE_OPEN && !run.close(time)) ++c.writeFaults;
-                    if (isGo) {
-                        if (r == OZE_NONE) {
-                            ZeParts p{.user = Value(double(b)), .date = Value(day), .start = Value("  "),
-                                      .subject = Value(subjCome)};
-                            if (!run.append(rate, p) || !run.close(time)) ++c.writeFaults;
-                        } else if (r == OZE_CLOSED) {
-                            ++c.goWithoutCome;
-                        }
-                    } else if (!run.append(rate, {.user = Value(double(b)), .date = Value(day),
-                                                  .start = Value(time), .subject = Value(nr)})) {
-                        ++c.writeFaults;
-                    }
-                } else {
-                    if (r == OZE_OPEN) {
-                        if (!run.close(time)) ++c.writeFaults;
-                        kind.clear();
-                    }
-                    if ((r <= 0 || kind == kindCome) &&
-                        !run.append(rate, {.user = Value(double(b)), .date = Value(day), .start = Value(time),
-                                           .subject = Value(nr)}))
-                        ++c.writeFaults;
-                }
+            // Another workstation holding the employee keeps the row, and his later rows.
+            const iz::StagedLine row{b, day, time, rowEnd, nr};
+            if (iz::bookRow(bookRules, row, bookTables, heldEmployees, c) == iz::RowResult::Kept) {
+                keepRowOf(izRec);
+            } else {
+                lastDay = day;
             }
             ++rowCount;
             if (!run.stepOn(arb.get(), rowCount, total)) {
@@ -745,7 +494,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             dbe::DBGOTO(izRec);
             dbe::DBSKIP();
         }
-        if (currentUser > 0) run.writeLTE(lastDay);
+        if (currentUser > 0 && !lastDay.empty()) run.writeLTE(lastDay);
     };
 
     // A write that fails (a full disk, a file-size limit) or a table the
@@ -755,14 +504,14 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         [&] {
             for (const std::string& f : files) {
                 const bool isNew = readInput && &f == &files.back();
-                if (!regularFile(f)) {
+                if (!iz::regularFile(f)) {
                     refused.push_back(llr("Z3RT14") + ": " + f);
                     continue;
                 }
                 const int h = OIDATEI(f, {}, Value(false), aXFileMsg);
                 if (h < 1) {
-                    if (isNew && moved && moveNoReplace(f, original)) ::unlink(runMarker(f).c_str());
-                    refused.push_back(xb::T("Die Datei kann nicht geöffnet werden: ") + f);
+                    if (isNew && moved && moveNoReplace(f, original)) ::unlink(iz::runMarker(f).c_str());
+                    refused.push_back(llr("Z3RT26") + ": " + f);
                     continue;
                 }
                 if (!arb && !run.unattended) {
@@ -771,8 +520,20 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                     arb->start(title, llr("Z3RT02") + " " + f + " " + llr("Z3RT03") + "...");
                 }
                 read.push_back(f);
-                stage(h);
+                const std::string unread = stage(h);
                 FCLOSE(h);
+                dbe::DBSELECTAREA(iz);
+                lastRowOf.push_back(dbe::LASTREC());
+                // Text after the last CR LF is no line (yet): a terminal may
+                // still be writing it, or wrote LF alone. Kept and said.
+                keepFile.push_back(!unread.empty());
+                if (!unread.empty()) {
+                    c.unread.push_back(f);
+                    unreadSaid.push_back(
+                        llr("Z3RT27") + ": " +
+                        f + " (" + std::to_string(unread.size()) + " " + llr("Z3RT28") +
+                        (unread.find('\n') != std::string::npos ? ", " + llr("Z3RT29") : std::string()) + ")");
+                }
             }
             if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
             if (!pending.empty()) {
@@ -795,10 +556,13 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             return true;
         },
         [&](const xb::XbError& e) {
-            broke = e.description;
+            broke = causeOf(e);
+            brokeStatus = statusOf(e);
             return false;
         });
-    if (!broke.empty()) c.writeFaults += std::max(1, total - rowCount);
+    // The rows the run did not reach are no faults: their backup keeps its
+    // marker and the next run books them.
+    if (!broke.empty()) c.notReached = std::max(0, total - rowCount);
     c.rows = rowCount;
     closeStaging();
     if (arb) {
@@ -810,17 +574,23 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         c.fileOpenFailed = true;
         c.writeFaults = std::max(c.writeFaults, 1);
     }
-    // Every line of these files is booked or counted: their run has ended.
+    // Every line of these files is booked or counted: their run has ended,
+    // unless some of their text waits for the next run.
     const bool ended = broke.empty() && !cancelled;
     const bool faultFree = ended && refused.empty() && c.writeFaults == 0 && c.outsidePeriod == 0 &&
-                           c.userNotFound == 0 && c.goWithoutCome == 0;
+                           c.userNotFound == 0 && c.goWithoutCome == 0 && c.kept == 0 && c.unread.empty();
     if (ended) {
-        for (const std::string& f : read) {
-            if (f == original) continue;  // read in place: nothing to mark
-            if (faultFree && modus == 1) ::unlink(f.c_str());
-            ::unlink(runMarker(f).c_str());
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (read[i] == original || keepFile[i]) continue;  // read in place: nothing to mark
+            iz::endBackup(read[i], faultFree && modus == 1);
         }
     }
+    if (!broke.empty())
+        c.status = brokeStatus;
+    else if (c.writeFaults > 0 || !refused.empty())
+        c.status = records::kExitFailed;
+    else if (c.kept > 0 || !c.unread.empty())
+        c.status = records::kExitKept;
     if (faultFree)
         for (const std::string& ext : {c_ExtD, c_ExtI}) ::unlink(dbe::resolveFile(c_TmpP + "IZ_tmp" + ext).c_str());
 
@@ -839,8 +609,17 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (c.userNotFound > 0) report += "\r\n" + llr("Z3RT09") + ": " + num8(c.userNotFound);
     if (c.goWithoutCome > 0) report += "\r\n" + llr("Z3RT10") + ": " + num8(c.goWithoutCome);
     if (c.alreadyBooked > 0) report += "\r\n" + llr("Z3RT12") + ": " + num8(c.alreadyBooked);
+    if (c.kept > 0)
+        report += "\r\n" + llr("Z3RT30") + ": " +
+                  num8(c.kept);
+    for (const std::string& u : unreadSaid) report += "\r\n" + u;
     for (const std::string& r : refused) report += "\r\n" + r;
-    if (!broke.empty()) report += "\r\n" + broke + "\r\n" + llr("Z3RT13");
+    if (!broke.empty()) {
+        if (c.notReached > 0)
+            report += "\r\n" + llr("Z3RT31") + ": " + num8(c.notReached);
+        report += "\r\n" + broke + "\r\n" + llr("Z3RT13");
+        if (brokeStatus == records::kExitNoRoom) report += "\r\n" + llr("Z3RT32");
+    }
     c.aborted = !broke.empty();
     c.report = report;
     if (run.unattended)
@@ -867,7 +646,15 @@ void NURZBUIMPORT(const std::string& cParam) {
     const int year = importYear(cParam, xb::dateYear(today), xb::dateYear(xb::Date{today.jd - 1}));
     const Value period = EPERINAM(xb::makeDate(year, 1, 1));
     const std::string name = period.isText() ? period.str() : std::to_string(year);
-    bool failed = true;
+    // Options a damaged system-parameter table did not give would book by
+    // the wrong year window or period: nothing is read, the file stays.
+    if (const std::string& fault = sysParamFault(); !fault.empty()) {
+        logOrSay(llr("Z3RT01") + " : " + fault + "\r\n" + llr("Z3RT15"));
+        records::setExitStatus(records::kExitError);
+        QVEnde(Value(records::kEndCancelled));
+        return;
+    }
+    int status = records::kExitOk;
     int opened = TOR_NOTOPEN;
     std::string broke;
     // A table that cannot be created or read, or a write that fails, ends
@@ -885,23 +672,32 @@ void NURZBUIMPORT(const std::string& cParam) {
                 if (opened > 0) {
                     TerminalImportCounts counts;
                     ZBuImport("ZBU.IDD", nullptr, &counts);
-                    failed = counts.writeFaults > 0 || counts.fileOpenFailed || counts.aborted;
+                    status = counts.status;
+                    if (status == records::kExitOk && (counts.writeFaults > 0 || counts.fileOpenFailed))
+                        status = records::kExitFailed;
                 }
             }
             return true;
         },
         [&](const xb::XbError& e) {
-            broke = e.description;
-            failed = true;
+            broke = causeOf(e);
+            status = statusOf(e);
             return false;
         });
-    if (!broke.empty())
+    if (!broke.empty()) {
         logOrSay(llr("Z3RT01") + " : " + broke + "\r\n" + llr("Z3RT13"));
-    else if (opened < 1)
-        logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + " (" + std::to_string(opened) + ")");
+    } else if (opened < 1) {
+        // The table and why it did not open (a damaged file, a rebuild on a full disk).
+        std::string cause = lastOpenFailure();
+        if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
+        logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
+        status = cause.find("write") != std::string::npos || cause.find("space") != std::string::npos
+                     ? records::kExitNoRoom
+                     : records::kExitError;
+    }
     PeriADat = savedFrom;
     PeriEDat = savedTo;
-    if (failed) records::setExitStatus(records::kExitFailed);
+    if (status != records::kExitOk) records::setExitStatus(status);
     QVEnde(Value(records::kEndCancelled));
 }
 

@@ -6,6 +6,7 @@
 // unattended run of a start with "/IZ<year>", which then ends the program.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pyx::gui {
 class XbpWindow;
@@ -21,8 +22,12 @@ struct TerminalImportCounts {
     int goWithoutCome = 0;
     int alreadyBooked = 0;   // lines whose booking an earlier run made: counted, not booked again
     int rows = 0;            // staged rows processed
+    int kept = 0;            // rows not booked because another workstation holds their employee: the next run books them
+    int notReached = 0;      // rows a failed write or a damaged table kept the run from: the next run books them
+    std::vector<std::string> unread;  // files with text after their last CR LF, kept for the next run
     bool fileOpenFailed = false;  // the file is there but could not be moved, opened or read
     bool aborted = false;         // a write failed or a table could not be read: the next run books the rest
+    int status = 0;          // the exit status of an unattended run (records::kExit...)
     std::string report;      // the closing box or log text (a run without faults logs nothing)
 };
 
@@ -39,8 +44,10 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent = nullptr,
 
 // Start parameter: without "/IZ" returns at once. With it, imports into the
 // year after it (yesterday's year when that is missing, before 2001 or
-// after this year) and ends the program: status 0, or 1 when a table or the
-// file could not be opened or a write failed (each logged).
+// after this year) and ends the program with the status of the run: 0 every
+// line booked or counted, 1 a refused definition or write faults, 2 lines
+// kept for the next run, 3 a damaged file, 5 a full disk, 6 another import
+// running (each but 0 logged, naming the file and the cause).
 void NURZBUIMPORT(const std::string& cParam);
 // The year "/IZ" stands for on the given day.
 int importYear(const std::string& cParam, int todayYear, int yesterdayYear);

@@ -79,8 +79,29 @@ void endIfStoreDamaged() {
     const std::string cause = lastOpenFailure();
     // Missing, or in use by another workstation: the start goes on as before.
     if (cause.empty() || !dbe::tableFileExists(c_DatP + "QVI" + c_ExtD)) return;
-    xb::XbError e(dbe::EG_CORRUPTION, cause, "PYX.INI");
+    const OpenFailureCodes codes = lastOpenFailureCodes();
+    if (records::exitStatusForFailure(codes.genCode, codes.osCode) == records::kExitKept) return;
+    xb::XbError e(codes.genCode ? codes.genCode : int(dbe::EG_CORRUPTION), cause, "PYX.INI", codes.osCode);
     endByError(e, runWatched());
+}
+
+// The engine's text of an error with its file, named once.
+std::string withFile(const xb::XbError& e) {
+    if (e.filename.empty() || e.description.find(e.filename) != std::string::npos) return e.description;
+    return e.description + ": " + e.filename;
+}
+
+// A settings text read from memo blocks that were overwritten (zeroed, or
+// bytes of something else): a text the program wrote holds no control
+// characters but line ends and tabs. Its cause then, else empty.
+std::string overwrittenText(const std::string& text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) {
+            std::string memo = dbe::resolveFile(c_DatP + "QVI.DBT");
+            if (!fileExists(memo)) memo = c_DatP + "QVI" + c_ExtD;
+            return "damaged memo file (the text of PYX.INI holds bytes no text holds): " + memo;
+        }
+    return {};
 }
 
 // A section read under a sandbox; a line that fails otherwise than by the
@@ -265,21 +286,37 @@ void startupSteps(const std::optional<std::string>& param) {
     // (step 23).
     const bool logOff = param && !param->empty() && xb::upper(*param).find("/IZ") == std::string::npos;
     std::string storeFault;
+    // Every fault of the store ends the log-off with the status of its cause.
+    int storeStatus = records::kExitError;
     int stored = 0;
     try {
         stored = svc.readStoredText("PYX.INI", fileInh);
     } catch (const xb::XbError& e) {
         if (!logOff) throw;
         stored = -1;
-        storeFault = e.description + (e.filename.empty() ? std::string() : ": " + e.filename);
+        storeFault = withFile(e);
+        storeStatus = records::exitStatusForFailure(e.genCode, e.osCode);
     }
     if (stored < 0 && storeFault.empty()) {
         if (!logOff) {
             endIfStoreDamaged();
         } else {
             const std::string store = dbe::resolveFile(c_DatP + "QVI" + c_ExtD);
-            if (const std::string cause = lastOpenFailure(); !cause.empty()) storeFault = cause;
-            else if (fileExists(store)) storeFault = store;
+            if (const std::string cause = lastOpenFailure(); !cause.empty()) {
+                storeFault = cause;
+                const OpenFailureCodes codes = lastOpenFailureCodes();
+                if (codes.genCode || codes.osCode)
+                    storeStatus = records::exitStatusForFailure(codes.genCode, codes.osCode);
+            } else if (fileExists(store)) {
+                storeFault = store;
+            }
+        }
+    }
+    if (stored > 0) {
+        if (const std::string cause = overwrittenText(fileInh); !cause.empty()) {
+            if (!logOff) endByError(xb::XbError(dbe::EG_CORRUPTION, cause, "PYX.INI"), runWatched());
+            stored = -1;
+            storeFault = cause;
         }
     }
     const bool found = stored > 0;
@@ -319,6 +356,7 @@ void startupSteps(const std::optional<std::string>& param) {
                                      llr("LOGOFFSTORE_I") + " (" + storeFault + ")";
             std::fprintf(stderr, "PYX32: %s\n", xb::cp850ToUtf8(line).c_str());
             LOG2DBF(Value(line), Value(2), Value(c_AppID));
+            records::setExitStatus(storeStatus);
             QVEnde(Value(records::kEndLogoffFailed));
         }
         // A log-off by parameter books for another employee: only on a
@@ -327,25 +365,29 @@ void startupSteps(const std::optional<std::string>& param) {
             // The parameter comes from a terminal: logged as it may be shown.
             const std::string line =
                 llr("STARTLOGOFF_I") + ": " + logSafe(xb::alltrim(*param)) + " (" + xb::alltrim(c_HwID) + ")";
+            noteOpenFailure(std::string());
             const bool logged = LOG2DBF(Value(line), Value(2), Value(c_AppID)) > 0;
-            // A log-off whose entry is lost (a full disk) says so, and its end
-            // is no success; a parameter that names nobody starts normally.
+            // A log-off whose entry is lost (a full disk, a damaged log) says
+            // so with the file and the cause, and its end is no success; a
+            // parameter that names nobody starts normally.
             if (!logged) {
-                std::fprintf(stderr, "PYX32: %s: %s\n", xb::cp850ToUtf8(llr("LOGOFFNOLOG_I")).c_str(),
-                             xb::cp850ToUtf8(line).c_str());
+                const std::string cause = lastOpenFailure();
+                std::fprintf(stderr, "PYX32: %s: %s%s\n", xb::cp850ToUtf8(llr("LOGOFFNOLOG_I")).c_str(),
+                             xb::cp850ToUtf8(line).c_str(),
+                             cause.empty() ? "" : (" (" + xb::cp850ToUtf8(cause) + ")").c_str());
                 records::setExitStatus(records::kExitNotLogged);
             }
             dbe::DBSELECTAREA(kUserArea);
             svc.logoffUser(kUserArea, *param);
             if (!logged) records::setExitStatus(-1);
         }
-        // Started without a display, nobody can log in: the parameter named
-        // no user the log-off could book for.
-        if (gui::unattended()) {
-            std::fprintf(stderr, "PYX32: %s: %s\n", xb::cp850ToUtf8(llr("STARTLOGOFF_I")).c_str(),
-                         xb::cp850ToUtf8(llr("LOGOFFNOUSER_I")).c_str());
-            QVEnde(Value(records::kEndFailed));
-        }
+    }
+    // Started without a display, nobody can log in: the parameter (empty,
+    // blank or the id of nobody) named no user the log-off could book for.
+    if (param && gui::unattended()) {
+        std::fprintf(stderr, "PYX32: %s: %s\n", xb::cp850ToUtf8(llr("STARTLOGOFF_I")).c_str(),
+                     xb::cp850ToUtf8(llr("LOGOFFNOUSER_I")).c_str());
+        QVEnde(Value(records::kEndFailed));
     }
     // 24.
     if (xz_lwci) {

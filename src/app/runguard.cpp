@@ -111,7 +111,9 @@ void endByError(const std::exception& e, bool watched) {
         } catch (...) {
         }
     }
-    records::setExitStatus(records::kExitError);
+    // A damaged file 3, a full disk or a refused write 5, a file held 2.
+    const auto* x = dynamic_cast<const xb::XbError*>(&e);
+    records::setExitStatus(x ? records::exitStatusForFailure(x->genCode, x->osCode) : records::kExitError);
     QVEnde(xb::Value(records::kEndCancelled));
 }
 

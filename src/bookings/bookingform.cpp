@@ -71,6 +71,13 @@ void changed(ZeitB1g* d) {
     if (first && d->BtnOK && isLive(d->BtnOK)) d->BtnOK->enable();
 }
 
+// The text ends with a line break after an empty line (or is one line
+// break alone): the Enter just typed stood on an empty line.
+bool endsWithEmptyLine(std::string t) {
+    std::erase(t, '\r');
+    return t == "\n" || (t.size() >= 2 && t.compare(t.size() - 2, 2, "\n\n") == 0);
+}
+
 }  // namespace
 
 ZeitB1g::ZeitB1g(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
@@ -217,6 +224,15 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     timeField(d->vonZ, false);
     timeField(d->bisZ, true);
 
+    // What is typed into the info enables OK at once; Enter adds lines, and
+    // an Enter on an empty last line ends the info and confirms as OK does.
+    d->BuInfoTxt->keyboard = [d](const xb::Value& mp1, const xb::Value&, XbpWindow*) {
+        if (d->ended) return;
+        if (d->BuInfoTxt->changed && !d->BtnOK->isEnabled()) changed(d);
+        if (!mp1.isNum() || int(mp1.num()) != xbeK_ENTER || !endsWithEmptyLine(d->BuInfoTxt->editBuffer())) return;
+        SetAppFocus(d->BtnOK);
+        if (SetAppFocus() == d->BtnOK) PostAppEvent(xbeP_Activate, {}, {}, d->BtnOK);
+    };
     d->BuInfoTxt->killInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) {
         if (d->ended) return;
         if (d->BuInfoTxt->changed) changed(d);

@@ -1,6 +1,7 @@
 #include "bookings/openbookings.h"
 
 #include "app/entries.h"
+#include "app/helpcalls.h"
 #include "app/permissions.h"
 #include "dialogs/filenames.h"
 #include "dialogs/messages.h"
@@ -323,6 +324,8 @@ void OFFBUCHSU(gui::XbpWindow* owner, const std::string& cTitle, int userArea, c
 // ---- The dialog loop ---------------------------------------------------------------------
 
 void ZE_Chk(gui::XbpWindow* owner) {
+    // The shared parameter dialog has no help page of its own: F1 shows the check's.
+    app::HelpTopicScope help("offenebuchungen.htm");
     gui::XbpWindow* focus = gui::SetAppFocus();
     const bool choose = app::zErlaubt(41, 2, Value(false));
     const xb::Date from = std::max(PeriADat, dateVar("u_vDt"));

@@ -361,8 +361,8 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     dlg.destroy();
     if (BZ_ > 0) dbe::DBSELECTAREA(BZ_);
     if (focusBefore && gui::isLive(focusBefore)) gui::SetAppFocus(focusBefore);
-    // Keys meant for the form that closed by itself start nothing below it.
-    if (timedOut) gui::guardStrayInput();
+    // Keys meant for the timed form, however it closed, start nothing below it.
+    if (confirmOnly) gui::guardStrayInput();
     return RnAktion;
 }
 

@@ -231,9 +231,9 @@ void GEHT(gui::XbpWindow* owner, double nSek, const std::string& cName, const st
     dlg.setModalState(gui::XBP_DISP_MODELESS);
     dlg.destroy();
     if (focusBefore && gui::isLive(focusBefore)) gui::SetAppFocus(focusBefore);
-    // Whoever types on after the window went by itself means the note, not
-    // the main window's buttons.
-    if (timedOut) gui::guardStrayInput();
+    // Whoever types on after the window went, by itself or by a key, means
+    // the note or the key that closed it, not the main window's buttons.
+    gui::guardStrayInput();
 }
 
 }  // namespace pyx

@@ -181,15 +181,18 @@ void USRABMELDEN(int area, const std::string& user) {
     // by the exit status that the booking is still open, and the error log
     // says why.
     const std::string who = llr("STARTLOGOFF_I") + ": " + logSafe(xb::alltrim(user)) + ": ";
-    auto failed = [&](const std::string& why) {
+    // The status tells the cause: the lock of another workstation 2, a
+    // damaged file 3, a full disk or a refused write 5.
+    auto failed = [&](const std::string& why, int status) {
         const std::string line = who + why;
         std::fprintf(stderr, "PYX32: %s\n", xb::cp850ToUtf8(line).c_str());
         LOG2DBF(xb::Value(line), xb::Value(2), xb::Value(c_AppID));
-        records::setExitStatus(records::kExitLogoffFailed);
+        records::setExitStatus(status);
     };
     bool ok = false;
     bool opened = false;
     std::string why;
+    int status = records::kExitLogoffFailed;
     try {
         int zeArea = 0;
         opened = ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0;
@@ -246,13 +249,22 @@ void USRABMELDEN(int area, const std::string& user) {
             }
         } else {
             why = llr("LOGOFFNOTAB_I");
+            // Its file and what is wrong with it (another workstation's
+            // exclusive use, a damaged header, ...).
+            if (const std::string cause = lastOpenFailure(); !cause.empty()) {
+                why += " (" + cause + ")";
+                const OpenFailureCodes codes = lastOpenFailureCodes();
+                if (codes.genCode || codes.osCode) status = records::exitStatusForFailure(codes.genCode, codes.osCode);
+            }
         }
     } catch (const xb::XbError& e) {
         // A damaged table or a write the file system refused.
         ok = false;
-        why = llr("LOGOFFWRITE_I") + " (" + e.description + (e.filename.empty() ? "" : ": " + e.filename) + ")";
+        const bool named = e.filename.empty() || e.description.find(e.filename) != std::string::npos;
+        why = llr("LOGOFFWRITE_I") + " (" + e.description + (named ? "" : ": " + e.filename) + ")";
+        status = records::exitStatusForFailure(e.genCode, e.osCode);
     }
-    if (!opened || !ok) failed(why);
+    if (!opened || !ok) failed(why, status);
     QVEnde(xb::Value(!opened || ok ? records::kEndCancelled : records::kEndLogoffFailed));
 }
 

@@ -150,7 +150,11 @@ void defineOne(int job, bool lField, const PreparedData::Item& item) {
     const xb::Value& v = valueOf(item, tmp);
     int llType = ll::LL_TEXT;
     const std::string& contents = contentsOf(job, item, v, llType);
-    ll::llDefineKept(job, lField, item.kept, item.llName, contents, llType);
+    // The text shows a number in its default form; the report computes
+    // with its full value (hours of 0:23 are not 0.38 hours).
+    std::optional<double> number;
+    if (llType == ll::LL_NUMERIC && v.isNum()) number = v.num();
+    ll::llDefineKept(job, lField, item.kept, item.llName, contents, llType, number);
 }
 
 char typeLetter(const std::string& t) { return t.empty() ? 'C' : t[0]; }

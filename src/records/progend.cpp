@@ -1,6 +1,7 @@
 // The program end: settings, workstation, end message, tables, session, exit.
 #include "records/progend.h"
 
+#include <cerrno>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -74,6 +75,16 @@ int exitStatusFor(double code) {
     return kExitError;
 }
 
+int exitStatusForFailure(int genCode, int osCode) {
+    constexpr int kOsDiskFull = 112;  // the engine's number for ENOSPC
+    if (genCode == xb::EG_LOCK || genCode == xb::EG_SHARED || osCode == dbe::OS_SHARING || osCode == dbe::OS_LOCKED)
+        return kExitKept;
+    if (genCode == xb::EG_WRITE || genCode == xb::EG_CREATE || genCode == dbe::EG_READONLY ||
+        osCode == kOsDiskFull || osCode == dbe::OS_ACCESS || osCode == EFBIG || osCode == EDQUOT)
+        return kExitNoRoom;
+    return kExitError;
+}
+
 void setExitStatus(int status) { gPreset = status; }
 int presetExitStatus() { return gPreset; }
 
@@ -123,6 +134,10 @@ namespace {
 [[noreturn]] void endProgram(const xb::Value& endCode) {
     const double code = endCodeOf(endCode);
     int status = exitStatusFor(code);
+    // A failed start's table error number: the status of what failed.
+    if (status == kExitError && code != kEndWindowClosed)
+        if (const OpenFailureCodes f = lastOpenFailureCodes(); f.genCode != 0 || f.osCode != 0)
+            status = exitStatusForFailure(f.genCode, f.osCode);
     // A status set before (the reindex run's 98) stands, but a preset 0 never
     // turns a failure into success.
     if (const int preset = gPreset; preset > 0) status = preset;

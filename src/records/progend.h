@@ -35,6 +35,10 @@ double endCodeOf(const xb::Value& endCode);
 // The exit status an end code gives when no status was set before.
 int exitStatusFor(double endCode);
 
+// The exit status of a failure with the engine's error codes: a full disk or
+// a refused write 5, a file another workstation holds 2, a damaged file 3.
+int exitStatusForFailure(int genCode, int osCode);
+
 // Sets the exit status the next QVEnde quits with, over the one the end code
 // would give (the reindex run sets 98 before it ends with .T. or .F.).
 void setExitStatus(int status);

@@ -1,7 +1,11 @@
 // The system options: defaults, the loader and their names.
 #include "records/sysparam.h"
 
+#include <cstdint>
+#include <fstream>
 #include <variant>
+
+#include <sys/stat.h>
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/error.h"
@@ -12,6 +16,7 @@
 #include "records/pack.h"
 #include "records/periods.h"
 #include "records/yearfiles.h"
+#include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 
@@ -116,7 +121,54 @@ void copyField(const Option& o, const xb::Value& v) {
     }
 }
 
+std::string gFault;
+
+unsigned le16(const std::string& s, size_t at) { return uint8_t(s[at]) | unsigned(uint8_t(s[at + 1])) << 8; }
+
+// What a torn write or a bad disk left in the table file: its header, its
+// length against the records it declares, and the bytes of the first
+// record where each field type allows only some. Empty when sound.
+std::string fileDamage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string head(32, '\0');
+    if (!in.read(head.data(), 32)) return "cut short inside its header";
+    if ((uint8_t(head[0]) & 0x07) != 0x03) return "damaged table header (no table mark)";
+    const uint32_t count = uint32_t(le16(head, 4)) | uint32_t(le16(head, 6)) << 16;
+    const unsigned hdrLen = le16(head, 8), recLen = le16(head, 10);
+    if (hdrLen < 65 || recLen < 2) return "damaged table header";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    if (count == 0) return {};
+    if (uint64_t(st.st_size) < uint64_t(hdrLen) + recLen)
+        return "cut short: the file ends before the end of its record";
+    std::string fields(hdrLen - 32, '\0');
+    std::string record(recLen, '\0');
+    if (!in.read(fields.data(), std::streamsize(fields.size())) || !in.read(record.data(), recLen))
+        return "cut short: the file ends before the end of its record";
+    if (record[0] != ' ' && record[0] != '*') return "damaged record 1 (no deletion mark)";
+    size_t at = 1;
+    for (size_t p = 0; p + 32 <= fields.size() && fields[p] != '\x0D'; p += 32) {
+        const char type = char(std::toupper(uint8_t(fields[p + 11])));
+        const size_t width = type == 'C' ? le16(fields, p + 16) : uint8_t(fields[p + 16]);
+        if (at + width > record.size()) return "damaged table header (fields beyond the record)";
+        const std::string name = fields.substr(p, std::min<size_t>(fields.find('\0', p) - p, 11));
+        for (size_t i = at; i < at + width; ++i) {
+            const char ch = record[i];
+            const bool ok = type == 'N'   ? (ch >= '0' && ch <= '9') || ch == ' ' || ch == '.' || ch == '-'
+                            : type == 'L' ? std::string_view("TtFfYyNn? ").find(ch) != std::string_view::npos
+                            : type == 'D' ? (ch >= '0' && ch <= '9') || ch == ' '
+                                          : true;
+            if (!ok) return "damaged record 1 (field " + name + ")";
+        }
+        at += width;
+    }
+    return {};
+}
+
 }  // namespace
+
+const std::string& sysParamFault() { return gFault; }
 
 void resetSysParamDefaults() {
 #define PYX_RESET_OPTION(type, name, def) name = def;
@@ -127,8 +179,26 @@ void resetSysParamDefaults() {
 
 void XVARLOAD(const std::string&) {
     const int previous = dbe::SELECT();
+    gFault.clear();
+    // A record a torn write or a bad disk left gives no options: its values
+    // (a language, a year window) would be plausible and wrong. The defaults
+    // stay and the fault is kept for the runs that must refuse on it.
+    const std::string file = dbe::resolveFile(c_DatP + "QVX" + c_ExtD);
+    struct stat st {};
+    const bool isFile = !c_oSession && ::stat(file.c_str(), &st) == 0;
+    if (isFile) {
+        if (const std::string cause = fileDamage(file); !cause.empty()) {
+            gFault = file + ": " + cause;
+            return;
+        }
+    }
     int area = 0;
-    if (NV_USE(true, sharedIn(area)) > 0) {
+    if (NV_USE(true, sharedIn(area)) <= 0) {
+        if (isFile) {
+            const std::string cause = lastOpenFailure();
+            gFault = file + ": " + (cause.empty() ? std::string("cannot be opened") : cause);
+        }
+    } else {
         xb::guarded(
             [] {
                 // An empty table has no options to give: the defaults stay.

@@ -53,7 +53,11 @@ void resetSysParamDefaults();
 // its record, or for a field that is missing or of another type, the
 // variable keeps its value. The mail password stays out: it lives in the
 // local machine's secrets, where the mail layer reads it. cAppID is not read.
+// A table file whose header or record is damaged gives no options either:
+// the variables keep their values and sysParamFault() names the file and
+// the cause until the next load.
 void XVARLOAD(const std::string& cAppID = "");
+const std::string& sysParamFault();
 
 // The layout of NV a new data directory gets (the program itself never
 // creates the file): every option field, the balance fields, DBV and the

@@ -14,6 +14,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
 #include "app/otherdata.h"
 #include "print/copies.h"
 #include "print/definedata.h"
@@ -193,7 +194,16 @@ bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std:
         if (single || cancelled) break;
         ud.skip(1);
     }
-    if (!job) return false;
+    if (!job) {
+        // Nobody with data in the period: say so, as the other reports do,
+        // instead of ending without a word. A failed selection said its own.
+        if (!selectionFailed && !cancelled) {
+            xb::Value name;
+            xb::getVariable("BerichtName", name);
+            OK(name.isText() ? xb::alltrim(name.str()) : std::string(), llr("IC_KEINEDATEN"), {}, oDlg);
+        }
+        return false;
+    }
     if (selectionFailed) {
         // No half list: the run ends without its preview.
         ll::LLPRINTEND(h, 0);

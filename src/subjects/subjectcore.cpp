@@ -20,33 +20,6 @@ namespace pyx::subjects {
 
 namespace {
 
-std::string upTrim(const std::string& s) { return xb::upper(xb::alltrim(s)); }
-
-// Keeps the selected area and the order and record of another one.
-class AreaKeeper {
-public:
-    explicit AreaKeeper(int area) : selected_(dbe::SELECT()), area_(area) {
-        dbe::DBSELECTAREA(area_);
-        order_ = dbe::ordSetFocus();
-        rec_ = dbe::RECNO();
-    }
-    ~AreaKeeper() {
-        try {
-            dbe::DBSELECTAREA(area_);
-            dbe::ordSetFocus(order_);
-            dbe::DBGOTO(rec_);
-            if (selected_ > 0) dbe::DBSELECTAREA(selected_);
-        } catch (...) {
-        }
-    }
-    AreaKeeper(const AreaKeeper&) = delete;
-    AreaKeeper& operator=(const AreaKeeper&) = delete;
-
-private:
-    int selected_, area_, order_ = 0;
-    int64_t rec_ = 0;
-};
-
 std::string fieldText(const char* name) {
     const xb::Value v = dbe::fieldGet(name);
     return v.isText() ? v.str() : std::string();
@@ -115,23 +88,6 @@ int shownStatus(double reihung, int count) {
     if (count < 1) return 0;
     const int n = int(reihung);
     return std::clamp(n, 1, count);
-}
-
-// ---- Names ------------------------------------------------------------------------------
-
-bool nameTaken(int area, const std::string& name, int64_t selfRec) {
-    const std::string want = upTrim(name);
-    if (want.empty()) return false;
-    AreaKeeper keep(area);
-    dbe::ordSetFocus(2);
-    dbe::DBSEEK(xb::Value(want), false);
-    while (!dbe::Eof()) {
-        const std::string bez = xb::upper(fieldText("BEZ"));
-        if (bez.compare(0, want.size(), want) != 0) break;
-        if (xb::alltrim(bez) == want && dbe::RECNO() != selfRec) return true;
-        dbe::DBSKIP(1);
-    }
-    return false;
 }
 
 // ---- Group lists ----------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // The record work of the subject tools without a window: the display texts
-// of the subject form, the name test, the group lists of the booking rights,
-// the structure copy and the status run. The dialogs collect values and call
+// of the subject form, the group lists of the booking rights, the structure
+// copy and the status run (the name test is in subjectrules.h). The dialogs collect values and call
 // these; every rule is tested here without a widget.
 #include <array>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/xbase/value.h"
+#include "subjects/subjectrules.h"
 #include "tables/groups.h"
 
 namespace pyx::subjects {
@@ -34,11 +35,6 @@ std::string rightsSummaryKey(const GroupSet& set, double leader);
 std::string plannedValue(const std::string& planned, double rate);
 // Position (1..count) of the status text shown for a stored REIHUNG.
 int shownStatus(double reihung, int count);
-
-// ---- Names --------------------------------------------------------------------------------
-// True when a subject other than record selfRec carries the name (trimmed,
-// case ignored) in work area area. Order and record are put back.
-bool nameTaken(int area, const std::string& name, int64_t selfRec);
 
 // ---- Group lists -----------------------------------------------------------------------
 // One list entry: the group's name as stored and its number.

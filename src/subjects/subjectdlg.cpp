@@ -24,6 +24,7 @@
 #include "records/pack.h"
 #include "records/sysparam.h"
 #include "subjects/subjectcore.h"
+#include "subjects/subjectrules.h"
 #include "subjects/subjecttools.h"
 #include "tables/access.h"
 #include "tables/globals.h"
@@ -591,6 +592,9 @@ namespace {
 void backToShown(ProjektSD* oDlg, dbe::WorkArea& a) {
     if (oDlg->shownRec > 0 && a.recNo() != oDlg->shownRec) a.goTo(oDlg->shownRec);
 }
+
+// A refusal of the save in the error box; the focus stays where it is.
+void showRefusal(ProjektSD* oDlg, const SubjectRefusal& r) { OK(llr("IC_ERROR"), llr(r.key), {}, oDlg); }
 }  // namespace
 
 bool PrjSpeichern(ProjektSD* oDlg) {
@@ -599,25 +603,19 @@ bool PrjSpeichern(ProjektSD* oDlg) {
     backToShown(oDlg, *a);
     if (a->eof()) return false;
     const int64_t rec = a->recNo();
-    const std::string name = xb::upper(xb::alltrim(oDlg->Bez->editBuffer()));
-    // Every name is tested, a rename as well as a new subject: bookings find
-    // their subject by name.
-    if (name.empty()) {
-        OK(llr("IC_ERROR"), llr("FLD1CHKDT_I"), {}, oDlg);
-        return false;
-    }
-    if (nameTaken(oDlg->QVD9999, name, rec)) {
-        OK(llr("IC_ERROR"), llr("BZSDDOPPDT_I"), {}, oDlg);
+    if (const auto r = subjectNameRefusal(oDlg->QVD9999, oDlg->Bez->editBuffer(), rec)) {
+        showRefusal(oDlg, *r);
         return false;
     }
     double number = 0;
     if (oDlg->neu) {
+        // The number is drawn only for a name that passed.
         const xb::Value nr = holeNVar(xb::Value("NR"), {}, xb::Value(udArea()), xb::Value(oDlg->QVD9999));
-        number = nr.isNum() ? nr.num() : 0;
-        if (number <= 0) {
-            OK(llr("IC_ERROR"), llr("BZKEINENR_I"), {}, oDlg);
+        if (const auto r = subjectNumberRefusal(nr)) {
+            showRefusal(oDlg, *r);
             return false;
         }
+        number = nr.num();
     }
     select(oDlg);
     dbe::DBGOTO(rec);

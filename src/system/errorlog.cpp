@@ -246,7 +246,11 @@ int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const V
     OpenArgs open;
     open.cBase = cBase.isText() ? cBase.str() : std::string("ErLog");
     open.nArea = &area;
-    int result = xb::guarded([&] { return EL_USE(true, open); }, [](const xb::XbError&) { return TOR_NOTOPEN; });
+    // What failed is noted: a run that cannot log says why on standard error.
+    int result = xb::guarded([&] { return EL_USE(true, open); }, [](const xb::XbError& e) {
+        noteOpenFailure(e);
+        return TOR_NOTOPEN;
+    });
     if (result <= 0) return result;
 
     const double prio = nPrio.isNum() ? nPrio.num() : 0.0;
@@ -288,7 +292,10 @@ int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const V
             }
             return true;
         },
-        [](const xb::XbError&) { return false; });
+        [](const xb::XbError& e) {
+            noteOpenFailure(e);
+            return false;
+        });
     if (!written) result = -1;
 
     xb::guarded(

@@ -59,6 +59,7 @@ bool isMissing(const xb::XbError& e, const std::string& file, const std::string&
 }
 
 thread_local std::string tOpenFailure;
+thread_local OpenFailureCodes tOpenFailureCodes;
 
 void openOnce(const std::string& cFile, const std::string& cAlias, bool lExclusive, bool lNewArea,
               const std::string& cDriver) {
@@ -68,18 +69,28 @@ void openOnce(const std::string& cFile, const std::string& cAlias, bool lExclusi
 }  // namespace
 
 std::string lastOpenFailure() { return tOpenFailure; }
-void noteOpenFailure(const std::string& text) { tOpenFailure = text; }
+void noteOpenFailure(const std::string& text) {
+    tOpenFailure = text;
+    tOpenFailureCodes = {};
+}
+OpenFailureCodes lastOpenFailureCodes() { return tOpenFailureCodes; }
+void noteOpenFailure(const xb::XbError& e) {
+    tOpenFailure = e.description;
+    tOpenFailureCodes = {e.genCode, e.osCode};
+}
 
 int D_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, int nTries,
           bool lNewArea, const std::string& cDriver) {
-    tOpenFailure.clear();
+    noteOpenFailure(std::string());
     int result = DUSE_NOTOPEN;
     int passes = 0;
+    bool tried = false;
     while (passes < 3) {
         bool failed = xb::guarded(
             [&] {
                 bool noLimit = nTries == 0;
                 while (noLimit || nTries > 0) {
+                    tried = true;
                     openOnce(cFile, cAlias, lExclusive, lNewArea, cDriver);
                     if (openWorked(cDriver)) {
                         result = DUSE_OPEN;
@@ -92,12 +103,17 @@ int D_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, 
             },
             [&](const xb::XbError& e) {
                 result = isMissing(e, cFile, cDriver) ? DUSE_MISSING : DUSE_NOTOPEN;
-                tOpenFailure = e.description;
+                noteOpenFailure(e);
                 return true;
             });
         if (!failed || result == DUSE_MISSING) break;
         waitOneSecond();
         ++passes;
+    }
+    // Opened by nobody's error: another workstation holds the file.
+    if (tried && result != DUSE_OPEN && tOpenFailure.empty() && !judgedByServer(cDriver)) {
+        tOpenFailure = "in use by another workstation: " + cFile;
+        tOpenFailureCodes = {xb::EG_OPEN, OS_SHARING};
     }
     return result;
 }

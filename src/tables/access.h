@@ -5,6 +5,7 @@
 // current work area; every wait goes through xb::clock().sleepHundredths.
 #include <string>
 
+#include "platform/xbase/error.h"
 #include "tables/open.h"
 #include "tables/structure.h"
 
@@ -37,6 +38,15 @@ bool CANTOPEN(const std::string& cFile, bool lQuit);
 // last D_USE and I_USE met no error.
 std::string lastOpenFailure();
 void noteOpenFailure(const std::string& text);
+// The engine's error codes of that failure (0 when it had none), which tell
+// a damaged file from a refused write or a file in use.
+struct OpenFailureCodes {
+    int genCode = 0;
+    int osCode = 0;
+};
+OpenFailureCodes lastOpenFailureCodes();
+// Notes the error's text and codes.
+void noteOpenFailure(const xb::XbError& e);
 
 // ---- Index files ------------------------------------------------------------
 // Opens every file of the list as an order of the current work area; a

@@ -57,7 +57,7 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                     missing = code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
                 }
                 if (!missing || builds >= kMaxBuilds) {
-                    noteOpenFailure(e.description);
+                    noteOpenFailure(e);
                     result = false;
                     return true;
                 }
@@ -75,12 +75,14 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                     dbe::DBUNLOCK();
                     return false;
                 }
+                noteOpenFailure(std::string());
                 if (I_MAKE(aList)) {
                     ++builds;
                     pos = 0;  // the build closed the orders added so far
                     return false;
                 }
-                noteOpenFailure(e.description);
+                // Why the build failed (a full disk) says more than why the open did.
+                if (lastOpenFailure().empty()) noteOpenFailure(e);
                 result = false;
                 return true;
             });
@@ -106,7 +108,10 @@ bool I_MAKE(const IndexList& aList) {
                 }
                 return true;
             },
-            [](const xb::XbError&) { return false; });
+            [](const xb::XbError& e) {
+                noteOpenFailure(e);
+                return false;
+            });
         result = ok;
         if (!ok) break;
     }

@@ -60,6 +60,12 @@ int periodDaysBack(int kind) {
     }
 }
 
+// The menu entry's text as a window title: without its access-key marker.
+static std::string withoutAccessKey(std::string s) {
+    std::erase(s, '~');
+    return s;
+}
+
 xb::Date periodProposal() {
     const xb::Date today = detail::today();
     if (!AktPeri) return today;
@@ -73,7 +79,7 @@ xb::Value periodChangeParams(xb::Date proposed) {
         xb::Value(1),                                   // one date
         xb::Value(proposed), xb::Value(),
         xb::Value(xb::makeDate(1980, 1, 1)), xb::Value(detail::today()),
-        xb::Value(llr(textKey("ZE05MP05_I"))), xb::Value(llr(textKey("PEWTIT"))),
+        xb::Value(withoutAccessKey(llr(textKey("ZE05MP05_I")))), xb::Value(llr(textKey("PEWTIT"))),
         xb::Value(llr(textKey("PERIDATUM"))), xb::Value(llr(textKey("IC_ABBRUCH_TN"))),
         xb::Value(llr(textKey("IC_OK_TN"))),
     });

@@ -169,7 +169,11 @@ int registerOpen(const std::string& cHwID, const OpenArgs& a) {
             c_HwCod = codeOf(nr);
             return true;
         },
-        [](const xb::XbError&) { return false; });
+        [](const xb::XbError& e) {
+            // The end of the failed start names the file and the cause.
+            noteOpenFailure(e);
+            return false;
+        });
     if (!ok) result = TOR_NOTOPEN;
     if (result < 0 || !ok) {
         dbe::DBCLOSEAREA();

@@ -73,8 +73,8 @@ int openUD(int* area) {
     return xb::guarded([&] { return UD_USE(true, a); }, [](const xb::XbError&) { return -2; });
 }
 
-bool isNew(dbe::WorkArea& a) {
-    return !a.eof() && a.get("MsgO").num() == double(c_UsrNr) && a.get("MsgD").str() == "R" &&
+bool isNew(dbe::WorkArea& a, int user = c_UsrNr) {
+    return !a.eof() && a.get("MsgO").num() == double(user) && a.get("MsgD").str() == "R" &&
            a.get("MsgStatus").str() < "2";
 }
 
@@ -88,18 +88,27 @@ int gShown = 0;                         // windows of the check whose loops run 
 NewMessagesList* gShownList = nullptr;  // the list among them
 std::function<void()> gAfterShown;      // runs when the last has returned
 
+// What a window of the check came to.
+enum class Shown { Settled, NotSettled, OtherUser };
+
 // Runs a window of the check on the GUI thread and gives its result; once
 // the program ends, none opens and the result is false (nothing settled).
 // The window runs a loop of its own: over the loop of a window the user has
 // open (a modal form) it would take that loop's events, and the form would
 // neither save nor close. The worker waits until the GUI thread is back in
-// its outermost loop.
-bool shownOnGui(const std::function<bool()>& f) {
+// its outermost loop. The wait may outlast a change of user (the login is
+// such a loop): what was gathered for another user than the one logged in
+// now is not shown.
+Shown shownOnGui(const std::function<bool()>& f, int forUser, MsgThread* mt = nullptr) {
     const bool fromWorker = !isGuiThread();
     for (;;) {
-        const std::optional<bool> r = onGui([&]() -> std::optional<bool> {
-            if (gEnding) return false;
-            if (fromWorker && handlersRunning() > 0) return std::nullopt;
+        const std::optional<Shown> r = onGui([&]() -> std::optional<Shown> {
+            if (gEnding) return Shown::NotSettled;
+            if (fromWorker && handlersRunning() > 0) {
+                if (mt) ++mt->waitsForGui;
+                return std::nullopt;
+            }
+            if (c_UsrNr != forUser) return Shown::OtherUser;
             ++gShown;
             struct Done {
                 ~Done() {
@@ -109,7 +118,7 @@ bool shownOnGui(const std::function<bool()>& f) {
                     then();
                 }
             } done;
-            return f();
+            return f() ? Shown::Settled : Shown::NotSettled;
         });
         if (r) return *r;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -334,31 +343,26 @@ void MsgThread::atEnd() {
     VykThread::atEnd();
 }
 
-void WFLEGGCHK(VykThread& th) {
-    auto* mt = dynamic_cast<MsgThread*>(&th);
-    if (!mt) return;
-    ++mt->steps;
-    NewMessagesList& l = mt->list;
-    const int prev = dbe::SELECT();
-    if (c_UsrNr == 0) return;
-    // One set-up (and one server session) per run of the thread.
-    if (mt->preparedFor != std::this_thread::get_id()) {
-        if (!ThSet(mt->session)) return;
-        mt->preparedFor = std::this_thread::get_id();
-    }
-    dbe::Workspace* ws = &dbe::workspace();
+namespace {
+
+// One look for the user logged in when it begins; false when a window found
+// another user logged in by then (nothing shown, nothing remembered).
+bool checkFor(MsgThread& mt, int user, dbe::Workspace* ws) {
+    NewMessagesList& l = mt.list;
     int na = 0;
-    if (openNA(&na, "1") <= 0) return;
+    if (openNA(&na, "1") <= 0) return true;
     l.NA = na;
     dbe::WorkArea& a = dbe::workspace().area(na);
     a.ordSetFocus(1);
-    const std::string seekKey = num4(c_UsrNr) + "R ";
+    bool sameUser = true;
+    const std::string seekKey = num4(user) + "R ";
+    const std::string lastBefore = l.cLastMessage;
     if (a.seek(Value(seekKey)) && msgKey(na) != l.cLastMessage) {
         const int64_t rec = a.recNo();
         const std::string key = msgKey(na);
         l.cLastMessage = key;
         xb::Array found;
-        for (; isNew(a); a.skip(1)) {
+        for (; isNew(a, user); a.skip(1)) {
             found.insert(found.begin(), Value::array({a.get("MsgP"), a.get("MsgTitle"),
                                                       Value(listDateText(a.get("MsgDate").str(), a.get("MsgTime").str())),
                                                       Value(double(a.recNo()))}));
@@ -367,14 +371,14 @@ void WFLEGGCHK(VykThread& th) {
         const size_t count = l.aMessages.arr()->size();
         if (count == 1) {
             a.goTo(rec);
-            bool last = shownOnGui([&] { return WFlEmpfUI(rec, true, ws, true); });
-            while (last) {
+            Shown last = shownOnGui([&] { return WFlEmpfUI(rec, true, ws, true); }, user, &mt);
+            while (last == Shown::Settled) {
                 if (!a.seek(Value(seekKey))) break;
                 const int64_t next = a.recNo();
-                last = shownOnGui([&] { return WFlEmpfUI(next, false, ws, true); });
-                if (!last) break;
+                last = shownOnGui([&] { return WFlEmpfUI(next, false, ws, true); }, user, &mt);
             }
-            l.cLastMessage = last ? std::string() : key;
+            sameUser = last != Shown::OtherUser;
+            l.cLastMessage = last == Shown::Settled ? std::string() : key;
         } else if (count > 1) {
             int ud = 0;
             if (openUD(&ud) > 0) {
@@ -384,21 +388,53 @@ void WFLEGGCHK(VykThread& th) {
                     who = Value(u.seek(Value(who.num())) ? users::UsrName(ud) : llr("IC_NIGEFUNDEN"));
                 }
                 UD_USE(false, {.nArea = ud});
-                shownOnGui([&] {
-                    l.show(ws);
-                    return true;
-                });
+                sameUser = shownOnGui(
+                               [&] {
+                                   l.show(ws);
+                                   return true;
+                               },
+                               user, &mt) != Shown::OtherUser;
             } else {
-                shownOnGui([] {
-                    Fehler(SetAppWindow(), "db.Liste neuer Nachrichten",
-                           xb::T("Liste kann nicht dargestellt werden, da Userdatei nich geöffnet werden konnte."));
-                    return true;
-                });
+                shownOnGui(
+                    [] {
+                        Fehler(SetAppWindow(), "db.Liste neuer Nachrichten",
+                               xb::T("Liste kann nicht dargestellt werden, da Userdatei nich geöffnet werden konnte."));
+                        return true;
+                    },
+                    user, &mt);
             }
+        }
+        // The messages of the user who left stay new for his next login.
+        if (!sameUser) {
+            l.cLastMessage = lastBefore;
+            l.aMessages = Value::array();
         }
     }
     NA_USE(false, {.nArea = l.NA});
     l.NA = 0;
+    return sameUser;
+}
+
+}  // namespace
+
+void WFLEGGCHK(VykThread& th) {
+    auto* mt = dynamic_cast<MsgThread*>(&th);
+    if (!mt) return;
+    ++mt->steps;
+    const int prev = dbe::SELECT();
+    if (c_UsrNr == 0) return;
+    // One set-up (and one server session) per run of the thread.
+    if (mt->preparedFor != std::this_thread::get_id()) {
+        if (!ThSet(mt->session)) return;
+        mt->preparedFor = std::this_thread::get_id();
+    }
+    dbe::Workspace* ws = &dbe::workspace();
+    // A step ends with the user it began for: when another logged in while
+    // it waited, it looks again for the one logged in now.
+    for (int round = 0; round < 3; ++round) {
+        const int user = c_UsrNr;
+        if (user == 0 || checkFor(*mt, user, ws)) break;
+    }
     if (prev > 0) dbe::DBSELECTAREA(prev);
 }
 

@@ -4,6 +4,7 @@
 // the receive dialog, several in the new-messages list). Its windows run on
 // the GUI thread with the check's workspace switched in while the step waits,
 // so no step starts while one is open.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ public:
     std::shared_ptr<ServerSession> session;
     std::thread::id preparedFor;  // ThSet ran on this thread
     int steps = 0;                // steps run (tests wait on it)
+    std::atomic<int> waitsForGui{0};  // turns a window waited for a busy GUI thread
 
 protected:
     void atEnd() override;

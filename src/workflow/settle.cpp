@@ -13,6 +13,7 @@
 #include "tables/access.h"
 #include "tables/workstation.h"
 #include "workflow/context.h"
+#include "workflow/mailrules.h"
 #include "workflow/records.h"
 
 namespace pyx::workflow {
@@ -33,16 +34,18 @@ struct Selected {
 
 std::string title() { return c_AppID + "/Workflow"; }
 
-bool open(dbe::WorkArea& a, bool answer) {
-    if (a.eof() || a.deleted()) return false;
-    if (a.get("MsgO").num() != double(c_UsrNr) || a.get("MsgD").str() != "R") return false;
-    if (a.get("MsgP").num() == double(c_UsrNr)) return false;
-    const std::string s = a.get("MsgStatus").str();
-    if (answer) return s == " " || s.empty() || s == "2" || s == "4";
-    return s == " " || s.empty();
+// Why the logged-in user may not decide on the current row of a, if so.
+std::optional<SettleRefusal> refusal(dbe::WorkArea& a, bool answer) {
+    return settleRefusal(mailRowOf(a), double(c_UsrNr), answer);
 }
 
-void tellSettled(gui::XbpWindow* dlg) { INFO(dlg, title(), llr("WFLERLEDIGT_I")); }
+// Each refusal in the box it has always had.
+void showRefusal(gui::XbpWindow* dlg, const SettleRefusal& r) {
+    switch (r.check) {
+    case SettleCheck::settled: INFO(dlg, title(), llr(r.key)); break;
+    case SettleCheck::noSubjectRow: Fehler(dlg, title(), llr(r.key)); break;
+    }
+}
 
 // Locks and re-reads the row; the row stays locked when true.
 bool lockRow(dbe::WorkArea& a, int64_t recno, double wait) {
@@ -68,9 +71,9 @@ int settle(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, const char* status
     Selected s(wfl.NA_);
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
     if (!lockRow(a, recno, wait)) return lockFail;
-    if (!open(a, answer)) {
+    if (const auto r = refusal(a, answer)) {
         a.unlock();
-        tellSettled(dlg);
+        showRefusal(dlg, *r);
         return kSettledAlready;
     }
     writeStatus(a, status);
@@ -95,7 +98,7 @@ bool mayDecide(Workflow& wfl, int64_t recno, bool answer) {
     if (!wfl.InitOK) return false;
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
     a.goTo(recno);
-    return open(a, answer);
+    return !refusal(a, answer);
 }
 
 bool preCheck(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, bool approval) {
@@ -103,12 +106,12 @@ bool preCheck(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, bool approval) 
     Selected s(wfl.NA_);
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
     a.goTo(recno);
-    if (!open(a, false)) {
-        tellSettled(dlg);
+    if (const auto r = refusal(a, false)) {
+        showRefusal(dlg, *r);
         return false;
     }
-    if (approval && bookingSubjectOf(a.get("TANr").num()) < 0) {
-        Fehler(dlg, title(), llr("WFLKEINANTR_I"));
+    if (const auto r = approval ? approvalRefusal(bookingSubjectOf(a.get("TANr").num())) : std::nullopt) {
+        showRefusal(dlg, *r);
         return false;
     }
     // Lockable now: nobody else is settling it at this moment.
@@ -124,9 +127,9 @@ bool preCheck(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, bool approval) 
 // locked nobody else can decide this copy.
 int claimRow(gui::XbpWindow* dlg, dbe::WorkArea& a, int64_t recno) {
     if (!lockRow(a, recno, 5)) return -2;
-    if (!open(a, false)) {
+    if (const auto r = refusal(a, false)) {
         a.unlock();
-        tellSettled(dlg);
+        showRefusal(dlg, *r);
         return kSettledAlready;
     }
     return 0;
@@ -150,9 +153,9 @@ int WFLBEWILLIGEN(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
     const double requester = a.get("MsgP").num();
     const xb::Date from = a.get("TAADt").date(), to = a.get("TAEDt").date();
     const double subject = bookingSubjectOf(a.get("TANr").num());
-    if (subject < 0) {
+    if (const auto r = approvalRefusal(subject)) {
         a.unlock();
-        Fehler(dlg, title(), llr("WFLKEINANTR_I"));
+        showRefusal(dlg, *r);
         return kNoSubjectRow;
     }
     int64_t ownAppointment = 0;

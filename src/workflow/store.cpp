@@ -23,16 +23,6 @@ namespace {
 const std::string kCRLF = "\r\n";
 }
 
-std::string requestEntryError() {
-    return xb::T(
-        "Daten müssen in der Zukunft liegen, das von-Datum muss kleiner gleich dem bis-Datum sein und es muss "
-        "mindestens einen Empfänger geben.");
-}
-std::string messageEntryError() { return xb::T("Empfänger muss ausgewählt sein und entweder Betreff oder Text müssen existieren!"); }
-std::string noDeciderError() {
-    return xb::T("Unter den Empfängern ist niemand, der den Antrag bewilligen kann. Der Antrag wurde nicht gesendet.");
-}
-
 namespace {
 
 bool append(dbe::WorkArea&) { return ADD_REC(10) || LOCKED("A"); }
@@ -51,38 +41,21 @@ std::string nameOf(Workflow& w, double nr) {
 
 SendOutcome storeSend(gui::XbpWindow* owner, Workflow& wfl, const SendEntries& e) {
     SendOutcome out;
-    const std::string title = "Falsche oder fehlende Eingabe";
     xb::Date from, to;
     double nTANr = 0;
+    std::optional<SendRefusal> refused;
     if (e.request) {
         const DatumInt dt;
         from = dt.c2d(xb::alltrim(e.from));
         to = dt.c2d(xb::alltrim(e.to));
-        int pos = 0;
-        for (size_t i = 0; i < e.subjects.size(); ++i)
-            if (e.subjects[i] == e.subject) {
-                pos = int(i) + 1;
-                break;
-            }
-        const Value& list = WFL_Antraege;
-        const Value* row = nullptr;
-        if (pos > 0 && list.isArray() && size_t(pos) <= list.arr()->size()) row = &(*list.arr())[size_t(pos - 1)];
-        const bool rowOk = row && row->isArray() && row->arr()->size() >= 2;
-        const double rule = rowOk ? (*row->arr())[1].num() : 0;
-        // Both days must be real dates: an empty period would book nothing sensible.
-        bool valid = rowOk && !from.empty() && !to.empty() && from.jd <= to.jd && !wfl.aAktEmpfNrn.empty();
-        if (valid && rule > 0) valid = from.jd > xb::clock().today().jd;
-        if (!valid) {
-            Fehler(owner, title, requestEntryError());
-            return out;
-        }
-        if (!wfl.anyDeciding()) {
-            Fehler(owner, title, noDeciderError());
-            return out;
-        }
-        nTANr = (*row->arr())[0].num();
-    } else if (wfl.aAktEmpfNrn.empty() || (xb::alltrim(e.subject).empty() && xb::alltrim(e.text).empty())) {
-        Fehler(owner, title, messageEntryError());
+        const std::optional<RequestKind> kind = requestKindOf(WFL_Antraege, e.subjects, e.subject);
+        refused = requestRefusal(kind, from, to, !wfl.aAktEmpfNrn.empty(), wfl.anyDeciding(), xb::clock().today());
+        if (kind) nTANr = kind->nr;
+    } else {
+        refused = messageRefusal(!wfl.aAktEmpfNrn.empty(), e.subject, e.text);
+    }
+    if (refused) {
+        Fehler(owner, "Falsche oder fehlende Eingabe", sendRefusalText(*refused));
         return out;
     }
 

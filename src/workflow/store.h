@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/xbase/value.h"
+#include "workflow/mailrules.h"
 
 namespace pyx::gui {
 class XbpWindow;
@@ -30,14 +31,9 @@ struct SendOutcome {
     std::string report;               // the report box's text, empty when refused
 };
 
-// Checks the entries, stores the rows through the context's mailbox area and
+// Checks the entries (mailrules.h), stores the rows through the context's mailbox area and
 // shows the error or the report box over owner. The outcome's stored is the
 // result the send dialog closes on.
 SendOutcome storeSend(gui::XbpWindow* owner, Workflow& wfl, const SendEntries& e);
-
-// The texts of the refusals.
-std::string requestEntryError();
-std::string messageEntryError();
-std::string noDeciderError();
 
 }  // namespace pyx::workflow

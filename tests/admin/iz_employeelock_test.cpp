@@ -3,6 +3,7 @@
 // the import books none of his rows (they count as not written) and books
 // the others.
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
+#include "records/progend.h"
 #include "records/zebook.h"
 #include "support/startup_env.h"
 #include "support/program_start.h"
@@ -70,22 +72,38 @@ protected:
     std::string data;
 };
 
-TEST_F(ImportBesideALockedEmployee, NoneOfHisRowsIsBooked) {
-    std::ofstream(data + "MELDUNG.BDE", std::ios::binary)
-        << line("100325", "0800", 'B', "CARD0001") + line("100325", "1600", 'A', "CARD0001") +
-               line("100325", "0900", 'B', "CARD0002") + line("100325", "1700", 'A', "CARD0002");
+// Thirty rows of the locked employee: the run waits for his lock once, not
+// once a row (thirty waits would outlast the deadline), ends with status 2,
+// and the next run, with him free, books his rows.
+TEST_F(ImportBesideALockedEmployee, NoneOfHisRowsIsBookedTheRunWaitsForHimOnceAndTheNextRunBooksThem) {
+    std::string text;
+    std::vector<std::string> his;
+    for (int d = 1; d <= 15; ++d) {
+        char day[7];
+        std::snprintf(day, sizeof day, "%02d0325", d);
+        text += line(day, "0800", 'B', "CARD0001") + line(day, "1600", 'A', "CARD0001");
+        his.push_back("101 08:00-16:00");
+    }
+    text += line("100325", "0900", 'B', "CARD0002") + line("100325", "1700", 'A', "CARD0002");
+    std::ofstream(data + "MELDUNG.BDE", std::ios::binary) << text;
     ASSERT_GT(UD_USE(true), 0);
     dbe::ordSetFocus(1);
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("ANNA"), false));
     {
         const ZeEmployeeLock held{xb::Value(dbe::SELECT())};
         ASSERT_TRUE(held.held());
-        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
-        EXPECT_GE(r.status, 0) << r.err;
-        EXPECT_LT(r.status, 128) << "ended by a signal";
+        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"}, {.deadlineSeconds = 75});
+        EXPECT_EQ(r.status, records::kExitKept) << r.err;
     }
     dbe::DBCLOSEALL();
     EXPECT_EQ(bookings(), (std::vector<std::string>{"102 09:00-17:00"})) << "none of Anna's rows";
+
+    const test::ProgramRun next = test::startProgram(data, {"/IZ2025"});
+    EXPECT_EQ(next.status, records::kExitOk) << next.err;
+    std::vector<std::string> all = his;
+    all.push_back("102 09:00-17:00");
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(bookings(), all);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -25,7 +27,10 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
+#include "records/progend.h"
 #include "records/zebook.h"
+#include "support/damage.h"
+#include "support/program_start.h"
 #include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -273,9 +278,10 @@ TEST_F(ImportStart, FaultsLeaveOneLogEntryThatBeginsWithTheTitle) {
     EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-  :  "}));
 }
 
-// Another workstation holds the booking the import must close: a write
-// fault, logged, a non-zero status, and the program does not hang.
-TEST_F(ImportStart, ABookingLockedElsewhereIsAWriteFaultWithoutAHang) {
+// Another workstation holds the booking the import must close: the row is
+// kept for the next run (status 2, logged), the program does not hang, and
+// the next run, with the lock gone, books it.
+TEST_F(ImportStart, ABookingLockedElsewhereIsKeptForTheNextRunWithoutAHang) {
     int ze = 0;
     OpenArgs z;
     z.cBase = "2025";
@@ -307,11 +313,14 @@ TEST_F(ImportStart, ABookingLockedElsewhereIsAWriteFaultWithoutAHang) {
     (void)!::write(go[1], "g", 1);
     ::waitpid(holder, nullptr, 0);
     for (int fd : {hold[0], hold[1], go[0], go[1]}) ::close(fd);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, records::kExitKept);
     const auto log = errorLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0].rfind(title(), 0), 0u) << log[0];
     EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-  :  ", "102 20250310 09:00-  :  "}));
+
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-16:00", "102 20250310 09:00-  :  "}));
 }
 
 // ---- Runs that end before their time ------------------------------------------------------------
@@ -475,6 +484,12 @@ TEST_F(ImportStart, TheSameFileImportedTwiceBooksNothingTwice) {
     EXPECT_EQ(std::count(after.begin(), after.end(), said), 2);
 }
 
+std::string logText(const std::vector<std::string>& log) {
+    std::string all;
+    for (const auto& l : log) all += l;  // a long text goes into the log record by record
+    return all;
+}
+
 // The size of the data directory's largest table file of the year.
 off_t largestBookingFile(const std::string& data) {
     off_t n = 0;
@@ -551,6 +566,11 @@ TEST_F(ImportStart, AFullDiskEndsTheRunWithItsReportAndTheNextRunBooksTheRest) {
                                         [](const std::string& l) { return l.find("write error") != std::string::npos; });
         const bool said = stderrText.find("write error") != std::string::npos;
         EXPECT_TRUE(logged || said) << stderrText;
+        // Make room and run again: the lines not reached are kept, no faults.
+        EXPECT_EQ(status, records::kExitNoRoom);
+        const std::string report = logText(log) + stderrText;
+        EXPECT_NE(report.find("Nicht erreicht"), std::string::npos) << report;
+        EXPECT_EQ(report.find("FEHLER"), std::string::npos) << report;
         EXPECT_LT(bookings().size(), expected.size());  // it did stop short
         EXPECT_EQ(runMarkers(data), 1);
 
@@ -603,6 +623,295 @@ TEST_F(ImportStart, OnlyARegularFileIsRead) {
         EXPECT_TRUE(bookings().empty());
         fs::remove(input);
     }
+}
+
+// ---- What a run could not book it keeps, and says so -------------------------------------------
+
+// Text after the last CR LF is no line the run read: kept with the backup
+// for the next run, said in the log, status 2. Once the line is whole (the
+// terminal finished writing it) the next run books it and the backup's run
+// ends; a file with LF alone stays kept, every run, until it is mended.
+TEST_F(ImportStart, TextAfterTheLastLineEndIsKeptForTheNextRunAndSaid) {
+    const std::string t = title();
+    struct Case {
+        const char* name;
+        std::string text;                  // the file the terminal left
+        std::vector<std::string> booked;   // after the first run
+        std::string rest;                  // what completes it later, appended to the backup
+        std::vector<std::string> after;    // after the next run
+        int nextStatus;
+    };
+    const std::string last = rec("100325", "1600", 'A', "CARD0001");
+    const std::string lfOnly = std::string("0001100325") + "0800B00CARD0001\n" + "0001100325" + "1600A00CARD0001\n";
+    const std::vector<Case> cases = {
+        {"no CR LF after the last line", rec("100325", "0800", 'B', "CARD0001") + last.substr(0, last.size() - 2),
+         {"101 20250310 08:00-  :  "}, "\r\n", {"101 20250310 08:00-16:00"}, records::kExitOk},
+        {"a line cut short", rec("100325", "0800", 'B', "CARD0001") + last.substr(0, 12),
+         {"101 20250310 08:00-  :  "}, last.substr(12), {"101 20250310 08:00-16:00"}, records::kExitOk},
+        {"LF line ends", lfOnly, {}, "", {}, records::kExitKept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& e : fs::directory_iterator(data)) {
+            const std::string n = xb::upper(e.path().filename().string());
+            if (n.rfind("QVA2025", 0) == 0 || n.rfind("IZ2", 0) == 0 || n.rfind("ERLOG", 0) == 0) fs::remove(e.path());
+        }
+        file(c.text);
+        EXPECT_EQ(start("/IZ2025"), records::kExitKept);
+        EXPECT_EQ(bookings(), c.booked);
+        EXPECT_EQ(runMarkers(data), 1);
+        std::string backup;
+        for (auto& e : fs::directory_iterator(data))
+            if (const std::string n = e.path().filename().string(); n.rfind("IZ2", 0) == 0 && !n.ends_with(".RUN"))
+                backup = n;
+        ASSERT_FALSE(backup.empty());
+        const std::string said = logText(errorLog());
+        EXPECT_NE(said.find("CR LF"), std::string::npos) << said;
+        EXPECT_NE(said.find(backup), std::string::npos) << said;
+
+        std::ofstream(data + backup, std::ios::binary | std::ios::app) << c.rest;
+        EXPECT_EQ(start("/IZ2025"), c.nextStatus);
+        EXPECT_EQ(bookings(), c.after);
+        EXPECT_EQ(runMarkers(data), c.nextStatus == records::kExitOk ? 0 : 1);
+    }
+}
+
+// Puts the definition of the terminal import into the template store.
+void storeDefinition(const std::string& data, const std::string& control) {
+    std::thread([&] {
+        dbe::DBUSEAREA(true, "", dbe::resolveFile(data + "QVI.DBF"), "INX", false, false);
+        dbe::DBAPPEND();
+        dbe::fieldPut("IID", xb::Value("ZBU.IDD"));
+        dbe::fieldPut("IInhalt", xb::Value::memo("[STEUERUNG]\r\n" + control + "\r\n\r\n[FELDER]\r\n"));
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEALL();
+    }).join();
+}
+
+// A definition the run cannot follow would book nothing and end 0: it is
+// refused, status 1, naming the definition and the setting, the file left.
+TEST_F(ImportStart, ADefinitionItCannotFollowIsRefusedNamingTheSetting) {
+    struct Case {
+        const char* control;
+        const char* setting;
+    };
+    for (const Case& c : {Case{"ix_Bedingung:=\"substr(Datensatz,1,4)\"", "ix_Bedingung"},
+                          Case{"ix_Bedingung:=5", "ix_Bedingung"}, Case{"ix_Modus:=99", "ix_Modus"},
+                          Case{"ix_Modus:=\"1\"", "ix_Modus"}}) {
+        SCOPED_TRACE(c.control);
+        storeDefinition(data, c.control);
+        const std::string text = rec("100325", "0800", 'B', "CARD0001");
+        file(text);
+        const size_t before = errorLog().size();
+        EXPECT_EQ(start("/IZ2025"), records::kExitFailed);
+        const auto log = errorLog();
+        const std::string said = logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end()));
+        EXPECT_NE(said.find("ZBU.IDD"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.setting), std::string::npos) << said;
+        EXPECT_EQ(backups(), 0);
+        std::ifstream in(data + "MELDUNG.BDE", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+        EXPECT_TRUE(bookings().empty());
+        std::thread([&] {
+            dbe::DBUSEAREA(true, "", dbe::resolveFile(data + "QVI.DBF"), "INX", false, false);
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+                if (xb::rtrim(dbe::fieldGet("IID").str()) == "ZBU.IDD") dbe::DBDELETE();
+            dbe::DBCOMMIT();
+            dbe::DBCLOSEALL();
+        }).join();
+    }
+    // The store without it again: the defaults book the file.
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-  :  "}));
+}
+
+// A marker of another user's (0600) cannot be opened: the run ends 1
+// naming it, reads nothing and moves nothing; the old backup comes first.
+TEST_F(ImportStart, AMarkerTheRunCannotOpenEndsTheRunNamingIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody here";
+    const std::string backup = data + "IZ250309.001";
+    std::ofstream(backup, std::ios::binary) << rec("090325", "0800", 'B', "CARD0001");
+    std::ofstream(backup + ".RUN");
+    ::chmod((backup + ".RUN").c_str(), 0600);
+    const std::string text = rec("100325", "0800", 'B', "CARD0002");
+    file(text);
+    for (auto& e : fs::recursive_directory_iterator(data))
+        if (e.path().filename() != "IZ250309.001.RUN") (void)!::chown(e.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+    (void)!::chown(data.c_str(), nobody->pw_uid, nobody->pw_gid);
+    const test::ProgramRun r =
+        test::startProgram(data, {"/IZ2025"}, {.runAs = std::make_pair(nobody->pw_uid, nobody->pw_gid)});
+    EXPECT_EQ(r.status, records::kExitFailed) << r.err;
+    const std::string said = logText(errorLog()) + r.err;
+    EXPECT_NE(said.find("IZ250309.001.RUN"), std::string::npos) << said;
+    EXPECT_TRUE(bookings().empty());
+    std::ifstream in(data + "MELDUNG.BDE", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+
+    // Readable again: the old backup, then the new file.
+    (void)!::chown((backup + ".RUN").c_str(), nobody->pw_uid, nobody->pw_gid);
+    const test::ProgramRun again =
+        test::startProgram(data, {"/IZ2025"}, {.runAs = std::make_pair(nobody->pw_uid, nobody->pw_gid)});
+    EXPECT_EQ(again.status, records::kExitOk) << again.err;
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250309 08:00-  :  ", "102 20250310 08:00-  :  "}));
+}
+
+// The import that finds another running on its data directory leaves its
+// file alone and ends 6; the one running books the older backup first, and
+// the next run the newer file, so a leave never comes before its arrival.
+TEST_F(ImportStart, ASecondImportWhileOneRunsEndsBusyWithItsFileUntouched) {
+    file(rec("100325", "0800", 'B', "CARD0001") + rec("100325", "0900", 'B', "CARD0002"));
+    // The first run waits for Anna, whom this process holds.
+    int ud = 0;
+    OpenArgs u;
+    u.nArea = &ud;
+    ASSERT_GT(UD_USE(true, u), 0);
+    dbe::ordSetFocus(1);
+    ASSERT_TRUE(dbe::DBSEEK(xb::Value("ANNA"), false));
+    auto held = std::make_unique<ZeEmployeeLock>(xb::Value(ud));
+    ASSERT_TRUE(held->held());
+    const pid_t first = spawn("/IZ2025");
+    ASSERT_GT(first, 0);
+    // Running: its file has moved to the backup.
+    while (fs::exists(data + "MELDUNG.BDE")) ASSERT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "ended early";
+    const std::string newer = rec("100325", "1600", 'A', "CARD0001") + rec("100325", "1700", 'A', "CARD0002");
+    file(newer);
+    EXPECT_EQ(start("/IZ2025"), records::kExitBusy);
+    std::ifstream in(data + "MELDUNG.BDE", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), newer);
+    EXPECT_EQ(finish(first), records::kExitKept);
+    held.reset();
+    dbe::DBCLOSEALL();
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"102 20250310 09:00-  :  "}));
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-16:00", "102 20250310 09:00-17:00"}));
+    EXPECT_EQ(runMarkers(data), 0);
+}
+
+// Two imports started at once on one file: each books or finds the other
+// running (never "cannot be backed up"), and every line is booked once.
+TEST_F(ImportStart, TwoImportsStartedAtOnceBookEveryLineOnceAndNeitherFails) {
+    std::vector<std::string> expected;
+    xb::Date day = xb::makeDate(2025, 2, 3);
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        for (int k = 0; k < 3; ++k, day = xb::Date{day.jd + 1}) text += workday(day, expected);
+        terminalAdds(data, text);
+        const pid_t a = spawn("/IZ2025"), b = spawn("/IZ2025");
+        const int sa = finish(a), sb = finish(b);
+        for (int st : {sa, sb})
+            EXPECT_TRUE(st == records::kExitOk || st == records::kExitBusy) << "round " << round << ": " << st;
+    }
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    EXPECT_EQ(runMarkers(data), 0);
+    for (const auto& l : errorLog()) EXPECT_EQ(l.find("gesichert werden"), std::string::npos) << l;
+}
+
+// A booking table whose header is damaged: the run ends 3 (repair it),
+// its log names the table and the cause, and the terminal file stays.
+TEST_F(ImportStart, ADamagedBookingTableEndsTheRunNamingTheTable) {
+    file(rec("100325", "0800", 'B', "CARD0001"));
+    ASSERT_EQ(start("/IZ2025"), records::kExitOk);
+    const std::string ze = dbe::resolveFile(data + "QVA2025.DBF");
+    std::string bytes = test::fileBytes(ze);
+    ASSERT_GT(bytes.size(), 12u);
+    test::damage::wr16(bytes, 10, 0x7FFF);  // a record length beyond the file
+    test::putFileBytes(ze, bytes);
+    const std::string text = rec("100325", "1600", 'A', "CARD0001");
+    file(text);
+    const size_t before = errorLog().size();
+    EXPECT_EQ(start("/IZ2025"), records::kExitError);
+    const auto log = errorLog();
+    const std::string said = logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end()));
+    EXPECT_NE(said.find("QVA2025"), std::string::npos) << said;
+    std::ifstream in(data + "MELDUNG.BDE", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+}
+
+// The system-parameter table damaged as a torn write or a bad disk leaves
+// it: the run refuses at once with status 3 (repair it), naming the table
+// and the cause, books nothing and keeps the terminal's lines, which a run
+// after the repair books.
+TEST_F(ImportStart, ADamagedSystemParameterTableIsRefusedNamingItAndTheLinesStay) {
+    const std::string qvx = dbe::resolveFile(data + "QVX.DBF");
+    const std::string sound = test::fileBytes(qvx);
+    ASSERT_GT(sound.size(), 64u);
+    const test::FileDamage damages[] = {
+        {"zeroed record", "QVX.DBF", test::damage::recordZeroed(1)},
+        {"garbage in the record", "QVX.DBF", test::damage::recordGarbage(1)},
+        {"cut inside the record", "QVX.DBF", test::damage::cutInsideRecord(1)},
+        {"zeroed header", "QVX.DBF", test::damage::headerZeroed(32)},
+    };
+    for (const test::FileDamage& d : damages) {
+        SCOPED_TRACE(d.name);
+        test::putFileBytes(qvx, sound);
+        const std::string text = rec("100325", "0800", 'B', "CARD0001") + rec("100325", "1600", 'A', "CARD0001");
+        file(text);
+        ASSERT_TRUE(test::damageFile(data, {d.name, fs::path(qvx).filename().c_str(), d.apply}));
+        const size_t before = errorLog().size();
+        const int status = finish(spawn("/IZ2025", {.keepStderr = true}));
+        EXPECT_EQ(status, records::kExitError) << stderrText;
+        const auto log = errorLog();
+        const std::string said =
+            logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end())) +
+            stderrText;
+        EXPECT_NE(xb::upper(said).find("QVX.DBF"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Abrechnungsperiode"), std::string::npos) << said;
+        EXPECT_TRUE(bookings().empty());
+        // The lines wait: in the terminal file, or in a backup its marker keeps.
+        const bool inFile = test::fileBytes(data + "MELDUNG.BDE") == text;
+        EXPECT_TRUE(inFile || runMarkers(data) == 1) << "the terminal's lines are gone";
+
+        test::putFileBytes(qvx, sound);
+        EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+        EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-16:00"});
+        EXPECT_EQ(runMarkers(data), 0);
+        for (auto& e : fs::directory_iterator(data)) {
+            const std::string n = xb::upper(e.path().filename().string());
+            if (n.rfind("QVA2025", 0) == 0 || n.rfind("IZ2", 0) == 0) fs::remove(e.path());
+        }
+    }
+}
+
+// The booking index gone and no room to build it again: the run ends 5
+// (make room), naming the index and why its build failed; the bookings and
+// the terminal's lines stay, and a run with room books them.
+TEST_F(ImportStart, AnIndexRebuildOnAFullDiskEndsNamingTheIndexAndTheCause) {
+    std::vector<std::string> expected;
+    std::string text;
+    xb::Date day = xb::makeDate(2025, 1, 6);
+    for (int k = 0; k < 60; ++k, day = xb::Date{day.jd + 1}) text += workday(day, expected);
+    file(text);
+    ASSERT_EQ(start("/IZ2025"), records::kExitOk);
+    const std::string ntx = dbe::resolveFile(data + "QVA2025.NTX");
+    ASSERT_GT(fs::file_size(ntx), 2048u);
+    fs::remove(ntx);
+    std::vector<std::string> more;
+    const std::string next = workday(day, more);
+    file(next);
+    const size_t before = errorLog().size();
+    // Room for a page of the index, not for the whole of it.
+    const int status = finish(spawn("/IZ2025", {.fileSize = 2048, .keepStderr = true}));
+    EXPECT_EQ(status, records::kExitNoRoom) << stderrText;
+    const auto log = errorLog();
+    const std::string said =
+        logText(std::vector<std::string>(log.begin() + long(std::min(before, log.size())), log.end())) + stderrText;
+    EXPECT_NE(xb::upper(said).find("QVA2025.NTX"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    const bool inFile = test::fileBytes(data + "MELDUNG.BDE") == next;
+    EXPECT_TRUE(inFile || runMarkers(data) == 1) << "the terminal's lines are gone";
+
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    expected.insert(expected.end(), more.begin(), more.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bookings(), expected);
+    const auto [table, index] = bookingRecords();
+    EXPECT_EQ(index, table);
 }
 
 }  // namespace

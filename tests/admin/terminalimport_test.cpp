@@ -28,6 +28,7 @@
 #include "platform/xbase/codepage.h"
 #include "records/openbook.h"
 #include "records/pack.h"
+#include "records/progend.h"
 #include "records/zebook.h"
 #include "dialogs/filenames.h"
 #include "users/selection.h"
@@ -194,11 +195,9 @@ TEST_F(TerminalImport, EveryKindOfRecordTurnsIntoTheBookingsClockingWouldMake) {
              rec("120324", "1500", 'A', "C0000003") + rec("130324", "0700", 'B', "C0000003"),
          {"3 12.03 07:00-15:00 10", "3 13.03 07:00-15:00 10"}, 0, 0, 0, 0, 4, {"CARL 20240313"}, {"C0000003"},
          "IZ240315.006", "4 Sätze verarbeitet!"},
-        {"two unknown cards searched once, a line outside the period, a bad time, a line without its end", "",
-         mar15, false, {},
+        {"two unknown cards searched once, a line outside the period, a bad time", "", mar15, false, {},
          rec("120324", "0800", 'B', "XXXX") + rec("120324", "0900", 'B', "XXXX") +
-             rec("120323", "0800", 'B', "C0000001") + rec("120324", "2561", 'B', "C0000001") +
-             rec("120324", "0800", 'B', "C0000001").substr(0, 25),
+             rec("120323", "0800", 'B', "C0000001") + rec("120324", "2561", 'B', "C0000001"),
          {}, 1, 1, 2, 0, 0, {}, {"XXXX", "C0000001"}, "IZ240315.007",
          "0 Sätze verarbeitet!" + saved +
              "\r\n1 FEHLER!\r\nSätze außerhalb der Abrechnungsperiode: 1\r\nSätze ohne bekannten Benutzer: 2"},
@@ -447,8 +446,16 @@ TEST_F(TerminalImport, BackupsNeverReplaceAFileAndAFailedMoveIsAFault) {
     TerminalImportCounts n;
     EXPECT_GT(ZBuImport("ZBU.IDD", nullptr, &n), 0);
     EXPECT_TRUE(n.fileOpenFailed);
-    ASSERT_EQ(errorLog().size(), 1u);
-    EXPECT_EQ(errorLog()[0].rfind(llr("Z3RT01") + " : ", 0), 0u);
+    // One entry (the log splits a long text into records), naming the file.
+    const auto log = errorLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].rfind(llr("Z3RT01") + " : ", 0), 0u);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind(llr("Z3RT01") + " : ", 0) == 0; }),
+              1);
+    std::string text;
+    for (const auto& l : log) text += l;
+    EXPECT_NE(text.find("/proc/"), std::string::npos) << text;
 }
 
 // A backup another run is taking up (its marker locked) is left to that run;
@@ -468,6 +475,7 @@ TEST_F(TerminalImport, ABackupAnotherRunIsTakingUpIsLeftAlone) {
     TerminalImportCounts n;
     EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
     EXPECT_EQ(n.rows, 0);
+    EXPECT_EQ(n.status, records::kExitBusy);
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10 r"}));
     EXPECT_EQ(unfinished(), (std::vector<std::string>{"IZ240315.001"}));
     other.release();
@@ -477,9 +485,10 @@ TEST_F(TerminalImport, ABackupAnotherRunIsTakingUpIsLeftAlone) {
     EXPECT_TRUE(unfinished().empty());
 }
 
-// Unattended, a booking another process holds is a write fault: no
-// question waits, and the run goes on.
-TEST_F(TerminalImport, ALockHeldElsewhereIsAWriteFaultAndNobodyIsAsked) {
+// Unattended, a booking another process holds keeps its row and the
+// employee's later rows for the next run: no question waits, the others are
+// booked, and once the lock is gone the next run books the rest in order.
+TEST_F(TerminalImport, ALockHeldElsewhereKeepsTheRowsForTheNextRunAndNobodyIsAsked) {
     booking(1, xb::makeDate(2024, 3, 12), "08:00", nullptr, 10);
     const std::string ze = dir + "QVA2024.DBF";
     test::ChildHolder other([&] {
@@ -488,12 +497,26 @@ TEST_F(TerminalImport, ALockHeldElsewhereIsAWriteFaultAndNobodyIsAsked) {
         return dbe::RLOCK();
     });
     ASSERT_TRUE(other.ok());
-    file(rec("120324", "1200", 'A', "C0000001") + rec("120324", "0800", 'B', "C0000002"));
+    file(rec("120324", "1200", 'A', "C0000001") + rec("120324", "0800", 'B', "C0000002") +
+         rec("120324", "1300", 'B', "C0000001"));
     TerminalImportCounts n;
-    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 1);
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &n), 0);
     other.release();
+    EXPECT_EQ(n.kept, 2);
+    EXPECT_EQ(n.status, records::kExitKept);
     EXPECT_TRUE(screen.boxes.empty());
     EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-  :   10", "2 12.03 08:00-  :   55"}));
+    EXPECT_EQ(unfinished(), backups());
+    EXPECT_FALSE(unfinished().empty());
+
+    TerminalImportCounts next;
+    EXPECT_EQ(ZBuImport("ZBU.IDD", nullptr, &next), 0);
+    EXPECT_EQ(next.kept, 0);
+    EXPECT_EQ(next.alreadyBooked, 1);
+    EXPECT_EQ(next.status, records::kExitOk);
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"1 12.03 08:00-12:00 10", "2 12.03 08:00-  :   55",
+                                                    "1 12.03 13:00-  :   10 r"}));
+    EXPECT_TRUE(unfinished().empty());
 }
 
 // From the menu: the busy window while the file is read, then the count.

@@ -177,8 +177,9 @@ TEST_F(CardLogOff, ControlCharactersOfTheParameterAreLoggedAsEscapes) {
 
 
 // A damaged copy of the store that holds the settings text: no CardLog can
-// be read, and the terminal's log-off ends with the failure status and an
-// entry naming the store, never in the login dialog.
+// be read, and the terminal's log-off ends with the status of a damaged file
+// and an entry naming the store, never in the login dialog nor as a
+// parameter that named nobody.
 struct StoreDamage {
     const char* name;
     std::function<void(const std::string& data)> damage;
@@ -195,16 +196,26 @@ const StoreDamage kStoreDamages[] = {
     {"header length beyond the file", [](const std::string& d) { patch(d + "QVI.DBF", 8, std::string("\xff\x7f", 2)); }},
     {"record length zero", [](const std::string& d) { patch(d + "QVI.DBF", 10, std::string("\0\0", 2)); }},
     {"file cut inside the header", [](const std::string& d) { fs::resize_file(d + "QVI.DBF", 20); }},
+    {"memo blocks zeroed",
+     [](const std::string& d) { patch(d + "QVI.DBT", 512, std::string(size_t(fs::file_size(d + "QVI.DBT") - 512), '\0')); }},
+    {"memo blocks overwritten by another file's bytes",
+     [](const std::string& d) {
+         std::string junk;
+         for (size_t i = 0; i < fs::file_size(d + "QVI.DBT") - 512; ++i) junk += char((i * 37 + 11) % 256);
+         patch(d + "QVI.DBT", 512, junk);
+     }},
 };
 
 class DamagedStore : public CardLogOff, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(DamagedStore, LogOffEndsWithTheFailureStatusNotInTheLogin) {
+TEST_P(DamagedStore, LogOffEndsWithTheDamageStatusNamingTheStore) {
     const StoreDamage& d = kStoreDamages[GetParam()];
     d.damage(data);
     const test::ProgramRun r = logOff("supv");
-    EXPECT_EQ(r.status, records::kExitLogoffFailed) << d.name << "\n" << r.err;
+    EXPECT_EQ(r.status, records::kExitError) << d.name << "\n" << r.err;
     EXPECT_TRUE(logHas(text("LOGOFFSTORE_I"))) << d.name << "\n" << logText();
+    EXPECT_NE(r.err.find(xb::cp850ToUtf8(text("LOGOFFSTORE_I"))), std::string::npos) << d.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("QVI."), std::string::npos) << d.name << "\n" << r.err;
     EXPECT_EQ(bookingEnd(), "  :  ") << d.name;
 }
 

@@ -46,6 +46,15 @@ Check heldPastCountdown(std::string title) {
     };
 }
 
+// Keys typed just after a timed window closed are dropped: the user pauses
+// first (the quiet the program waits for before it takes keys again).
+Action afterAPause() {
+    return [](XSession& s) {
+        XSession::pause(2500);
+        s.activate(s.mainTitle);
+    };
+}
+
 // The countdown closes the window by itself (nothing typed), back in the main window.
 Check closesOnItsCountdown(std::string title) {
     return [title](XSession& s) -> std::string {
@@ -63,11 +72,22 @@ std::vector<Row> clockRows(const ClockTitles& t) {
         {.name = "Enter on its OK books and closes it", .window = kClock, .kind = "button", .control = t.ok,
          .key = "Return", .then = closes(kClock),
          .backToMain = false},
-        {.name = "Ctrl+S opens the clock-out window", .window = main, .key = "ctrl+s", .then = opens(kClock),
-         .backToMain = false},
+        // The user meant the dialog: a key typed right after it closed by a
+        // key starts nothing either.
+        {.name = "a Ctrl+S typed at once opens nothing", .window = main, .key = "ctrl+s",
+         .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
+        {.name = "after a pause Ctrl+S opens the clock-out window", .open = afterAPause(), .window = main,
+         .key = "ctrl+s", .then = opens(kClock), .backToMain = false},
         {.name = "Enter on its close button closes it", .window = kClock, .kind = "button", .control = t.close,
          .key = "Return", .then = closes(kClock), .backToMain = false},
-        {.name = "F1 opens the help", .window = main, .key = "F1", .then = opens(t.help), .backToMain = false},
+        // A blank typed at once would press the focused "Kommen", and the
+        // next letter land in the arrival's subject.
+        {.name = "a blank typed at once presses nothing", .window = main, .key = "space",
+         .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
+        {.name = "nor does the letter after it", .window = main, .key = "type:x",
+         .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
+        {.name = "after a pause F1 opens the help", .open = afterAPause(), .window = main, .key = "F1",
+         .then = opens(t.help), .backToMain = false},
         {.name = "Esc closes the help", .window = t.help, .key = "Escape", .then = closes(t.help)},
         {.name = "the menu opens the mailbox", .open = press(t.mailboxMenu), .key = t.mailboxKey, .then = opens(t.mailbox),
          .backToMain = false},
@@ -108,11 +128,6 @@ std::vector<Row> clockRows(const ClockTitles& t) {
 std::vector<Row> countdownRows(const ClockTitles& t) {
     const std::string main = t.main;
     const std::string kClock = t.clock;
-    // Keys typed just after a window closed by itself are dropped: the user pauses first.
-    const Action afterAPause = [](XSession& s) {
-        XSession::pause(2500);
-        s.activate(s.mainTitle);
-    };
     return {
         {.name = "Ctrl+N opens the arrival dialog", .open = press({}), .window = main, .key = "ctrl+n",
          .then = all({opens(kClock), focusOn("button", t.ok)}), .backToMain = false},
@@ -123,7 +138,7 @@ std::vector<Row> countdownRows(const ClockTitles& t) {
          .then = opens(t.cancelled), .backToMain = false},
         {.name = "Enter closes the box and the dialog", .window = t.cancelled, .key = "Return",
          .then = all({closes(t.cancelled), noWindow(kClock)}), .backToMain = false},
-        {.name = "Ctrl+N opens the arrival dialog again", .open = afterAPause, .window = main, .key = "ctrl+n",
+        {.name = "Ctrl+N opens the arrival dialog again", .open = afterAPause(), .window = main, .key = "ctrl+n",
          .then = all({opens(kClock), focusOn("button", t.ok)}), .backToMain = false},
         {.name = "Tab holds it, the focus moves on visibly", .window = kClock, .kind = "button", .control = t.ok,
          .key = "Tab", .then = heldPastCountdown(kClock), .backToMain = false},
@@ -131,21 +146,23 @@ std::vector<Row> countdownRows(const ClockTitles& t) {
          .then = focusOn("button", t.ok), .backToMain = false},
         {.name = "Enter on OK books and closes the held dialog", .window = kClock, .kind = "button",
          .control = t.ok, .key = "Return", .then = closes(kClock), .backToMain = false},
-        {.name = "Ctrl+S opens the clock-out window", .window = main, .key = "ctrl+s",
+        {.name = "after a pause Ctrl+S opens the clock-out window", .open = afterAPause(), .window = main,
+         .key = "ctrl+s",
          .then = all({opens(kClock), focusOn("button", t.close)}), .backToMain = false},
         {.name = "Esc holds it, the focus stays on its close button", .window = kClock, .kind = "button",
          .control = t.close, .key = "Escape",
          .then = all({heldPastCountdown(kClock), focusOn("button", t.close)}), .backToMain = false},
         {.name = "Enter on the close button closes the held window", .window = kClock, .kind = "button",
          .control = t.close, .key = "Return", .then = closes(kClock), .backToMain = false},
-        {.name = "Ctrl+N opens the arrival dialog once more", .window = main, .key = "ctrl+n",
+        {.name = "after a pause Ctrl+N opens the arrival dialog once more", .open = afterAPause(), .window = main,
+         .key = "ctrl+n",
          .then = opens(kClock), .backToMain = false},
         {.name = "left alone it books and closes on its countdown", .then = closesOnItsCountdown(kClock),
          .backToMain = false},
         // The user meant to confirm: his Ctrl+N comes just after the dialog went.
         {.name = "a Ctrl+N typed just after the countdown opens nothing", .window = main, .key = "ctrl+n",
          .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
-        {.name = "after a pause Ctrl+S opens the clock-out window", .open = afterAPause, .window = main,
+        {.name = "after a pause Ctrl+S opens the clock-out window", .open = afterAPause(), .window = main,
          .key = "ctrl+s", .then = opens(kClock), .backToMain = false},
         {.name = "Tab holds it, the focus moves on visibly", .window = kClock, .kind = "button",
          .control = t.close, .key = "Tab", .then = heldPastCountdown(kClock), .backToMain = false},
@@ -153,12 +170,12 @@ std::vector<Row> countdownRows(const ClockTitles& t) {
          .backToMain = false},
         {.name = "the close button closes it", .open = tabTo("button", t.close, 6), .window = kClock,
          .kind = "button", .control = t.close, .key = "Return", .then = closes(kClock), .backToMain = false},
-        {.name = "after a pause Ctrl+N opens the arrival dialog", .open = afterAPause, .window = main,
+        {.name = "after a pause Ctrl+N opens the arrival dialog", .open = afterAPause(), .window = main,
          .key = "ctrl+n", .then = opens(kClock), .backToMain = false},
         {.name = "Enter on OK books and closes it", .window = kClock, .kind = "button", .control = t.ok,
          .key = "Return", .then = closes(kClock), .backToMain = false},
-        {.name = "Ctrl+S opens the clock-out window", .window = main, .key = "ctrl+s", .then = opens(kClock),
-         .backToMain = false},
+        {.name = "after a pause Ctrl+S opens the clock-out window", .open = afterAPause(), .window = main,
+         .key = "ctrl+s", .then = opens(kClock), .backToMain = false},
         // The window closes on its countdown; the user types his note blind.
         {.name = "a note typed after the countdown starts nothing",
          .open = [kClock](XSession& s) { s.gone(kClock, std::chrono::seconds(kShortCountdown + 15)); },
@@ -169,7 +186,7 @@ std::vector<Row> countdownRows(const ClockTitles& t) {
         {.name = "nor does the blank after it", .window = main, .key = "space", .then = stays(main),
          .backToMain = false},
         // Once the user paused, the main window takes keys again.
-        {.name = "after a pause F1 opens the help", .open = afterAPause, .window = main, .key = "F1",
+        {.name = "after a pause F1 opens the help", .open = afterAPause(), .window = main, .key = "F1",
          .then = opens(t.help), .backToMain = false},
         {.name = "Esc closes the help", .window = t.help, .key = "Escape", .then = closes(t.help)},
     };

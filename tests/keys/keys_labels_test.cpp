@@ -202,6 +202,23 @@ std::vector<Row> labelRows(const LabelTexts& t) {
                     .key = "Return", .then = opens(t.firstLabel), .backToMain = false});
     rows.push_back({.name = "Esc closes that question, the print goes on", .window = t.firstLabel, .key = "Escape",
                     .then = all({opens(t.preview), noWindow(t.firstLabel)})});
+    // Esc goes back a page, and on the template page it cancels: from the
+    // copies page the third Esc closes the wizard.
+    rows.push_back({.name = "the menu opens the subject window for the Esc walk", .open = press(t.menu),
+                    .then = opens(t.subjects), .backToMain = false});
+    rows.push_back({.name = "Ctrl+P opens the label wizard for the Esc walk", .window = t.subjects, .key = "ctrl+p",
+                    .then = all({opens(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
+    rows.push_back({.name = "a click on the forward button shows the filter page before the Esc walk",
+                    .open = clickForward(w), .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
+    rows.push_back({.name = "a click on it shows the copies page before the Esc walk", .open = clickForward(w),
+                    .then = all({stays(w), focusVisibleIn(w)}), .backToMain = false});
+    rows.push_back({.name = "the first Esc goes back to the filter page", .window = w, .key = "Escape",
+                    .then = all({stays(w), focusOn("combo", t.field)}), .backToMain = false});
+    rows.push_back({.name = "the second Esc goes back to the template page", .window = w, .key = "Escape",
+                    .then = all({stays(w), focusOn("combo", t.tplLabel)}), .backToMain = false});
+    rows.push_back({.name = "the third Esc cancels the wizard", .window = w, .key = "Escape",
+                    .then = all({[w](XSession& s) { return s.gone(w, 10s) ? "" : "\"" + w + "\" is still open"; },
+                                 noWindow(w)})});
     return rows;
 }
 

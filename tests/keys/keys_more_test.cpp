@@ -109,13 +109,23 @@ std::vector<Row> menuRows(const MoreTexts& t) {
     // The help menu has no letter: Left from the first menu goes round to it.
     const Action helpMenu = press({t.clocking, "Left", t.helpKey});
     const Action aboutBox = press({t.clocking, "Left", "Up", "Return"});
+    // Keys typed just after a timed window closed, by itself or by a key,
+    // are dropped: the user pauses first.
+    auto afterAPause = [](Action then) {
+        return [then](XSession& s) {
+            XSession::pause(2500);
+            s.activate(s.mainTitle);
+            then(s);
+        };
+    };
     std::vector<Row> rows = {
         // Clocking: the change of subject clocks in when nothing is open.
         {.name = "the change-of-subject entry opens the arrival dialog", .open = menu(t.changeKey),
          .then = all({opens(t.clock), focusVisibleIn(t.clock)}), .backToMain = false},
         {.name = "Enter books and closes it", .window = t.clock, .key = "Return", .then = closes(t.clock),
          .backToMain = false},
-        {.name = "the clock-out entry opens the clock-out window", .open = menu(t.outKey), .then = opens(t.clock),
+        {.name = "after a pause the clock-out entry opens the clock-out window", .open = afterAPause(menu(t.outKey)),
+         .then = opens(t.clock),
          .backToMain = false},
         {.name = "it closes on its countdown, back in the main window", .then = closesOnItsCountdown(t.clock)},
         // Book and quit: nothing open, so it clocks in.
@@ -130,7 +140,8 @@ std::vector<Row> menuRows(const MoreTexts& t) {
          .then = opens(t.cancelled), .backToMain = false},
         {.name = "Enter closes the box and the dialog, the program goes on", .window = t.cancelled,
          .key = "Return", .then = all({closes(t.cancelled), noWindow(t.clock), stays(main)})},
-        {.name = "F9 opens the arrival dialog again", .open = press({}), .window = main, .key = "F9",
+        {.name = "after a pause F9 opens the arrival dialog again", .open = afterAPause(press({})), .window = main,
+         .key = "F9",
          .then = opens(t.clock), .backToMain = false},
         {.name = "Enter books and the program ends", .window = t.clock, .key = "Return", .then = programEnds()},
         // Clock in and quit: a booking is open, so it changes the subject.
@@ -140,7 +151,8 @@ std::vector<Row> menuRows(const MoreTexts& t) {
          .then = opens(t.cancelled), .backToMain = false},
         {.name = "Enter closes the box, back in the main window", .window = t.cancelled, .key = "Return",
          .then = all({closes(t.cancelled), noWindow(t.clock), stays(main)})},
-        {.name = "F8 opens the arrival dialog again", .open = press({}), .window = main, .key = "F8",
+        {.name = "after a pause F8 opens the arrival dialog again", .open = afterAPause(press({})), .window = main,
+         .key = "F8",
          .then = opens(t.clock), .backToMain = false},
         {.name = "Enter books and the program ends", .window = t.clock, .key = "Return", .then = programEnds()},
         {.name = "the clock-in-and-quit entry opens the arrival dialog", .open = menu(t.inQuitKey),

@@ -15,6 +15,7 @@ struct Texts {
     std::string openKey, open, importKey, import, appointmentsKey, appointments, attendance;
     std::string ok, abort, previewButton, presentOnly, restriction, everyone;
     std::string exchangeHelp;  // the data exchange's help page
+    std::string openHelp;      // the open-bookings check's help page
 };
 
 Texts german() {
@@ -27,7 +28,7 @@ Texts german() {
             .appointments = "Terminbuchungen importieren", .attendance = "Anwesenheitsliste", .ok = "OK",
             .abort = "Abbrechen", .previewButton = "Vorschau", .presentOnly = "Nur Anwesende",
             .restriction = "Einschränkung", .everyone = "Alle Mitarbeiter",
-            .exchangeHelp = "Datenaustausch: Import und Export"};
+            .exchangeHelp = "Datenaustausch: Import und Export", .openHelp = "Offene Buchungen prüfen"};
 }
 Texts english() {
     return {.week = "Week report", .month = "Month report", .print = "Print", .cancel = "Cancel",
@@ -39,7 +40,7 @@ Texts english() {
             .appointments = "Import appointment bookings", .attendance = "Attendance list", .ok = "OK",
             .abort = "Cancel", .previewButton = "Preview", .presentOnly = "Present only",
             .restriction = "Restriction", .everyone = "All employees",
-            .exchangeHelp = "Data exchange: import and export"};
+            .exchangeHelp = "Data exchange: import and export", .openHelp = "Check open bookings"};
 }
 
 // Exactly n windows with that title are open (a report window and the
@@ -295,6 +296,10 @@ std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
                all({windowsOpen(t.open, 1), focusOn("button", t.ok)}),
                {{.name = "Enter closes the notice, the check asks again", .window = t.open, .key = "Return",
                  .then = all({windowsOpen(t.open, 1), focusShown("button", t.everyone)}), .backToMain = false},
+                {.name = "F1 shows the open-bookings check's help page", .window = t.open, .key = "F1",
+                 .then = showsHelp(t.openHelp), .backToMain = false},
+                {.name = "Esc closes the help, back in the check", .window = "PYX-Hilfe", .key = "Escape",
+                 .then = closes("PYX-Hilfe", t.open), .backToMain = false},
                 {.name = "Esc closes the check", .window = t.open, .key = "Escape", .then = closes(t.open)}});
     const std::vector<std::string> exportMenu = {t.data, "Down", "Return"};
     rows.push_back({.name = "the menu opens the booking export", .open = press(exportMenu),

@@ -19,9 +19,9 @@ struct ReportTitles {
     std::string main, daily, week, month;
 };
 
-// The rows of the three report windows' date fields, for the titles of a language.
-std::vector<Row> dateFieldRows(const ReportTitles& t) {
-    const std::string day = lastWorkingDay();
+// The rows of the three report windows' date fields, for the titles of a
+// language, with a day the logged-in user booked.
+std::vector<Row> dateFieldRows(const ReportTitles& t, const std::string& day) {
     // The date fields have no label; the daily report's list is labelled with the day it shows.
     const Check onTheDateField = focusOnUnnamed("field");
     std::vector<Row> rows = {
@@ -55,8 +55,10 @@ std::vector<Row> dateFieldRows(const ReportTitles& t) {
 TEST_F(KeyTables, ReportDateFields) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    const std::string day = lastWorkingDay(data, staff.front().id);
+    ASSERT_FALSE(day.empty()) << "pyxgen booked nothing for " << staff.front().id;
     loginAs(staff.front().id, staff.front().password);
-    run("report date fields", dateFieldRows({mainTitle, "Tagesbericht", "Wochenbericht", "Monatsbericht"}));
+    run("report date fields", dateFieldRows({mainTitle, "Tagesbericht", "Wochenbericht", "Monatsbericht"}, day));
 }
 
 // The same for a user of an English installation (the language of the
@@ -64,9 +66,11 @@ TEST_F(KeyTables, ReportDateFields) {
 TEST_F(KeyTables, ReportDateFieldsInEnglish) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    const std::string day = lastWorkingDay(data, staff.front().id);
+    ASSERT_FALSE(day.empty()) << "pyxgen booked nothing for " << staff.front().id;
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
-    run("report date fields EN", dateFieldRows({mainTitle, "Daily report", "Week report", "Month report"}));
+    run("report date fields EN", dateFieldRows({mainTitle, "Daily report", "Week report", "Month report"}, day));
 }
 
 // The supervisor of a fresh data directory (no waiting request at login).
@@ -175,10 +179,14 @@ TEST_F(KeyTables, DefinitionTextEditorInEnglish) {
 
 // The maintenance run ends the program; once the run is over Esc ends it as
 // the close box does (exit code 98). Esc is pressed until the run is over.
-std::vector<Row> reorganisationRows(const std::string& menu, const std::string& title) {
+std::vector<Row> reorganisationRows(const std::string& menu, const std::string& title, const std::string& help) {
     return {
         {.name = "the reorganisation opens from the data-exchange menu", .open = press({menu, "r"}),
          .then = opens(title), .backToMain = false},
+        {.name = "F1 shows the reorganisation's help page", .window = title, .key = "F1", .then = showsHelp(help),
+         .backToMain = false},
+        {.name = "Esc closes the help, back in the reorganisation", .window = "PYX-Hilfe", .key = "Escape",
+         .then = closes("PYX-Hilfe", title), .backToMain = false},
         {.name = "Esc after the run ends the program with 98", .window = title,
          .then = [title](XSession& s) -> std::string {
              for (int i = 0; i < 40 && !s.ended(std::chrono::milliseconds(500)); ++i) {
@@ -196,13 +204,13 @@ std::vector<Row> reorganisationRows(const std::string& menu, const std::string& 
 
 TEST_F(KeyTables, ReorganisationEnds) {
     loginAs("SUPV", kSupvPassword);
-    run("reorganisation", reorganisationRows("alt+d", "reorganisieren"));
+    run("reorganisation", reorganisationRows("alt+d", "reorganisieren", "Tabellen reorganisieren"));
 }
 
 TEST_F(KeyTables, ReorganisationEndsInEnglish) {
     switchToEnglish();
     loginAs("SUPV", kSupvPassword);
-    run("reorganisation EN", reorganisationRows("alt+x", "Reorganise"));
+    run("reorganisation EN", reorganisationRows("alt+x", "Reorganise", "Reorganise tables"));
 }
 
 }  // namespace

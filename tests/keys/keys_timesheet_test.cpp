@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "keytable.h"
+#include "models/feiertag.h"
 #include "records/zebook.h"
+#include "support/booked_days.h"
 #include "tables/catalogue.h"
 
 namespace pyx::test::keys {
@@ -71,14 +73,35 @@ std::vector<std::string> bookingsOn(const std::string& data, xb::Date day) {
     return out;
 }
 
-// Two working days of the last week, latest first, that the user may still
-// generate lines for (a week back at most): pyxgen booked them, and their
-// bookings are deleted so the model's day shows whole.
-std::vector<xb::Date> freedWorkingDays(const std::string& data) {
+// Whether the data directory's holiday table holds the day for everybody.
+bool holidayIn(const std::string& data, xb::Date day) {
+    c_DatP = data;
+    int area = 0;
+    const bool holiday = FT_USE(true, {.nArea = &area}) > 0 && Feiertag(day, "", area);
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return holiday;
+}
+
+// Two working days of the employee's own model in the last week, latest
+// first, that he may still generate lines for (a week back at most), and
+// their bookings deleted so the model's day shows whole. The calendar alone
+// does not tell them: a weekday may be a public holiday of the holiday table
+// (skipped by the generation) that still holds the morning of a night shift
+// begun the evening before, an appointment, a day off ill, or part of a week
+// of night shifts under another model. A day he booked a day shift on, with
+// no span from or to midnight, is none of these.
+std::vector<xb::Date> freedWorkingDays(const std::string& data, const std::string& id) {
+    const xb::Date today = xb::today();
     std::vector<xb::Date> days;
-    for (int back = 1; back <= 7 && days.size() < 2; ++back) {
-        const xb::Date d = xb::addDays(xb::today(), -back);
-        if (xb::civil(d).year == xb::civil(xb::today()).year && !bookingsOn(data, d).empty()) days.push_back(d);
+    for (const BookedDay& b : bookedDays(data, id, xb::addDays(today, -7), xb::addDays(today, -1))) {
+        if (days.size() == 2) break;
+        const int dow = xb::dateDow(b.day);
+        const bool dayShift = std::none_of(b.spans.begin(), b.spans.end(), [](const auto& s) {
+            return s.first == "00:00" || s.second == "24:00";
+        });
+        if (xb::dateYear(b.day) == xb::dateYear(today) && dow >= 2 && dow <= 6 && dayShift && !holidayIn(data, b.day))
+            days.push_back(b.day);
     }
     withBookings(data, [&] {
         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
@@ -299,7 +322,7 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
 TEST_F(KeyTables, TimesheetLineDialog) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
-    const auto days = freedWorkingDays(data);
+    const auto days = freedWorkingDays(data, staff.front().id);
     ASSERT_EQ(days.size(), 2u) << "pyxgen booked no two days of the last week";
     loginAs(staff.front().id, staff.front().password);
     int before = 0;
@@ -309,7 +332,7 @@ TEST_F(KeyTables, TimesheetLineDialog) {
 TEST_F(KeyTables, TimesheetLineDialogInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
-    const auto days = freedWorkingDays(data);
+    const auto days = freedWorkingDays(data, staff.front().id);
     ASSERT_EQ(days.size(), 2u) << "pyxgen booked no two days of the last week";
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);

@@ -21,16 +21,17 @@ struct FlowTitles {
     std::string mailboxKey, requestKey, messageKey, to, approve, send, read, reject, search;
     std::string helpPage;  // the workflow's help page
     std::string date;      // the mailbox's search date
+    std::string approveKey, rejectKey, answerKey;  // the receive dialog's access keys
 };
 
 const FlowTitles kGerman = {"Zeiterfassung", "Neue Nachrichten", "Antrag empfangen", "Nachricht empfangen",
                             "Postfach", "Antrag", "Nachricht", "Mitarbeiter auswählen", {"alt+p"}, "p", "a", "n",
                             "An", "Bewilligen", "Senden", "Gelesen", "Ablehnen", "Suchen", "Anträge und Nachrichten",
-                            "Datum"};
+                            "Datum", "alt+b", "alt+a", "alt+a"};
 const FlowTitles kEnglish = {"Time recording", "New messages", "Request received", "Message received",
                              "Mailbox", "Antrag", "Nachricht", "Choose employees", {"alt+m"}, "m", "r", "n", "An",
                              "Approve", "Senden", "Read", "Reject", "Search", "Requests and messages",
-                             "Date"};
+                             "Date", "alt+a", "alt+r", "alt+a"};
 
 // Beside the leave request pyxgen leaves for the supervisor, a message of
 // the second employee to him that he has not read yet.
@@ -187,6 +188,11 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
          .backToMain = false},
         {.name = "Enter on its first row opens the receive dialog", .window = t.mailbox, .key = "Return",
          .then = opens(t.message), .backToMain = false},
+        // The reply's title is a part of the received message's.
+        {.name = "Answer's access key opens the reply once", .window = t.message, .key = t.answerKey,
+         .then = opens("^" + t.sendMessage + "$"), .backToMain = false},
+        {.name = "Esc closes the reply, the message stays open", .window = "^" + t.sendMessage + "$", .key = "Escape",
+         .then = closes("^" + t.sendMessage + "$", t.message), .backToMain = false},
         {.name = "Esc closes the receive dialog over the mailbox", .window = t.message, .key = "Escape",
          .then = closes(t.message, t.mailbox), .backToMain = false},
         {.name = "Down and Enter open the request", .open = [](XSession& s) { s.key("Down"); },
@@ -197,6 +203,15 @@ std::vector<Row> flowRows(const FlowTitles& t, const std::string& data, const st
         {.name = "Enter on the focused Reject opens the reply once", .window = t.request, .kind = "button",
          .control = t.reject, .key = "Return", .then = opens(t.sendMessage), .backToMain = false},
         {.name = "Esc closes the reply, the request stays open", .window = t.sendMessage, .key = "Escape",
+         .then = closes(t.sendMessage, t.request), .backToMain = false},
+        {.name = "Reject's access key opens the reply once",
+         .open = [](XSession& s) { s.shot("receive_request_" + s.mainTitle.substr(0, 4)); }, .window = t.request,
+         .key = t.rejectKey, .then = opens(t.sendMessage), .backToMain = false},
+        {.name = "Esc closes that reply, the request stays open", .window = t.sendMessage, .key = "Escape",
+         .then = closes(t.sendMessage, t.request), .backToMain = false},
+        {.name = "Approve's access key opens the approval's notice once", .window = t.request, .key = t.approveKey,
+         .then = opens(t.sendMessage), .backToMain = false},
+        {.name = "Esc closes the notice, the request stays open", .window = t.sendMessage, .key = "Escape",
          .then = closes(t.sendMessage, t.request), .backToMain = false},
         {.name = "Esc closes the request", .window = t.request, .key = "Escape",
          .then = closes(t.request, t.mailbox), .backToMain = false},

@@ -22,6 +22,7 @@
 #include "print/filestore.h"
 #include "tables/globals.h"
 #include "platform/xbase/value.h"
+#include "support/booked_days.h"
 #include "support/startup_env.h"
 #include "support/seed.h"
 #include "support/xsession.h"
@@ -313,12 +314,13 @@ inline std::string typedDate(xb::Date d) {
 }
 inline std::string typedToday() { return typedDate(xb::today()); }
 
-// The last weekday before today as the user types it: pyxgen books every
-// working day up to yesterday, so the day shows bookings and no box.
-inline std::string lastWorkingDay() {
-    xb::Date d = xb::addDays(xb::today(), -1);
-    while (xb::dateDow(d) == 1 || xb::dateDow(d) == 7) d = xb::addDays(d, -1);
-    return typedDate(d);
+// The last day before today on which the employee has bookings in the data
+// directory, as the user types it, so that his daily report shows them and
+// no box; a weekday may be a holiday, an appointment or a day off ill. Empty
+// when he booked nothing in the last five weeks.
+inline std::string lastWorkingDay(const std::string& data, const std::string& id) {
+    const auto days = bookedDays(data, id, xb::addDays(xb::today(), -35), xb::addDays(xb::today(), -1));
+    return days.empty() ? std::string() : typedDate(days.front().day);
 }
 
 // ---- The session ------------------------------------------------------------------

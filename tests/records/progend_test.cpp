@@ -13,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "platform/dbe/dbe.h"
 #include "platform/lang/lang.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/usersettings.h"
+#include "tables/access.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
@@ -138,6 +143,54 @@ TEST_F(ProgEndTest, AStatusSetBeforeStandsButAPresetZeroNeverHidesAFailure) {
                   QVEnde(false);
               }).status,
               1);
+}
+
+// A failed start ends with the status of what failed: the engine's error
+// of the last open tells a damaged file from a full disk or a file held.
+TEST_F(ProgEndTest, AFailedStartEndsWithTheStatusOfItsCause) {
+    struct Case {
+        const char* name;
+        int genCode, osCode;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"damaged header", dbe::EG_CORRUPTION, 0, records::kExitError},
+        {"disk full", xb::EG_WRITE, 112, records::kExitNoRoom},
+        {"file-size limit", xb::EG_WRITE, EFBIG, records::kExitNoRoom},
+        {"create refused", xb::EG_CREATE, dbe::OS_ACCESS, records::kExitNoRoom},
+        {"in use by another workstation", xb::EG_OPEN, dbe::OS_SHARING, records::kExitKept},
+        {"lock refused", xb::EG_LOCK, 0, records::kExitKept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ended e = runChild([&] {
+            noteOpenFailure(xb::XbError(c.genCode, std::string(c.name) + ": PYX.DBF", "", c.osCode));
+            QVEnde(Value(-9.1));
+        });
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_NE(e.log.find(std::string(c.name) + ": PYX.DBF"), std::string::npos) << e.log;
+    }
+}
+
+// The statuses the import sets before its end stand over the cause of an
+// open that failed on the way (its lines kept, another import running, a
+// definition file refused).
+TEST_F(ProgEndTest, TheStatusesOfTheImportStandOverTheCauseOfAFailedOpen) {
+    for (int preset : {records::kExitKept, records::kExitBusy, records::kExitFailed, records::kExitNoRoom}) {
+        SCOPED_TRACE(preset);
+        EXPECT_EQ(runChild([&] {
+                      noteOpenFailure(xb::XbError(dbe::EG_CORRUPTION, "not a DBF table: QVA2026.DBF"));
+                      records::setExitStatus(preset);
+                      QVEnde(Value(records::kEndCancelled));
+                  }).status,
+                  preset);
+        EXPECT_EQ(runChild([&] {
+                      noteOpenFailure(xb::XbError(xb::EG_WRITE, "write error: QVA2026.DBF", "", 112));
+                      records::setExitStatus(preset);
+                      QVEnde(Value(-5.0));
+                  }).status,
+                  preset);
+    }
 }
 
 TEST_F(ProgEndTest, AFailingStepDoesNotKeepTheOthersFromRunning) {

@@ -423,7 +423,8 @@ TEST_F(YearFilesTest, FailuresOfTheWorkingPeriodsTables) {
     int st = 0;
     waitpid(pid, &st, 0);
     ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 40 + records::kExitError);
+    // Held by another workstation: nothing is damaged, the run may be repeated.
+    EXPECT_EQ(WEXITSTATUS(st), 40 + records::kExitKept);
 }
 
 // A past year's bookings file that is there but does not open: the question

@@ -9,6 +9,7 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "app/entries.h"
+#include "common/texts.h"
 #include "reports/monthwin.h"
 #include "reports/printdlg.h"
 #include "reports/weekwin.h"
@@ -139,6 +140,39 @@ TEST_F(ReportPrint, WeekOfOneEmployee) {
     EXPECT_NE(lines[7].find("20,25"), std::string::npos) << lines[7];
     EXPECT_NE(lines[7].find("-19:45"), std::string::npos) << lines[7];
     EXPECT_TRUE(std::filesystem::exists(c_UsrP + "WOB.LST")) << "the default project was put in place";
+}
+
+// In the English program the shipped week project prints its fixed words in
+// English; a project the user keeps in his directory prints what it says.
+TEST_F(ReportPrint, TheWeeksFixedWordsComeInTheProgramsLanguage) {
+    bookWeek();
+    openSet();
+    const std::string was = c_LangDll;
+    c_LangDll = "ZELng_EN.DLL";
+    ASSERT_TRUE(LangDllLoad());
+    auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
+    ASSERT_EQ(pdfs.size(), 1u);
+    std::string text = ll::test::pdfText(pdfs[0]);
+    if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
+        std::filesystem::copy_file(pdfs[0], std::string(dir) + "/week_report_en.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    for (const char* en : {"Total", "to target -19:45", "Page 1", "Time account 12:30"})
+        EXPECT_NE(text.find(en), std::string::npos) << en << " in:\n" << text;
+    for (const char* de : {"Gesamt", "zum Soll", "Seite", "Zeitkonto"})
+        EXPECT_EQ(text.find(de), std::string::npos) << de << " in:\n" << text;
+    // A stored project keeps its own words.
+    std::string project = slurp(c_UsrP + "WOB.LST");
+    const std::string call = "llr(\"LST_ZUMSOLL\")";
+    ASSERT_NE(project.find(call), std::string::npos);
+    project.replace(project.find(call), call.size(), "\"Abstand zum Soll\"");
+    std::ofstream(c_UsrP + "WOB.LST", std::ios::binary) << project;
+    pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
+    c_LangDll = was;
+    LangDllLoad();
+    ASSERT_EQ(pdfs.size(), 1u);
+    text = ll::test::pdfText(pdfs[0]);
+    EXPECT_NE(text.find("Abstand zum Soll -19:45"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
 }
 
 // What the week's paper says carries its label: the span column is headed
@@ -508,6 +542,30 @@ TEST_F(ReportPrint, NewUserOpensTheWeekByItsEntryAndPrintsIt) {
     if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
         std::filesystem::copy_file(robot.pdfs[0], std::string(dir) + "/week_report.pdf",
                                    std::filesystem::copy_options::overwrite_existing);
+    win->close(xb::Value(), xb::Value(), win);
+    gui::test::discard();
+}
+
+// A week without bookings printed from the week window: no preview, and a
+// box that says there is nothing to print.
+TEST_F(ReportPrint, AnEmptyWeekPrintedFromItsWindowSaysThereIsNoData) {
+    dbe::DBCLOSEALL();
+    clock.day = ymd(2024, 5, 15);
+    xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
+    test::Robot robot(pdfDir);
+    // No booking at all: the window says so and shows this week empty.
+    app::callEntry("WochenBer", {xb::Value("ANNA")});
+    reports::WOCHENBERICHT* win = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<reports::WOCHENBERICHT*>(gui::XbpWindow::fromWidget(w)); d && w->isVisible())
+            win = d;
+    ASSERT_NE(win, nullptr);
+    const size_t before = robot.boxes.size();
+    robot.answers = {1};
+    reports::WoB_TA(win, gui::xbeK_CTRL_P);
+    EXPECT_TRUE(robot.pdfs.empty());
+    ASSERT_EQ(robot.boxes.size(), before + 1);
+    EXPECT_EQ(robot.boxes.back().text, xb::cp850ToUtf8(llr("IC_KEINEDATEN")));
     win->close(xb::Value(), xb::Value(), win);
     gui::test::discard();
 }

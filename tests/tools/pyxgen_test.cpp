@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/holidays.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
@@ -232,6 +233,25 @@ TEST_F(PyxGen, TheDemoOrganisationReadsBackWithItsPasswordsAndTheBookingsOfTheLa
     EXPECT_EQ(staff.size(), 12u);
 }
 
+// Weeks that reach back over a new year, as in the first days of January:
+// every year's files get the same subjects and that year's bookings.
+TEST_F(PyxGen, WeeksOverANewYearFillTheFilesOfBothYears) {
+    const Outcome r = runTool(PYXGEN_PATH, {"--employees", "3", "--weeks", "60", data});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const xb::Date to = xb::addDays(xb::today(), -1), from = xb::addDays(xb::today(), -7 * 60);
+    readBack(from, to);
+    ASSERT_EQ(staff.size(), 3u);
+    ASSERT_LT(xb::dateYear(from), xb::dateYear(to));
+    std::set<int> booked;
+    for (const Booking& b : bookings) booked.insert(xb::dateYear(b.date));
+    for (int y = xb::dateYear(from); y <= xb::dateYear(to); ++y) {
+        EXPECT_EQ(subjects[y], subjects[xb::dateYear(to)]) << y;
+        // A year's part of at least a week holds working days.
+        if (xb::makeDate(y, 12, 31).jd - from.jd >= 7 && to.jd - xb::makeDate(y, 1, 1).jd >= 7)
+            EXPECT_TRUE(booked.count(y)) << "no bookings in " << y;
+    }
+}
+
 TEST_F(PyxGen, AYearHasHolidaysAndNightShiftsThatCrossMidnight) {
     const int year = xb::dateYear(xb::today()) - 1;
     const Outcome r = runTool(PYXGEN_PATH, {"--employees", "8", "--year", std::to_string(year), data});
@@ -257,6 +277,25 @@ TEST_F(PyxGen, AYearHasHolidaysAndNightShiftsThatCrossMidnight) {
         EXPECT_EQ(next->second.front().subject, day.back().subject);
     }
     EXPECT_GT(nights, 4);
+
+    // The region's public holidays stand in the holiday table, where the
+    // models and the attendance list look; nobody begins work on one.
+    c_DatP = data + "/";
+    ASSERT_GT(FT_USE(true, {.lCreate = false}), 0);
+    std::map<int32_t, std::string> holidays;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+        EXPECT_EQ(xb::alltrim(dbe::fieldGet("Religion").str()), "") << "a holiday for everybody";
+        holidays[dbe::fieldGet("Datum").date().jd] = xb::alltrim(dbe::fieldGet("Feiertag").str());
+    }
+    dbe::DBCLOSEALL();
+    for (const xb::Date d : {xb::makeDate(year, 1, 1), xb::makeDate(year, 1, 6), xb::makeDate(year, 5, 1),
+                             xb::makeDate(year, 10, 3), xb::makeDate(year, 11, 1), xb::makeDate(year, 12, 25),
+                             xb::makeDate(year, 12, 26), xb::addDays(OSTERSONNTAG(year), 1)})
+        EXPECT_TRUE(holidays.count(d.jd)) << xb::dtoc(d);
+    EXPECT_EQ(holidays.size(), 13u);
+    EXPECT_EQ(holidays[xb::makeDate(year, 12, 25).jd], "1. Weihnachtstag");
+    for (const Booking& b : bookings)
+        if (b.start > 0) EXPECT_FALSE(holidays.count(b.date.jd)) << b.user << " works on " << xb::dtoc(b.date);
 
     // The models: everybody works the full day; each week of night shifts is
     // the night model assigned from its Monday to its Thursday.

@@ -239,6 +239,40 @@ TEST_F(Check, StopWhileADialogIsOpenEndsAfterIt) {
     EXPECT_EQ(next, 1u);
 }
 
+// A step that gathered Bernd's copy and waited for the GUI thread through a
+// change of user (the login is a loop beneath the step) shows Carla only
+// what is hers; Bernd's copy stays new and is announced at his next login.
+TEST_F(Check, AStepThatWaitedThroughAChangeOfUserShowsOnlyTheNewUsersCopies) {
+    const int64_t bernds = newFor8("100000", "Fuer Bernd");
+    int64_t carlas = 0;
+    {
+        dbe::WorkspaceSwitch own(*testWs);
+        carlas = naRow({9, "R", " ", "20240612", "110000", 7, 0, "Fuer Carla", "Text", 0, {}, {}, 9});
+    }
+    std::vector<std::pair<int64_t, int>> shown;  // the copy and the user logged in when it showed
+    auto note = [&](AntragEmpfang* d) {
+        shown.emplace_back(d->nRecno, c_UsrNr);
+        leave(d);
+    };
+    onDialogs({note, note, note});
+    // The change of user's login runs while the step looks.
+    std::optional<gui::HandlerScope> login;
+    login.emplace();
+    workflow::WFlStart(th);
+    ASSERT_TRUE(runUntil([&] { return msg() && msg()->waitsForGui > 0; }))
+        << "the step did not gather a copy for Bernd and wait";
+    c_UsrNr = 9;
+    login.reset();
+    ASSERT_TRUE(runUntil([&] { return msg()->steps == 1 && !th->active(); }));
+    EXPECT_EQ(shown, (std::vector<std::pair<int64_t, int>>{{carlas, 9}}));
+    EXPECT_EQ(field(bernds, "MsgStatus").str(), " ");
+    // Bernd logs in again: his copy is announced to him.
+    c_UsrNr = 8;
+    workflow::WFlStart(th);
+    ASSERT_TRUE(runUntil([&] { return msg()->steps == 2 && !th->active(); }));
+    EXPECT_EQ(shown, (std::vector<std::pair<int64_t, int>>{{carlas, 9}, {bernds, 8}}));
+}
+
 TEST_F(Check, NoUserNoStep) {
     c_UsrNr = 0;
     newFor8("100000", "Erste");

@@ -82,9 +82,11 @@ void WorkArea::close() {
     }
     a.hot = false;
     // The table's last bytes first, then the orders marked as kept.
-    if (a.wrote) {
+    if (a.wrote || a.headerTouch) {
         try {
             a.dbf.flush();
+            a.wrote = true;
+            a.headerTouch = false;
             a.touchOrders();
         } catch (...) {
             if (!err) err = std::current_exception();
@@ -351,14 +353,13 @@ void WorkArea::goPosition(double percent) {
         else a.syncRelations();
         return;
     }
-    bool ok;
-    {
+    const bool ok = a.onOrder(*o, [&] {
         ReadGuard g(*o->idx);
         bool pos = o->hasTop ? o->idx->seek(o->cur, o->topKey.data(), int(o->topKey.size()), false)
                              : o->idx->first(o->cur);
         for (int64_t i = 0; i < target && pos; ++i) pos = o->idx->next(o->cur);
-        ok = a.settle(*o, pos, true);
-    }
+        return a.settle(*o, pos, true);
+    });
     a.found = false;
     a.bof = false;
     if (!ok) {

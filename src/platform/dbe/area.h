@@ -30,11 +30,16 @@ struct Order {
     KeyEval key;
     KeyEval cond;
     char type = 'C';
+    int keyOff = -1;  // the key is the record's bytes from here (a field as it stands)
     NtxIndex::Cursor cur;
     bool hasTop = false, hasBottom = false;
     xb::Value top, bottom;
     std::string topKey, bottomKey;
 };
+
+struct AreaImpl;
+// Where the order's key lies in the record, when it is a field as it stands.
+void setKeyLayout(AreaImpl& a, Order& o);
 
 struct Relation {
     int target = 0;
@@ -135,6 +140,7 @@ struct AreaImpl {
     bool stepNatural(bool forward);
     bool seekInternal(const xb::Value& key, bool soft, bool last);
     void setupOrder(Order& o);
+    void setKeyLayout(Order& o) { pyx::dbe::setKeyLayout(*this, o); }
     void rebuild(Order& o);
     void buildFile(const std::string& path, const NtxHeader& h, const KeyEval& key, const KeyEval& cond,
                    char type);
@@ -143,7 +149,56 @@ struct AreaImpl {
     // Set by every write of a record of this area, cleared once its orders
     // are marked as kept (touchOrders).
     bool wrote = false;
+    // Set with wrote, cleared once the table's header is flushed and the
+    // orders are marked after it.
+    bool headerTouch = false;
     void touchOrders();
+    // The record just read is the one the order's entry names: the key
+    // evaluated on it is the entry's key, and it meets the order's condition.
+    bool keyHolds(Order& o, const std::string& key) {
+        // The common case costs two loads and compares: a field as it stands.
+        if (o.keyOff >= 0 && o.cond.empty() && !eof) {
+            const char* a = rec.data() + o.keyOff;
+            const char* b = key.data();
+            const size_t n = key.size();
+            if (n >= 8 && n <= 16) {
+                uint64_t x, y, u, v;
+                __builtin_memcpy(&x, a, 8);
+                __builtin_memcpy(&y, b, 8);
+                __builtin_memcpy(&u, a + n - 8, 8);
+                __builtin_memcpy(&v, b + n - 8, 8);
+                return x == y && u == v;
+            }
+        }
+        return keyHoldsSlow(o, key);
+    }
+    bool keyHoldsSlow(Order& o, const std::string& key);
+    // An entry (the order's cursor) led to a record that does not hold its
+    // key. true: it holds on a second look (a writer of another workstation
+    // was between the record and its entry); false: the entry is gone and
+    // the cursor stands on the one after it. Else the index is damaged and
+    // the error names it.
+    bool confirmReached(Order& o);
+    // Damage of order o met on a step (e): marked; rebuilt where the table
+    // may be written and nobody holds a record lock (then true: repeat the
+    // step); false: the error goes on to the caller.
+    bool mendOrder(Order& o, const xb::XbError& e, int attempt);
+    // Runs step; damage of o on the way is mended and the step run again once.
+    template <class F>
+    auto onOrder(Order& o, F&& step) -> decltype(step()) {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                return step();
+            } catch (const xb::XbError& e) {
+                if (!mendOrder(o, e, attempt)) throw;
+            }
+        }
+    }
+    // Takes the lock on every record (nobody appends or writes meanwhile),
+    // waiting a short while for other workstations' record locks when asked;
+    // runs fn under it and gives our own record locks back after. false:
+    // not taken, fn not run.
+    bool underRebuildLock(const std::function<void()>& fn, bool wait);
     void closeOrders();
 };
 

@@ -47,6 +47,10 @@ void WorkArea::commit() {
     a.goCold();
     os::SyncBatch files;
     a.dbf.syncInto(files);
+    // The flush may have rewritten the table's header after the orders were
+    // marked as kept: marked again, so that the table is not newer.
+    if (a.headerTouch) a.wrote = true;
+    a.headerTouch = false;
     a.touchOrders();
     for (auto& o : a.orders) o->idx->syncInto(files);
     files.run();

@@ -102,6 +102,98 @@ void AreaImpl::setupOrder(Order& o) {
     // that does not belong to its key.
     if ((o.type == 'D' && h.keySize != 8) || (o.type == 'L' && h.keySize != 1))
         os::failCode(EG_CORRUPTION, 0, "damaged index file (key type)", o.path);
+    setKeyLayout(o);
+}
+
+void setKeyLayout(AreaImpl& a, Order& o) {
+    o.keyOff = -1;
+    if (o.key.field < 0) return;
+    const DbfField& f = a.fields[size_t(o.key.field)];
+    if ((f.type == 'C' || f.type == 'D') && f.width == o.idx->keySize()) o.keyOff = f.offset;
+}
+
+bool AreaImpl::keyHoldsSlow(Order& o, const std::string& key) {
+    if (eof) return false;
+    if (o.keyOff >= 0) {
+        if (std::memcmp(rec.data() + o.keyOff, key.data(), key.size()) != 0) return false;
+    } else if (keyOf(o) != key) {
+        return false;
+    }
+    return o.cond.empty() || condOf(o);
+}
+
+bool AreaImpl::confirmReached(Order& o) {
+    const std::string key = o.cur.key;
+    const uint32_t r = o.cur.recno;
+    // A writer changes the record first, then its entries, holding the
+    // record's lock: while another holds it, look again a little later.
+    const bool mine = !dbf.shared() || fileLock || locks.count(int64_t(r)) > 0;
+    for (int attempt = 0;; ++attempt) {
+        bool busy = false;
+        if (!mine && r >= 1 && int64_t(r) <= os::kMaxRecords) {
+            busy = !dbf.lock(os::kRecordBase + r, 1, false);
+            if (!busy) dbf.unlock(os::kRecordBase + r, 1);
+        }
+        o.idx->lockRead();
+        bool still = false;
+        try {
+            NtxIndex::Cursor c;
+            still = o.idx->locate(c, key.data(), r) && c.recno == r && c.key == key;
+        } catch (...) {
+            o.idx->unlockRead();
+            throw;
+        }
+        o.idx->unlockRead();
+        load(int64_t(r));
+        if (!still) {
+            // Moved by a writer: on from the entry after it.
+            o.idx->locate(o.cur, key.data(), r);
+            return false;
+        }
+        if (keyHolds(o, key)) return true;
+        if (!busy || attempt >= 60) break;
+        ::usleep(useconds_t(attempt < 10 ? 1000 : 20000));
+    }
+    o.cur.valid = false;
+    os::failCode(EG_CORRUPTION, 0,
+                 "damaged index file (the entry of record " + std::to_string(r) + " does not hold its key)", o.path);
+}
+
+bool AreaImpl::underRebuildLock(const std::function<void()>& fn, bool wait) {
+    bool took = false;
+    if (dbf.shared() && !fileLock) {
+        // Other workstations hold record locks for a moment (a booking, a
+        // log-off): wait for them a little.
+        for (int attempt = 0; !took; ++attempt) {
+            took = dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false);
+            if (took) break;
+            if (!wait || attempt >= 100) return false;
+            ::usleep(20000);
+        }
+    }
+    auto release = [&] {
+        if (!took) return;
+        dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
+        // The unlock above also released our own record locks in that range.
+        for (int64_t r : locks) dbf.lock(os::kRecordBase + r, 1, false);
+    };
+    try {
+        dbf.refreshCount();
+        fn();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+    return true;
+}
+
+bool AreaImpl::mendOrder(Order& o, const xb::XbError& e, int attempt) {
+    if (e.genCode != EG_CORRUPTION || e.filename != o.path || o.idx->remote()) return false;
+    o.cur.valid = false;
+    if (attempt == 0 && !dbf.readOnly() && underRebuildLock([&] { rebuild(o); }, true)) return true;
+    o.idx->markDamaged();
+    return false;
 }
 
 void AreaImpl::rebuild(Order& o) {
@@ -111,6 +203,7 @@ void AreaImpl::rebuild(Order& o) {
     buildFile(path, h, o.key, o.cond, o.type);
     o.idx->open(path, dbf.shared(), dbf.readOnly());
     o.cur.valid = false;
+    setKeyLayout(o);
 }
 
 void AreaImpl::touchOrders() {
@@ -123,58 +216,93 @@ void AreaImpl::checkStale(Order& o) {
     const NtxHeader& h = o.idx->header();
     const bool countable = !h.unique && h.forExpr.empty() && o.idx->keyCount() >= 0;
     const bool interrupted = o.idx->interrupted();
-    // Damage the root shows (or any page of a small index) is mended as
-    // staleness is, where the table may be written; elsewhere it is the
-    // caller's error.
+    // Damage the root shows (or any page of an index walked whole) is
+    // mended as staleness is, where the table may be written; elsewhere it
+    // is the caller's error.
     bool damaged = false;
+    std::string damage;
     try {
         o.idx->checkRoot(!dbf.readOnly());
     } catch (const xb::XbError& e) {
         if (e.genCode != EG_CORRUPTION || dbf.readOnly()) throw;
         damaged = true;
+        damage = e.description;
     }
     // A change that failed part-way may have left keys out of reach: damage.
-    auto failUnsound = [&] {
-        os::failCode(EG_CORRUPTION, 0, "damaged index file (a change did not finish)", o.path);
-    };
     if (o.idx->unsound()) {
-        if (dbf.readOnly()) failUnsound();
+        if (dbf.readOnly())
+            os::failCode(EG_CORRUPTION, 0, "damaged index file (a change did not finish)", o.path);
+        if (!damaged) damage = "damaged index file (a change did not finish)";
         damaged = true;
     }
+    // Another program's header lacks the key count, the unsound mark and
+    // the writers' counter: a writer replaces it with one of ours.
+    const bool foreign = !dbf.readOnly() && o.idx->foreign();
     // Our writers keep an index's time at or after its table's: a table
     // written later was written by a program that did not keep the index
     // (a key edited in place leaves the count as it was).
     struct timespec tableTime {};
     const bool overtaken = !dbf.readOnly() && dbf.modified(tableTime) && o.idx->olderThan(tableTime);
-    if (!damaged && !overtaken && !interrupted && (!countable || o.idx->keyCount() == dbf.refreshCount())) return;
-    // Others may be between an append and its index entry: judge only when
-    // nobody can append.
-    bool took = false;
-    if (dbf.shared() && !fileLock) {
-        if (!dbf.lock(os::kRecordBase + 1, os::kMaxRecords, false)) {
-            if (damaged) {
-                o.idx->checkRoot();  // still damaged: the error goes to the caller
-                if (o.idx->unsound()) failUnsound();
-            }
-            return;
-        }
-        took = true;
-    }
-    try {
+    if (!damaged && !foreign && !overtaken && !interrupted && (!countable || o.idx->keyCount() == dbf.refreshCount()))
+        return;
+    auto failStale = [&] {
+        o.idx->markDamaged();
+        os::failCode(EG_CORRUPTION, 0, "damaged index file (older than its table)", o.path);
+    };
+    // Judged when nobody can append or write: rebuilt where it may be.
+    bool stale = false;
+    auto judge = [&] {
         o.idx->lockRead();
         int64_t kc = o.idx->keyCount();
         o.idx->unlockRead();
-        if (!dbf.readOnly() && (damaged || (overtaken && o.idx->olderThan(tableTime)) ||
-                                (countable && kc != dbf.refreshCount()) || o.idx->interrupted()))
+        stale = (overtaken && o.idx->olderThan(tableTime)) || (countable && kc != dbf.refreshCount()) ||
+                o.idx->interrupted();
+        if (!dbf.readOnly() && (damaged || foreign || stale)) {
             rebuild(o);
-    } catch (...) {
-        if (took) dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
-        throw;
+            stale = false;
+        }
+    };
+    // With other workstations' record locks: what their writes under way
+    // explain (an appended record whose entry waits for its commit, held
+    // by its writer) is no staleness; anything else is.
+    auto heldByOther = [&](int64_t r) {
+        if (locks.count(r)) return false;
+        if (!dbf.lock(os::kRecordBase + r, 1, false)) return true;
+        dbf.unlock(os::kRecordBase + r, 1);
+        return false;
+    };
+    auto staleNow = [&] {
+        if (o.idx->interrupted()) return true;
+        o.idx->lockRead();
+        const int64_t kc = o.idx->keyCount();
+        o.idx->unlockRead();
+        const int64_t n = dbf.refreshCount();
+        bool pending = n >= 1 && heldByOther(n);
+        if (countable && kc != n) {
+            if (kc > n || n - kc > 64) return true;
+            for (int64_t r = kc + 1; r <= n; ++r)
+                if (!heldByOther(r)) return true;
+            pending = true;
+        }
+        struct timespec t {};
+        return overtaken && !pending && dbf.modified(t) && o.idx->olderThan(t);
+    };
+    if (!dbf.shared() || fileLock) {
+        judge();
+        if (stale) failStale();
+        return;
     }
-    if (took) dbf.unlock(os::kRecordBase + 1, os::kMaxRecords);
-    // The unlock above also released our own record locks in that range.
-    if (took)
-        for (int64_t r : locks) dbf.lock(os::kRecordBase + r, 1, false);
+    // Not waited for here: the caller of the open waits for the lock and
+    // builds the file it is refused (the table's open of its index list).
+    if (underRebuildLock(judge, false) || (!damaged && !staleNow())) {
+        if (stale) failStale();
+        return;
+    }
+    if (damaged) {
+        o.idx->markDamaged();
+        os::failCode(EG_CORRUPTION, 0, damage, o.path);
+    }
+    if (staleNow()) failStale();
 }
 
 void AreaImpl::closeOrders() {

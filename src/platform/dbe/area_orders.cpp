@@ -135,6 +135,7 @@ void WorkArea::ordCreate(std::string_view fileArg, std::string_view tagArg, std:
     o->key = k;
     o->cond = c;
     o->type = type;
+    a.setKeyLayout(*o);
     if (a.temporary) a.ownFiles.push_back(path);
     a.orders.push_back(std::move(o));
     a.focus = int(a.orders.size());

@@ -233,6 +233,7 @@ void AreaImpl::goCold() {
     const bool wasAppended = appended;
     appended = false;
     wrote = true;
+    headerTouch = true;
     const size_t n = orders.size();
     std::vector<std::string>& keys = newKeys;
     std::vector<char>& in = newIn;
@@ -352,6 +353,11 @@ bool AreaImpl::settle(Order& o, bool positioned, bool forward) {
     while (positioned) {
         if (!inScope(o, o.cur.key)) return false;
         load(o.cur.recno);
+        // The record must be the one the entry names.
+        if (!keyHolds(o, o.cur.key) && !confirmReached(o)) {
+            positioned = forward ? o.cur.valid : o.cur.valid && o.idx->prev(o.cur);
+            continue;
+        }
         if (visible()) return true;
         positioned = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
     }
@@ -363,10 +369,12 @@ void AreaImpl::goTop() {
     found = false;
     bool ok = false;
     if (Order* o = ord()) {
-        ReadGuard g(*o->idx);
-        bool pos = o->hasTop ? o->idx->seek(o->cur, o->topKey.data(), int(o->topKey.size()), false)
-                             : o->idx->first(o->cur);
-        ok = settle(*o, pos, true);
+        ok = onOrder(*o, [&] {
+            ReadGuard g(*o->idx);
+            bool pos = o->hasTop ? o->idx->seek(o->cur, o->topKey.data(), int(o->topKey.size()), false)
+                                 : o->idx->first(o->cur);
+            return settle(*o, pos, true);
+        });
     } else {
         dbf.refreshCount();
         for (int64_t r = 1; r <= dbf.count(); ++r) {
@@ -390,15 +398,17 @@ void AreaImpl::goBottom() {
     found = false;
     bool ok = false;
     if (Order* o = ord()) {
-        ReadGuard g(*o->idx);
-        bool pos;
-        if (o->hasBottom) {
-            pos = o->idx->seek(o->cur, o->bottomKey.data(), int(o->bottomKey.size()), true);
-            pos = pos ? o->idx->prev(o->cur) : o->idx->last(o->cur);
-        } else {
-            pos = o->idx->last(o->cur);
-        }
-        ok = settle(*o, pos, false);
+        ok = onOrder(*o, [&] {
+            ReadGuard g(*o->idx);
+            bool pos;
+            if (o->hasBottom) {
+                pos = o->idx->seek(o->cur, o->bottomKey.data(), int(o->bottomKey.size()), true);
+                pos = pos ? o->idx->prev(o->cur) : o->idx->last(o->cur);
+            } else {
+                pos = o->idx->last(o->cur);
+            }
+            return settle(*o, pos, false);
+        });
     } else {
         dbf.refreshCount();
         for (int64_t r = dbf.count(); r >= 1; --r) {
@@ -421,18 +431,27 @@ void AreaImpl::goBottom() {
 constexpr int kAhead = 8;
 
 bool AreaImpl::stepIndex(Order& o, bool forward) {
-    ReadGuard g(*o.idx);
-    ensureCursor(o);
     const int64_t from = recno;
-    bool pos = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
-    // In key order the records lie all over the table: ask for one a few steps ahead.
-    if (pos) dbf.prefetch(o.idx->recnoAhead(o.cur, forward ? kAhead : -kAhead));
-    if (settle(o, pos, forward)) return true;
-    if (!forward) {
-        load(from);
-        o.cur.valid = false;
-    }
-    return false;
+    bool again = false;
+    return onOrder(o, [&] {
+        // Repeated after a rebuild: from the record the step started at.
+        if (again) {
+            load(from);
+            o.cur.valid = false;
+        }
+        again = true;
+        ReadGuard g(*o.idx);
+        ensureCursor(o);
+        bool pos = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
+        // In key order the records lie all over the table: ask for one a few steps ahead.
+        if (pos) dbf.prefetch(o.idx->recnoAhead(o.cur, forward ? kAhead : -kAhead));
+        if (settle(o, pos, forward)) return true;
+        if (!forward) {
+            load(from);
+            o.cur.valid = false;
+        }
+        return false;
+    });
 }
 
 bool AreaImpl::nextOrdered() {
@@ -440,19 +459,38 @@ bool AreaImpl::nextOrdered() {
     Order& o = *orders[size_t(focus) - 1];
     if (!o.cur.valid || o.cur.recno != uint32_t(recno)) return false;
     uint32_t ahead = 0;
+    const int64_t from = recno;
     if (!o.idx->nextInLeaf(o.cur, kAhead, ahead)) return false;
-    found = false;
-    bof = false;
     if (ahead) dbf.prefetch(ahead);
     const int64_t r = o.cur.recno;
     if (!o.hasTop && !o.hasBottom && r >= 1 && r <= dbf.count()) {
         dbf.readRecordWide(r, rec.data());
         recno = r;
+        // The record must be the one the entry names; else the full step
+        // looks again from the record before.
+        if (!keyHolds(o, o.cur.key)) {
+            load(from);
+            o.cur.valid = false;
+            return false;
+        }
+        found = false;
+        bof = false;
         if (!ws.settings.deleted || rec[0] != '*') return true;
     }
+    found = false;
+    bof = false;
     // Out of the scope, hidden or beyond the known records: on from this entry.
-    ReadGuard g(*o.idx);
-    if (!settle(o, true, true)) {
+    bool ok;
+    try {
+        ReadGuard g(*o.idx);
+        ok = settle(o, true, true);
+    } catch (const xb::XbError& e) {
+        load(from);
+        o.cur.valid = false;
+        if (!mendOrder(o, e, 0)) throw;
+        return false;  // the full step goes on over the rebuilt index
+    }
+    if (!ok) {
         loadEof();
         invalidateCursors();
     }
@@ -480,7 +518,8 @@ bool AreaImpl::seekInternal(const xb::Value& key, bool soft, bool last) {
     const int len = int(kb.size());
     bool ok = false;
     bool match = false;
-    {
+    onOrder(*o, [&] {
+        ok = match = false;
         ReadGuard g(*o->idx);
         bool pos;
         if (last) {
@@ -496,7 +535,8 @@ bool AreaImpl::seekInternal(const xb::Value& key, bool soft, bool last) {
             ok = settle(*o, pos, true);
             match = ok && o->idx->cmpPrefix(o->cur.key.data(), kb.data(), len) == 0;
         }
-    }
+        return ok;
+    });
     found = match;
     bof = false;
     if (!match && !(soft && ok)) {

@@ -396,6 +396,7 @@ void DbfFile::readHeader() {
     os::preadAll(fd_.get(), h, 32, 0, path_);
     if ((h[0] & 0x07) != 0x03) os::failCode(EG_CORRUPTION, 0, "not a DBF table", path_, "DBUSEAREA");
     count_ = rd32(&h[4]);
+    languageDeclared_ = h[kLanguageDriverAt] == kCodePage850;
     hdrLen_ = rd16(&h[8]);
     recLen_ = rd16(&h[10]);
     if (hdrLen_ < 65 || recLen_ < 2) os::failCode(EG_CORRUPTION, 0, "damaged table header", path_, "DBUSEAREA");
@@ -561,6 +562,14 @@ void DbfFile::writeHeaderCount(int64_t n) {
     todayBytes(b);
     wr32(&b[3], uint32_t(n));
     os::pwriteAll(fd_, b, 7, 1, path_);
+    declareLanguage();
+}
+
+void DbfFile::declareLanguage() {
+    if (languageDeclared_) return;
+    const unsigned char cp = kCodePage850;
+    os::pwriteAll(fd_, &cp, 1, kLanguageDriverAt, path_);
+    languageDeclared_ = true;
 }
 
 void DbfFile::flushPending() {
@@ -585,6 +594,7 @@ void DbfFile::flush() {
             // The append wrote the date with the count; most commits find it in place.
             const bool current = map_ && mapLen_ >= 4 && std::memcmp(map_ + 1, b, 3) == 0;
             if (!current) os::pwriteAll(fd_, b, 3, 1, path_);
+            declareLanguage();
         } else {
             writeHeaderCount(count_);
         }

@@ -140,6 +140,9 @@ private:
     // The file is known to hold `end` bytes after our own write.
     void noteWritten(size_t end);
     void writeHeaderCount(int64_t n);
+    // With every rewrite of the header: byte 29 says cp850 (a table of an
+    // earlier build carries 0 there).
+    void declareLanguage();
     void flushPending();
 
     os::Fd fd_;
@@ -151,6 +154,7 @@ private:
     int hdrLen_ = 0;
     int64_t count_ = 0;
     bool changed_ = false;    // header date to be written
+    bool languageDeclared_ = true;  // byte 29 of the header reads cp850
     MemoFile memo_;
     // Exclusive use: appended records not yet written.
     std::vector<char> pend_;

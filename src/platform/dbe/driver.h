@@ -229,6 +229,12 @@ public:
     }
     bool interrupted() { return remote_ ? false : ntx_.interrupted(); }
     bool unsound() const { return !remote_ && ntx_.unsound(); }
+    void markDamaged() {
+        if (!remote_) ntx_.markDamaged();
+    }
+    // A file index whose header lacks this program's fields; false on a server.
+    bool foreign() const { return !remote_ && !ntx_.extended(); }
+    bool remote() const { return bool(remote_); }
     void checkRoot(bool whole = false) {
         if (!remote_) ntx_.checkRoot(whole);
     }
@@ -251,6 +257,14 @@ public:
     bool last(NtxIndex::Cursor& c) { return remote_ ? remote_->last(c) : ntx_.last(c); }
     bool next(NtxIndex::Cursor& c) { return remote_ ? remote_->next(c) : ntx_.next(c); }
     bool prev(NtxIndex::Cursor& c) { return remote_ ? remote_->prev(c) : ntx_.prev(c); }
+    // The entry (key, recno) or the first one after it.
+    bool locate(NtxIndex::Cursor& c, const char* key, uint32_t recno) {
+        if (!remote_) return ntx_.locate(c, key, recno);
+        // A server's order: the first entry of the key, then on to the record.
+        bool pos = remote_->seek(c, key, header().keySize, false);
+        while (pos && c.key == std::string(key, size_t(header().keySize)) && c.recno < recno) pos = remote_->next(c);
+        return pos;
+    }
     bool seek(NtxIndex::Cursor& c, const char* key, int len, bool after) {
         return remote_ ? remote_->seek(c, key, len, after) : ntx_.seek(c, key, len, after);
     }

@@ -200,13 +200,64 @@ const unsigned char* NtxIndex::loadPage(uint32_t off) {
         std::memcpy(pg->d, map_ + off, kPage);
     else if (os::preadSome(fd_.get(), pg->d, kPage, off, path_) != size_t(kPage))
         corrupt(path_, "page beyond the end");
-    int n = rd16(pg->d);
-    if (n > maxItems_) corrupt(path_, "item count");
-    for (int i = 0; i <= n; ++i) {
-        int o = rd16(pg->d + 2 + 2 * i);
-        if (o < 2 || o + itemSize_ > kPage) corrupt(path_, "item offset");
-    }
+    checkPage(off, pg->d);
     return cache_.put(off, std::move(pg))->d;
+}
+
+// What one page can tell of itself, once when it is read: its item count
+// within the page's capacity (and above none but in the root), its item
+// offsets inside the page, its child addresses page-aligned and inside the
+// file, all of them or none, and its keys in order.
+void NtxIndex::checkPage(uint32_t off, const unsigned char* d) {
+    const int n = rd16(d);
+    if (n > maxItems_ || (n == 0 && off != root_)) corrupt(path_, "item count");
+    for (int i = 0; i <= n; ++i) {
+        const int o = rd16(d + 2 + 2 * i);
+        if (o < 2 + 2 * (n + 1) || o + itemSize_ > kPage) corrupt(path_, "item offset");
+    }
+    uint64_t end = std::max<uint64_t>(fileEnd_, mapLen_);
+    const bool leaf = child(d, 0) == 0;
+    for (int i = 0; i <= n; ++i) {
+        const uint32_t c = child(d, i);
+        if ((c == 0) != leaf) corrupt(path_, "page mixes leaf and branch items");
+        if (!c) continue;
+        if (c >= end) {
+            // Another writer may have grown the file since we looked.
+            struct stat st;
+            if (::fstat(fd_.get(), &st) == 0) end = std::max<uint64_t>(end, uint64_t(st.st_size));
+        }
+        if (c < uint32_t(kPage) || c % kPage || c >= end || c == off) corrupt(path_, "page address");
+    }
+    for (int i = 1; i < n; ++i)
+        if (cmpPrefix(reinterpret_cast<const char*>(item(d, i - 1) + 8), reinterpret_cast<const char*>(item(d, i) + 8),
+                      h_.keySize) > 0)
+            corrupt(path_, "keys out of order");
+}
+
+const unsigned char* NtxIndex::freePageAt(uint32_t off) {
+    // A page of the free list holds no items: not judged as a tree page.
+    if (Page* hit = cache_.find(off)) return hit->d;
+    if (off < uint32_t(kPage) || off % kPage) corrupt(path_, "free page address");
+    auto pg = std::make_unique<Page>();
+    if (mappedPage(off))
+        std::memcpy(pg->d, map_ + off, kPage);
+    else if (os::preadSome(fd_.get(), pg->d, kPage, off, path_) != size_t(kPage))
+        corrupt(path_, "page beyond the end");
+    return cache_.put(off, std::move(pg))->d;
+}
+
+void NtxIndex::markDamaged() {
+    // Kept in the header, so that the next writer to open the file rebuilds
+    // it; where the file cannot be written, only this run knows.
+    unsound_ = true;
+    if (!fd_ || readOnly_ || depth_ > 0) return;
+    try {
+        beginWrite();
+        unsound_ = true;
+        headerDirty_ = true;
+        endWrite();
+    } catch (...) {
+    }
 }
 
 unsigned char* NtxIndex::pageW(uint32_t off) {
@@ -223,7 +274,7 @@ uint32_t NtxIndex::allocPage() {
     uint32_t off;
     if (freeList_) {
         off = freeList_;
-        freeList_ = rd32(page(off) + 4);
+        freeList_ = rd32(freePageAt(off) + 4);
         pageW(off);
     } else {
         off = uint32_t(fileEnd_);

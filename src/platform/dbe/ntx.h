@@ -96,8 +96,10 @@ public:
     // look-up meets it. whole: a small file is walked page by page as well.
     // Throws the damage found.
     void checkRoot(bool whole = false);
-    // Files up to this many pages are walked whole by checkRoot(true).
-    static constexpr uint64_t kWalkedPages = 32;
+    // Files up to this many pages are walked whole by checkRoot(true): a
+    // page read from the mapping costs little, and only a whole walk finds
+    // keys missing from a page whose own checks pass.
+    static constexpr uint64_t kWalkedPages = 8192;
     // The file's modification time before t: a table written after its
     // index by somebody who did not keep the index.
     bool olderThan(const struct timespec& t) const;
@@ -110,6 +112,13 @@ public:
     // pages may miss keys although the header looks sound. Kept until a
     // rebuild replaces the file.
     bool unsound() const { return unsound_; }
+    // Damage met while reading (a page that fails its checks, an entry that
+    // leads to another record): marked in the header where the file may be
+    // written, so that the next open by a writer rebuilds it.
+    void markDamaged();
+    // The header carries this program's fields (key count, unsound mark,
+    // the interrupted-writer counter); another program's header does not.
+    bool extended() const { return extended_; }
     void beginWrite();
     void endWrite();
     void abortWrite();  // after an error inside a write: drop unwritten pages
@@ -183,6 +192,8 @@ private:
         return loadPage(off);
     }
     const unsigned char* loadPage(uint32_t off);
+    void checkPage(uint32_t off, const unsigned char* d);
+    const unsigned char* freePageAt(uint32_t off);
     unsigned char* pageW(uint32_t off);
     uint32_t allocPage();
     void freePage(uint32_t off);

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcutEvent>
 #include <QRegion>
 
 #include "platform/gui/app.h"
@@ -26,7 +28,25 @@ class TabPageWidget : public detail::PaneWidget {
 public:
     TabPageWidget(QWidget* parent, XbpTabPage* page) : detail::PaneWidget(parent), page_(page) {}
 
+    // The access key of the caption ("~" marks it) acts as a click on the
+    // tab, and the focus goes to the page as with Ctrl+Tab.
+    void setAccessKey(const QString& text) {
+        if (shortcut_ != 0) releaseShortcut(shortcut_);
+        shortcut_ = 0;
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) shortcut_ = grabShortcut(key, Qt::WindowShortcut);
+    }
+
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(e)->shortcutId() == shortcut_ &&
+            shortcut_ != 0) {
+            if (page_->isEnabled() && !page_->tabHidden())
+                detail::Access::queue(page_, xbeP_TabActivate, xb::Value(true), {});
+            return true;
+        }
+        return detail::PaneWidget::event(e);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (qtTab(page_, width()).contains(e->position().toPoint())) {
             detail::Access::queue(page_, xbeP_TabActivate, {}, {});
@@ -38,12 +58,16 @@ protected:
 
 private:
     XbpTabPage* page_;
+    int shortcut_ = 0;
 };
 
 bool XbpTabPage::setCaption(const std::string& text) {
     return onGui([&] {
         caption = text;
-        if (widget()) widget()->update();
+        if (auto* w = static_cast<TabPageWidget*>(widget())) {
+            w->setAccessKey(detail::mnemonicText(caption));
+            w->update();
+        }
         return true;
     });
 }
@@ -84,7 +108,12 @@ void XbpTabPage::applyMask() {
 }
 
 void XbpTabPage::handleEvent(int nEvent, const xb::Value& mp1, const xb::Value& mp2) {
-    if (nEvent == xbeP_TabActivate) return onTabActivate();
+    if (nEvent == xbeP_TabActivate) {
+        onTabActivate();
+        // By its access key: the focus goes into the page in front.
+        if (mp1.isLogical() && mp1.logical() && isLive(this)) focusFront(true);
+        return;
+    }
     XbpWindow::handleEvent(nEvent, mp1, mp2);
 }
 
@@ -137,7 +166,10 @@ void XbpTabPage::focusFront(bool byKey) {
 
 QWidget* XbpTabPage::createWidget(QWidget* parentWidget) { return new TabPageWidget(parentWidget, this); }
 
-void XbpTabPage::widgetCreated() { applyMask(); }
+void XbpTabPage::widgetCreated() {
+    applyMask();
+    static_cast<TabPageWidget*>(widget())->setAccessKey(detail::mnemonicText(caption));
+}
 
 void XbpTabPage::onResize(Size oldSize, Size newSize) {
     XbpWindow::onResize(oldSize, newSize);

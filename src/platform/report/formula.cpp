@@ -110,7 +110,18 @@ xb::Value fVal(std::vector<xb::Value>& a) {
     return xb::callFunction("Val", args);
 }
 
+// The text of a language key in the language the program runs in: the
+// shipped projects print their fixed words through it. The key itself when
+// the language has no text for it, so a misspelt key shows on paper.
+xb::Value fLlr(std::vector<xb::Value>& a) {
+    if (a.empty() || !a[0].isText()) return xb::Value(std::string());
+    const std::string key = xb::alltrim(a[0].str());
+    std::string t = lang::text(key);
+    return xb::Value(t.empty() ? key : t);
+}
+
 const xb::FunctionInfo kOwn[] = {{"Val", fVal},
+                                 {"llr", fLlr},
                                  {"DateToJulian", fDateToJulian},
                                  {"Date", fDate},
                                  {"Page", fPage},
@@ -161,11 +172,12 @@ void Decls::clear(bool field) {
 }
 
 bool Decls::replaceAt(bool field, size_t index, unsigned gen, std::string_view name, std::string_view contents,
-                      int type) {
+                      int type, std::optional<double> number) {
     auto& list = field ? fields : vars;
     if (gen != generation(field) || index >= list.size() || list[index].name != name) return false;
     list[index].contents.assign(contents);
     list[index].type = type;
+    list[index].number = number;
     return true;
 }
 
@@ -179,7 +191,12 @@ const Declaration* Decls::find(const std::string& key) const {
 
 xb::Value declValue(const Declaration& d) {
     std::string text = xb::cp1252ToCp850(d.contents);
-    if (d.type & LL_NUMERIC) return xb::valValue(xb::alltrim(text));
+    if (d.type & LL_NUMERIC) {
+        xb::Value shown = xb::valValue(xb::alltrim(text));
+        // The decimals of the contents format the number; its value stays whole.
+        if (d.number && std::isfinite(*d.number)) return xb::Value::number(*d.number, -1, shown.numInfo().dec);
+        return shown;
+    }
     if (d.type & LL_DATE) {
         std::string t = xb::alltrim(text);
         if (t.empty()) return xb::Value(xb::Date{});

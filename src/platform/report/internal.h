@@ -105,7 +105,7 @@ public:
     // name lookup; false (and nothing changed) when the list was cleared
     // since, or the name there is not exactly this one.
     bool replaceAt(bool field, size_t index, unsigned generation, std::string_view name, std::string_view contents,
-                   int type);
+                   int type, std::optional<double> number = std::nullopt);
 
 private:
     std::vector<std::string> varKeys_, fieldKeys_;

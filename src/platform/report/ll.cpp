@@ -120,13 +120,13 @@ int define(int h, bool field, const std::string& name, const std::string& conten
 }  // namespace
 
 int llDefineKept(int h, bool field, KeptDeclaration& kept, const std::string& name, const std::string& contents,
-                 int type) {
+                 int type, std::optional<double> number) {
     Job* j = job(h);
     if (!j) return LL_ERR_BAD_JOB;
     const std::string_view n = cutView(name), c = cutView(contents);
-    if (kept.job == h && j->decls.replaceAt(field, kept.index, kept.generation, n, c, type)) return LL_OK;
+    if (kept.job == h && j->decls.replaceAt(field, kept.index, kept.generation, n, c, type, number)) return LL_OK;
     if (n.empty()) return fail(*j, LL_ERR_PARAMETER, "empty name");
-    kept.index = j->decls.set(field, Declaration{std::string(n), std::string(c), type});
+    kept.index = j->decls.set(field, Declaration{std::string(n), std::string(c), type, number});
     kept.job = h;
     kept.generation = j->decls.generation(field);
     return LL_OK;

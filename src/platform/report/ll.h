@@ -164,6 +164,9 @@ struct Declaration {
     std::string name;      // code page 1252, as declared
     std::string contents;  // code page 1252
     int type = 0;
+    // A number's full value where its contents show it rounded to the
+    // decimals it is printed with; formulas compute with this one.
+    std::optional<double> number;
 };
 std::vector<Declaration> llDeclarations(int job, bool fields);
 
@@ -180,7 +183,7 @@ struct KeptDeclaration {
     unsigned generation = 0;
 };
 int llDefineKept(int job, bool field, KeptDeclaration& kept, const std::string& name, const std::string& contents,
-                 int type);
+                 int type, std::optional<double> number = std::nullopt);
 std::optional<Declaration> llDeclaration(int job, bool field, const std::string& name);
 
 // Default projects shipped in resources/reports/ ($PYX_RESOURCES/reports, else

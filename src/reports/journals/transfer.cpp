@@ -537,8 +537,15 @@ void KstUmbLi(const std::string& cTitle) {
     };
     d.keyboard = [&d](const Value& mp1, const Value&, XbpWindow*) {
         if (!mp1.isNum()) return;
-        if (int(mp1.num()) == xbeK_ESC) PostAppEvent(xbeP_Close, {}, {}, &d);
-        else PressFocusedButton(&d, int(mp1.num()));
+        const int key = int(mp1.num());
+        if (key == xbeK_ESC) {
+            PostAppEvent(xbeP_Close, {}, {}, &d);
+        } else if (!PressFocusedButton(&d, key) && key == xbeK_ENTER && (SetAppFocus() == d.dVon || SetAppFocus() == d.dBis)) {
+            // Enter in a date field runs the list as OK does; leaving the
+            // field checks its date first.
+            SetAppFocus(d.BtnOK);
+            if (SetAppFocus() == d.BtnOK) PostAppEvent(xbeP_Activate, {}, {}, d.BtnOK);
+        }
     };
     d.create(nullptr, nullptr, ZENTRPOS(&d, main ? main : AppDesktop()));
     d.setPos(ZENTRPOS(&d, main ? main : AppDesktop()));

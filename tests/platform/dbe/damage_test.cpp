@@ -328,8 +328,8 @@ TEST_F(DamageTest, ATableThatDeclaresNoCodePageIsReadAsBefore) {
     dbe::DBGOTO(2);
     EXPECT_EQ(dbe::fieldGet("NAME").str(), std::string("L\x94we        "));
     dbe::DBCLOSEAREA();
-    // An append writes the count, not the whole header: what it declares stays.
-    EXPECT_EQ(readAll(path("NC.DBF"))[29], '\0');
+    // The append's header rewrite declares cp850 from then on.
+    EXPECT_EQ(readAll(path("NC.DBF"))[29], '\x02');
 }
 
 // Another program edits a key field in place: the record count stays, the
@@ -503,25 +503,27 @@ TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
         });
         ASSERT_EQ(waitChild(pid), 0) << "the child's writes did not fail as planned";
         if (c.otherWrites) {
-            // Until the rebuild, a user that has it open still finds every
-            // entry the index had before the failed change.
-            EXPECT_EQ(byIndex().size(), 300u);
+            // A user that has it open meets entries that lead to records
+            // holding other keys now: it rebuilds the index then and there,
+            // and from the top again every record is found under its key.
+            (void)byIndex();
+            EXPECT_EQ(byIndex(), byRecord());
             ASSERT_TRUE(dbe::DBSEEK(xb::Value("k270")));
             ASSERT_TRUE(dbe::RLOCK());
             dbe::fieldPut("K", xb::Value("k270y"));
             dbe::DBUNLOCK();
             dbe::DBCLOSEALL();
+        } else {
+            dbe::DBUSEAREA(true, "", path("T.DBF"), "", true, true);  // read-only: not mended, named
+            try {
+                dbe::ORDLISTADD(path("T.NTX"));
+                ADD_FAILURE() << "opened read-only as if sound";
+            } catch (const xb::XbError& e) {
+                EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+                EXPECT_EQ(e.filename, path("T.NTX"));
+            }
+            dbe::DBCLOSEALL();
         }
-
-        dbe::DBUSEAREA(true, "", path("T.DBF"), "", true, true);  // read-only: not mended, named
-        try {
-            dbe::ORDLISTADD(path("T.NTX"));
-            ADD_FAILURE() << "opened read-only as if sound";
-        } catch (const xb::XbError& e) {
-            EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
-            EXPECT_EQ(e.filename, path("T.NTX"));
-        }
-        dbe::DBCLOSEALL();
         dbe::DBUSEAREA(true, "", path("T.DBF"), "", true);
         dbe::ORDLISTADD(path("T.NTX"));
         const Entries table = byRecord();

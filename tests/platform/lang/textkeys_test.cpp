@@ -1,4 +1,5 @@
-// Every text key the program's sources use has a text in both language files.
+// Every text key the program's sources and its shipped report projects use
+// has a text in both language files.
 // Keys are found as the first argument of llr("KEY"), lang::text("KEY"),
 // textKey("KEY") (keys kept in tables) and colon("KEY") (a caption with its
 // colon), in the lists of joined({...}) and captions({...}), and in the
@@ -37,7 +38,8 @@ std::map<std::string, std::string> keysUsedIn(const fs::path& root) {
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         const std::string ext = e.path().extension().string();
-        if (ext != ".cpp" && ext != ".h") continue;
+        // The shipped report projects look their fixed words up by llr too.
+        if (ext != ".cpp" && ext != ".h" && ext != ".LST" && ext != ".LBL") continue;
         const std::string src = readFile(e.path());
         const std::string where = fs::relative(e.path(), root).string();
         auto add = [&](std::string key) {
@@ -90,6 +92,9 @@ TEST(TextKeys, EveryKeyTheSourcesUseHasATextInBothLanguages) {
     const fs::path root(PYX_SOURCE_DIR);
     auto keys = keysUsedIn(root / "src");
     ASSERT_FALSE(keys.empty());
+    const auto onPaper = keysUsedIn(root / "resources" / "reports");
+    ASSERT_FALSE(onPaper.empty());
+    keys.insert(onPaper.begin(), onPaper.end());
     for (const char* k : kKeysOutOfSight) keys.emplace(k, "the list of keys out of sight");
     for (const char* code : {"DE", "EN"}) {
         SCOPED_TRACE(code);

@@ -15,6 +15,7 @@
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "common/texts.h"
 #include "reports/journals/journal.h"
 #include "reports/journals/journaldlg.h"
 #include "reports/journals/selection.h"
@@ -447,6 +448,78 @@ TEST_F(JournalPrint, TheDialogPreviewsTheActivePage) {
     const std::string text = pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find(xb::cp850ToUtf8(llr("BUPKOMMKL"))), std::string::npos) << text;
     EXPECT_NE(text.find("90,00"), std::string::npos) << text;
+}
+
+// The value of a booking is its minutes times the rate: 0:23 at 60,00
+// is 23,00, not 0,38 hours times 60. Opened from the main menu, page two.
+TEST_F(JournalPrint, TheCommercialPageComputesWithTheWholeMinutes) {
+    subject(3, {{"PW1", xb::Value(85)}});
+    book(7, ymd(2024, 5, 15), "08:00", "08:23", 2);
+    book(7, ymd(2024, 5, 15), "09:00", "09:02", 3);
+    dbe::DBCLOSEALL();
+    xb::setPublic("vUserZR", xb::Value(rightsOf("ANNA", {{20, '1'}, {41, '1'}, {51, '3'}, {52, '3'}})));
+    Robot robot(pdfDir);
+    int step = 0;
+    QTimer t;
+    t.setInterval(30);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        reports::BUCHUNGSPROTOKOLL* d = reports::shownJournalDialog();
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        switch (step++) {
+        case 0:
+            d->oTPgGrp->activate(d->TPgKommerz);
+            d->vonDt->setData(xb::Value(xb::dtoc(ymd(2024, 5, 15))));
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnOK);
+            break;
+        default:
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            t.stop();
+        }
+    });
+    t.start();
+    ASSERT_TRUE(runMenuEntry(llr("ZE02MP07_I")));
+    t.stop();
+    ASSERT_EQ(robot.pdfs.size(), 1u);
+    keepPage(robot.pdfs[0], "journal_whole_minutes");
+    const std::string text = pdfText(robot.pdfs[0]);
+    auto line = [&](const char* start, const char* subject) {
+        for (const auto& l : linesOf(text))
+            if (l.find(start) != std::string::npos && l.find(subject) != std::string::npos) return l;
+        return std::string();
+    };
+    struct Case {
+        const char* start;
+        const char* subject;
+        const char* rate;
+        const char* value;  // minutes / 60 x the subject's rate, rounded once
+    };
+    for (const Case& c : {Case{"08:00", "Verwaltung", "60,00", "23,00"}, Case{"09:00", "Schulung", "85,00", "2,83"}}) {
+        const std::string l = line(c.start, c.subject);
+        ASSERT_FALSE(l.empty()) << c.start << " in:\n" << text;
+        for (const char* v : {c.rate, c.value}) EXPECT_NE(l.find(v), std::string::npos) << v << " in: " << l;
+    }
+}
+
+// The commercial page in the English program: its headings, its sum line
+// and its page footer in English.
+TEST_F(JournalPrint, InEnglishTheCommercialPageSpeaksEnglish) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "12:30", "13:00", 2);
+    openSet();
+    const std::string was = c_LangDll;
+    c_LangDll = "ZELng_EN.DLL";
+    ASSERT_TRUE(LangDllLoad());
+    const auto pdfs = print(period(ymd(2024, 5, 15), ymd(2024, 5, 15)), 2, ".t.", false);
+    c_LangDll = was;
+    LangDllLoad();
+    ASSERT_EQ(pdfs.size(), 1u);
+    keepPage(pdfs[0], "journal_page2_en");
+    const std::string text = pdfText(pdfs[0]);
+    for (const char* en : {"Page 1", "Break", "Cost rate", "Total Berg Anna", "Day"})
+        EXPECT_NE(text.find(en), std::string::npos) << en << " in:\n" << text;
+    for (const char* de : {"Seite", "Pause", "Kostensatz", "Summe", "Tag"})
+        EXPECT_EQ(text.find(de), std::string::npos) << de << " in:\n" << text;
 }
 
 // The keys as the dialog's handler has them: Enter typed in a field previews

@@ -1,0 +1,182 @@
+// The program as a terminal or a scheduler starts it (no display, no
+// controlling terminal): its usage, and the exit status of each way a
+// log-off or a start ends, read back with the tables.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbe/dbe.h"
+#include "platform/xbase/codepage.h"
+#include "platform/lang/lang.h"
+#include "records/progend.h"
+#include "support/cardlog_dir.h"
+#include "support/damage.h"
+#include "support/program_start.h"
+#include "support/temp_dir.h"
+#include "tables/catalogue.h"
+
+namespace pyx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Started in an empty directory: it must open no table there (a start
+// would create or refuse them) and need no display.
+TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
+    const std::string dir = test::makeTempDir("pyx_usage");
+    ASSERT_FALSE(dir.empty());
+    const test::ProgramRun help = test::startProgram(dir, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    // The call forms, the data directory and every status of the table.
+    for (const char* part : {"usage: PYX32", "PYX32 /IZ[year]", "PYX32 ID|CARDCODE", "CardLog := .T.", "PYX32_DATA",
+                             "/etc/pyx32/datadir", "\n  0  done", "\n  1  the call was refused",
+                             "\n  2  not done, nothing lost, run again", "\n  3  a damaged file: repair it",
+                             "\n  4  the log-off was done but its error-log entry could not be written",
+                             "\n  5  the disk is full or a write was refused", "\n  6  another import runs",
+                             "\n  98 "})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    const test::ProgramRun version = test::startProgram(dir, {"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("PYX32 ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos) << version.out;
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(dir)) made.push_back(e.path().filename().string());
+    EXPECT_TRUE(made.empty()) << made.front();
+    fs::remove_all(dir);
+}
+
+// A text of the program's language files, as a terminal shows it (UTF-8).
+std::string said(const char* key) {
+    lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
+    return xb::cp850ToUtf8(lang::text(key));
+}
+
+// One way a log-off ends: what is done to a copy of the directory before,
+// the parameter, the status, what standard error says and the booking
+// afterwards.
+enum class Booking { Closed, Open, Unreadable };
+struct EndCase {
+    const char* name;
+    std::function<void(const std::string& dir, const std::string& year)> before;
+    std::string param;
+    int status;
+    std::vector<std::string> says;
+    Booking booking;
+    test::ProgramStart how = {};
+};
+
+class LogOffStatuses : public ::testing::TestWithParam<size_t> {
+protected:
+    static void SetUpTestSuite() { base_ = new test::CardLogDir(test::makeCardLogDir("pyx_statuses")); }
+    static void TearDownTestSuite() {
+        if (base_ && !base_->dir.empty()) fs::remove_all(base_->dir);
+        delete base_;
+        base_ = nullptr;
+    }
+    static test::CardLogDir* base_;
+};
+test::CardLogDir* LogOffStatuses::base_ = nullptr;
+
+void zeroBytes(const std::string& file, size_t from, size_t count) {
+    std::string b = test::fileBytes(file);
+    for (size_t i = from; i < std::min(b.size(), from + count); ++i) b[i] = '\0';
+    test::putFileBytes(file, b);
+}
+
+test::ProgramStart noFileGrows() {
+    test::ProgramStart how;
+    how.fileSizeLimit = 0;
+    return how;
+}
+
+const std::vector<EndCase>& endCases() {
+    static const std::vector<EndCase> cases = {
+        {"the booking closed", nullptr, test::kCardLogUser, records::kExitOk, {}, Booking::Closed},
+        {"an id of nobody", nullptr, "ZZZZ", records::kExitFailed, {said("LOGOFFNOUSER_I")}, Booking::Open},
+        {"an empty parameter", nullptr, "", records::kExitFailed, {said("LOGOFFNOUSER_I")}, Booking::Open},
+        {"a parameter of blanks", nullptr, "   ", records::kExitFailed, {said("LOGOFFNOUSER_I")}, Booking::Open},
+        {"the booking table held by another workstation",
+         [](const std::string& dir, const std::string& year) {
+             c_DatP = dir;
+             int area = 0;
+             ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area, .lExclusive = true});
+         },
+         test::kCardLogUser, records::kExitLogoffFailed, {said("LOGOFFNOTAB_I"), ".DBF", "another workstation"}, Booking::Open},
+        {"the system parameters damaged",
+         [](const std::string& dir, const std::string&) { zeroBytes(dir + "QVX.DBF", 0, 32); }, test::kCardLogUser,
+         records::kExitError, {"QVX.DBF", "not a DBF table"}, Booking::Open},
+        {"the bookings damaged",
+         [](const std::string& dir, const std::string& year) {
+             zeroBytes(dir + "QVA" + year + ".DBF", 0, 32);
+         },
+         test::kCardLogUser, records::kExitError, {said("LOGOFFNOTAB_I"), "not a DBF table: QVA"}, Booking::Unreadable},
+        {"the error log damaged",
+         [](const std::string& dir, const std::string&) {
+             // Nothing but zeros where the log should be.
+             test::putFileBytes(dir + "ERLOG.DBF", std::string(400, '\0'));
+         },
+         test::kCardLogUser, records::kExitNotLogged, {said("LOGOFFNOLOG_I"), "ERLOG.DBF"}, Booking::Closed},
+        {"no file may grow", nullptr, test::kCardLogUser, records::kExitNoRoom, {"PYX.DBF", "File too large"}, Booking::Open,
+         noFileGrows()},
+    };
+    return cases;
+}
+
+TEST_P(LogOffStatuses, EachEndHasTheStatusOfTheTable) {
+    const EndCase& c = endCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(base_->dir.empty());
+    const std::string dir = test::copyDataDir(base_->dir, "pyx_status_case");
+    if (c.before) c.before(dir, base_->year);
+    const test::ProgramRun r = test::startProgram(dir, {c.param}, c.how);
+    dbe::DBCLOSEALL();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const std::string& part : c.says) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    const std::string end = test::firstBookingEnd(dir, base_->year);
+    if (c.booking == Booking::Closed)
+        EXPECT_TRUE(end != "  :  " && end != "<none>") << end;
+    else
+        EXPECT_EQ(end, c.booking == Booking::Open ? "  :  " : "<none>");
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LogOffStatuses, ::testing::Range(size_t(0), endCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                             std::string n;
+                             for (char ch : std::string(endCases()[i.param].name))
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+                             return n;
+                         });
+
+// The booking table on a read-only mount: the log-off cannot write the end
+// of the booking and says so with the file, the status a refused write's.
+TEST_F(LogOffStatuses, ABookingTableThatRefusesWritesEndsWithFive) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a bind mount";
+    ASSERT_FALSE(base_->dir.empty());
+    const std::string dir = test::copyDataDir(base_->dir, "pyx_status_readonly");
+    const std::string file = dir + "QVA" + base_->year + ".DBF";
+    ASSERT_EQ(::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    const bool readOnly = ::mount(nullptr, file.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    const int why = errno;
+    const test::ProgramRun r = readOnly ? test::startProgram(dir, {test::kCardLogUser}) : test::ProgramRun{};
+    ::umount2(file.c_str(), MNT_DETACH);
+    ASSERT_TRUE(readOnly) << std::strerror(why);
+    EXPECT_EQ(r.status, records::kExitNoRoom) << r.err;
+    EXPECT_NE(r.err.find(said("LOGOFFNOTAB_I")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("QVA" + base_->year + ".DBF"), std::string::npos) << r.err;
+    EXPECT_EQ(test::firstBookingEnd(dir, base_->year), "  :  ");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pyx
