@@ -84,6 +84,19 @@ page PYX32
 documented=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$tmp/PYX32.page" | sed -n '/^\.TP/{n;s/^\.B //p}' | sort -nu)
 [ "$statuses" = "$documented" ] ||
   fail "PYX32(1) documents the exit statuses $(echo $documented), the program has $(echo $statuses)"
+# The program's own usage gives the same statuses and the page every
+# parameter and option it names (run where it can open no table).
+mkdir "$tmp/nowhere"
+( cd "$tmp/nowhere" && env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/PYX32" --help ) >"$tmp/usage" 2>&1 ||
+  { cat "$tmp/usage"; fail "PYX32 --help failed"; }
+[ -z "$(ls -A "$tmp/nowhere")" ] || fail "PYX32 --help made files: $(ls -A "$tmp/nowhere")"
+in_usage=$(sed -nE '/^Exit statuses/,$ s/^ +([0-9]+) .*/\1/p' "$tmp/usage" | sort -nu)
+[ "$in_usage" = "$documented" ] ||
+  fail "PYX32 --help gives the exit statuses $(echo $in_usage), PYX32(1) $(echo $documented)"
+page pyx32
+for word in $(grep -oE -- '--[a-z][a-z-]*|/IZ|[A-Z][A-Z0-9_]*_[A-Z_]+|[A-Z]+\.[A-Z]{3}|CardLog|/etc/[a-z0-9/]+' "$tmp/usage" | sort -u); do
+  grep -q -- "$word" "$tmp/PYX32.page" "$tmp/pyx32.page" || fail "the manual pages lack $word of PYX32 --help"
+done
 
 # Nothing of the build tree may help the installed programs find their files.
 unset PYX_RESOURCES
