@@ -117,13 +117,24 @@ void removeBlankBookings() {
 
 // The report of an unattended run: into the error log, or where that cannot
 // be written (a full disk) onto standard error.
-void logOrSay(const std::string& text) {
-    if (LOG2DBF(Value(text), Value(2), Value(c_AppID)) > 0) return;
+void toStandardError(const std::string& text) {
     std::string out;
     for (char ch : xb::cp850ToUtf8(text))
         if (ch != '\r') out += ch;
     std::fprintf(stderr, "%s\n", out.c_str());
     std::fflush(stderr);
+}
+
+void logOrSay(const std::string& text) {
+    if (LOG2DBF(Value(text), Value(2), Value(c_AppID)) > 0) return;
+    toStandardError(text);
+}
+
+// A run a damaged or unreadable file ended: the operator who reads the
+// scheduler's output learns which file to repair, as the log says.
+void logAndSay(const std::string& text) {
+    (void)LOG2DBF(Value(text), Value(2), Value(c_AppID));
+    toStandardError(text);
 }
 
 // The cause of an engine error with the file it names.
@@ -622,7 +633,9 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     }
     c.aborted = !broke.empty();
     c.report = report;
-    if (run.unattended)
+    if (run.unattended && !broke.empty())
+        logAndSay(title + " : " + report);
+    else if (run.unattended)
         logOrSay(title + " : " + report);
     else if (faultFree)
         INFO(oParent, title, report);
@@ -685,12 +698,12 @@ void NURZBUIMPORT(const std::string& cParam) {
             return false;
         });
     if (!broke.empty()) {
-        logOrSay(llr("Z3RT01") + " : " + broke + "\r\n" + llr("Z3RT13"));
+        logAndSay(llr("Z3RT01") + " : " + broke + "\r\n" + llr("Z3RT13"));
     } else if (opened < 1) {
         // The table and why it did not open (a damaged file, a rebuild on a full disk).
         std::string cause = lastOpenFailure();
         if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
-        logOrSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
+        logAndSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
         status = cause.find("write") != std::string::npos || cause.find("space") != std::string::npos
                      ? records::kExitNoRoom
                      : records::kExitError;

@@ -1,6 +1,9 @@
 // Index files of a table: open the list, build it, erase it.
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
+
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/files.h"
 #include "platform/xbase/error.h"
@@ -23,6 +26,25 @@ constexpr int kMaxBuilds = 2;
 // Looked at again every tenth of a second, for up to five seconds.
 constexpr int kBuildLooks = 50;
 
+// Index files refused at open after the whole wait for the table's lock
+// (another workstation kept it): a run that opens the table again, row by
+// row, looks once more for the lock but does not wait for it again.
+std::mutex gRefusedMu;
+std::set<std::string> gRefused;
+
+bool refusedBefore(const std::string& file) {
+    std::lock_guard lock(gRefusedMu);
+    return gRefused.count(file) > 0;
+}
+
+void noteRefused(const std::string& file, bool refused) {
+    std::lock_guard lock(gRefusedMu);
+    if (refused)
+        gRefused.insert(file);
+    else
+        gRefused.erase(file);
+}
+
 // An index file the engine found damaged (and could not mend in place):
 // built again from the list, as a missing one is.
 bool damagedIndex(const xb::XbError& e) {
@@ -43,6 +65,7 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
         bool stop = xb::guarded(
             [&] {
                 dbe::ORDLISTADD(aList[pos].file);
+                noteRefused(aList[pos].file, false);
                 result = true;
                 ++pos;
                 return false;
@@ -62,7 +85,13 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                     return true;
                 }
                 if (!dbe::FLOCK()) {
-                    if (looks++ >= kBuildLooks) {
+                    if (looks++ >= kBuildLooks || refusedBefore(aList[pos].file)) {
+                        // The file and why: damaged, or missing, and not
+                        // to be built while another holds the table.
+                        noteRefused(aList[pos].file, true);
+                        std::string why = e.description;
+                        if (!e.filename.empty() && why.find(e.filename) == std::string::npos) why += ": " + e.filename;
+                        noteOpenFailure(why);
                         result = false;
                         return true;
                     }

@@ -20,13 +20,16 @@
 namespace pyx::test::keys {
 namespace {
 
-// The numbers of this year's live subjects, by name.
-std::map<std::string, double> subjectNumbers(const std::string& data) {
+// The numbers of this year's live subjects, by name; where the table does
+// not open, why goes into `refused` (a refusal is no empty table).
+std::map<std::string, double> subjectNumbers(const std::string& data, std::string* refused = nullptr) {
     std::map<std::string, double> out;
     c_DatP = data;
     exclusiv = false;
     int area = 0;
-    if (BZ_USE(true, {.cBase = std::to_string(xb::civil(xb::today()).year), .nArea = &area}) > 0)
+    const int opened = BZ_USE(true, {.cBase = std::to_string(xb::civil(xb::today()).year), .nArea = &area});
+    if (refused) *refused = opened > 0 ? std::string() : "status " + std::to_string(opened) + ": " + lastOpenFailure();
+    if (opened > 0)
         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP(1))
             if (!dbe::Deleted()) out[xb::alltrim(dbe::fieldGet("BEZ").str())] = dbe::fieldGet("NR").num();
     dbe::DBCLOSEALL();
@@ -105,14 +108,15 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     second.type("Epsilon");
     second.key("Tab");
     second.key("ctrl+s");
-    EXPECT_TRUE(XSession::waitFor([&] { return subjectNumbers(data).count("Epsilon") > 0; }, 15s))
-        << "the second program's Ctrl+S stored no \"Epsilon\"";
+    std::string refused;
+    EXPECT_TRUE(XSession::waitFor([&] { return subjectNumbers(data, &refused).count("Epsilon") > 0; }, 15s))
+        << "the second program's Ctrl+S stored no \"Epsilon\"" << (refused.empty() ? "" : "; the subjects did not open, " + refused);
     shot("two_programs_second_saved");
 
     ASSERT_TRUE(activateOf(*this, first, subjects));
     key("ctrl+s");
-    EXPECT_TRUE(XSession::waitFor([&] { return subjectNumbers(data).count("Delta") > 0; }, 15s))
-        << "the first program's Ctrl+S stored no \"Delta\"";
+    EXPECT_TRUE(XSession::waitFor([&] { return subjectNumbers(data, &refused).count("Delta") > 0; }, 15s))
+        << "the first program's Ctrl+S stored no \"Delta\"" << (refused.empty() ? "" : "; the subjects did not open, " + refused);
     shot("two_programs_first_saved");
 
     // Esc in both forms, then the window manager's close (openbox's Alt+F4
@@ -134,7 +138,8 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0)
         << "the second program: " << endOf(second.status);
 
-    const auto numbers = subjectNumbers(data);
+    const auto numbers = subjectNumbers(data, &refused);
+    ASSERT_EQ(refused, "") << "the subjects did not open";
     ASSERT_EQ(numbers.count("Delta"), 1u) << "\"Delta\" is not stored";
     ASSERT_EQ(numbers.count("Epsilon"), 1u) << "\"Epsilon\" is not stored";
     EXPECT_GT(numbers.at("Delta"), 0);

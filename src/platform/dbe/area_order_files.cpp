@@ -263,29 +263,62 @@ void AreaImpl::checkStale(Order& o) {
         }
     };
     // With other workstations' record locks: what their writes under way
-    // explain (an appended record whose entry waits for its commit, held
-    // by its writer) is no staleness; anything else is.
+    // explain is no staleness; anything else is. An appender holds its new
+    // record until its entries are in, and several may append at once: each
+    // key the index lacks must belong to one of the last records that
+    // another holds and whose entry is not there yet. A table newer than
+    // its index is what another's write under way looks like, and another
+    // holds a record lock here (the rebuild lock was refused).
     auto heldByOther = [&](int64_t r) {
         if (locks.count(r)) return false;
         if (!dbf.lock(os::kRecordBase + r, 1, false)) return true;
         dbf.unlock(os::kRecordBase + r, 1);
         return false;
     };
+    auto lacksEntry = [&](int64_t r) {
+        const std::string saveRec = rec;
+        const int64_t saveNo = recno;
+        const bool saveEof = eof;
+        std::string key;
+        try {
+            dbf.readRecord(r, rec.data());
+            recno = r;
+            eof = false;
+            key = keyOf(o);
+        } catch (...) {
+            rec = saveRec;
+            recno = saveNo;
+            eof = saveEof;
+            throw;
+        }
+        rec = saveRec;
+        recno = saveNo;
+        eof = saveEof;
+        o.idx->lockRead();
+        bool found = false;
+        try {
+            NtxIndex::Cursor c;
+            found = o.idx->locate(c, key.data(), uint32_t(r)) && c.recno == uint32_t(r) && c.key == key;
+        } catch (...) {
+            o.idx->unlockRead();
+            throw;
+        }
+        o.idx->unlockRead();
+        return !found;
+    };
+    constexpr int64_t kPendingAppends = 64;
     auto staleNow = [&] {
         if (o.idx->interrupted()) return true;
         o.idx->lockRead();
         const int64_t kc = o.idx->keyCount();
         o.idx->unlockRead();
         const int64_t n = dbf.refreshCount();
-        bool pending = n >= 1 && heldByOther(n);
-        if (countable && kc != n) {
-            if (kc > n || n - kc > 64) return true;
-            for (int64_t r = kc + 1; r <= n; ++r)
-                if (!heldByOther(r)) return true;
-            pending = true;
-        }
-        struct timespec t {};
-        return overtaken && !pending && dbf.modified(t) && o.idx->olderThan(t);
+        if (!countable || kc == n) return false;
+        if (kc > n || n - kc > kPendingAppends) return true;
+        int64_t explained = 0;
+        for (int64_t r = n; r >= 1 && r > n - kPendingAppends && explained < n - kc; --r)
+            if (heldByOther(r) && lacksEntry(r)) ++explained;
+        return explained < n - kc;
     };
     if (!dbf.shared() || fileLock) {
         judge();

@@ -27,6 +27,7 @@
 #include "support/settings_store.h"
 #include "support/startup_env.h"
 #include "support/table_bytes.h"
+#include "support/test_clock.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -214,25 +215,92 @@ TEST_P(BookingIndexCaller, NeighboursPointingAtEachOthersRecordBookTheRightEmplo
     EXPECT_EQ(indexProblem(), "");
 }
 
-// The same damage while another workstation holds a record lock: the index
-// cannot be rebuilt, and the run ends naming it, with the damaged-file
-// status, having booked nothing.
+// Damage while another workstation holds a record lock: the index cannot
+// be rebuilt, and the run ends naming it, with the damaged-file status,
+// having booked nothing. Found when K058's entry is reached (it points at
+// K057's record), or, for the import, as the table opens (the only leaf's
+// count is 0).
 TEST_P(BookingIndexCaller, DamageThatCannotBeRebuiltEndsTheRunNamingTheIndex) {
+    struct Damage {
+        const char* name;
+        std::function<void(std::string&, const std::vector<test::damage::NtxEntry>&)> apply;
+        bool importOnly = false;
+    };
+    const Damage damages[] = {
+        {"neighbours swapped",
+         [&](std::string& n, const auto& es) {
+             test::damage::ntxSwapRecords(n, entryOf(es, recordOf(57)), entryOf(es, recordOf(58)));
+         }},
+        {"item count 0", [&](std::string& n, const auto& es) { test::damage::ntxSetCount(n, es.front().page, 0); },
+         true},
+    };
     openBookings(55, 60);
-    damageIndex([&](std::string& n, const auto& es) {
-        test::damage::ntxSwapRecords(n, entryOf(es, recordOf(57)), entryOf(es, recordOf(58)));
-    });
-    test::ProgramRun r;
+    const std::string clean = test::fileBytes(ntx());
+    for (const Damage& d : damages) {
+        if (d.importOnly && !GetParam().import) continue;
+        SCOPED_TRACE(d.name);
+        test::putFileBytes(ntx(), clean);
+        damageIndex(d.apply);
+        const size_t logged = errorLogText().size();
+        test::ProgramRun r;
+        {
+            test::LockHolder other(dbf(), recordOf(60), false);
+            ASSERT_TRUE(other.ok());
+            r = run(58);
+        }
+        const std::string index = fs::path(ntx()).filename().string();
+        const std::string log = errorLogText().substr(logged);
+        if (GetParam().import) {
+            // A damaged file: the operator repairs it, told on standard error too.
+            EXPECT_EQ(r.status, records::kExitError) << r.err;
+            EXPECT_NE(r.err.find(index), std::string::npos) << r.err;
+            EXPECT_NE(log.find(index), std::string::npos) << log;
+        } else {
+            EXPECT_NE(r.status, records::kExitOk) << GetParam().name << "\n" << r.err;
+            EXPECT_NE((r.err + log).find(index), std::string::npos) << r.err << log;
+        }
+        EXPECT_EQ(ends(58), std::vector<std::string>{"  "});
+        EXPECT_EQ(ends(57), std::vector<std::string>{"  "});
+    }
+}
+
+// An index refused as its table opens (damaged, and another workstation
+// keeps the table from being locked for its rebuild): the refusal names the
+// index and its cause, and a run that opens the table again row by row does
+// not wait for the lock again. Once the other lets go, the next open
+// rebuilds it.
+TEST_F(BookingIndex, AnIndexRefusedAtOpenIsNamedAndNotWaitedForAgain) {
+    useCaller(kCallers[0]);
+    openBookings(55, 60);
+    damageIndex([&](std::string& n, const auto& es) { test::damage::ntxSetCount(n, es.front().page, 0); });
+    test::SetClock clock(8 * 3600, day);
+    xb::setClock(&clock);
+    struct Restore {
+        ~Restore() { xb::setClock(nullptr); }
+    } restore;
+    auto openBookingTable = [&] {
+        int area = 0;
+        const int opened = ZE_USE(true, {.cBase = year, .nArea = &area});
+        dbe::DBCLOSEALL();
+        return opened;
+    };
     {
         test::LockHolder other(dbf(), recordOf(60), false);
         ASSERT_TRUE(other.ok());
-        r = run(58);
+        EXPECT_LT(openBookingTable(), 1);
+        const std::string why = lastOpenFailure();
+        EXPECT_NE(why.find(fs::path(ntx()).filename().string()), std::string::npos) << why;
+        EXPECT_NE(why.find("damaged index file"), std::string::npos) << why;
+        const int waited = clock.sleeps;
+        EXPECT_GT(waited, 0) << "the first open did not wait for the lock";
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_LT(openBookingTable(), 1);
+            EXPECT_NE(lastOpenFailure().find(fs::path(ntx()).filename().string()), std::string::npos);
+        }
+        EXPECT_EQ(clock.sleeps, waited) << "the opens after the first waited for the lock again";
     }
-    EXPECT_NE(r.status, records::kExitOk) << GetParam().name << "\n" << r.err;
-    EXPECT_NE((r.err + errorLogText()).find(fs::path(ntx()).filename().string()), std::string::npos)
-        << r.err << errorLogText();
-    EXPECT_EQ(ends(58), std::vector<std::string>{"  "});
-    EXPECT_EQ(ends(57), std::vector<std::string>{"  "});
+    EXPECT_GT(openBookingTable(), 0) << lastOpenFailure();
+    EXPECT_EQ(indexProblem(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, BookingIndexCaller, ::testing::ValuesIn(kCallers),

@@ -271,6 +271,73 @@ TEST_P(LockTest, AWalkInIndexOrderSeesKeysTheOtherChangedMeanwhile) {
     EXPECT_EQ(other.join(), 0);
 }
 
+// Two workstations append at once: the first's new record is still in its
+// hands (its key not yet in the index), the second's is written and let go.
+// The index lacks a key for the first's record, not for the last one: a
+// third user opening the table then uses the index all the same, finds the
+// second's record, then the first's once that one is written.
+TEST_P(LockTest, AnIndexIsUsedWhileAnEarlierAppendIsStillInItsWritersHands) {
+    Pipe toMain, toFirst, toSecond;
+    Other first(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("LK"));
+        dbe::DBAPPEND();
+        if (dbe::NETERR()) return 1;
+        dbe::fieldPut("K", xb::Value("FIRST"));
+        toMain.send();
+        toFirst.receive();
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        dbe::DBCLOSEAREA();
+        toMain.send();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    Other second(GetParam(), [&] {
+        dbe::DBUSEAREA(true, "", table, "", true);
+        dbe::ORDLISTADD(path("LK"));
+        dbe::DBAPPEND();
+        if (dbe::NETERR()) return 1;
+        dbe::fieldPut("K", xb::Value("SECOND"));
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        dbe::DBCLOSEAREA();
+        toMain.send();
+        toSecond.receive();
+        return 0;
+    });
+    ASSERT_EQ(toMain.receive(), 'x');
+    dbe::DBUSEAREA(true, "", table, "LK", true);
+    ASSERT_FALSE(dbe::NETERR());
+    bool opened = false;
+    try {
+        dbe::ORDLISTADD(path("LK"));
+        opened = true;
+    } catch (const xb::XbError& e) {
+        ADD_FAILURE() << "the index was refused: " << e.description;
+    }
+    if (opened) {
+        EXPECT_TRUE(dbe::DBSEEK(xb::Value("SECOND")));
+        EXPECT_EQ(dbe::RECNO(), 5);
+    }
+    dbe::DBCLOSEAREA();
+    toSecond.send();
+    EXPECT_EQ(second.join(), 0);
+    toFirst.send();
+    ASSERT_EQ(toMain.receive(), 'x');
+    EXPECT_EQ(first.join(), 0);
+
+    // Nothing marked the index for a rebuild: the next one to open it finds
+    // both keys where they were written, and every page sound.
+    openShared();
+    EXPECT_TRUE(dbe::DBSEEK(xb::Value("FIRST")));
+    EXPECT_EQ(dbe::RECNO(), 4);
+    EXPECT_TRUE(dbe::DBSEEK(xb::Value("SECOND")));
+    EXPECT_EQ(dbe::RECNO(), 5);
+    dbe::IndexCheck c = dbe::ordCheck();
+    EXPECT_TRUE(c.ok) << c.problem;
+}
+
 TEST_P(LockTest, TwoWritersAppendingAtOnceLoseNothing) {
     constexpr int kEach = 1000;
     Pipe ready, go;
