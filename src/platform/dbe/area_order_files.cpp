@@ -16,35 +16,50 @@ namespace pyx::dbe {
 
 using namespace areadetail;
 
+namespace {
+
+// Puts the area's record image and position back however the scope ends:
+// a walk over the table must leave the user where he stood.
+class KeptPosition {
+public:
+    KeptPosition(std::string& rec, int64_t& recno, bool& eof)
+        : rec_(rec), recno_(recno), eof_(eof), saveRec_(rec), saveNo_(recno), saveEof_(eof) {}
+    ~KeptPosition() {
+        rec_ = saveRec_;
+        recno_ = saveNo_;
+        eof_ = saveEof_;
+    }
+    KeptPosition(const KeptPosition&) = delete;
+    KeptPosition& operator=(const KeptPosition&) = delete;
+
+private:
+    std::string& rec_;
+    int64_t& recno_;
+    bool& eof_;
+    const std::string saveRec_;
+    const int64_t saveNo_;
+    const bool saveEof_;
+};
+
+}  // namespace
+
 // ---- Orders --------------------------------------------------------------------
 
 void AreaImpl::forEachRecord(const std::function<void(int64_t)>& fn) {
-    const std::string saveRec = rec;
-    const int64_t saveNo = recno;
-    const bool saveEof = eof;
+    const KeptPosition kept(rec, recno, eof);
     const int64_t n = dbf.count();
     const int64_t chunk = std::max<int64_t>(1, (1 << 18) / dbf.recLen());
     std::vector<char> buf(size_t(chunk) * size_t(dbf.recLen()));
-    try {
-        for (int64_t first = 1; first <= n; first += chunk) {
-            int64_t cnt = std::min(chunk, n - first + 1);
-            dbf.readRecords(first, cnt, buf.data());
-            for (int64_t i = 0; i < cnt; ++i) {
-                std::memcpy(rec.data(), buf.data() + size_t(i) * size_t(dbf.recLen()), size_t(dbf.recLen()));
-                recno = first + i;
-                eof = false;
-                fn(recno);
-            }
+    for (int64_t first = 1; first <= n; first += chunk) {
+        int64_t cnt = std::min(chunk, n - first + 1);
+        dbf.readRecords(first, cnt, buf.data());
+        for (int64_t i = 0; i < cnt; ++i) {
+            std::memcpy(rec.data(), buf.data() + size_t(i) * size_t(dbf.recLen()), size_t(dbf.recLen()));
+            recno = first + i;
+            eof = false;
+            fn(recno);
         }
-    } catch (...) {
-        rec = saveRec;
-        recno = saveNo;
-        eof = saveEof;
-        throw;
     }
-    rec = saveRec;
-    recno = saveNo;
-    eof = saveEof;
 }
 
 void AreaImpl::buildFile(const std::string& path, const NtxHeader& h, const KeyEval& key, const KeyEval& cond,
@@ -276,24 +291,14 @@ void AreaImpl::checkStale(Order& o) {
         return false;
     };
     auto lacksEntry = [&](int64_t r) {
-        const std::string saveRec = rec;
-        const int64_t saveNo = recno;
-        const bool saveEof = eof;
         std::string key;
-        try {
+        {
+            const KeptPosition kept(rec, recno, eof);
             dbf.readRecord(r, rec.data());
             recno = r;
             eof = false;
             key = keyOf(o);
-        } catch (...) {
-            rec = saveRec;
-            recno = saveNo;
-            eof = saveEof;
-            throw;
         }
-        rec = saveRec;
-        recno = saveNo;
-        eof = saveEof;
         o.idx->lockRead();
         bool found = false;
         try {
