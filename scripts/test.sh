@@ -5,13 +5,14 @@
 # line how many ran and passed.
 # The tests on a real X server (label xserver) run after the others, more at
 # a time than there are cores: each spends most of its time waiting for the
-# program's windows, not computing.
+# program's windows, not computing (on two cores six of them at once used
+# less than half of the cores).
 set -uo pipefail
 build="${1:-build}"
 jobs="${2:-$(nproc)}"
-# Twice the cores, at least 6 and at most 24: many more servers at once load
+# Twice the cores, at least 12 and at most 24: many more servers at once load
 # even a large machine more than it gains.
-xjobs=$(( jobs * 2 > 6 ? jobs * 2 : 6 ))
+xjobs=$(( jobs * 2 > 12 ? jobs * 2 : 12 ))
 xjobs="${PYX_XSERVER_JOBS:-$(( xjobs > 24 ? 24 : xjobs ))}"
 log="$build/ctest.log"
 start=$(date +%s)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -198,8 +199,31 @@ xb::Value sicher(bool modal, const xb::Value& y, const xb::Value& x, const xb::V
 
     const bool timed = timeout.isNum();
     const double start = xb::clock().secondsSinceMidnight();
-    const auto open = [&] { return !st.exit && (!timed || WARTESEK(start) < timeout.num()); };
+    // A timed box holds on the user's first key or click in it (taken from
+    // Qt before the time is judged): a key sent before the time ran out
+    // answers the box instead of reaching the window below.
+    std::optional<gui::InputWatch> watch;
+    if (timed) watch.emplace(dlg.get());
+    bool held = false, timedOut = false;
+    const auto open = [&] {
+        if (st.exit) return false;
+        if (!timed) return true;
+        if (!held && watch->touched()) held = true;
+        if (st.exit) return false;
+        timedOut = !held && WARTESEK(start) >= timeout.num();
+        return !timedOut;
+    };
     if (open()) runModal(10, [&](ModalEvent&) { return open(); });
+    {
+        // How the box went, for a test that drives the program over X.
+        std::string how = timedOut ? "time" : "Esc";
+        if (st.chosen >= 1 && size_t(st.chosen) <= captions.size()) {
+            how = captions[size_t(st.chosen - 1)];
+            how.erase(std::remove(how.begin(), how.end(), '~'), how.end());
+        }
+        gui::probeReport("box", {titleText, how});
+    }
+    watch.reset();
     dlg->setModalState(gui::XBP_DISP_MODELESS);
     dlg->destroy();
     dlg.reset();

@@ -421,6 +421,11 @@ void WFLEGGCHK(VykThread& th) {
     auto* mt = dynamic_cast<MsgThread*>(&th);
     if (!mt) return;
     ++mt->steps;
+    // Once the step is over (its windows closed), the probe hears of it.
+    struct Reported {
+        int step;
+        ~Reported() { probeReport("check", {std::to_string(step)}); }
+    } reported{mt->steps};
     const int prev = dbe::SELECT();
     if (c_UsrNr == 0) return;
     // One set-up (and one server session) per run of the thread.

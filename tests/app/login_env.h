@@ -62,6 +62,11 @@ inline std::string coded(const std::string& plain, const std::string& id) {
     return out;
 }
 
+// The login tests' user row: tests/app/rights_env.h has a row of its own
+// under the same name in the same test program, and two classes of one name
+// are one to the linker (without optimisation the other's destructor ran on
+// this one and crashed). Its own namespace keeps them apart.
+inline namespace login {
 struct UserRow {
     std::string id;
     double nr = 0;
@@ -73,6 +78,7 @@ struct UserRow {
     double employer = 0;
     std::string codedFor;
 };
+}  // namespace login
 
 // Presses OK on every message box that comes up while it lives and keeps
 // what each showed. (Two boxes one after the other may share an address, so

@@ -1,6 +1,8 @@
 // The confirmation window: default button, hot keys, Esc, time-out on an
 // injected clock, the geometry rule, and the tone kinds.
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include "dialogs/confirm.h"
 #include "support/guitest.h"
@@ -114,6 +116,22 @@ TEST_F(SicherTest, HotKeysEscAndTimeOut) {
     xb::Value tb = TIMEBOX(2, "Hinweis", "Datum korrigiert", {}, {}, owner.get());
     EXPECT_EQ(captions, (std::vector<std::string>{"~Ok"}));
     EXPECT_FALSE(tb.logical());
+}
+
+// A key that reached the timed box before its time ran out answers it, even
+// when the box looks at the clock before it has taken the key (a loaded
+// machine): the key must not be left for the window below. Each reading of
+// the clock is a second on, so the one-second box is out at its first look.
+TEST_F(SicherTest, AKeyWaitingWhenTheTimeRunsOutAnswersTheTimedBox) {
+    setSicherHook([](const Buttons& bs) {
+        QWidget* ok = bs.front()->widget();
+        QCoreApplication::postEvent(ok, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(ok, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+    });
+    EXPECT_TRUE(TIMEBOX(1, "Hinweis", "Datum korrigiert", {}, {}, owner.get()).logical());
+    // Untouched, the same box goes by its time.
+    setSicherHook({});
+    EXPECT_FALSE(TIMEBOX(1, "Hinweis", "Datum korrigiert", {}, {}, owner.get()).logical());
 }
 
 TEST(SicherGeometryRule, LinesWidthAndCentre) {

@@ -126,7 +126,8 @@ std::vector<Row> reportButtonRows(const std::string& main, const DialogTexts& t)
         {.name = "Tab: the refusal comes over the report with the keys", .key = "Tab",
          .then = refusalOver(t.refusal), .backToMain = false},
         {.name = "Enter on its Ok closes it, back in the report", .key = "Return",
-         .then = all({focusVisibleIn(t.projectFilled), stays(t.projectFilled)}), .backToMain = false},
+         .then = all({answeredWith(t.refusal, "Ok"), focusVisibleIn(t.projectFilled), stays(t.projectFilled)}),
+         .backToMain = false},
         {.name = "Esc then closes the project report", .window = t.projectFilled, .key = "Escape",
          .then = closes(t.projectFilled)},
     };

@@ -185,15 +185,10 @@ Check noWindow(std::string title) {
 
 
 // The message check after the login may bring up a request of the generated
-// organisation; it is closed before the rows start.
+// organisation; it is closed with Esc before the rows start, once the
+// program reports the check through.
 void closeWaitingRequests(XSession& s) {
-    if (!s.window("empfangen", 4s) && !s.window("received", 1s)) return;
-    for (int i = 0; i < 5 && (s.count("empfangen") > 0 || s.count("received") > 0); ++i) {
-        s.activate(s.count("empfangen") > 0 ? "empfangen" : "received");
-        s.key("Escape");
-        XSession::pause(500);
-    }
-    s.activate(s.mainTitle);
+    EXPECT_TRUE(s.closeWhatTheLoginBrings("Escape")) << "the message check after the login did not end";
 }
 
 // ---- The login --------------------------------------------------------------------

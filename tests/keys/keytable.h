@@ -191,6 +191,29 @@ inline Check closesOver(std::string title) {
         return s.activeTitle().find(title) != std::string::npos ? "" : "\"" + s.activeTitle() + "\" is active";
     };
 }
+// The program's box with that title went, answered by the row's key with
+// that button (as the program reports it): not by its own countdown, not by
+// another button or Esc.
+inline Check answeredWith(std::string title, std::string button) {
+    return [=](XSession& s) -> std::string {
+        std::vector<std::string> how;
+        XSession::waitFor(
+            [&] {
+                for (const auto& r : s.reports("box", s.keyMark))
+                    if (!r.empty() && r[0].find(title) != std::string::npos) {
+                        how = r;
+                        return true;
+                    }
+                return false;
+            },
+            10s);
+        if (how.empty()) return "the box \"" + title + "\" did not go";
+        const std::string by = how.size() > 1 ? how[1] : "";
+        if (by == button) return "";
+        if (by == "time") return "the box \"" + title + "\" went by its countdown, not by the key";
+        return "the box \"" + title + "\" was answered with \"" + by + "\", not \"" + button + "\"";
+    };
+}
 // Several checks, in order; the first that fails says what went wrong.
 inline Check all(std::vector<Check> checks) {
     return [checks](XSession& s) -> std::string {
@@ -409,18 +432,11 @@ protected:
     }
 
     // The generated staff have sent the supervisor requests: what pops up
-    // after the login is put away with its close box before the rows start.
+    // after the login is put away with its close box before the rows start,
+    // once the program reports that its message check is through.
     void closeWhatPopsUp() {
-        pause(3000);
-        for (int i = 0; i < 5; ++i) {
-            const auto open = windows();
-            auto other = std::find_if(open.begin(), open.end(),
-                                      [&](const std::string& t) { return t.find(mainTitle) == std::string::npos; });
-            if (other == open.end()) return;
-            activate(*other);
-            key("alt+F4");
-            pause(800);
-        }
+        EXPECT_TRUE(closeWhatTheLoginBrings("alt+F4"))
+            << "the message check after the login did not end; open: " << windows().size() << " windows";
     }
 
     // Runs the rows; each failing row is a failure of its own with a picture.
@@ -444,6 +460,7 @@ protected:
                 why = "before the key the focus is on " + describe(focus()) + ", not on " + r.kind + " \"" +
                       r.control + "\"";
             if (why.empty()) {
+                keyMark = probeLines();
                 if (r.key.rfind("type:", 0) == 0)
                     type(r.key.substr(5));
                 else if (!r.key.empty())

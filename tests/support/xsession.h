@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -248,7 +249,7 @@ public:
         std::ifstream in(probe);
         std::string line, last;
         while (std::getline(in, line))
-            if (!line.empty()) last = line;
+            if (!line.empty() && line[0] != '#') last = line;
         if (last.empty()) return f;
         std::vector<std::string> parts;
         std::istringstream s(last);
@@ -267,7 +268,7 @@ public:
     int focusReports() const {
         std::ifstream in(probe);
         int n = 0;
-        for (std::string line; std::getline(in, line);) n += !line.empty();
+        for (std::string line; std::getline(in, line);) n += !line.empty() && line[0] != '#';
         return n;
     }
     // Waits until the program reports a focus after the given count.
@@ -285,6 +286,81 @@ public:
             },
             limit);
     }
+    // ---- The steps the program reports ----------------------------------------------
+    // Beside the focus the program reports steps of its own as lines
+    // "#<what>\t<field>...": "#box\t<title>\t<button, Esc or time>" when one
+    // of its boxes went, "#check\t<n>" when a step of the message check is
+    // over. The lines of the probe so far, to look at what comes after them:
+    int probeLines() const {
+        std::ifstream in(probe);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    }
+    // The fields of the reports of that kind from line `from` on, oldest first.
+    std::vector<std::vector<std::string>> reports(const std::string& what, int from = 0) const {
+        std::vector<std::vector<std::string>> out;
+        std::ifstream in(probe);
+        int n = 0;
+        for (std::string line; std::getline(in, line); ++n) {
+            if (n < from || line.rfind("#" + what + "\t", 0) != 0) continue;
+            std::vector<std::string> fields;
+            std::istringstream s(line.substr(what.size() + 2));
+            for (std::string p; std::getline(s, p, '\t');) fields.push_back(p);
+            out.push_back(fields);
+        }
+        return out;
+    }
+    // Waits for a report of that kind from line `from` on; its fields, or
+    // none when the program gave none in time.
+    std::optional<std::vector<std::string>> reported(const std::string& what, int from,
+                                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        std::optional<std::vector<std::string>> got;
+        waitFor(
+            [&] {
+                auto r = reports(what, from);
+                if (!r.empty()) got = r.front();
+                return got.has_value();
+            },
+            limit);
+        return got;
+    }
+
+    // After the login the message check's first step shows what waits for
+    // the user (a request received, the list of new messages) and is over
+    // once that is closed: each window of the program but the main window is
+    // closed with the key until the program reports the step over and only
+    // the main window is left. False when the step does not end.
+    bool closeWhatTheLoginBrings(const std::string& closeKey = "alt+F4") {
+        using namespace std::chrono_literals;
+        const auto otherOpen = [&] {
+            for (const auto& t : windows())
+                if (t.find(mainTitle) == std::string::npos) return t;
+            return std::string();
+        };
+        for (int closed = 0; closed < 10;) {
+            std::string other;
+            const bool settled = waitFor(
+                [&] {
+                    other = otherOpen();
+                    return !other.empty() || !reports("check", linesAtLogin).empty();
+                },
+                90s);
+            if (!settled) return false;
+            if (other.empty()) {
+                activate(mainTitle);
+                return true;
+            }
+            const int n = count(other);
+            activate(other);
+            key(closeKey);
+            // Closed (or replaced by the next one with the same title) before the next look.
+            waitFor([&] { return count(other) < n || !titleMatches(activeTitle(), other); }, 10s);
+            ++closed;
+        }
+        return false;
+    }
+
     static std::string describe(const Focus& f) {
         return "[" + f.window + "] " + f.kind + " \"" + f.name + "\"" + (f.visible ? "" : " (not visibly focused)");
     }
@@ -304,6 +380,7 @@ public:
         clickIn("Login", 264, 123);
         type(password);
         if (!step.empty()) shot(step + "_login");
+        linesAtLogin = probeLines();
         key("Return");
         if (!gone("Login", 20s)) return false;
         if (!window(mainTitle)) return false;
@@ -332,6 +409,9 @@ private:
         return false;
     }
     std::string probe;
+    int linesAtLogin = 0;  // the probe's lines before the last login's Enter
+public:
+    int keyMark = 0;  // the probe's lines before a table row's key (set by the table)
 };
 
 }  // namespace pyx::test

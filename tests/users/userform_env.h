@@ -34,6 +34,13 @@
 #include "users/userform.h"
 
 namespace pyx::test {
+// The user form's helpers share names with helpers of other folders that
+// the same test program links (tests/ui has a pump() that handles no
+// toolkit events). Inline functions of one name are one function to the
+// linker: without optimisation, where they are not inlined, every test got
+// the other one and the keys it typed were never handled. Their own
+// namespace keeps them apart.
+inline namespace userform {
 
 // Takes and handles the events waiting (and those they cause) for a while.
 inline void pump(int rounds = 30) {
@@ -90,6 +97,8 @@ auto inForm(users::SDUserForm* d, Fn fn) {
     dbe::DBSELECTAREA(d->QVC);
     return fn();
 }
+
+}  // namespace userform
 
 class UserFormTest : public ::testing::Test {
 public:

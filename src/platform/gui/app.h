@@ -10,8 +10,10 @@
 // held back until then: a control processes a key when its event is handled,
 // so a program can keep a key from a control, as the toolkit allows.
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/gui/constants.h"
@@ -172,5 +174,11 @@ private:
 void guardStrayInput(double seconds = 2.0);
 // True while such a guard drops input (tests and diagnostics).
 bool strayInputGuarded();
+
+// Tells the focus probe (PYX_FOCUS_PROBE, for tests over X) of a step the
+// program took beside moving the focus: the line "#<what>" and the fields,
+// each after a tab (texts in the program's code page). A test waits for it
+// instead of for the clock. Nothing without the probe.
+void probeReport(std::string_view what, std::initializer_list<std::string_view> fields = {});
 
 }  // namespace pyx::gui

@@ -1,8 +1,11 @@
 // The focus probe: with PYX_FOCUS_PROBE naming a file, every change of the
 // keyboard focus appends a line to it, so a test that drives the program
-// through the X server can tell which control took the keys. Off otherwise.
+// through the X server can tell which control took the keys. Steps the
+// program reports beside the focus (probeReport) are lines that begin with
+// "#". Off otherwise.
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include <QAbstractButton>
@@ -72,9 +75,24 @@ QString kindOf(QWidget* w) {
     return QString::fromLatin1(w->metaObject()->className());
 }
 
-void record(QWidget* now) {
+const char* probePath() {
     static const char* path = std::getenv("PYX_FOCUS_PROBE");
-    if (!path || !*path) return;
+    return path && *path ? path : nullptr;
+}
+
+// One line at a time: a report may come from a worker thread.
+void append(const QString& line) {
+    static std::mutex mu;
+    std::lock_guard lock(mu);
+    if (FILE* f = std::fopen(probePath(), "a")) {
+        const QByteArray utf8 = (line + QLatin1Char('\n')).toUtf8();
+        std::fwrite(utf8.constData(), 1, size_t(utf8.size()), f);
+        std::fclose(f);
+    }
+}
+
+void record(QWidget* now) {
+    if (!probePath()) return;
     QString line;
     if (!now) {
         line = QStringLiteral("\tnone\t\t0");
@@ -102,11 +120,7 @@ void record(QWidget* now) {
                QLatin1Char('\t') + (shown ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('\t') +
                (drawn ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('\t') + rows;
     }
-    if (FILE* f = std::fopen(path, "a")) {
-        const QByteArray utf8 = (line + QLatin1Char('\n')).toUtf8();
-        std::fwrite(utf8.constData(), 1, size_t(utf8.size()), f);
-        std::fclose(f);
-    }
+    append(line);
 }
 
 }  // namespace
@@ -121,3 +135,14 @@ void installFocusProbe() {
 }
 
 }  // namespace pyx::gui::detail
+
+namespace pyx::gui {
+
+void probeReport(std::string_view what, std::initializer_list<std::string_view> fields) {
+    if (!detail::probePath()) return;
+    QString line = QLatin1Char('#') + detail::oneLine(detail::qt(what));
+    for (std::string_view f : fields) line += QLatin1Char('\t') + detail::oneLine(detail::qt(f));
+    detail::append(line);
+}
+
+}  // namespace pyx::gui
