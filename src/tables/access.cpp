@@ -74,6 +74,10 @@ void noteOpenFailure(const std::string& text) {
     tOpenFailureCodes = {};
 }
 OpenFailureCodes lastOpenFailureCodes() { return tOpenFailureCodes; }
+void noteOpenFailure(const std::string& text, OpenFailureCodes codes) {
+    tOpenFailure = text;
+    tOpenFailureCodes = codes;
+}
 void noteOpenFailure(const xb::XbError& e) {
     tOpenFailure = e.description;
     tOpenFailureCodes = {e.genCode, e.osCode};

@@ -47,6 +47,7 @@ struct OpenFailureCodes {
 OpenFailureCodes lastOpenFailureCodes();
 // Notes the error's text and codes.
 void noteOpenFailure(const xb::XbError& e);
+void noteOpenFailure(const std::string& text, OpenFailureCodes codes);
 
 // ---- Index files ------------------------------------------------------------
 // Opens every file of the list as an order of the current work area; a

@@ -91,7 +91,10 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                         noteRefused(aList[pos].file, true);
                         std::string why = e.description;
                         if (!e.filename.empty() && why.find(e.filename) == std::string::npos) why += ": " + e.filename;
-                        noteOpenFailure(why);
+                        // A damaged file keeps the engine's codes; a missing
+                        // one is only kept from being built by the other's lock.
+                        noteOpenFailure(why, damaged ? OpenFailureCodes{e.genCode, e.osCode}
+                                                     : OpenFailureCodes{xb::EG_OPEN, dbe::OS_SHARING});
                         result = false;
                         return true;
                     }

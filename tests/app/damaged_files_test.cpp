@@ -242,8 +242,8 @@ std::string said(const Outcome& o) {
 
 TEST_F(DamagedFiles, NoRunEndsByASignalAndEveryFailedRunNamesItsFile) {
     namespace d = test::damage;
-    // repairable: the index of a sound table, or a table read up to its
-    // last whole record; the run then does what it does undamaged.
+    // repairable: the index of a sound table; the run then does what it
+    // does undamaged. A table shorter than its count is refused.
     struct Case {
         test::FileDamage damage;
         bool repairable;
@@ -260,7 +260,7 @@ TEST_F(DamagedFiles, NoRunEndsByASignalAndEveryFailedRunNamesItsFile) {
         {{"root item count", "QVI.NTX", d::rootItemCount}, true},
         {{"root item count", bookingIndex.c_str(), d::rootItemCount}, true},
         {{"item offset", bookingIndex.c_str(), d::itemOffset}, true},
-        {{"last record cut short", "QVI.DBF", d::cutShort(3)}, true},
+        {{"last record cut short", "QVI.DBF", d::cutShort(3)}, false},
         {{"field name", "QVC.DBF", d::fieldName(2)}, false},
         {{"field name", "PYX.DBF", d::fieldName(1)}, false},
         {{"field name", "QVI.DBF", d::fieldName(2)}, false},

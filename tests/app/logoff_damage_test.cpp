@@ -1,6 +1,6 @@
 // The card-reader log-off (PYX32 <id>, no display) on copies of a data
-// directory with one of the files it opens damaged: cut short, its header
-// zeroed, garbage in a memo file. Every run that does not do its job ends
+// directory with one of the files it opens damaged: cut short (inside its
+// header or short of its records), its header zeroed, garbage in a memo file. Every run that does not do its job ends
 // with the status of the exit-status table (a damaged file 3) and names the
 // file, on standard error and in the error log where that can be written.
 #include <algorithm>
@@ -58,6 +58,10 @@ void cutInsideHeader(std::string& b) { b.resize(std::min<size_t>(b.size(), 20));
 void cutInsideFields(std::string& b) { b.resize(std::min<size_t>(b.size(), d::rd16(b, 8) - 10)); }
 void zeroHeader(std::string& b) { std::fill_n(b.begin(), std::min<size_t>(32, b.size()), '\0'); }
 void fieldName(std::string& b) { d::fieldName(1)(b); }
+// Shorter than its count says: the last record gone, or cut inside it.
+int lastRecord(const std::string& b) { return int(d::rd32(b, 4)); }
+void cutBeforeTheLastRecord(std::string& b) { b.resize(std::min(b.size(), d::dbfRecordAt(b, lastRecord(b)))); }
+void cutInsideTheLastRecord(std::string& b) { d::cutInsideRecord(lastRecord(b))(b); }
 // The memo blocks after the header block: bytes of something else, zeros.
 void memoGarbage(std::string& b) {
     uint32_t x = 2463534242u;
@@ -86,6 +90,7 @@ void indexPagesBelowTheRoot(std::string& b) {
 struct Damage {
     const char* name;
     void (*apply)(std::string&);
+    bool ofRecords = false;  // a table without records has nothing to cut
 };
 
 TEST_F(LogOffOnDamagedFiles, EveryRefusalNamesItsFileWithTheStatusOfTheTable) {
@@ -98,7 +103,9 @@ TEST_F(LogOffOnDamagedFiles, EveryRefusalNamesItsFileWithTheStatusOfTheTable) {
     const std::vector<Damage> tableDamages = {{"cut inside the header", cutInsideHeader},
                                               {"cut inside the field list", cutInsideFields},
                                               {"header zeroed", zeroHeader},
-                                              {"field name", fieldName}};
+                                              {"field name", fieldName},
+                                              {"cut before the last record", cutBeforeTheLastRecord, true},
+                                              {"cut inside the last record", cutInsideTheLastRecord, true}};
     const std::vector<Damage> memoDamages = {{"garbage in the memo blocks", memoGarbage},
                                              {"memo blocks zeroed", memoZeroed},
                                              {"memo cut after its header", d::memoCut},
@@ -113,6 +120,7 @@ TEST_F(LogOffOnDamagedFiles, EveryRefusalNamesItsFileWithTheStatusOfTheTable) {
     // rebuilt index may let it do its job.
     auto check = [&](const std::string& file, const Damage& dmg, bool refused) {
         SCOPED_TRACE(file + ", " + dmg.name);
+        if (dmg.ofRecords && d::rd32(test::fileBytes(base_->dir + file), 4) == 0) return;
         const std::string dir = test::copyDataDir(base_->dir, "pyx_logoff_damaged");
         ASSERT_TRUE(test::damageFile(dir, {dmg.name, file.c_str(), dmg.apply}));
         const test::ProgramRun r = test::startProgram(dir, {test::kCardLogUser});

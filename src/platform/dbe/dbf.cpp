@@ -428,8 +428,19 @@ void DbfFile::readHeader() {
     }
     if (fields_.empty() || offset != recLen_)
         os::failCode(EG_CORRUPTION, 0, "damaged table header", path_, "DBUSEAREA");
+    // An append writes its record before the count, so a sound file is never
+    // shorter than its count: a shorter one was cut, and reading it as a
+    // shorter table would hide records. A longer one (an append that stopped
+    // before its count) is read up to its count.
     struct stat st;
-    if (::fstat(fd_.get(), &st) == 0) count_ = std::min(count_, recordsIn(int64_t(st.st_size)));
+    if (::fstat(fd_.get(), &st) == 0) {
+        const int64_t whole = recordsIn(int64_t(st.st_size));
+        if (whole < count_)
+            os::failCode(EG_CORRUPTION, 0,
+                         "damaged table (cut short: " + std::to_string(whole) + " of " + std::to_string(count_) +
+                             " records)",
+                         path_, "DBUSEAREA");
+    }
 }
 
 int64_t DbfFile::recordsIn(int64_t fileSize) const {
@@ -678,10 +689,12 @@ void DbfFile::truncate(int64_t n) {
     off_t end = off_t(hdrLen_) + off_t(n) * recLen_;
     char eof = 0x1A;
     os::pwriteAll(fd_, &eof, 1, end, path_);
+    // The count first: the file is never shorter than its count, not even
+    // when the cut fails half-way.
+    writeHeaderCount(n);
     unmap();  // nothing may be read beyond the new end
     fd_.markWritten();
     if (::ftruncate(fd_.get(), end + 1) != 0) os::fail(xb::EG_WRITE, errno, "write error", path_);
-    writeHeaderCount(n);
     changed_ = false;
     remap();
 }

@@ -218,29 +218,32 @@ TEST_P(BookingIndexCaller, NeighboursPointingAtEachOthersRecordBookTheRightEmplo
 // Damage while another workstation holds a record lock: the index cannot
 // be rebuilt, and the run ends naming it, with the damaged-file status,
 // having booked nothing. Found when K058's entry is reached (it points at
-// K057's record), or, for the import, as the table opens (the only leaf's
-// count is 0).
+// K057's record), or as the table opens (the only leaf's count is 0). A
+// missing index that cannot be built for the lock is nothing damaged: the
+// log-off ends as for a lock, to be run again.
 TEST_P(BookingIndexCaller, DamageThatCannotBeRebuiltEndsTheRunNamingTheIndex) {
     struct Damage {
         const char* name;
         std::function<void(std::string&, const std::vector<test::damage::NtxEntry>&)> apply;
-        bool importOnly = false;
+        int status = records::kExitError;
+        bool remove = false;
     };
     const Damage damages[] = {
         {"neighbours swapped",
          [&](std::string& n, const auto& es) {
              test::damage::ntxSwapRecords(n, entryOf(es, recordOf(57)), entryOf(es, recordOf(58)));
          }},
-        {"item count 0", [&](std::string& n, const auto& es) { test::damage::ntxSetCount(n, es.front().page, 0); },
-         true},
+        {"item count 0", [&](std::string& n, const auto& es) { test::damage::ntxSetCount(n, es.front().page, 0); }},
+        {"missing", [](std::string&, const auto&) {}, records::kExitKept, true},
     };
     openBookings(55, 60);
     const std::string clean = test::fileBytes(ntx());
     for (const Damage& d : damages) {
-        if (d.importOnly && !GetParam().import) continue;
+        if (d.remove && GetParam().import) continue;
         SCOPED_TRACE(d.name);
         test::putFileBytes(ntx(), clean);
         damageIndex(d.apply);
+        if (d.remove) fs::remove(ntx());
         const size_t logged = errorLogText().size();
         test::ProgramRun r;
         {
@@ -250,15 +253,10 @@ TEST_P(BookingIndexCaller, DamageThatCannotBeRebuiltEndsTheRunNamingTheIndex) {
         }
         const std::string index = fs::path(ntx()).filename().string();
         const std::string log = errorLogText().substr(logged);
-        if (GetParam().import) {
-            // A damaged file: the operator repairs it, told on standard error too.
-            EXPECT_EQ(r.status, records::kExitError) << r.err;
-            EXPECT_NE(r.err.find(index), std::string::npos) << r.err;
-            EXPECT_NE(log.find(index), std::string::npos) << log;
-        } else {
-            EXPECT_NE(r.status, records::kExitOk) << GetParam().name << "\n" << r.err;
-            EXPECT_NE((r.err + log).find(index), std::string::npos) << r.err << log;
-        }
+        // The operator is told which file, on standard error and in the log.
+        EXPECT_EQ(r.status, d.status) << GetParam().name << "\n" << r.err;
+        EXPECT_NE(r.err.find(index), std::string::npos) << r.err;
+        EXPECT_NE(log.find(index), std::string::npos) << log;
         EXPECT_EQ(ends(58), std::vector<std::string>{"  "});
         EXPECT_EQ(ends(57), std::vector<std::string>{"  "});
     }
@@ -397,7 +395,8 @@ TEST_F(BookingIndex, StaleIndexBesideARecordLockIsNotUsed) {
         ASSERT_TRUE(other.ok());
         r = run(58);
     }
-    EXPECT_NE(r.status, records::kExitOk) << r.err;
+    EXPECT_EQ(r.status, records::kExitError) << r.err;
+    EXPECT_NE(r.err.find(fs::path(ntx()).filename().string()), std::string::npos) << r.err;
     EXPECT_EQ(test::readTableBytes(dbf()).records.at(appended - 1).at("B").substr(4, 2), "  ");
     // Nobody holds a lock now: the next run rebuilds the index and books.
     r = run(58);

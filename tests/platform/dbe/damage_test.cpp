@@ -1,8 +1,9 @@
 // Damaged and foreign-written files: an index whose pages are damaged is
 // rebuilt where the table may be written and named where it may not; a
-// table cut short or with an overwritten header is read as far as it holds
-// or refused with its name; the headers declare code page 850; an index
-// left behind by another program's edit in place is rebuilt on open.
+// table cut short of its count or with an overwritten header is refused with
+// its name, one longer than its count read up to it; the headers declare
+// code page 850; an index left behind by another program's edit in place is
+// rebuilt on open.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -199,27 +200,79 @@ TEST_F(DamageTest, AKeyExpressionOfAnotherTypeThanTheKeySizeIsADamagedIndexNamed
     }
 }
 
-// The open clamps the count to the whole records; the shared re-read of the
-// header's count (at the bottom, at every skip past the last known record)
-// must clamp the same way.
-TEST_F(DamageTest, ATableWhoseLastRecordIsCutShortIsReadUpToItsLastWholeRecordWhenShared) {
+// An append writes its record before the count, so a file shorter than its
+// count was cut: the open refuses it, shared and exclusive, naming the file
+// and how much is left, where read as a shorter table it would hide records.
+TEST_F(DamageTest, ATableCutShortOfItsCountIsRefusedWithTheFile) {
+    struct Cut {
+        const char* name;
+        std::function<void(std::string&)> apply;
+        int left;  // whole records left of 300
+    };
+    const Cut cuts[] = {
+        {"last record cut short", test::damage::cutShort(3), 299},
+        {"cut inside record 150", test::damage::cutInsideRecord(150), 149},
+        {"cut between records 200 and 201",
+         [](std::string& d) { d.resize(test::damage::dbfRecordAt(d, 201)); }, 200},
+    };
     makeTable();
-    std::string dbf = readAll(path("T.DBF"));
-    ASSERT_EQ(dbf.back(), '\x1A');
-    test::damage::cutShort(3)(dbf);
-    writeAll(path("T.DBF"), dbf);
-    for (bool shared : {true, false}) {
-        SCOPED_TRACE(shared ? "shared" : "exclusive");
-        dbe::DBUSEAREA(true, "", path("T.DBF"), "", shared);
-        int n = 0;
-        EXPECT_NO_THROW({
-            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
-            dbe::DBGOBOTTOM();
-        });
-        EXPECT_EQ(n, 299);
-        EXPECT_EQ(dbe::LASTREC(), 299);
-        EXPECT_EQ(dbe::RECNO(), 299);
-        dbe::DBCLOSEALL();
+    const std::string sound = readAll(path("T.DBF"));
+    ASSERT_EQ(sound.back(), '\x1A');
+    for (const Cut& c : cuts) {
+        std::string dbf = sound;
+        c.apply(dbf);
+        writeAll(path("T.DBF"), dbf);
+        for (bool shared : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (shared ? ", shared" : ", exclusive"));
+            try {
+                dbe::DBUSEAREA(true, "", path("T.DBF"), "", shared);
+                ADD_FAILURE() << "opened with " << dbe::LASTREC() << " records";
+            } catch (const xb::XbError& e) {
+                EXPECT_EQ(e.genCode, dbe::EG_CORRUPTION);
+                EXPECT_EQ(e.filename, path("T.DBF"));
+                EXPECT_NE(e.description.find("cut short: " + std::to_string(c.left) + " of 300 records"),
+                          std::string::npos)
+                    << e.description;
+            }
+            dbe::DBCLOSEALL();
+        }
+    }
+}
+
+// An append that stopped after its record and before its count leaves the
+// file longer than the count: read up to the count, shared and exclusive,
+// and the next append takes the place after it.
+TEST_F(DamageTest, ATableLongerThanItsCountIsReadUpToItsCount) {
+    makeTable();
+    const std::string sound = readAll(path("T.DBF"));
+    ASSERT_EQ(sound.back(), '\x1A');
+    const size_t len = rd16(sound, 10);
+    const std::string last = sound.substr(test::damage::dbfRecordAt(sound, 300), len);
+    const std::pair<const char*, std::string> tails[] = {
+        {"a whole record", last + "\x1A"},
+        {"half a record", last.substr(0, len / 2)},
+    };
+    for (const auto& [name, tail] : tails) {
+        for (bool shared : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (shared ? ", shared" : ", exclusive"));
+            writeAll(path("T.DBF"), sound.substr(0, sound.size() - 1) + tail);
+            dbe::DBUSEAREA(true, "", path("T.DBF"), "", shared);
+            int n = 0;
+            EXPECT_NO_THROW({
+                for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
+                dbe::DBGOBOTTOM();
+            });
+            EXPECT_EQ(n, 300);
+            EXPECT_EQ(dbe::LASTREC(), 300);
+            EXPECT_EQ(dbe::RECNO(), 300);
+            dbe::DBAPPEND();
+            EXPECT_FALSE(dbe::NETERR());
+            EXPECT_EQ(dbe::RECNO(), 301);
+            dbe::DBCLOSEALL();
+            const std::string after = readAll(path("T.DBF"));
+            EXPECT_EQ(rd32(after, 4), 301u);
+            EXPECT_GE(after.size(), test::damage::dbfRecordAt(after, 302));
+        }
     }
 }
 
