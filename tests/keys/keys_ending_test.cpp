@@ -20,19 +20,6 @@
 namespace pyx::test::keys {
 namespace {
 
-// The user number of the id (0 when not found).
-double userNumber(const std::string& data, const std::string& id) {
-    c_DatP = data;
-    double nr = 0;
-    if (UD_USE(true) > 0) {
-        dbe::ordSetFocus(1);
-        if (dbe::DBSEEK(xb::Value(id), false)) nr = dbe::fieldGet("B").num();
-    }
-    dbe::DBCLOSEALL();
-    c_DatP.clear();
-    return nr;
-}
-
 // A new, unread message from sender in owner's received box; each later
 // one is newer, so the check announces it again.
 bool replyFrom(const std::string& data, double owner, double sender, const std::string& time) {

@@ -22,12 +22,8 @@ struct BookedDay {
     std::vector<std::pair<std::string, std::string>> spans;
 };
 
-// The employee's live bookings from first to last by day, the latest day
-// first; days without bookings are left out, and so is everything when the
-// employee is not found. Each year's table is read where it exists.
-inline std::vector<BookedDay> bookedDays(const std::string& data, const std::string& id, xb::Date first,
-                                         xb::Date last) {
-    std::vector<BookedDay> out;
+// The user number of the id in the data directory (0 when not found).
+inline double userNumber(const std::string& data, const std::string& id) {
     c_DatP = data;
     double nr = 0;
     if (UD_USE(true) > 0) {
@@ -35,6 +31,18 @@ inline std::vector<BookedDay> bookedDays(const std::string& data, const std::str
         if (dbe::DBSEEK(xb::Value(id), false)) nr = dbe::fieldGet("B").num();
     }
     dbe::DBCLOSEALL();
+    c_DatP.clear();
+    return nr;
+}
+
+// The employee's live bookings from first to last by day, the latest day
+// first; days without bookings are left out, and so is everything when the
+// employee is not found. Each year's table is read where it exists.
+inline std::vector<BookedDay> bookedDays(const std::string& data, const std::string& id, xb::Date first,
+                                         xb::Date last) {
+    std::vector<BookedDay> out;
+    const double nr = userNumber(data, id);
+    c_DatP = data;
     if (nr > 0) {
         const std::string user = UCod(nr);
         for (int year = xb::dateYear(last); year >= xb::dateYear(first); --year) {
