@@ -209,15 +209,10 @@ bool UsrNeu(SDUserForm* oDlg);
 // which the check drops), runs the check and begins the new user.
 void beginNewUser(SDUserForm* oDlg);
 bool UsrPruefen(SDUserForm* oDlg, bool lSpeichern);
+// The save; its checks are in users/userrules.h.
 bool USRSPEICHERN(SDUserForm* oDlg);
-// True when a record other than the current one of nArea (0: the selected
-// area) carries the id.
-bool USRDOPID(const std::string& cID, int nArea = 0);
 void DgSich(int nArea, const std::string& cName);
 
-// The id rule of a new user: four characters without the outer blanks, the
-// fourth not a digit 1 to 9, none that userIdCharsOk refuses.
-bool userIdAcceptable(const std::string& cID);
 // The group set text of the current record of nArea (128 "0"/"1") and back.
 std::string groupSetText(int nArea);
 void putGroupSetText(int nArea, const std::string& bits);

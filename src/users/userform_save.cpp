@@ -25,6 +25,7 @@
 #include "users/rightscat.h"
 #include "users/userform.h"
 #include "users/rightstab.h"
+#include "users/userrules.h"
 #include "users/usertable.h"
 
 namespace pyx::users {
@@ -135,14 +136,6 @@ std::optional<std::string> rightsToStore(SDUserForm* d, const std::string& cID) 
     const xb::Value rows = (*d->rightsBrowse->cargo.arr())[1];
     const bool sup = d->SupAequi && d->SupAequi->getData();
     return app::CODUSRZR(ZRAUSARR(cID, rows, sup), cID);
-}
-
-bool userIdAcceptable(const std::string& cID) {
-    const std::string id = xb::alltrim(cID);
-    if (id.size() < 4 || !userIdCharsOk(cID)) return false;
-    // The numeric value of the fourth character of the id as typed.
-    const char c = cID.size() >= 4 ? cID[3] : ' ';
-    return !(c >= '1' && c <= '9');
 }
 
 // ---- Showing and moving ------------------------------------------------------------------
@@ -261,57 +254,64 @@ bool UsrPruefen(SDUserForm* d, bool lSpeichern) {
     return r;
 }
 
+namespace {
+
+// Each refusal of the save in the box it has always had; only a new id that
+// breaks the rule takes the focus into the id field.
+void showRefusal(SDUserForm* d, const UserRefusal& r) {
+    switch (r.check) {
+    case UserCheck::idIncomplete:
+        OK(llr("IC_ACHTUNG"), llr(r.key), xb::Value(1), d);
+        SetAppFocus(d->ID);
+        break;
+    case UserCheck::idTaken: OK(llr("IC_ERROR"), llr(r.key), xb::Value(1), d); break;
+    case UserCheck::noNumber: Fehler(d, llr("UDSDERRSPEI"), llr(r.key) + " NR"); break;
+    case UserCheck::newNotLocked: Fehler(d, llr("UDSDERRSPEI"), llr(r.key) + " LOCK"); break;
+    case UserCheck::recordBusy: OK(llr("UDSDSPEMISS"), llr(r.key), xb::Value(1), d); break;
+    }
+}
+
+// The checks and locks before the save writes: a refusal, or nothing with
+// the record (and for a new user the system record) locked.
+std::optional<UserRefusal> takeForSave(SDUserForm* d, dbe::WorkArea& a, const std::string& cID) {
+    if (!d->neu) return userLockRefusal(REC_LOCK(5));
+    if (auto r = userIdRefusal(cID)) return r;
+    if (auto r = userIdTakenRefusal(d->QVC, cID)) return r;
+    if (xb::alltrim(textOf(a.get("ID"))).empty()) {
+        const double n = holeNVar(xb::Value("USERNR"), {}, xb::Value(d->QVC), xb::Value(d->nBZ)).num();
+        dbe::DBSELECTAREA(d->QVC);
+        const bool locked = n > 0 && REC_LOCK(5);
+        if (auto r = userNumberRefusal(n, locked)) return r;
+        a.put("B", xb::Value(n));
+    } else if (auto r = userLockRefusal(REC_LOCK(5))) {
+        return r;
+    }
+    // The id test again, now under the lock of the system record, which
+    // every save of a new user takes: two saves cannot both pass it.
+    const int64_t rec = dbe::RECNO();
+    const int order = dbe::ordSetFocus(1);
+    int64_t sysRec = 0;
+    if (dbe::DBSEEK(xb::Value(std::string("////")))) sysRec = dbe::RECNO();
+    dbe::ordSetFocus(order);
+    dbe::DBGOTO(rec);
+    if (sysRec > 0) {
+        if (auto r = userLockRefusal(lockAlso(a, sysRec, 5))) return r;
+    }
+    if (auto r = userIdTakenRefusal(d->QVC, cID)) {
+        if (sysRec > 0) a.unlock(sysRec);
+        return r;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool USRSPEICHERN(SDUserForm* d) {
     const std::string cID = d->ID->editBuffer();
     dbe::DBSELECTAREA(d->QVC);
     dbe::WorkArea& a = ud(d);
-    if (d->neu && !userIdAcceptable(cID)) {
-        OK(llr("IC_ACHTUNG"), llr("UDSDIDUNVOLL"), xb::Value(1), d);
-        SetAppFocus(d->ID);
-        return false;
-    }
-    int64_t sysRec = 0;
-    auto releaseSys = [&] {
-        if (sysRec > 0) a.unlock(sysRec);
-        sysRec = 0;
-    };
-    if (d->neu) {
-        if (USRDOPID(cID, d->QVC)) {
-            OK(llr("IC_ERROR"), llr("UDSDIDDOPP"), xb::Value(1), d);
-            return false;
-        }
-        if (xb::alltrim(textOf(a.get("ID"))).empty()) {
-            const double n = holeNVar(xb::Value("USERNR"), {}, xb::Value(d->QVC), xb::Value(d->nBZ)).num();
-            dbe::DBSELECTAREA(d->QVC);
-            if (n > 0 && REC_LOCK(5)) {
-                a.put("B", xb::Value(n));
-            } else {
-                Fehler(d, llr("UDSDERRSPEI"), llr("UDSDDANISPE") + (n > 0 ? " LOCK" : " NR"));
-                return false;
-            }
-        } else if (!REC_LOCK(5)) {
-            OK(llr("UDSDSPEMISS"), llr("IC_DASBEARB"), xb::Value(1), d);
-            return false;
-        }
-        // The id test again, now under the lock of the system record, which
-        // every save of a new user takes: two saves cannot both pass it.
-        const int64_t rec = dbe::RECNO();
-        const int order = dbe::ordSetFocus(1);
-        if (dbe::DBSEEK(xb::Value(std::string("////")))) sysRec = dbe::RECNO();
-        dbe::ordSetFocus(order);
-        dbe::DBGOTO(rec);
-        if (sysRec > 0 && !lockAlso(a, sysRec, 5)) {
-            sysRec = 0;
-            OK(llr("UDSDSPEMISS"), llr("IC_DASBEARB"), xb::Value(1), d);
-            return false;
-        }
-        if (USRDOPID(cID, d->QVC)) {
-            releaseSys();
-            OK(llr("IC_ERROR"), llr("UDSDIDDOPP"), xb::Value(1), d);
-            return false;
-        }
-    } else if (!REC_LOCK(5)) {
-        OK(llr("UDSDSPEMISS"), llr("IC_DASBEARB"), xb::Value(1), d);
+    if (const auto r = takeForSave(d, a, cID)) {
+        showRefusal(d, *r);
         return false;
     }
 
@@ -333,30 +333,9 @@ bool USRSPEICHERN(SDUserForm* d) {
     putGroupSetText(d->QVC, app::BBNEU(LBoxInh(d->LBxGrpMitgl), all, GrupMaxAnz));
     a.commit();
     a.unlock();
-    sysRec = 0;
     if (d->neu) heading(d);
     d->AendReset();
     return true;
-}
-
-bool USRDOPID(const std::string& cID, int nArea) {
-    const int before = dbe::SELECT();
-    if (nArea > 0) dbe::DBSELECTAREA(nArea);
-    const int order = dbe::ordSetFocus(1);
-    const int64_t rec = dbe::RECNO();
-    bool r = false;
-    if (dbe::DBSEEK(xb::Value(cID))) {
-        if (dbe::RECNO() != rec) {
-            r = true;
-        } else {
-            dbe::DBSKIP(1);
-            r = !dbe::Eof() && textOf(dbe::fieldGet("ID")) == xb::padr(cID, 4);
-        }
-    }
-    dbe::ordSetFocus(order);
-    dbe::DBGOTO(rec);
-    dbe::DBSELECTAREA(before);
-    return r;
 }
 
 void DgSich(int nArea, const std::string& cName) {

@@ -16,6 +16,7 @@
 #include "tables/access.h"
 #include "users/rightscat.h"
 #include "users/selection.h"
+#include "users/userrules.h"
 #include "users/usersearch.h"
 #include "users/usertable.h"
 

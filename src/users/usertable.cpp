@@ -94,12 +94,6 @@ double Usr_UserNr(const std::string& cText, int nAreaUD, std::optional<double> n
     return result;
 }
 
-bool userIdCharsOk(const std::string& cID) {
-    for (char c : cID)
-        if (c == ',' || c == '\'' || c == '"' || c == '/' || static_cast<unsigned char>(c) < ' ') return false;
-    return !xb::alltrim(cID).empty();
-}
-
 std::vector<std::string> ADG_LBXDATA(const xb::Value& aEmployers) {
     std::vector<std::string> r;
     if (Supervisor || app::zErlaubt(48, 1, xb::Value(false))) {

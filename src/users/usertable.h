@@ -30,10 +30,6 @@ std::string Usr_VorgNam(double nUserNr, int nAreaUD);
 // user gives nKeep when given (the edited record's value), else BV of the
 // record work area nAreaUD stands on.
 double Usr_UserNr(const std::string& cText, int nAreaUD, std::optional<double> nKeep = {});
-// True when an id may be stored: not empty, and none of "," "'" '"' (a
-// criterion lists ids between quotes, separated by commas), "/" (the system
-// record's) or a control character. The form and the import both keep it.
-bool userIdCharsOk(const std::string& cID);
 // Employer names for the employer list: every name of aEmployers (rows
 // {name, number}) for a supervisor or a user with right 48 at level 1, else
 // the name of the logged-in user's own employer.
