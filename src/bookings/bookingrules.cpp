@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "bookings/subjectcheck.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
@@ -115,7 +114,8 @@ double bookingKeptSubject(const std::string& text, const xb::Value& BZ_) {
     return same ? nr : 0;
 }
 
-std::optional<BookingRefusal> bookingSubjectRefusal(const std::string& text, const xb::Value& BZ_, double& nr) {
+std::optional<BookingRefusal> bookingSubjectRefusal(const std::string& text, const xb::Value& BZ_, double& nr,
+                                                    const SubjectBookable& bookable) {
     nr = 0;
     const std::string typed = xb::upper(xb::alltrim(text));
     if (typed.empty()) return std::nullopt;
@@ -126,23 +126,23 @@ std::optional<BookingRefusal> bookingSubjectRefusal(const std::string& text, con
     const int64_t rec = dbe::RECNO();
     auto nameHere = [] { return xb::upper(xb::alltrim(dbe::fieldGet("BEZ").str())); };
     bool found = dbe::DBSEEK(xb::Value(typed), false) && nameHere() == typed;
-    bool unique = false, bookable = false;
+    bool unique = false, mayBook = false;
     double number = 0;
     if (found) {
         number = dbe::fieldGet("NR").num();
         const int64_t hit = dbe::RECNO();
-        bookable = BetrBuchbar(bz);
+        mayBook = bookable(bz);
         dbe::DBSKIP(1);
         unique = dbe::Eof() || nameHere() != typed;
         dbe::DBGOTO(hit);
     }
     dbe::ordSetFocus(order);
-    if (!(found && unique && bookable)) dbe::DBGOTO(rec);
+    if (!(found && unique && mayBook)) dbe::DBGOTO(rec);
     dbe::DBSELECTAREA(prev);
     // Two subjects of one name are no choice either: the text names none.
     if (!found || !unique)
         return BookingRefusal{BookingCheck::subjectUnknown, textKey("BZBETREFFN_I"), BookingField::subject};
-    if (!bookable) return BookingRefusal{BookingCheck::subjectLocked, textKey("IC_KEINZUGRIFF"), BookingField::subject};
+    if (!mayBook) return BookingRefusal{BookingCheck::subjectLocked, textKey("IC_KEINZUGRIFF"), BookingField::subject};
     nr = number;
     return std::nullopt;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The checks of one time booking, apart from the dialogs that show their
 // refusals: each takes the values typed (and the tables where it must look)
-// and gives a refusal, or nothing when the booking passes. No window and no
-// box here; the single-booking save and the list show what these return.
+// and gives a refusal, or nothing when the booking passes. No window, no box
+// and no Qt here; the single-booking save (bookingsave.cpp) and the list show
+// what these return.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -61,11 +63,17 @@ std::string bookingNow();
 // keeps it unchecked.
 double bookingKeptSubject(const std::string& text, const xb::Value& BZ_);
 
+// May the logged-in user book on the subject on which the area stands; the
+// dialogs pass BetrBuchbar of bookings/subjectcheck.h, which reads his
+// rights.
+using SubjectBookable = std::function<bool(int area)>;
+
 // The subject a booking is saved on: an empty text is no subject (number 0);
-// otherwise the text must be the name of exactly one subject that the
-// logged-in user may book. nr receives the subject's number (0 when refused).
+// otherwise the text must be the name of exactly one subject, and bookable
+// must hold for it. nr receives the subject's number (0 when refused).
 // The subject area is put back on its order; the selected area is kept.
-std::optional<BookingRefusal> bookingSubjectRefusal(const std::string& text, const xb::Value& BZ_, double& nr);
+std::optional<BookingRefusal> bookingSubjectRefusal(const std::string& text, const xb::Value& BZ_, double& nr,
+                                                    const SubjectBookable& bookable);
 
 // The day an employee without bookings gets his first (empty) one on: today
 // in the current working period, else the period's last day.

@@ -48,7 +48,7 @@ void showRefusal(gui::XbpWindow* oDlg, const BookingRefusal& r) {
 }  // namespace
 
 bool ZBuBetrPruef(gui::XbpWindow* owner, const std::string& text, const xb::Value& BZ_, double& nr) {
-    if (const auto r = bookingSubjectRefusal(text, BZ_, nr)) {
+    if (const auto r = bookingSubjectRefusal(text, BZ_, nr, [](int area) { return BetrBuchbar(area); })) {
         showRefusal(owner, *r);
         return false;
     }

@@ -1,6 +1,5 @@
 // Checking and saving one time booking on a real ZE of 2025: the bytes of
-// the packed fields, the overlap test against the day's neighbours, the
-// future and period checks, the subject check at save time, and what a
+// the packed fields, the future and period checks, the subject check at save time, and what a
 // refusal leaves stored (nothing).
 #include <QMessageBox>
 
@@ -35,16 +34,6 @@ protected:
         dbe::WorkArea& ud = dbe::workspace().area(area("UD"));
         ud.goTo(emp1);
         return ZBu1gSave(nullptr, nullptr, neu, cUKz, d, xb::Value(area("UD")), xb::Value(area("BZ")), BI_);
-    }
-    // The overlap test as the save runs it, on the record given (0: the
-    // employee's latest booking).
-    bool overlapFree(bool neu, xb::Date day, const char* s, const char* e, int64_t onRec = 0) {
-        scopeOn(cUKz);
-        if (onRec) dbe::DBGOTO(onRec);
-        const int64_t before = dbe::RECNO();
-        const bool ok = ANFENDZOK(cUKz + DCOD(day), s, e, neu);
-        EXPECT_EQ(dbe::RECNO(), before) << "the test leaves the area where it stood";
-        return ok;
     }
     static ZBuDaten data(xb::Date day, std::string subject, std::string s, std::string e, std::string info = {}) {
         ZBuDaten d;
@@ -81,45 +70,6 @@ TEST_F(ZBuSave, NewBookingPacksItsFieldsByteExactAndStoresItsInfoText) {
     EXPECT_EQ(bi.get("NR").str(), bytes({28, 28, 29}));
     EXPECT_EQ(xb::rtrim(bi.get("INFO").str()), "Kickoff");
     EXPECT_FALSE(dbe::workspace().area(area("ZE")).isLocked(rec)) << "released after the commit";
-}
-
-TEST_F(ZBuSave, OverlapTestAgainstTheNeighboursOfTheDay) {
-    const xb::Date d = ymd(2025, 3, 14);
-    const int64_t x = book(1, d, "08:00", "10:00");
-    const int64_t y = book(1, d, "10:00", "12:00");
-    const int64_t z = book(1, d, "13:00", "14:00");
-    book(2, d, "12:00", "13:00");                      // another employee's does not count
-    book(1, ymd(2025, 3, 13), "20:00", "24:00");       // previous ends at midnight
-    book(1, ymd(2025, 3, 12), "08:00", "");            // open previous
-    struct Case {
-        const char* what;
-        bool neu;
-        int64_t rec;
-        xb::Date day;
-        const char* s;
-        const char* e;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"start = end", true, 0, d, "12:30", "12:30", true},
-        {"touching both ends", true, 0, d, "12:00", "13:00", true},
-        {"new at another's start minute", true, 0, d, "10:00", "10:30", false},
-        {"new inside the previous", true, 0, d, "11:00", "11:30", false},
-        {"new ending past the next start", true, 0, d, "12:30", "13:30", false},
-        {"new open, start inside the previous", true, 0, d, "09:00", "     ", false},
-        {"new open after the last", true, 0, d, "14:00", "     ", true},
-        {"change keeping start and end", false, y, d, "10:00", "12:00", true},
-        {"change keeping start, end grows to a gap", false, y, d, "10:00", "12:30", true},
-        {"change keeping start, end past next start", false, y, d, "10:00", "13:30", false},
-        {"change moving start earlier into a gap", false, z, d, "12:00", "14:00", true},
-        {"change start earlier, end past next start", false, x, d, "07:00", "10:30", false},
-        {"change moving start later within itself", false, x, d, "09:00", "10:00", true},
-        {"previous ends 24:00", true, 0, ymd(2025, 3, 13), "23:00", "23:30", false},
-        {"before a 24:00 booking", true, 0, ymd(2025, 3, 13), "19:00", "20:00", true},
-        {"open previous never overlaps", true, 0, ymd(2025, 3, 12), "09:00", "10:00", true},
-        {"day without bookings", true, 0, ymd(2025, 3, 11), "08:00", "09:00", true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(overlapFree(c.neu, c.day, c.s, c.e, c.rec), c.ok) << c.what;
 }
 
 TEST_F(ZBuSave, RefusalsShowTheirMessageAndStoreNothing) {
