@@ -159,11 +159,41 @@ function(pyx_library name)
   pyx_pch(${name} DEPS ${A_DEPS})
 endfunction()
 
+# Test sources compiled alone, not in a batch (relative to tests/): helpers
+# of the same name as those of another file of their folder, or a
+# using-directive that would reach the files after them, or none where
+# their neighbours have one.
+set(PYX_TESTS_ALONE
+  users/lookups_test.cpp users/subjects_test.cpp platform/dbe/locate_test.cpp
+  platform/dbe/booking_index_program_test.cpp
+  app/rights_permissions_test.cpp appointments/window_test.cpp attendance/rows_test.cpp
+  attendance/window_test.cpp bookings/splitdlg_test.cpp clock/commands_test.cpp
+  common/texthelp_test.cpp common/timecalc_test.cpp e2e/clock_e2e_test.cpp e2e/labels_e2e_test.cpp
+  e2e/workflow_road_e2e_test.cpp reports/project/output_test.cpp subjects/tools_test.cpp
+  tables/index_test.cpp users/rights_tab_test.cpp users/userform_keys_test.cpp users/workplaces_test.cpp
+  workflow/mailbox_test.cpp workflow/receive_test.cpp workflow/send_test.cpp)
+
+# pyx_test_batches(<target>): the target's sources compiled in batches of
+# eight, one compile each. Most of a test file's compile goes to the
+# templates and inline functions of the headers it shares with the others of
+# its folder; a batch instantiates and optimises them once.
+function(pyx_test_batches name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(alone IN LISTS PYX_TESTS_ALONE)
+    set(file ${PROJECT_SOURCE_DIR}/tests/${alone})
+    get_filename_component(dir ${file} DIRECTORY)
+    if(dir STREQUAL CMAKE_CURRENT_SOURCE_DIR OR dir MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/")
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # pyx_test(<name> SOURCES ... [DEPS ...])
 #   One test executable per folder; cases are found by gtest_discover_tests.
 function(pyx_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  pyx_test_batches(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} pyx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE

@@ -12,14 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "clock/dayevents.h"
 #include "platform/xbase/value.h"
 
 namespace pyx {
-
-// Clock-event types handed to the outputs.
-inline constexpr int kEventLeave = 0;
-inline constexpr int kEventArrival = 1;
-inline constexpr int kEventChange = 2;
 
 // nMode 1 arrival or change, 2 leave; nState the SUOFFZE result for the user
 // and today, the booking area (alias ZE) standing on the booking it judged;

@@ -39,10 +39,9 @@
 #include "records/zebook.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
+#include "support/test_clock.h"
 
 namespace pyx::test {
-
-inline xb::Date ymd(int y, int m, int d) { return xb::makeDate(y, m, d); }
 
 // Time moves only when the test moves it (or sleeps on its own thread); the
 // window's background threads (tooltip, message check) really wait a moment

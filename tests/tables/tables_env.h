@@ -32,14 +32,10 @@
 #include "tables/prompt.h"
 #include "support/lock_holder.h"
 #include "support/temp_dir.h"
+#include "support/test_clock.h"
 
 namespace pyx::test {
 
-// Julian day number of a civil date.
-inline xb::Date ymd(int y, int m, int d) {
-    int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
-    return xb::Date{d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045};
-}
 
 // Sleeps are counted, never waited. onSleep runs after each one (with the
 // number of sleeps so far), so a test can change the world "meanwhile".
