@@ -21,7 +21,7 @@ namespace {
 
 using admin::iz::LineVerdict;
 
-std::string rec(const char* ddmmyy, const char* hhmm, char kind, const std::string& card) {
+std::string terminalLine(const char* ddmmyy, const char* hhmm, char kind, const std::string& card) {
     return std::string("0001") + ddmmyy + hhmm + kind + "00" + xb::padr(card, 8);
 }
 
@@ -70,27 +70,27 @@ TEST_F(IzStages, ALineIsReadAndCheckedByTheDefinition) {
         double subject;
     };
     const Case cases[] = {
-        {"header line", "", 1, rec("100324", "0800", 'B', "CARD0001"), LineVerdict::Skipped},
+        {"header line", "", 1, terminalLine("100324", "0800", 'B', "CARD0001"), LineVerdict::Skipped},
         {"empty line", "", 2, "", LineVerdict::Skipped},
-        {"come: the subject of a come", "", 2, rec("100324", "0800", 'B', "CARD0001"), LineVerdict::Staged, 1,
+        {"come: the subject of a come", "", 2, terminalLine("100324", "0800", 'B', "CARD0001"), LineVerdict::Staged, 1,
          "08:00", "B", 10},
-        {"come: the employee's own subject", "", 2, rec("100324", "0915", 'B', "CARD0002"), LineVerdict::Staged, 2,
+        {"come: the employee's own subject", "", 2, terminalLine("100324", "0915", 'B', "CARD0002"), LineVerdict::Staged, 2,
          "09:15", "B", 55},
-        {"go", "", 2, rec("100324", "1600", 'A', "CARD0001"), LineVerdict::Staged, 1, "16:00", "A", 0},
-        {"absence", "", 2, rec("100324", "0700", 'C', "CARD0002"), LineVerdict::Staged, 2, "07:00", "C", 13},
-        {"duty", "", 2, rec("100324", "0700", 'D', "CARD0001"), LineVerdict::Staged, 1, "07:00", "D", 14},
-        {"24:00 ends a day", "", 2, rec("100324", "2400", 'A', "CARD0001"), LineVerdict::Staged, 1, "24:00", "A", 0},
-        {"a year outside the period", "", 2, rec("100323", "0800", 'B', "CARD0001"), LineVerdict::OutsidePeriod},
-        {"no such day", "", 2, rec("320124", "0800", 'B', "CARD0001"), LineVerdict::OutsidePeriod},
+        {"go", "", 2, terminalLine("100324", "1600", 'A', "CARD0001"), LineVerdict::Staged, 1, "16:00", "A", 0},
+        {"absence", "", 2, terminalLine("100324", "0700", 'C', "CARD0002"), LineVerdict::Staged, 2, "07:00", "C", 13},
+        {"duty", "", 2, terminalLine("100324", "0700", 'D', "CARD0001"), LineVerdict::Staged, 1, "07:00", "D", 14},
+        {"24:00 ends a day", "", 2, terminalLine("100324", "2400", 'A', "CARD0001"), LineVerdict::Staged, 1, "24:00", "A", 0},
+        {"a year outside the period", "", 2, terminalLine("100323", "0800", 'B', "CARD0001"), LineVerdict::OutsidePeriod},
+        {"no such day", "", 2, terminalLine("320124", "0800", 'B', "CARD0001"), LineVerdict::OutsidePeriod},
         {"digits missing in the date", "", 2, "000110", LineVerdict::OutsidePeriod},
-        {"unknown card", "", 2, rec("100324", "0800", 'B', "CARD0009"), LineVerdict::UserNotFound},
-        {"minutes beyond 59", "", 2, rec("100324", "0860", 'B', "CARD0001"), LineVerdict::Fault},
-        {"after 24:00", "", 2, rec("100324", "2401", 'A', "CARD0001"), LineVerdict::Fault},
-        {"a condition that holds", "substr(Datensatz,1,4) == \"0001\"", 2, rec("100324", "0800", 'B', "CARD0001"),
+        {"unknown card", "", 2, terminalLine("100324", "0800", 'B', "CARD0009"), LineVerdict::UserNotFound},
+        {"minutes beyond 59", "", 2, terminalLine("100324", "0860", 'B', "CARD0001"), LineVerdict::Fault},
+        {"after 24:00", "", 2, terminalLine("100324", "2401", 'A', "CARD0001"), LineVerdict::Fault},
+        {"a condition that holds", "substr(Datensatz,1,4) == \"0001\"", 2, terminalLine("100324", "0800", 'B', "CARD0001"),
          LineVerdict::Staged, 1, "08:00", "B", 10},
         {"a condition that does not hold", "substr(Datensatz,1,4) == \"0002\"", 2,
-         rec("100324", "0800", 'B', "CARD0001"), LineVerdict::Skipped},
-        {"a condition that gives no logical", "substr(Datensatz,1,4)", 2, rec("100324", "0800", 'B', "CARD0001"),
+         terminalLine("100324", "0800", 'B', "CARD0001"), LineVerdict::Skipped},
+        {"a condition that gives no logical", "substr(Datensatz,1,4)", 2, terminalLine("100324", "0800", 'B', "CARD0001"),
          LineVerdict::Fault},
     };
     for (const Case& c : cases) {

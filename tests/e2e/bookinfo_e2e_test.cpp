@@ -52,7 +52,7 @@ QPlainTextEdit* editor() {
     return d ? qobject_cast<QPlainTextEdit*>(d->BuInfoTxt->widget()) : nullptr;
 }
 
-void click(gui::XbpPushButton* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
+void clickButton(gui::XbpPushButton* b) { QTest::mouseClick(static_cast<QPushButton*>(b->widget()), Qt::LeftButton); }
 
 class BookInfoProgram : public ::testing::Test {
 protected:
@@ -101,7 +101,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("open a", open);
         d->add("paste 255", [] {
             shownBookingInfoDialog()->BuInfoTxt->setData(xb::Value(std::string(255, 'x')));
-            click(shownBookingInfoDialog()->BtnOK);
+            clickButton(shownBookingInfoDialog()->BtnOK);
             return true;
         });
         d->add("closed a", closed);
@@ -110,7 +110,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("open b", open);
         d->add("paste 256", [] {
             shownBookingInfoDialog()->BuInfoTxt->setData(xb::Value(std::string(256, 'y')));
-            click(shownBookingInfoDialog()->BtnOK);
+            clickButton(shownBookingInfoDialog()->BtnOK);
             return true;
         });
         d->add("question", [d] {
@@ -125,7 +125,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("still open", [d] {
             if (WindowDriver::messageBox() || !editor()) return false;
             d->report("open after yes, " + std::to_string(shownBookingInfoDialog()->BuInfoTxt->editBuffer().size()));
-            click(shownBookingInfoDialog()->BtnOK);
+            clickButton(shownBookingInfoDialog()->BtnOK);
             return true;
         });
         d->add("closed b", closed);
@@ -152,7 +152,7 @@ TEST_F(BookInfoProgram, F10SavesOnlyWithOkOrEnterAndChecksTheLength) {
         d->add("open e", open);
         d->add("cancel", [] {
             QTest::keyClicks(editor(), " cancel");
-            click(shownBookingInfoDialog()->BtnCancel);
+            clickButton(shownBookingInfoDialog()->BtnCancel);
             return true;
         });
         d->add("closed e", closed);
