@@ -16,6 +16,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "records/names.h"
+#include "records/progend.h"
 #include "system/vykthread.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
@@ -106,8 +107,13 @@ bool completeMainWindow(NewForm& oDlg, MainWindowState& state) {
     armClockTimer();
 
     // 39. Tooltips.
-    oDlg.oTooltip = std::make_unique<VykTooltip>();
+    oDlg.oTooltip = std::make_shared<VykTooltip>();
     oDlg.oTooltip->start();
+    // The window outlives the end, the static objects the thread uses do
+    // not (std::exit destroys them): the thread ends with the end's steps.
+    records::addEndStep("main window tooltips", [weak = std::weak_ptr<VykTooltip>(oDlg.oTooltip)] {
+        if (const std::shared_ptr<VykTooltip> t = weak.lock()) t->end();
+    });
 
     // 40. Message check.
     WFlStart(state.oMsgThread);

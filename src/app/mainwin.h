@@ -66,8 +66,9 @@ public:
                     std::optional<gui::Point> aPos = {}, std::optional<gui::Size> aSize = {},
                     std::optional<gui::PresParams> aPP = {}, std::optional<bool> lVisible = {}) override;
 
-    // The tooltip thread of the GUI thread (set and started by the completion).
-    std::unique_ptr<VykTooltip> oTooltip;
+    // The tooltip thread of the GUI thread (set and started by the completion;
+    // the program's end ends it, the window itself outlives the end).
+    std::shared_ptr<VykTooltip> oTooltip;
     // The status bar (the window's cargo in the program's terms).
     std::unique_ptr<Statusleiste> oStatusLeiste;
     // The date label (AktZeit's cargo in the program's terms); owned by the

@@ -37,7 +37,9 @@ VykTooltip::VykTooltip() : alive_(std::make_shared<std::atomic<bool>>(true)) {
     lPause = false;
 }
 
-VykTooltip::~VykTooltip() {
+VykTooltip::~VykTooltip() { end(); }
+
+void VykTooltip::end() {
     alive_->store(false);
     ending_ = true;
     stopAndWait();

@@ -38,6 +38,10 @@ public:
 
     void stop() { lPause = true; }
     void run() { lPause = false; }
+    // Ends the thread for good and waits (bounded) for it; no look runs
+    // afterwards. For an owner that outlives the process's static objects
+    // the thread uses (the run-time clock among them): the program's end.
+    void end();
     // GUI thread.
     void showTip();
     void hideTip();

@@ -2,6 +2,7 @@
 // in a child process exactly as the program's main() runs it, and a driver in
 // this test executable works the windows with QTest.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include "app/appsys.h"
+#include "app/completion.h"
+#include "app/mainwin.h"
 #include "app/mainproc.h"
 #include "app/mainvars.h"
 #include "app/usercheck.h"
@@ -27,6 +30,7 @@
 #include "support/startup_env.h"
 #include "support/settings_store.h"
 #include "support/windowdriver.h"
+#include "system/vykthread.h"
 
 namespace pyx {
 namespace {
@@ -135,6 +139,39 @@ TEST_F(Program, LogsTheSupervisorInRefusesAWrongPasswordAndEndsCleanly) {
     const auto [user, clean] = workstation();
     EXPECT_EQ(user, "SUPV") << "the workstation is registered with the user";
     EXPECT_TRUE(clean) << "the end is marked clean";
+}
+
+// What runs of the main window's threads when the process leaves, written
+// by the first handler of the exit, before any static object goes: a thread
+// still running then meets the run-time clock and the toolkit's registries
+// half destroyed.
+WindowDriver* gAtExit = nullptr;
+void reportThreadsAtExit() {
+    const app::MainWindowState* s = app::mainWindowState();
+    auto state = [](bool running) { return std::string(running ? "running" : "ended"); };
+    gAtExit->report("at exit: tooltip " +
+                    (s && s->oDlg && s->oDlg->oTooltip ? state(s->oDlg->oTooltip->active()) : std::string("none")) +
+                    ", message check " + (s && s->oMsgThread ? state(s->oMsgThread->active()) : std::string("none")));
+}
+
+TEST_F(Program, TheMainWindowsThreadsHaveEndedWhenTheProcessLeaves) {
+    const test::ChildResult r = run([](WindowDriver& d) {
+        d.addLogin("SUPV", test::kSupvPassword);
+        d.add("main window", [&d] {
+            gui::XbpWindow* main = gui::SetAppWindow();
+            if (!c_Logged || WindowDriver::loginDialog() || !main || !main->isVisible()) return false;
+            const app::MainWindowState* s = app::mainWindowState();
+            if (!s || !s->oDlg || !s->oDlg->oTooltip || !s->oDlg->oTooltip->active()) return false;
+            d.report("tooltip running");
+            gAtExit = &d;
+            std::atexit(reportThreadsAtExit);
+            main->widget()->window()->close();  // the close box
+            return true;
+        });
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("tooltip running"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("at exit: tooltip ended, message check ended"), std::string::npos) << r.output;
 }
 
 TEST_F(Program, CancelledLoginEndsWithoutAMessage) {
