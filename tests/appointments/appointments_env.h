@@ -11,7 +11,7 @@
 #include "app/mainvars.h"
 #include "appointments/register.h"
 #include "common/texts.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/sysparam.h"

@@ -6,7 +6,7 @@
 
 #include "platform/xbase/rtl.h"
 #include "tables/access.h"
-#include "bookinglist_env.h"
+#include "support/bookinglist_env.h"
 
 namespace pyx {
 namespace {
