@@ -85,16 +85,6 @@ protected:
         ASSERT_GT(FT_USE(true, {.lCreate = true}), 0);
         dbe::DBSELECTAREA("SE");
     }
-    void setField(const char* alias, int64_t rec, const char* field, const xb::Value& v) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(alias);
-        dbe::DBGOTO(rec);
-        ASSERT_TRUE(dbe::RLOCK());
-        dbe::fieldPut(field, v);
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        dbe::DBSELECTAREA(prev);
-    }
     void addHoliday(xb::Date d, const std::string& region) {
         const int prev = dbe::SELECT();
         dbe::DBSELECTAREA("FT");

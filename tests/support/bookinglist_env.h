@@ -52,16 +52,6 @@ protected:
         ASSERT_GT(ZE_USE(true, {.cBase = "2025"}), 0);
         dbe::DBSELECTAREA("ZE");
     }
-    void setField(const char* alias, int64_t rec, const char* field, const xb::Value& v) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(alias);
-        dbe::DBGOTO(rec);
-        ASSERT_TRUE(dbe::RLOCK());
-        dbe::fieldPut(field, v);
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        dbe::DBSELECTAREA(prev);
-    }
     int area(const char* alias) { return dbe::SELECT(alias); }
 
     // The booking area the checks read: the fixture's ZE, or the list

@@ -103,6 +103,18 @@ protected:
                                       {"NAME", xb::Value(last)},
                                       {"E", xb::Value(true)}});
     }
+    // Writes one field of record rec of that area, committed; the area
+    // selected before stays selected.
+    void setField(const char* alias, int64_t rec, const char* field, const xb::Value& v) {
+        const int prev = dbe::SELECT();
+        dbe::DBSELECTAREA(alias);
+        dbe::DBGOTO(rec);
+        ASSERT_TRUE(dbe::RLOCK());
+        dbe::fieldPut(field, v);
+        dbe::DBCOMMIT();
+        dbe::DBUNLOCK();
+        dbe::DBSELECTAREA(prev);
+    }
     // Puts the user area on the user with that id.
     int onUser(const std::string& id) {
         std::string key = id;
