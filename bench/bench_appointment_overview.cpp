@@ -20,7 +20,7 @@
 
 #include <QApplication>
 
-#include "../tests/print/robot.h"
+#include "support/robot.h"
 #include "app/mainvars.h"
 #include "app/otherdata.h"
 #include "app/permissions.h"

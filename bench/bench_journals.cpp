@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/print/robot.h"
+#include "support/robot.h"
 #include "platform/dbe/dbe.h"
 #include "platform/win/heap.h"
 #include "platform/gui/app.h"

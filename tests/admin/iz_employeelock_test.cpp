@@ -15,7 +15,7 @@
 #include "records/pack.h"
 #include "records/progend.h"
 #include "records/zebook.h"
-#include "support/startup_env.h"
+#include "support/program_data.h"
 #include "support/program_start.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -33,29 +33,11 @@ std::string line(const char* ddmmyy, const char* hhmm, char kind, const std::str
 class ImportBesideALockedEmployee : public ::testing::Test {
 protected:
     void SetUp() override {
-        data = test::makeDataDir("pyx_izlock");
+        data = test::useSetUpDataDir("pyx_izlock");
         ASSERT_FALSE(data.empty());
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
-        ASSERT_GT(UD_USE(true), 0);
-        int b = 1;
-        for (const char* id : {"ANNA", "BERT"}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("ID", xb::Value(id));
-            dbe::fieldPut("B", xb::Value(100 + b));
-            dbe::fieldPut("G", xb::Value(std::string("CARD000") + char('0' + b)));
-            dbe::fieldPut("NAME", xb::Value(id));
-            ++b;
-        }
-        DBCU();
-        dbe::DBCLOSEALL();
+        ASSERT_TRUE(test::addEmployees(test::employeesWithCards({"ANNA", "BERT"})));
     }
-    void TearDown() override {
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
-        if (!data.empty()) fs::remove_all(data);
-    }
+    void TearDown() override { test::dropDataDir(data); }
     std::vector<std::string> bookings() {
         std::vector<std::string> out;
         int area = 0;

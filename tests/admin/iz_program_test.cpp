@@ -30,8 +30,8 @@
 #include "records/progend.h"
 #include "records/zebook.h"
 #include "support/damage.h"
+#include "support/program_data.h"
 #include "support/program_start.h"
-#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -57,33 +57,13 @@ struct Launch {
 class ImportStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        data = test::makeDataDir("pyx_iz");
-        ASSERT_FALSE(data.empty());
         saved = c_DatP;
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
+        data = test::useSetUpDataDir("pyx_iz");
+        ASSERT_FALSE(data.empty());
         dbe::SETDELETED(true);
-        OpenArgs u;
-        u.nArea = &ud;
-        ASSERT_GT(UD_USE(true, u), 0);
-        int b = 1;
-        for (const char* id : {"ANNA", "BERT", "CARL"}) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("ID", xb::Value(id));
-            dbe::fieldPut("B", xb::Value(100 + b));
-            dbe::fieldPut("G", xb::Value(std::string("CARD000") + char('0' + b)));
-            dbe::fieldPut("NAME", xb::Value(id));
-            ++b;
-        }
-        DBCU();
-        dbe::DBCLOSEALL();
+        ASSERT_TRUE(test::addEmployees(test::employeesWithCards({"ANNA", "BERT", "CARL"}), &ud));
     }
-    void TearDown() override {
-        dbe::DBCLOSEALL();
-        c_DatP = saved;
-        if (!data.empty()) fs::remove_all(data);
-    }
+    void TearDown() override { test::dropDataDir(data, saved); }
     void file(const std::string& text) { std::ofstream(data + "MELDUNG.BDE", std::ios::binary) << text; }
 
     // Starts PYX32 with param in the data directory without a display, as a

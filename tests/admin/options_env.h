@@ -44,7 +44,7 @@
 #include "support/startup_env.h"
 #include "tables/globals.h"
 #include "tables/state_env.h"
-#include "uitest.h"
+#include "support/uitest.h"
 #include "support/program_events.h"
 
 namespace pyx::admintest {

@@ -2,7 +2,6 @@
 // with QTest, checked against a real user table, the identity set by the
 // login procedure only after a check passed, the clock on the application
 // timer, the captions, texts, title and focus rules.
-#include <deque>
 
 #include <QApplication>
 #include <QPixmap>
@@ -11,29 +10,11 @@
 #include "app/login.h"
 #include "app/zlogin.h"
 #include "login_env.h"
+#include "support/posted_steps.h"
 #include "ui/modalloop.h"
 
 namespace pyx::test {
 namespace {
-
-constexpr int kProbeEvent = gui::xbeP_User + 4711;
-
-// Runs the test's next step when the dialog's own loop takes its event, so
-// each step sees what the keys before it did.
-class Probe : public gui::XbpWindow {
-public:
-    std::deque<std::function<void()>> steps;
-    void handleEvent(int n, const xb::Value&, const xb::Value&) override {
-        if (n != kProbeEvent || steps.empty()) return;
-        auto f = std::move(steps.front());
-        steps.pop_front();
-        f();
-    }
-    void then(std::function<void()> f) {
-        steps.push_back(std::move(f));
-        gui::PostAppEvent(kProbeEvent, {}, {}, this);
-    }
-};
 
 QWidget* focused() {
     gui::XbpWindow* w = gui::SetAppFocus();
@@ -79,7 +60,9 @@ protected:
 
     std::unique_ptr<gui::XbpDialog> owner;
     app::LoginVYK* dlg = nullptr;
-    Probe probe;
+    // The next steps, each run when the dialog's own loop takes its event, so
+    // that it sees what the keys before it did.
+    PostedSteps probe;
 };
 
 TEST_F(LoginDialog, TypedIdAndPasswordLogInByEnter) {
@@ -88,12 +71,12 @@ TEST_F(LoginDialog, TypedIdAndPasswordLogInByEnter) {
         focusInId = gui::SetAppFocus() == d.UserID;
         ownerHidden = !owner->isVisible();
         QTest::keyClicks(d.UserID->widget(), "anna");
-        probe.then([&] {
+        probe.post([&] {
             // The fourth character of the id moved the focus on.
             focusMovedOn = gui::SetAppFocus() == dlg->UserPW;
             QTest::keyClicks(focused(), "Geheim42");
             QTest::keyClick(focused(), Qt::Key_Return);
-            probe.then([&] { escapeIfOpen(); });
+            probe.post([&] { escapeIfOpen(); });
         });
     });
     EXPECT_TRUE(zlogin()) << leftOpen;
@@ -114,10 +97,10 @@ TEST_F(LoginDialog, AShortIdKeepsItsBlanksInTheStoredForm) {
     script([&](app::LoginVYK& d) {
         QTest::keyClicks(d.UserID->widget(), "bo");
         QTest::keyClick(d.UserID->widget(), Qt::Key_Tab);
-        probe.then([&] {
+        probe.post([&] {
             QTest::keyClicks(focused(), "Sonne7");
             QTest::keyClick(focused(), Qt::Key_Return);
-            probe.then([&] { escapeIfOpen(); });
+            probe.post([&] { escapeIfOpen(); });
         });
     });
     EXPECT_TRUE(zlogin()) << leftOpen;
@@ -134,7 +117,7 @@ TEST_F(LoginDialog, AWrongPasswordIsRefusedAndTheDialogStaysOpen) {
         QTest::keyClicks(d.UserID->widget(), "ANNA");
         QTest::keyClicks(d.UserPW->widget(), "Geheim41");
         QTest::keyClick(d.UserPW->widget(), Qt::Key_Return);
-        probe.then([&] {
+        probe.post([&] {
             stillOpen = gui::isLive(dlg) && dlg->status() == gui::XBP_STAT_CREATE;
             prompt = caption(dlg->Anmeldeaufforderung_Dt);
             idAfter = dlg->UserID->editBuffer();
@@ -160,12 +143,12 @@ TEST_F(LoginDialog, ThePresetIdPutsTheFocusIntoThePasswordField) {
         inPassword = gui::SetAppFocus() == d.UserPW;
         shownId = d.UserID->editBuffer();
         title = d.getTitle();
-        probe.then([&] {
+        probe.post([&] {
             focusLater = gui::SetAppFocus() == dlg->UserPW ? "UserPW" : gui::SetAppFocus() ? gui::SetAppFocus()->className() : "none";
             QTest::keyClicks(focused(), "Geheim42");
-            probe.then([&] {
+            probe.post([&] {
                 QTest::mouseClick(dlg->ButtonOK->widget(), Qt::LeftButton);
-                probe.then([&] { escapeIfOpen(); });
+                probe.post([&] { escapeIfOpen(); });
             });
         });
     });
@@ -331,17 +314,17 @@ TEST_F(LoginDialog, TheFirstPasswordIsAskedTwiceAndStored) {
         focusStartsInFirst = gui::SetAppFocus() == &first;
         // Too short, then two that differ, then the same one twice.
         type("abc");
-        probe.then([&] {
+        probe.post([&] {
             type("abc");
-            probe.then([&] {
+            probe.post([&] {
                 prompts.push_back(promptNow());
                 type("Sommer2024");
-                probe.then([&] {
+                probe.post([&] {
                     type("Sommer2025");
-                    probe.then([&] {
+                    probe.post([&] {
                         prompts.push_back(promptNow());
                         type("Sommer2024");
-                        probe.then([&] { type("Sommer2024"); });
+                        probe.post([&] { type("Sommer2024"); });
                     });
                 });
             });

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appdir.h"
+#include "support/data_dir.h"
 
 #include "app/usercheck.h"
 #include "common/texts.h"

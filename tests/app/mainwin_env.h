@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appdir.h"
+#include "support/data_dir.h"
 
 #include <QCoreApplication>
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appdir.h"
+#include "support/data_dir.h"
 #include "support/answered_boxes.h"
 #include "support/fixture_texts.h"
 #include "support/test_clock.h"

@@ -11,7 +11,7 @@
 #include "app/mainvars.h"
 #include "appointments/register.h"
 #include "common/texts.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/sysparam.h"
@@ -84,16 +84,6 @@ protected:
         ASSERT_GT(SE_USE(true, {.cBase = "2013", .lCreate = true}), 0);
         ASSERT_GT(FT_USE(true, {.lCreate = true}), 0);
         dbe::DBSELECTAREA("SE");
-    }
-    void setField(const char* alias, int64_t rec, const char* field, const xb::Value& v) {
-        const int prev = dbe::SELECT();
-        dbe::DBSELECTAREA(alias);
-        dbe::DBGOTO(rec);
-        ASSERT_TRUE(dbe::RLOCK());
-        dbe::fieldPut(field, v);
-        dbe::DBCOMMIT();
-        dbe::DBUNLOCK();
-        dbe::DBSELECTAREA(prev);
     }
     void addHoliday(xb::Date d, const std::string& region) {
         const int prev = dbe::SELECT();

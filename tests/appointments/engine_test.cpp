@@ -5,7 +5,7 @@
 #include "appointments/engine.h"
 
 #include "appointments_env.h"
-#include "child_holder.h"
+#include "support/child_holder.h"
 #include "platform/dbe/dbe.h"
 #include "records/zebook.h"
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "../platform/report/report_env.h"
-#include "../print/robot.h"
+#include "support/robot.h"
 #include "app/entries.h"
 #include "appointments/appointmentreport.h"
 #include "appointments/appointmentwin.h"

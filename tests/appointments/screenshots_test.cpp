@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "../platform/report/report_env.h"
-#include "../print/robot.h"
+#include "support/robot.h"
 #include "app/entries.h"
 #include "appointments/carryover.h"
 #include "appointments/appointmentform.h"

@@ -20,7 +20,7 @@
 #include "appointments/appointmentwin.h"
 #include "appointments_env.h"
 #include "bookings/subjectsle.h"
-#include "child_holder.h"
+#include "support/child_holder.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/gradbar.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "attendance/register.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "records/tebook.h"
 #include "tables/access.h"
 #include "tables/dirs.h"

@@ -16,7 +16,7 @@
 #include "platform/report/ll.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "robot.h"
+#include "support/robot.h"
 #include "tables/store.h"
 #include "ui/busy.h"
 #include "ui/datesle.h"

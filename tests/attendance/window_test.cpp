@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "../platform/report/report_env.h"
-#include "../support/child_holder.h"
+#include "support/child_holder.h"
 #include "app/appsys.h"
 #include "app/mainmenu.h"
 #include "attendance/restrict.h"
@@ -22,7 +22,7 @@
 #include "platform/win/sysinfo.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "robot.h"
+#include "support/robot.h"
 #include "tables/store.h"
 
 namespace pyx {

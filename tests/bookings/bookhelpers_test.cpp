@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "bookings/bookhelpers.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/handles.h"
 #include "platform/xbase/functions.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "bookings/bookinfo.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/xbase/rtl.h"
 
 namespace pyx {

@@ -13,7 +13,7 @@
 #include "app/mainvars.h"
 #include "bookings/bookinfo.h"
 #include "bookings/bookinfodlg.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "support/script.h"
 #include "tables/access.h"
 #include "platform/gui/constants.h"

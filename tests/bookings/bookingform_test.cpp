@@ -18,7 +18,7 @@
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/vykbrowse.h"
-#include "bookinglist_env.h"
+#include "support/bookinglist_env.h"
 
 namespace pyx {
 namespace {

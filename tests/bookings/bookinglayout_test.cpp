@@ -8,7 +8,7 @@
 
 #include "bookings/bookinglayout.h"
 #include "bookings/subjectsle.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/gui/constants.h"
 #include "ui/datesle.h"
 

@@ -19,7 +19,7 @@
 #include "support/program_events.h"
 #include "support/textfit.h"
 #include "support/textfit.h"
-#include "bookinglist_env.h"
+#include "support/bookinglist_env.h"
 #include "support/browse_rows.h"
 
 namespace pyx {

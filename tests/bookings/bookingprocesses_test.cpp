@@ -19,7 +19,7 @@
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "ui/vykbrowse.h"
-#include "bookinglist_env.h"
+#include "support/bookinglist_env.h"
 
 namespace pyx {
 namespace {

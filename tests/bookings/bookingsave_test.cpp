@@ -6,7 +6,7 @@
 #include "bookings/bookingsave.h"
 #include "platform/xbase/rtl.h"
 #include "tables/catalogue.h"
-#include "bookinglist_env.h"
+#include "support/bookinglist_env.h"
 
 namespace pyx {
 namespace {

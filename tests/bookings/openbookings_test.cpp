@@ -13,11 +13,11 @@
 #include <QPushButton>
 
 #include "../platform/report/report_env.h"
-#include "../print/robot.h"
+#include "support/robot.h"
 #include "app/entries.h"
 #include "app/mainmenu.h"
 #include "bookings/openbookings.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "common/texthelp.h"
 #include "platform/gui/menu.h"
 #include "platform/report/ll.h"

@@ -12,7 +12,7 @@
 #include "platform/gui/window.h"
 #include "ui/busy.h"
 #include "ui/datesle.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "support/child_holder.h"
 #include "support/script.h"
 #include "platform/xbase/rtl.h"

@@ -6,7 +6,7 @@
 
 #include "bookings/bookinfo.h"
 #include "bookings/split.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/xbase/rtl.h"
 #include "tables/access.h"
 #include "tables/prompt.h"

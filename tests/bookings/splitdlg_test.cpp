@@ -17,7 +17,7 @@
 #include "bookings/split.h"
 #include "bookings/splitpart.h"
 #include "bookings/subjectsle.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "dialogs/browsecols.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/msgbox.h"

@@ -1,7 +1,7 @@
 // Saving one part of a split: which of end, duration and percentage
 // decides, how a part is kept inside the booking, and what comes next.
 #include "bookings/splitpart.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/xbase/rtl.h"
 
 namespace pyx {

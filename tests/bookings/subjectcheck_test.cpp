@@ -4,7 +4,7 @@
 #include "app/entries.h"
 #include "app/mainvars.h"
 #include "bookings/subjectcheck.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/handles.h"

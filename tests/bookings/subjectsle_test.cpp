@@ -8,7 +8,7 @@
 #include "app/entries.h"
 #include "bookings/subjectcheck.h"
 #include "bookings/subjectsle.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../bookings/bookings_env.h"
+#include "support/bookings_env.h"
 
 #include "app/appsys.h"
 #include "app/entries.h"

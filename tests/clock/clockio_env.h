@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../bookings/bookings_env.h"
+#include "support/bookings_env.h"
 
 #include "app/entries.h"
 #include "app/mainvars.h"

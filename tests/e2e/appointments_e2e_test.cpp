@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "../platform/report/report_env.h"
-#include "../print/robot.h"
+#include "support/robot.h"
 #include "app/appsys.h"
 #include "app/mainproc.h"
 #include "appointments/carryover.h"

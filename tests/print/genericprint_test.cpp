@@ -6,7 +6,7 @@
 #include "platform/xbase/memvar.h"
 #include "dialogs/filenames.h"
 #include "print/genericprint.h"
-#include "robot.h"
+#include "support/robot.h"
 
 namespace pyx::test {
 namespace {

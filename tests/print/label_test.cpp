@@ -20,7 +20,7 @@
 #include "print/register.h"
 #include "common/texthelp.h"
 #include "print_env.h"
-#include "robot.h"
+#include "support/robot.h"
 #include "support/child_holder.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appdir.h"
+#include "support/data_dir.h"
 
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"

@@ -9,7 +9,7 @@
 #include "print/copies.h"
 #include "print/filestore.h"
 #include "print/genericprint.h"
-#include "robot.h"
+#include "support/robot.h"
 
 namespace pyx::test {
 namespace {

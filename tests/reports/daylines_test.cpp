@@ -1,6 +1,6 @@
 // The day-line builder on real booking tables: exact lines and totals, open
 // bookings, the line limit, and the call by name the clock engine makes.
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 
 #include "app/entries.h"
 #include "common/timecalc.h"

@@ -17,7 +17,7 @@
 #include "print/copies.h"
 #include "print/filestore.h"
 #include "tables/store.h"
-#include "robot.h"
+#include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/evaluation.h"
 

@@ -2,7 +2,7 @@
 // Fixture of the report tests: the booking fixture's data directory, with
 // productive and unproductive subjects, appointments, and the report table
 // set opened the way a report window opens it.
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 
 #include "records/tebook.h"
 #include "reports/dayfigures.h"

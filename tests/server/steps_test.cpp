@@ -44,6 +44,7 @@
 #include "records/zebook.h"
 #include "reports/weekwin.h"
 #include "server/server_env.h"
+#include "support/card_readers.h"
 #include "support/startup_env.h"
 #include "support/report_day.h"
 #include "support/still_clock.h"
@@ -116,16 +117,8 @@ public:
             return !data_.empty();
         }
         const std::string db = "pyxsteps_" + std::to_string(::getpid());
-        std::string err;
-        auto s = dbe::pg::Server::connect(servertest::clusterLocation(), {"pyx", ""}, err);
-        if (!s) {
-            why = err;
-            return false;
-        }
-        s->exec("DROP DATABASE IF EXISTS " + db);
-        s->exec("CREATE DATABASE " + db);
-        s->disconnect();
-        location_ = servertest::clusterDir() + "/" + db;
+        location_ = cardlog::freshDatabase(servertest::clusterLocation(), servertest::clusterDir(), db, why);
+        if (location_.empty()) return false;
         const std::string cmd = "PYX_SUPV_PASSWORD='" + std::string(test::kSupvPassword) + "' " + PYX_BINARY_DIR +
                                 "/tools/pyxsetup --server " + location_ + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) {
@@ -137,29 +130,15 @@ public:
     // The program with the server driver installed beside it.
     bool installed(std::string& why) {
         data_ = location_ + "/";
-        const std::string program = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
-        exe_ = (base_ / "bin" / "PYX32").string();
-        std::error_code ec;
-        fs::create_hard_link(program, exe_, ec);
-        if (ec) fs::copy_file(program, exe_, ec);
-        std::ofstream((base_ / "bin" / "ADSDBE.DLL").string());
-        if (ec) why = ec.message();
-        return !ec;
+        exe_ = cardlog::installBesideDriver(base_ / "bin", why);
+        return !exe_.empty();
     }
     // A fresh database of the test cluster, filled by pyxmove from that data
     // directory; false with the reason in why.
     bool moveFrom(const std::string& dir, std::string& why) {
         const std::string db = "pyxmoved_" + std::to_string(::getpid());
-        std::string err;
-        auto s = dbe::pg::Server::connect(servertest::clusterLocation(), {"pyx", ""}, err);
-        if (!s) {
-            why = err;
-            return false;
-        }
-        s->exec("DROP DATABASE IF EXISTS " + db);
-        s->exec("CREATE DATABASE " + db);
-        s->disconnect();
-        location_ = servertest::clusterDir() + "/" + db;
+        location_ = cardlog::freshDatabase(servertest::clusterLocation(), servertest::clusterDir(), db, why);
+        if (location_.empty()) return false;
         const std::string cmd = std::string(PYX_BINARY_DIR) + "/tools/pyxmove '" + dir + "' " + location_ + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) {
             why = "pyxmove failed";
@@ -178,29 +157,13 @@ public:
         // A session keeps the user's own files (print projects) there.
         fs::create_directories(base_ / "appdata");
         ::setenv("APPDATA", (base_ / "appdata").c_str(), 1);
-        win::regSetValue(win::HKEY_LOCAL_MACHINE, "Software\\VYK software\\PYX\\Settings", "DbConnect", location_);
-        win::regSetValue(win::HKEY_LOCAL_MACHINE, app::kServerKey, "User", "pyx");
+        cardlog::nameServerStore(location_);
     }
     // Runs body with c_DatP on the store and, for the server, a session of
     // this thread.
     template <class F>
     void within(F body) const {
-        std::shared_ptr<ServerSession> s;
-        if (server_) {
-            s = app::openServerSession(app::connectionString(location_));
-            c_oSession = s.get();
-        }
-        {
-            dbe::Workspace ws;
-            dbe::WorkspaceSwitch sw(ws);
-            c_DatP = data_;
-            exclusiv = false;
-            body();
-            dbe::DBCLOSEALL();
-            c_DatP.clear();
-        }
-        c_oSession = nullptr;
-        if (s) s->disconnect();
+        cardlog::withinStore(server_, location_, data_, body);
     }
     // The real program started with that parameter and no display, in the
     // work directory; its exit status, -1 when it had not ended in a minute.

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "dialogs/confirm.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/rtl.h"

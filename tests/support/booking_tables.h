@@ -6,7 +6,7 @@
 // of the time-booking list (today 20 Mar 2025, 10:00 by the test clock),
 // with the logged-in user ANNA as a booking clerk and employees 1 ("EMP1",
 // rate 45.50) and 2 ("EMP2"). The booking tests with windows build on it
-// (tests/bookings/bookings_env.h).
+// (tests/support/bookings_env.h).
 #include <map>
 #include <string>
 #include <string_view>

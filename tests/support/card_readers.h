@@ -3,7 +3,8 @@
 // name of its own, start the real program with an employee's id or card code
 // at once, with the card-reader log-off on, on a data directory or on the
 // server. Used by the server tests (a few rounds) and by the benchmarks (the
-// soak of both drivers).
+// soak of both drivers); the helpers that make and open a store serve the
+// other server tests' stores as well.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,6 +44,67 @@ namespace pyx::cardlog {
 namespace fs = std::filesystem;
 
 inline constexpr const char* kPassword = "Geheim-42";
+
+// A fresh database named db in the cluster directory, made through a
+// connection to at; its location, or empty with the reason in why.
+inline std::string freshDatabase(const std::string& at, const std::string& cluster, const std::string& db,
+                                 std::string& why) {
+    std::string err;
+    auto s = dbe::pg::Server::connect(at, {"pyx", ""}, err);
+    if (!s) {
+        why = err;
+        return {};
+    }
+    s->exec("DROP DATABASE IF EXISTS " + db);
+    s->exec("CREATE DATABASE " + db);
+    s->disconnect();
+    return cluster + "/" + db;
+}
+
+// The program of this build linked (or copied) into bin, with the server
+// driver beside it, where it finds it; its path, or empty with the reason in
+// why.
+inline std::string installBesideDriver(const fs::path& bin, std::string& why) {
+    const std::string program = std::string(PYX_BINARY_DIR) + "/src/main/PYX32";
+    const std::string exe = (bin / "PYX32").string();
+    std::error_code ec;
+    fs::create_hard_link(program, exe, ec);
+    if (ec) fs::copy_file(program, exe, ec);
+    std::ofstream((bin / "ADSDBE.DLL").string());
+    if (ec) {
+        why = ec.message();
+        return {};
+    }
+    return exe;
+}
+
+// The machine settings (PYX_REGISTRY_MACHINE_DIR) that name the server store.
+inline void nameServerStore(const std::string& location) {
+    win::regSetValue(win::HKEY_LOCAL_MACHINE, "Software\\VYK software\\PYX\\Settings", "DbConnect", location);
+    win::regSetValue(win::HKEY_LOCAL_MACHINE, app::kServerKey, "User", "pyx");
+}
+
+// Runs body with c_DatP on the store's data and, for a server store at
+// location, a session of this thread.
+template <class F>
+void withinStore(bool server, const std::string& location, const std::string& data, F body) {
+    std::shared_ptr<ServerSession> s;
+    if (server) {
+        s = app::openServerSession(app::connectionString(location));
+        c_oSession = s.get();
+    }
+    {
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        c_DatP = data;
+        exclusiv = false;
+        body();
+        dbe::DBCLOSEALL();
+        c_DatP.clear();
+    }
+    c_oSession = nullptr;
+    if (s) s->disconnect();
+}
 
 inline constexpr int kStations = 12;
 inline std::string userId(int i) {
@@ -87,20 +149,12 @@ public:
             if (data_.empty()) why = "pyxsetup did not make the directory";
         } else {
             const std::string db = "pyxcardlog_" + std::to_string(::getpid());
-            std::string err;
             ::setenv("PGPASSFILE", (cluster_ + "/pgpass").c_str(), 0);
             ::setenv("PGUSER", "pyx", 0);
             std::string admin;
             std::getline(std::ifstream(cluster_ + "/location"), admin);
-            auto s = dbe::pg::Server::connect(admin, {"pyx", ""}, err);
-            if (!s) {
-                why = err;
-                return false;
-            }
-            s->exec("DROP DATABASE IF EXISTS " + db);
-            s->exec("CREATE DATABASE " + db);
-            s->disconnect();
-            location_ = cluster_ + "/" + db;
+            location_ = freshDatabase(admin, cluster_, db, why);
+            if (location_.empty()) return false;
             const std::string cmd = "PYX_SUPV_PASSWORD='" + std::string(kPassword) + "' " +
                                     PYX_BINARY_DIR + "/tools/pyxsetup --server " + location_ + " >/dev/null 2>&1";
             if (std::system(cmd.c_str()) != 0) {
@@ -108,16 +162,8 @@ public:
                 return false;
             }
             data_ = location_ + "/";
-            // The server driver is found beside the program.
-            exe_ = (base_ / "bin" / "PYX32").string();
-            std::error_code ec;
-            fs::create_hard_link(program, exe_, ec);
-            if (ec) fs::copy_file(program, exe_, ec);
-            std::ofstream((base_ / "bin" / "ADSDBE.DLL").string());
-            if (ec) {
-                why = ec.message();
-                return false;
-            }
+            exe_ = installBesideDriver(base_ / "bin", why);
+            if (exe_.empty()) return false;
         }
         if (data_.empty()) return false;
         bool ok = false;
@@ -150,11 +196,7 @@ public:
             win::regSetValue(win::HKEY_LOCAL_MACHINE,
                              "System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName",
                              "CARD-" + std::to_string(i + 1));
-            if (server_) {
-                win::regSetValue(win::HKEY_LOCAL_MACHINE, "Software\\VYK software\\PYX\\Settings", "DbConnect",
-                                 location_);
-                win::regSetValue(win::HKEY_LOCAL_MACHINE, app::kServerKey, "User", "pyx");
-            }
+            if (server_) nameServerStore(location_);
         }
         ::unsetenv("PYX_REGISTRY_MACHINE_DIR");
         return true;
@@ -164,23 +206,10 @@ public:
     // this thread.
     template <class F>
     void within(F body) const {
-        std::shared_ptr<ServerSession> s;
-        if (server_) {
-            s = app::openServerSession(app::connectionString(location_));
-            c_oSession = s.get();
-        }
-        {
-            dbe::Workspace ws;
-            dbe::WorkspaceSwitch sw(ws);
-            c_DatP = data_;
-            exclusiv = false;
+        withinStore(server_, location_, data_, [&] {
             records::registerPackFunctions();
             body();
-            dbe::DBCLOSEALL();
-            c_DatP.clear();
-        }
-        c_oSession = nullptr;
-        if (s) s->disconnect();
+        });
     }
 
     // An open booking of today for every employee, starting at that time.

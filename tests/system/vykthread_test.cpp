@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,25 +74,6 @@ private:
     xb::Date day_ = xb::makeDate(2025, 3, 12);
     int sleeps_ = 0;
     bool frozen_ = false;
-};
-
-// A gate a task waits at until the test opens it.
-class Gate {
-public:
-    void open() {
-        std::lock_guard lock(mu_);
-        open_ = true;
-        cv_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mu_);
-        cv_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
-    }
-
-private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool open_ = false;
 };
 
 // Shows the stop flag, which only the thread class itself sees.
@@ -179,17 +161,17 @@ TEST(VykThread, StopDuringTheTaskLetsItFinishAndEndsBeforeTheNextTask) {
     ProbeThread th;
     std::atomic<int> runs{0};
     std::atomic<bool> finished{false};
-    Gate inTask, goOn;
+    std::latch inTask{1}, goOn{1};
     th.setInterval(1);
     ASSERT_TRUE(STARTTH(th, 0, [&](VykThread&) {
         ++runs;
-        inTask.open();
-        goOn.pass();
+        inTask.count_down();
+        goOn.wait();
         finished = true;
     }));
-    inTask.pass();
+    inTask.wait();
     th.terminate();
-    goOn.open();
+    goOn.count_down();
     ASSERT_TRUE(th.synchronize());
     EXPECT_TRUE(finished);
     EXPECT_EQ(runs, 1);
@@ -200,15 +182,15 @@ TEST(VykThread, StopAskedDuringTheLastRunDoesNotSwallowTheNextStart) {
     StepClock clock;
     ProbeThread th;
     std::atomic<int> first{0}, second{0};
-    Gate inTask, goOn;
+    std::latch inTask{1}, goOn{1};
     ASSERT_TRUE(STARTTH(th, 0, [&](VykThread&) {
         ++first;
-        inTask.open();
-        goOn.pass();
+        inTask.count_down();
+        goOn.wait();
     }));
-    inTask.pass();
+    inTask.wait();
     th.terminate();  // no interval: the thread ends after this run anyway
-    goOn.open();
+    goOn.count_down();
     ASSERT_TRUE(th.synchronize());
     ASSERT_TRUE(STARTTH(th, 0, [&](VykThread&) { ++second; }));
     ASSERT_TRUE(th.synchronize());
@@ -221,16 +203,16 @@ TEST(VykThread, StartthReplacesAnActiveThreadAndKeepsItsInterval) {
     clock.freeze(true);  // the old thread stays in its first wait
     VykThread th;
     std::atomic<int> oldRuns{0}, newRuns{0};
-    Gate newRan;
+    std::latch newRan{1};
     th.setInterval(30000);
     ASSERT_TRUE(STARTTH(th, 3600, [&](VykThread&) { ++oldRuns; }));
     ASSERT_TRUE(clock.waitForSleeps(1));
     ASSERT_TRUE(th.active());
     ASSERT_TRUE(STARTTH(th, 0, [&](VykThread&) {
         ++newRuns;
-        newRan.open();
+        newRan.count_down();
     }));
-    newRan.pass();
+    newRan.wait();
     EXPECT_EQ(th.interval(), 30000);
     th.setInterval(0);  // the message check's stop
     ASSERT_TRUE(th.synchronize());

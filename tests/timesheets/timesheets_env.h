@@ -17,7 +17,7 @@
 #include "tables/catalogue.h"
 #include "timesheets/timesheetlines.h"
 #include "timesheets/timesheetwin.h"
-#include "bookinglist_env.h"
+#include "support/bookinglist_env.h"
 
 namespace pyx::test {
 

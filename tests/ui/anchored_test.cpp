@@ -1,6 +1,6 @@
 #include "ui/anchored.h"
 
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

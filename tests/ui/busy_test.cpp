@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "platform/xbase/codepage.h"
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

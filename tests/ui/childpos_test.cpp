@@ -7,7 +7,7 @@
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
 #include "ui/childpos.h"
-#include "ui/uitest.h"
+#include "support/uitest.h"
 
 namespace pyx {
 namespace {

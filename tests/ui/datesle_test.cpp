@@ -12,7 +12,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/runtime.h"
 #include "ui/datesle.h"
-#include "ui/uitest.h"
+#include "support/uitest.h"
 
 namespace pyx {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/rtl.h"
-#include "uitest.h"
+#include "support/uitest.h"
 #include "support/temp_dir.h"
 
 namespace pyx::test {

@@ -10,7 +10,7 @@
 
 #include "platform/gui/style.h"
 #include "ui/gradbar.h"
-#include "ui/uitest.h"
+#include "support/uitest.h"
 
 namespace pyx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/gui/presspace.h"
 #include "ui/gradient.h"
-#include "ui/uitest.h"
+#include "support/uitest.h"
 
 namespace pyx {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/fixture.h"
 #include "platform/xbase/rtl.h"
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

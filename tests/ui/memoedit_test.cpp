@@ -10,7 +10,7 @@
 #include "platform/xbase/codepage.h"
 #include "ui/anchored.h"
 #include "ui/memoedit.h"
-#include "ui/uitest.h"
+#include "support/uitest.h"
 
 namespace pyx {
 namespace {

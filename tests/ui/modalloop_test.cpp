@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

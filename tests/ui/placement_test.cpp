@@ -9,7 +9,7 @@
 #include "platform/gui/browse.h"
 #include "system/winsvc.h"
 #include "ui/placement.h"
-#include "uitest.h"
+#include "support/uitest.h"
 #include "support/temp_dir.h"
 
 namespace pyx::test {

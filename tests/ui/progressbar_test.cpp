@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

@@ -2,7 +2,7 @@
 // found by id, renamed, switched and rebuilt.
 #include "ui/symbolleiste.h"
 
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

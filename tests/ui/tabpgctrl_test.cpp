@@ -2,7 +2,7 @@
 // positions it reports and when a page's block runs.
 #include "ui/tabpgctrl.h"
 
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/gui/presspace.h"
 #include "platform/gui/style.h"
 #include "platform/xbase/runtime.h"
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

@@ -2,7 +2,7 @@
 // into the text.
 #include "platform/xbase/codepage.h"
 #include "ui/uidsle.h"
-#include "ui/uitest.h"
+#include "support/uitest.h"
 
 namespace pyx {
 namespace {

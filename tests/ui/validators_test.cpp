@@ -2,7 +2,7 @@
 
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

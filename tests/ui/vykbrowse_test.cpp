@@ -2,7 +2,7 @@
 // by size(), never moved.
 #include "ui/vykbrowse.h"
 
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "platform/gui/style.h"
-#include "uitest.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

@@ -2,7 +2,6 @@
 // Driving the selection dialogs on Qt's offscreen platform: steps that run
 // inside a dialog's own event loop one after the other, message boxes
 // answered and recorded, pictures of the windows.
-#include <deque>
 #include <filesystem>
 #include <functional>
 
@@ -18,30 +17,14 @@
 #include "platform/gui/app.h"
 #include "platform/gui/xbp.h"
 #include "support/answered_boxes.h"
+#include "support/posted_steps.h"
 #include "users_env.h"
 
 namespace pyx::test {
 
-inline constexpr int kStepEvent = gui::xbeP_User + 4711;
-
 // Steps run when the dialog's loop takes their event; the next one is
 // posted after a step ran, so it sees the events the step caused.
-class Steps : public gui::XbpWindow {
-public:
-    std::deque<std::function<void()>> steps;
-    void handleEvent(int n, const xb::Value&, const xb::Value&) override {
-        if (n != kStepEvent || steps.empty()) return;
-        auto f = std::move(steps.front());
-        steps.pop_front();
-        f();
-        if (!steps.empty()) gui::PostAppEvent(kStepEvent, {}, {}, this);
-    }
-    Steps& then(std::function<void()> f) {
-        steps.push_back(std::move(f));
-        return *this;
-    }
-    void start() { gui::PostAppEvent(kStepEvent, {}, {}, this); }
-};
+using Steps = PostedSteps;
 
 // Answers the message boxes shown while it lives, recording title and text.
 class Boxes {

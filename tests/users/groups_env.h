@@ -46,7 +46,7 @@
 #include "tables/groups.h"
 #include "tables/prompt.h"
 #include "app/mainvars.h"
-#include "uitest.h"
+#include "support/uitest.h"
 #include "support/program_events.h"
 
 namespace pyx::test {

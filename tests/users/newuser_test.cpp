@@ -58,7 +58,7 @@ TEST(NewUser, FindsAnEmployeeByPartOfTheSurnameWithEnterEnter) {
     std::string crit, text;
     const int r = users::MitarbSuchen(nullptr, xb::Value(llr("IC_MAAUSWAHL")), crit, text, area);
     setModalHook<users::UDSuchDlg>({});
-    steps.steps.clear();
+    steps.clear();
     gui::test::discard();
     EXPECT_EQ(r, 1);
     EXPECT_EQ(publicText("u_ID"), "ANNA");

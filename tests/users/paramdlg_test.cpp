@@ -92,7 +92,7 @@ protected:
         });
         const bool r = users::UPDDlg(owner.get(), ud, bz, a, texts, false, false, picture);
         setModalHook<users::UsrPrjDatDlg>({});
-        steps.steps.clear();
+        steps.clear();
         gui::test::discard();
         return r;
     }
@@ -328,7 +328,7 @@ TEST_F(ParamDialog, ThePeriodChangeReachesTheDialogByName) {
                      nullptr};
     EXPECT_TRUE(app::callEntry("UPDDlg", c).logical());
     setModalHook<users::UsrPrjDatDlg>({});
-    steps.steps.clear();
+    steps.clear();
     gui::test::discard();
     EXPECT_EQ((*params.arr())[7].date(), ymd(2023, 5, 2));
     EXPECT_EQ(picture, "135");

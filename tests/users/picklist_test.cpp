@@ -48,7 +48,7 @@ protected:
         dbe::DBSELECTAREA(area);
         const bool r = users::PickUser(owner.get(), area, ignoreRights, crit, text);
         setModalHook<users::UsrPicklist>({});
-        steps.steps.clear();
+        steps.clear();
         gui::test::discard();
         return r;
     }

@@ -13,7 +13,7 @@
 #include "platform/gui/lists.h"
 #include "platform/gui/tabs.h"
 #include "tables/access.h"
-#include "uitest.h"
+#include "support/uitest.h"
 #include "users/rightscat.h"
 #include "users/usertoolbar.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appdir.h"
+#include "support/data_dir.h"
 
 #include "app/mainvars.h"
 #include "app/permissions.h"

@@ -49,7 +49,7 @@ protected:
         const int r = users::MitarbSuchen(owner.get(), xb::Value("Mitarbeiterauswahl"), crit, text, area,
                                           ignoreRights);
         setModalHook<users::UDSuchDlg>({});
-        steps.steps.clear();
+        steps.clear();
         gui::test::discard();
         return r;
     }
@@ -156,7 +156,7 @@ TEST_F(UserSearch, ATitleArrayFillsTheHeader) {
             steps.start();
         });
         EXPECT_EQ(users::MitarbSuchen(owner.get(), c.title, crit, text, area), 0);
-        steps.steps.clear();
+        steps.clear();
         gui::test::discard();
         EXPECT_EQ(window, *c.window ? c.window : llr("UDSDSUCHFT_I"));
         EXPECT_EQ(head, *c.head ? c.head : llr("UDSDSUCHFT_I"));

@@ -9,7 +9,7 @@
 
 #include "app/appsys.h"
 #include "app/mainvars.h"
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "support/guitest.h"
 #include "records/sysparam.h"
 #include "tables/access.h"

@@ -23,6 +23,7 @@
 #include "records/zebook.h"
 #include "support/damage.h"
 #include "support/lock_holder.h"
+#include "support/program_data.h"
 #include "support/program_start.h"
 #include "support/settings_store.h"
 #include "support/startup_env.h"
@@ -63,30 +64,17 @@ const Caller kCallers[] = {{"card-reader log-off", false}, {"import", true}};
 class BookingIndex : public ::testing::Test {
 protected:
     void SetUp() override {
-        data = test::makeDataDir("pyx_bookidx");
+        data = test::useSetUpDataDir("pyx_bookidx");
         ASSERT_FALSE(data.empty());
-        c_DatP = data;
-        exclusiv = false;
-        xb::compile("1");
         dbe::SETDELETED(true);
         test::writeSettingsStore(data, "[TRM_INIT]\r\nCardLog := .T.\r\n");
-        ASSERT_GT(UD_USE(true), 0);
-        for (int i = 1; i <= kEmployees; ++i) {
-            ASSERT_TRUE(ADD_REC(1));
-            dbe::fieldPut("ID", xb::Value(employeeId(i)));
-            dbe::fieldPut("G", xb::Value(cardOf(i)));
-            dbe::fieldPut("B", xb::Value(employeeNr(i)));
-            dbe::fieldPut("NAME", xb::Value("Name " + employeeId(i)));
-            dbe::fieldPut("E", xb::Value(true));
-        }
-        DBCU();
-        dbe::DBCLOSEALL();
+        std::vector<test::Employee> staff;
+        for (int i = 1; i <= kEmployees; ++i)
+            staff.push_back({.id = employeeId(i), .nr = employeeNr(i), .card = cardOf(i),
+                             .name = "Name " + employeeId(i), .active = true});
+        ASSERT_TRUE(test::addEmployees(staff));
     }
-    void TearDown() override {
-        dbe::DBCLOSEALL();
-        c_DatP.clear();
-        if (!data.empty()) fs::remove_all(data);
-    }
+    void TearDown() override { test::dropDataDir(data); }
 
     void useCaller(const Caller& c) {
         caller = c;

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,25 +37,6 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     int n_ = 0;
-};
-
-// A gate the body waits at until the test opens it.
-class Gate {
-public:
-    void open() {
-        std::lock_guard lock(mu_);
-        open_ = true;
-        cv_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mu_);
-        cv_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
-    }
-
-private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool open_ = false;
 };
 
 // Captures what the thread layer logs.
@@ -147,17 +129,17 @@ TEST(Thread, ClearingTheIntervalEndsALongWaitAtOnce) {
 TEST(Thread, ClearingTheIntervalDuringARunEndsTheThreadAfterIt) {
     Thread th;
     Runs runs;
-    Gate inRun, goOn;
+    std::latch inRun{1}, goOn{1};
     th.setInterval(1);
     ASSERT_TRUE(th.start([&](Thread&) {
         runs.add();
-        inRun.open();
-        goOn.pass();
+        inRun.count_down();
+        goOn.wait();
     }));
-    inRun.pass();
+    inRun.wait();
     th.setInterval(std::nullopt);
     EXPECT_TRUE(th.active());  // the run in progress goes on
-    goOn.open();
+    goOn.count_down();
     ASSERT_TRUE(th.synchronize());
     EXPECT_EQ(runs.count(), 1);
 }
@@ -179,28 +161,28 @@ TEST(Thread, QuitEndsTheRunAndTheThread) {
 
 TEST(Thread, QuitFromAnotherThreadDoesNothing) {
     Thread th;
-    Gate inRun, goOn;
+    std::latch inRun{1}, goOn{1};
     ASSERT_TRUE(th.start([&](Thread&) {
-        inRun.open();
-        goOn.pass();
+        inRun.count_down();
+        goOn.wait();
     }));
-    inRun.pass();
+    inRun.wait();
     th.quit();  // not inside the thread: no effect, no throw
     EXPECT_TRUE(th.active());
-    goOn.open();
+    goOn.count_down();
     EXPECT_TRUE(th.synchronize());
 }
 
 TEST(Thread, StartWhileActiveIsRefused) {
     Thread th;
     Runs runs;
-    Gate goOn;
+    std::latch goOn{1};
     ASSERT_TRUE(th.start([&](Thread&) {
         runs.add();
-        goOn.pass();
+        goOn.wait();
     }));
     EXPECT_FALSE(th.start([&](Thread&) { runs.add(); }));
-    goOn.open();
+    goOn.count_down();
     ASSERT_TRUE(th.synchronize());
     EXPECT_EQ(runs.count(), 1);
 }
@@ -208,13 +190,13 @@ TEST(Thread, StartWhileActiveIsRefused) {
 TEST(Thread, WaitForTheEndIsBoundedAndLogged) {
     LogCapture log;
     Thread th;
-    Gate goOn;
-    ASSERT_TRUE(th.start([&](Thread&) { goOn.pass(); }));
+    std::latch goOn{1};
+    ASSERT_TRUE(th.start([&](Thread&) { goOn.wait(); }));
     EXPECT_FALSE(th.synchronize(2));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("did not end"), std::string::npos);
     EXPECT_TRUE(th.active());
-    goOn.open();
+    goOn.count_down();
     EXPECT_TRUE(th.synchronize());
     EXPECT_EQ(log.lines().size(), 1u);
 }
@@ -267,12 +249,12 @@ TEST(Signal, WakesAWaitingThread) {
     Signal s;
     Thread th;
     std::atomic<bool> woken{false};
-    Gate waiting;
+    std::latch waiting{1};
     ASSERT_TRUE(th.start([&](Thread&) {
-        waiting.open();
+        waiting.count_down();
         woken = s.wait();  // without limit: only the signal ends it
     }));
-    waiting.pass();
+    waiting.wait();
     // The waiter may not have reached its wait yet; the kept signal covers that.
     s.signal();
     ASSERT_TRUE(th.synchronize());

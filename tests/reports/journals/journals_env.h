@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bookings_env.h"
-#include "robot.h"
+#include "support/bookings_env.h"
+#include "support/robot.h"
 
 #include "app/mainmenu.h"
 #include "platform/gui/dialog.h"

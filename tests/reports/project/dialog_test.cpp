@@ -17,7 +17,7 @@
 #include "platform/gui/app.h"
 #include "platform/xbase/dates.h"
 #include "reports/project/dialog.h"
-#include "robot.h"
+#include "support/robot.h"
 #include "ui/datesle.h"
 #include "ui/modalloop.h"
 #include "ui/progressbar.h"

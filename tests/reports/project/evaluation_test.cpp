@@ -5,7 +5,7 @@
 #include "app/appsys.h"
 #include "common/timecalc.h"
 #include "records/zebook.h"
-#include "robot.h"
+#include "support/robot.h"
 #include "system/srvtime.h"
 
 namespace pyx {

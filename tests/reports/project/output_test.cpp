@@ -15,7 +15,7 @@
 #include "reports/project/export.h"
 #include "reports/project/printjob.h"
 #include "platform/gui/window.h"
-#include "robot.h"
+#include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
 

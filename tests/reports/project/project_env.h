@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 
 #include "app/mainvars.h"
 #include "common/timecalc.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appdir.h"
+#include "support/data_dir.h"
 #include "support/answered_boxes.h"
 #include "support/booking_tables.h"
 #include "support/fixture_texts.h"

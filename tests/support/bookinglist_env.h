@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "bookings_env.h"
+#include "support/bookings_env.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/sysparam.h"
