@@ -3,13 +3,17 @@
 # test (no start lines), the output of failed tests, a JUnit file for tools
 # (BUILD/ctest-junit.xml and BUILD/ctest-junit-xserver.xml), and as the last
 # line how many ran and passed.
-# The tests on a real X server (label xserver) run after the others, more at
-# a time than there are cores: each spends most of its time waiting for the
-# program's windows, not computing (on two cores six of them at once used
-# less than half of the cores).
+# The offscreen tests run two for each core: many wait for a lock to be
+# refused or a program they started (on two cores, four at a time took 300 s
+# where two took more than 540 s). The tests on a real X server (label
+# xserver) run after the others, more at a time still: each spends most of
+# its time waiting for the program's windows, not computing (on two cores
+# six of them at once used less than half of the cores).
 set -uo pipefail
 build="${1:-build}"
 jobs="${2:-$(nproc)}"
+ojobs=$(( jobs * 2 > 4 ? jobs * 2 : 4 ))
+ojobs="${PYX_OFFSCREEN_JOBS:-$(( ojobs > 32 ? 32 : ojobs ))}"
 # Twice the cores, at least 12 and at most 24: many more servers at once load
 # even a large machine more than it gains.
 xjobs=$(( jobs * 2 > 12 ? jobs * 2 : 12 ))
@@ -22,7 +26,7 @@ run() {  # label selection, parallel jobs, JUnit file
         --output-junit "$3" 2>&1 | tee -a "$log" | grep --line-buffered -v '^ *Start  *[0-9]*: '
   return "${PIPESTATUS[0]}"
 }
-run "-LE xserver" "$jobs" ctest-junit.xml
+run "-LE xserver" "$ojobs" ctest-junit.xml
 status=$?
 run "-L xserver" "$xjobs" ctest-junit-xserver.xml
 xstatus=$?
