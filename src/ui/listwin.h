@@ -32,12 +32,7 @@ class VYKsymbolleiste;
 class VykXbpBrowse;
 class VykXbpStatic;
 
-// A run-time setting's value (nil when there is none).
-xb::Value publicOf(const char* name);
-// The value of a variable of any scope (nil when there is none), and a
-// setting written, declared first where it is not there yet.
-xb::Value variableOf(const char* name);
-void putSetting(const char* name, const xb::Value& v);
+// Run-time settings are publics (platform/xbase/memvar.h).
 // A setting {a, b} of two numbers, as positions and sizes are kept.
 bool pairGiven(const xb::Value& v);
 xb::Value pairOf(int a, int b);
