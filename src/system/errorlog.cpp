@@ -116,23 +116,6 @@ int fieldWidth(std::string_view name) {
     return 0;
 }
 
-// Selects the area current at construction again when it goes.
-class AreaKeeper {
-public:
-    AreaKeeper() : area_(dbe::SELECT()) {}
-    ~AreaKeeper() {
-        try {
-            dbe::DBSELECTAREA(area_);
-        } catch (...) {
-        }
-    }
-    AreaKeeper(const AreaKeeper&) = delete;
-    AreaKeeper& operator=(const AreaKeeper&) = delete;
-
-private:
-    int area_;
-};
-
 void escapeControl(std::string& out, unsigned char c) {
     switch (c) {
     case '\r': out += "\\r"; break;
@@ -241,7 +224,7 @@ int EL_USE(bool lOpen, const OpenArgs& a) {
 }
 
 int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const Value& cBase) {
-    AreaKeeper keep;
+    dbe::KeepSelection keep;
     int area = 0;
     OpenArgs open;
     open.cBase = cBase.isText() ? cBase.str() : std::string("ErLog");
