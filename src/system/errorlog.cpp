@@ -15,6 +15,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/files.h"
 #include "platform/gui/thread.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/functions.h"
@@ -99,12 +100,7 @@ Made createMissing(const std::string& file, const std::string& driver) {
         dbe::eraseTableFile(staged);
         return exists ? Made::OtherWasFirst : Made::Failed;
     }
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
-        return Made::Created;
-    if (errno != EEXIST && ::link(staged.c_str(), final.c_str()) == 0) {
-        ::unlink(staged.c_str());
-        return Made::Created;
-    }
+    if (xb::renameNoReplace(staged, final)) return Made::Created;
     const bool exists = errno == EEXIST;
     ::unlink(staged.c_str());
     return exists ? Made::OtherWasFirst : Made::Failed;
