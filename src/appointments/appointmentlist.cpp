@@ -38,11 +38,6 @@ using namespace gui;
 
 namespace {
 
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
-
 XbpStatic* label(XbpWindow* da, Point p, Size s, const char* cap, int opts = XBPSTATIC_TEXT_VCENTER,
                  PresParams pp = transparentBackground()) {
     auto* st = new XbpStatic(da, nullptr, p, s, std::move(pp));

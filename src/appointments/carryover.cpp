@@ -57,11 +57,6 @@ std::string textOf(const char* name) {
     return v.isText() ? v.str() : std::string();
 }
 xb::Date dateOfVar(const char* name) { return xb::publicValue(name).date(); }
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
-
 xb::Date dateOf(DTpSLE* f) {
     const std::string t = f->editBuffer();
     if (xb::alltrim(t).empty()) return {};

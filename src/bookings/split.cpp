@@ -199,10 +199,6 @@ namespace {
 
 Shown<ZeitBuTeilen> gShown;
 
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 std::vector<int> columnWidths() {
     std::vector<int> w;
     const xb::Value v = xb::publicValue("u_ZBT_SpBr");

@@ -21,12 +21,6 @@ namespace pyx {
 
 using namespace gui;
 
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
-
 SavedPlace savedPlace(XbpWindow* w, XbpWindow* over, const char* posName, const char* sizeName, Size first,
                       Size fallback) {
     if (!pairGiven(xb::publicValue(posName))) {

@@ -23,6 +23,7 @@
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
 #include "ui/gradbar.h"
+#include "ui/placement.h"
 #include "ui/stddlg.h"
 
 namespace pyx {
@@ -32,10 +33,8 @@ class VYKsymbolleiste;
 class VykXbpBrowse;
 class VykXbpStatic;
 
-// Run-time settings are publics (platform/xbase/memvar.h).
-// A setting {a, b} of two numbers, as positions and sizes are kept.
-bool pairGiven(const xb::Value& v);
-xb::Value pairOf(int a, int b);
+// Run-time settings are publics (platform/xbase/memvar.h); positions and
+// sizes are kept as pairs (ui/placement.h).
 
 // Where a list window opens: the position and size settings, which the first
 // opening sets to the window centred over `over` and the size `first`; the

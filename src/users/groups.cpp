@@ -61,10 +61,6 @@ std::string rowText(const xb::Value& rows, int row) {
 
 xb::Value pairValue(int a, int b) { return xb::Value::array({xb::Value(a), xb::Value(b)}); }
 
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 using gui::withFont;
 
 void setButtonBitmap(XbpPushButton* b, int id) {

@@ -36,10 +36,6 @@ using xb::Value;
 namespace {
 
 Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 double checkMinutes() {
     const Value v = xb::variableValue("uZ_WFlPruefMin");
     return v.isNum() ? v.num() : 5;

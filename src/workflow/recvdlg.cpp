@@ -49,9 +49,6 @@ Callback action(std::function<void()> f) {
     return [f = std::move(f)](const Value&, const Value&, XbpWindow*) { f(); };
 }
 
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
 Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
 
 std::string rtrimmed(const Value& v) { return xb::rtrim(v.isText() ? v.str() : std::string()); }

@@ -46,10 +46,6 @@ std::string cut(const std::string& line, size_t from, size_t to) {
     return line.substr(from - 1, to == 0 ? std::string::npos : to - from + 1);
 }
 
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 xb::Value pair(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
 
 void info(TAGESBERICHT* d, const std::string& text) { OK(llr("TGBERICHT_FT"), text, xb::Value(1), d); }

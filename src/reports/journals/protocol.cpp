@@ -69,10 +69,6 @@ void fill(XbpCombobox* c, const std::vector<std::string>& items) {
     for (const auto& t : items) c->addItem(t);
 }
 
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 using Def = std::vector<std::pair<std::string, std::string>>;
 
 Def structureOf(int area) {

@@ -73,10 +73,6 @@ std::vector<std::string> statusList() {
 // A stored position in 1..n, else the first entry.
 int clampIndex(double v, size_t n) { return v >= 1 && v <= double(n) ? int(v) : 1; }
 
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 }  // namespace
 
 PROJEKTBERICHT::PROJEKTBERICHT(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos,
