@@ -15,6 +15,7 @@
 #include "dialogs/filenames.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/rtl.h"
 
 namespace pyx::admin::iz {
@@ -169,7 +170,7 @@ Moved moveToBackup(const std::string& input, xb::Date day, HeldMarkers& held) {
             out.cause = withCause(input, err);
             return out;
         }
-        if (moveNoReplace(input, backup)) {
+        if (xb::renameNoReplace(input, backup)) {
             syncDirectoryOf(backup);
             out.backup = backup;
             return out;

@@ -30,6 +30,7 @@
 #include "common/texts.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -521,7 +522,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 }
                 const int h = OIDATEI(f, {}, Value(false), aXFileMsg);
                 if (h < 1) {
-                    if (isNew && moved && moveNoReplace(f, original)) ::unlink(iz::runMarker(f).c_str());
+                    if (isNew && moved && xb::renameNoReplace(f, original)) ::unlink(iz::runMarker(f).c_str());
                     refused.push_back(llr("Z3RT26") + ": " + f);
                     continue;
                 }

@@ -13,7 +13,9 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/style.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
 #include "records/progend.h"
 #include "system/monthfiles.h"
 #include "system/winsvc.h"
@@ -39,6 +41,17 @@ namespace {
 std::unique_ptr<gui::XbpDialog> gSplash;
 std::unique_ptr<NewForm> gMain;
 }  // namespace
+
+void clockNow(xb::Date& day, std::string& hhmm) {
+    if (oDZ) {
+        oDZ->aktDtZ();
+        day = oDZ->datum;
+        hhmm = xb::left(oDZ->zeit, 5);
+    } else {
+        day = xb::today();
+        hhmm = xb::left(xb::timeOfDay(), 5);
+    }
+}
 
 std::string exeDirectory() {
     char buf[PATH_MAX];

@@ -48,6 +48,10 @@ namespace app {
 // and registers them by name. Called again, it puts the defaults back.
 void declareAppsysVariables();
 
+// Today and the time "hh:mm" from the clock object, the same reading the
+// clock events are booked with; the run-time clock before start-up made one.
+void clockNow(xb::Date& day, std::string& hhmm);
+
 // The directory part of the running program's file name, with "/".
 std::string exeDirectory();
 

@@ -68,24 +68,6 @@ bool publicLogical(std::string_view name, bool dflt = false) {
     return xb::getVariable(name, v) && v.isLogical() ? v.logical() : dflt;
 }
 
-// Keeps the selected work area and the order of the booking area, and puts
-// them back when the scope ends.
-class AreaGuard {
-public:
-    AreaGuard() : area_(dbe::SELECT()) {}
-    ~AreaGuard() {
-        try {
-            if (area_ > 0) dbe::DBSELECTAREA(area_);
-        } catch (...) {
-        }
-    }
-    AreaGuard(const AreaGuard&) = delete;
-    AreaGuard& operator=(const AreaGuard&) = delete;
-
-private:
-    int area_;
-};
-
 // The parts of a booking a writer is given (nil: left as the record holds it).
 ZeParts parts(xb::Value user, xb::Value date, xb::Value start, xb::Value end, xb::Value subject = {},
               xb::Value rate = {}) {
@@ -158,7 +140,7 @@ bool splitAtMidnight(int userArea, int zeArea) {
 // logged-in user from now on his default subject (field NR of his record).
 // The subject choice of a change needs the arrival dialog.
 bool clockIn(bool warnEarlierOpen) {
-    AreaGuard guard;
+    dbe::KeepSelection guard;
     if (!seekLoggedInUser()) return false;
     const int userArea = dbe::SELECT("UD");
     const auto state = bookingState();
@@ -200,7 +182,7 @@ bool clockIn(bool warnEarlierOpen) {
 // Leave: the open booking of today closed now (a night booking first split
 // at midnight). Without one, the warning that names the clock-in entry.
 bool clockOut() {
-    AreaGuard guard;
+    dbe::KeepSelection guard;
     if (!seekLoggedInUser()) return false;
     const int userArea = dbe::SELECT("UD");
     auto state = bookingState();
@@ -224,7 +206,7 @@ void refreshMainWindow() {
 // ---- Defaults that work on the tables ----------------------------------------------------
 
 std::string EBEZ_default(double nr) {
-    AreaGuard guard;
+    dbe::KeepSelection guard;
     bool opened = false;
     if (dbe::SELECT("BZ") == 0) {
         int area = 0;
@@ -257,7 +239,7 @@ std::string EBEZ_default(double nr) {
 }
 
 int IN_READ_default(const std::string& id, std::string& text, const xb::Value& area) {
-    AreaGuard guard;
+    dbe::KeepSelection guard;
     const bool own = area.isNil() || (area.isNum() && area.num() == 0);
     if (own) {
         if (D_USE(c_DatP + "QVI" + c_ExtD, "", exclusiv, 5, true) != DUSE_OPEN) return -1;
@@ -287,7 +269,7 @@ void USRABMELDEN_default(int area, const std::string& user) {
     // only a terminal workstation (card reader, CardLog) may do it.
     if (!publicLogical("CardLog")) return;
     if (area <= 0 || dbe::ALIAS(area).empty()) return;
-    AreaGuard guard;
+    dbe::KeepSelection guard;
     dbe::DBSELECTAREA(area);
     const bool isId = user.size() <= 4;
     const std::string want = upper(trim(user));
@@ -343,7 +325,7 @@ void USRABMELDEN_default(int area, const std::string& user) {
 }
 
 void NurBuchen_default(bool change) {
-    AreaGuard guard;
+    dbe::KeepSelection guard;
     gui::XbpWindow* focus = gui::SetAppFocus();
     if (!AktPeri) {
         OK("", llr("MANBU_DT_I"), xb::Value(1), gui::SetAppWindow());
@@ -351,7 +333,7 @@ void NurBuchen_default(bool change) {
     }
     std::optional<int> state;
     {
-        AreaGuard inner;
+        dbe::KeepSelection inner;
         state = bookingState();
     }
     if (!state) return;

@@ -68,10 +68,6 @@ void logRefusal(const std::string& typedId, const std::string& reason) {
 }
 
 // ---- Program-wide variables by name ---------------------------------------------
-void putPublic(std::string_view name, const xb::Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-
 // zErlaubt reads the logged-in user's string by name: while the candidate's
 // rights are tested it stands there, and the former one is put back unless
 // the login completes.
@@ -79,10 +75,10 @@ class CandidateRights {
 public:
     explicit CandidateRights(const std::string& rights) {
         had_ = xb::getPublic("vUserZR", old_);
-        putPublic("vUserZR", xb::Value(rights));
+        xb::putPublic("vUserZR", xb::Value(rights));
     }
     ~CandidateRights() {
-        if (!keep_) putPublic("vUserZR", had_ ? old_ : xb::Value(std::string()));
+        if (!keep_) xb::putPublic("vUserZR", had_ ? old_ : xb::Value(std::string()));
     }
     void keep() { keep_ = true; }
 
@@ -239,15 +235,15 @@ bool IDuPWchk(const std::string& cID, const std::string& cPW, int nMode, const s
 
     // Every check passed: the new identity replaces the former one at once.
     dbe::DBSELECTAREA(area);
-    putPublic("c_UsrNr", xb::Value(nr));
+    xb::putPublic("c_UsrNr", xb::Value(nr));
     userKZ = userCode;
-    putPublic("Supervisor", xb::Value(isSupv || istSupAeq(rights)));
+    xb::putPublic("Supervisor", xb::Value(isSupv || istSupAeq(rights)));
     candidateRights.keep();
-    putPublic("vUserZR", xb::Value(rights));
-    putPublic("vUserGZ1", xb::Value(fieldNum("A")));
-    putPublic("vUserGZ2", xb::Value(fieldNum("UDH")));
-    putPublic("vUserGZ3", xb::Value(fieldNum("UDI")));
-    putPublic("vUserGZ4", xb::Value(fieldNum("UDJ")));
+    xb::putPublic("vUserZR", xb::Value(rights));
+    xb::putPublic("vUserGZ1", xb::Value(fieldNum("A")));
+    xb::putPublic("vUserGZ2", xb::Value(fieldNum("UDH")));
+    xb::putPublic("vUserGZ3", xb::Value(fieldNum("UDI")));
+    xb::putPublic("vUserGZ4", xb::Value(fieldNum("UDJ")));
     resetLoginRefusals();
     (void)cAppGrp;
     return true;

@@ -38,16 +38,6 @@ using namespace gui;
 
 namespace {
 
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
-
 XbpStatic* label(XbpWindow* da, Point p, Size s, const char* cap, int opts = XBPSTATIC_TEXT_VCENTER,
                  PresParams pp = transparentBackground()) {
     auto* st = new XbpStatic(da, nullptr, p, s, std::move(pp));
@@ -134,11 +124,11 @@ Terminliste& Terminliste::create(XbpWindow* parent, XbpWindow* owner, std::optio
     const Size fixed = currentSize();
     setMaxSize(fixed);
     setMinSize(fixed);
-    if (!pairGiven(publicOf("u_TBL_Pos"))) {
+    if (!pairGiven(xb::publicValue("u_TBL_Pos"))) {
         const Point c = ZENTRPOS(this, owner ? owner : AppDesktop());
         xb::setPublic("u_TBL_Pos", pairOf(c.x, c.y));
     }
-    const xb::Value v = publicOf("u_TBL_Pos");
+    const xb::Value v = xb::publicValue("u_TBL_Pos");
     Point at{int((*v.arr())[0].num()), int((*v.arr())[1].num())};
     WINPOSKORR(at, fixed);
     setPosAndSize(at, fixed);
@@ -292,7 +282,7 @@ void TermBuUe(const std::string& cUserID) {
         Fehler(appWin, llr("IC_ERROR"), llr("IC_USEERROR"));
         return;
     }
-    TERMBULI(appWin, UD_, BZ_, SE_, {}, publicOf("u_vDt").date(), publicOf("u_bDt").date(), 3);
+    TERMBULI(appWin, UD_, BZ_, SE_, {}, xb::publicValue("u_vDt").date(), xb::publicValue("u_bDt").date(), 3);
     TBU_USE(false, UD_, BZ_, SE_);
     if (nAktBer > 0) dbe::DBSELECTAREA(nAktBer);
 }

@@ -54,17 +54,6 @@ void declare(bool fields, const TblRows& rows) {
     DEFINEDATA(fields, names, types, int(rows.size()));
 }
 
-class FocusKeeper {
-public:
-    FocusKeeper() : w_(gui::SetAppFocus()) {}
-    ~FocusKeeper() {
-        if (w_ && gui::isLive(w_)) gui::SetAppFocus(w_);
-    }
-
-private:
-    gui::XbpWindow* w_;
-};
-
 // The report variables when no dialog declared them (a caller of its own).
 void ensureVariables(std::optional<xb::PrivateScope>& own) {
     Value probe;
@@ -301,7 +290,7 @@ TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
 }
 
 void TBLGESTALTEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, int UD_, int SE_, int BZ_) {
-    FocusKeeper focus;
+    gui::FocusKeeper focus;
     std::optional<xb::PrivateScope> own;
     ensureVariables(own);
     const std::string file = tblProjectFile(nFrmTyp, nLstArt);
@@ -320,7 +309,7 @@ void TBLGESTALTEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, int UD_, int SE_,
 TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau, bool lDateiWahl, int UD_,
                      int SE_, int BZ_, const std::string& cUsrSelKrit, const std::string& MitarbAuswahl,
                      const std::string& cPrjSelKrit, const std::string& ProjektAuswahl, bool EinUsr) {
-    FocusKeeper focus;
+    gui::FocusKeeper focus;
     RunCacheScope runCache;
     std::optional<xb::PrivateScope> own;
     ensureVariables(own);

@@ -47,26 +47,16 @@ Shown<TBuVortrag> gShown;
 std::string generationTitle() { return HKEXT(llr("TEBUVOFT_I")); }
 auto& gRetired = *new std::vector<std::unique_ptr<TBuVortrag>>;
 
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-bool flagOf(const char* name) { return publicOf(name).logical(); }
+bool flagOf(const char* name) { return xb::publicValue(name).logical(); }
 int numberOf(const char* name, int fallback) {
-    const xb::Value v = publicOf(name);
+    const xb::Value v = xb::publicValue(name);
     return v.isNum() ? int(v.num()) : fallback;
 }
 std::string textOf(const char* name) {
-    const xb::Value v = publicOf(name);
+    const xb::Value v = xb::publicValue(name);
     return v.isText() ? v.str() : std::string();
 }
-xb::Date dateOfVar(const char* name) { return publicOf(name).date(); }
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
-
+xb::Date dateOfVar(const char* name) { return xb::publicValue(name).date(); }
 xb::Date dateOf(DTpSLE* f) {
     const std::string t = f->editBuffer();
     if (xb::alltrim(t).empty()) return {};
@@ -221,11 +211,11 @@ TBuVortrag& TBuVortrag::create(XbpWindow* parent, XbpWindow* owner, std::optiona
     setSize(fixed);
     setMaxSize(fixed);
     setMinSize(fixed);
-    if (!pairGiven(publicOf("u_TBuVt_Pos"))) {
+    if (!pairGiven(xb::publicValue("u_TBuVt_Pos"))) {
         const Point c = ZENTRPOS(this, owner ? owner : AppDesktop());
         xb::setPublic("u_TBuVt_Pos", pairOf(c.x, c.y));
     }
-    const xb::Value v = publicOf("u_TBuVt_Pos");
+    const xb::Value v = xb::publicValue("u_TBuVt_Pos");
     Point at{int((*v.arr())[0].num()), int((*v.arr())[1].num())};
     WINPOSKORR(at, fixed);
     setPosAndSize(at, fixed);
@@ -462,7 +452,7 @@ void TBuVortragen(XbpWindow* oOwner) {
         gShown.clearIf(d);
         gRetired.emplace_back(d);
     };
-    if (!pairGiven(publicOf("u_TBuVt_Pos"))) {
+    if (!pairGiven(xb::publicValue("u_TBuVt_Pos"))) {
         const Point c = ZENTRPOS(d, appWin ? appWin : AppDesktop());
         xb::setPublic("u_TBuVt_Pos", pairOf(c.x, c.y));
     }
@@ -477,7 +467,7 @@ void TBuVortragen(XbpWindow* oOwner) {
     d->xSLE->setData(xb::Value(factorText(numberOf("u_WiedZ", 1))));
 
     dbe::DBSELECTAREA(UD_);
-    xb::Value kind = publicOf("u_USuTyp"), value = publicOf("u_USuInh");
+    xb::Value kind = xb::publicValue("u_USuTyp"), value = xb::publicValue("u_USuInh");
     if (value.isText() && !xb::alltrim(value.str()).empty()) {
         users::UsrSuchM(kind.isNum() ? int(kind.num()) : 1, value, true, &d->cUsrSelKrit, &d->MitarbAuswahl);
     } else {

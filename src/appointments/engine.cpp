@@ -26,18 +26,6 @@ constexpr const char* kBzRelation = "substr(B,1,4)";
 
 dbe::WorkArea& areaOf(int n) { return dbe::workspace().area(n); }
 
-// Restores the selected work area when it goes out of scope.
-class KeepArea {
-public:
-    KeepArea() : area_(dbe::SELECT()) {}
-    ~KeepArea() {
-        if (area_ > 0) dbe::DBSELECTAREA(area_);
-    }
-
-private:
-    int area_;
-};
-
 bool ofUser(const std::string& code) { return !dbe::Eof() && TBuUsrCod() == code; }
 
 int weekday(Date d) { return WOCHNTAG(d); }  // 1 Monday .. 7 Sunday
@@ -239,7 +227,7 @@ int SEVOR1U(int UD_, int FT_, Date first, Date last, double nNr, const std::arra
 
 bool EXZBUIZR(double nUserNr, Date dFrom, Date dTo) {
     if (dFrom.empty() || dTo.empty() || dTo < dFrom) return false;
-    KeepArea keep;
+    dbe::KeepSelection keep;
     if (dbe::SELECT("ZE") <= 0) return false;
     dbe::DBSELECTAREA("ZE");
     dbe::WorkArea& ze = areaOf(dbe::SELECT());
@@ -267,7 +255,7 @@ bool EXZBUIZR(double nUserNr, Date dFrom, Date dTo) {
 bool TBUBETROK(int BZ_, const std::string& cPrjSelKrit) {
     // No criterion admits every subject; the report asks for every row.
     if (xb::alltrim(cPrjSelKrit).empty()) return true;
-    KeepArea keep;
+    dbe::KeepSelection keep;
     dbe::DBSELECTAREA(BZ_);
     const std::string& crit = cPrjSelKrit;
     return xb::guarded([&] { return xb::evalText(crit).logical(); }, [](const xb::XbError&) { return false; });
@@ -275,7 +263,7 @@ bool TBUBETROK(int BZ_, const std::string& cPrjSelKrit) {
 
 bool TBUGEFU(int SE_, int BZ_, const std::string& cUKz, const std::string& cFrom, const std::string& cTo,
              const std::string& cPrjSelKrit) {
-    KeepArea keep;
+    dbe::KeepSelection keep;
     dbe::DBSELECTAREA(SE_);
     dbe::ordSetFocus(1);
     dbe::DBSEEK(xb::Value(cUKz + cFrom), true);
@@ -332,7 +320,7 @@ std::string tbuEmployeeLine(int UD_) {
 }
 
 TBuRunResult TBuGenerate(const TBuRunArgs& a, const std::function<void(const std::string&)>& onEmployee) {
-    KeepArea keep;
+    dbe::KeepSelection keep;
     TBuRunResult r;
     dbe::DBSELECTAREA(a.BZ_);
     const std::string text = xb::alltrim(a.subject);

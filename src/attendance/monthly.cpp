@@ -74,23 +74,6 @@ bool bookingRule(std::string& pair, int bz, const std::string& mark) {
     return p2 != ' ';
 }
 
-// A criterion that does not compile selects nobody.
-xb::ExprPtr criterionOf(const std::string& text) {
-    const std::string t = xb::alltrim(text).empty() ? std::string(".t.") : text;
-    return xb::guarded([&] { return xb::compile(t, xb::Sandbox{}); },
-                       [](const xb::XbError&) { return xb::ExprPtr(); });
-}
-
-bool holds(const xb::ExprPtr& e) {
-    if (!e) return false;
-    return xb::guarded(
-        [&] {
-            const Value v = xb::eval(e);
-            return v.isLogical() && v.logical();
-        },
-        [](const xb::XbError&) { return false; });
-}
-
 // Only what a table name may hold: no separator, no "..".
 bool plainIdPart(const std::string& id) {
     if (id.empty() || id.find("..") != std::string::npos) return false;
@@ -177,7 +160,7 @@ bool MOANWNEU(gui::XbpWindow* owner, const std::string& title, xb::Date start, c
     const xb::Date end = periodEnd(start);
     const int days = int(xb::dateDiff(end, start)) + 1;
     const xb::Date today = xb::clock().today();
-    const xb::ExprPtr crit = criterionOf(criterion);
+    const xb::ExprPtr crit = xb::compileCriterion(criterion);
     bool result = false, cancelled = false;
 
     dbe::DBSELECTAREA(a.ud);
@@ -198,7 +181,7 @@ bool MOANWNEU(gui::XbpWindow* owner, const std::string& title, xb::Date start, c
     while (!ud.eof() && !cancelled) {
         dbe::DBSELECTAREA(a.ud);
         const double nr = ud.get("B").num();
-        const bool skip = !ud.get("E").logical() || ud.get("UDK").logical() || !holds(crit) ||
+        const bool skip = !ud.get("E").logical() || ud.get("UDK").logical() || !xb::criterionHolds(crit) ||
                           xb::alltrim(ud.get("ID").str()) == "////" || (!all && !app::ISTBOSS(me, nr, false, a.ud));
         if (skip) {
             counter += days;

@@ -77,9 +77,9 @@ void layoutParts(AnwListe* d) {
 void closeWindow(AnwListe* d) {
     const Point p = d->currentPos();
     const Size s = d->currentSize();
-    putSetting("u_AnL_Pos", pairOf(p.x, p.y));
-    putSetting("u_AnL_Gr", pairOf(s.w, s.h));
-    putSetting("u_AnL_SpBr", columnWidths(d->oBrowse));
+    xb::putPublic("u_AnL_Pos", pairOf(p.x, p.y));
+    xb::putPublic("u_AnL_Gr", pairOf(s.w, s.h));
+    xb::putPublic("u_AnL_SpBr", columnWidths(d->oBrowse));
     // The worker goes first: nothing may post to a window being destroyed.
     if (d->oThAA) {
         d->oThAA->setInterval(0);
@@ -171,7 +171,7 @@ void makeBrowse(AnwListe* d) {
     };
     b->create();
     std::vector<int> widths;
-    const Value spbr = variableOf("u_AnL_SpBr");
+    const Value spbr = xb::variableValue("u_AnL_SpBr");
     if (spbr.isArray())
         for (const Value& w : *spbr.arr())
             if (w.isNum()) widths.push_back(int(w.num()));
@@ -252,15 +252,15 @@ AnwListe* AnweLi(const Value& rows, xb::Date day, const Value& nAASek, const Val
         if (mp1.isNum()) Anl_TA(d, int(mp1.num()));
     };
 
-    if (!pairGiven(variableOf("u_AnL_Pos"))) {
+    if (!pairGiven(xb::variableValue("u_AnL_Pos"))) {
         Point c = owner ? ZENTRPOS(d, owner) : ZENTRPOS(d, AppDesktop());
         const Size s = d->currentSize().w > 0 ? d->currentSize() : Size{465, 573};
-        putSetting("u_AnL_Pos", pairOf(c.x, c.y));
-        putSetting("u_AnL_Gr", pairOf(s.w, s.h));
+        xb::putPublic("u_AnL_Pos", pairOf(c.x, c.y));
+        xb::putPublic("u_AnL_Gr", pairOf(s.w, s.h));
     }
-    Value size = variableOf("u_AnL_Gr");
+    Value size = xb::variableValue("u_AnL_Gr");
     if (!pairGiven(size)) size = pairOf(465, 573);
-    const Value pos = WINPOSKORR(variableOf("u_AnL_Pos"), size);
+    const Value pos = WINPOSKORR(xb::variableValue("u_AnL_Pos"), size);
     d->aAnweLi = rows.isArray() ? rows : Value::array();
     keepSubjects(d, d->aAnweLi, nullptr);
     d->create(nullptr, nullptr, Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())},

@@ -24,23 +24,6 @@ namespace pyx {
 
 namespace {
 
-// Selects the work area that was selected when it was made, when it ends.
-class SelectGuard {
-public:
-    SelectGuard() : area_(dbe::SELECT()) {}
-    ~SelectGuard() {
-        try {
-            if (area_ > 0) dbe::DBSELECTAREA(area_);
-        } catch (...) {
-        }
-    }
-    SelectGuard(const SelectGuard&) = delete;
-    SelectGuard& operator=(const SelectGuard&) = delete;
-
-private:
-    int area_;
-};
-
 int areaNumber(const xb::Value& area) { return records::workAreaOf(area).number(); }
 
 // The info file of the user on whom the user area stands, in the period open.
@@ -94,7 +77,7 @@ std::string biFileBase(const std::string& userId, const std::string& periodName)
 }
 
 bool BI_LOAD(std::string& text, const xb::Value& userArea, const xb::Value& bookingArea, int& infoArea) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     const std::string base = userBase(userArea);
     if (base.empty()) return false;
     int area = 0;
@@ -109,7 +92,7 @@ bool BI_LOAD(std::string& text, const xb::Value& userArea, const xb::Value& book
 }
 
 int BI_SAVEAN(const std::string& textIn, const xb::Value& userArea, const xb::Value& bookingArea, int& infoArea) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     int result = 0;
     if (infoArea <= 0) {
         const std::string base = userBase(userArea);
@@ -141,7 +124,7 @@ int BI_SAVEAN(const std::string& textIn, const xb::Value& userArea, const xb::Va
 }
 
 bool BI_SAVE(const std::string& text, const xb::Value& userArea, const xb::Value& bookingArea, int& infoArea) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     const int bookArea = areaNumber(bookingArea);
     int result = BI_SAVEAN(text, userArea, bookingArea, infoArea);
     if (result > 0) {
@@ -196,7 +179,7 @@ void oTbl_BI::use(const std::string& userId, xb::Date date) {
     }
     const std::string base = biFileBase(userId, period);
     if (base.empty()) return;
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     int area = 0;
     offen = BI_USE(true, {.cBase = base, .lCreate = false, .nArea = &area}) > 0;
     BI_ = offen ? area : 0;
@@ -204,7 +187,7 @@ void oTbl_BI::use(const std::string& userId, xb::Date date) {
 
 xb::Value oTbl_BI::read(const std::string& packedNr, const std::string& fieldName) {
     if (!offen) return xb::Value(std::string());
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     const std::string field = fieldName.empty() ? std::string("INFO") : fieldName;
     dbe::DBSELECTAREA(BI_);
     if (dbe::FIELDPOS(field) == 0) return xb::Value(std::string());

@@ -67,23 +67,6 @@ bool plainIdPart(const std::string& id) {
     return true;
 }
 
-// A criterion that does not compile selects nobody.
-xb::ExprPtr criterion(const std::string& text) {
-    const std::string t = xb::alltrim(text).empty() ? std::string(".t.") : text;
-    return xb::guarded([&] { return xb::compile(t, xb::Sandbox{}); },
-                       [](const xb::XbError&) { return xb::ExprPtr(); });
-}
-
-bool holds(const xb::ExprPtr& e) {
-    if (!e) return false;
-    return xb::guarded(
-        [&] {
-            const Value v = xb::eval(e);
-            return v.isLogical() && v.logical();
-        },
-        [](const xb::XbError&) { return false; });
-}
-
 int faultOfCurrent() {
     if (!EXZBUANFZAN()) return OBU_NOSTART;
     if (!EXZBUENDZAN()) return OBU_OPEN;
@@ -176,7 +159,7 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
     Value& aktKZ = scope.declare("aktKZ", Value(std::string()));
     (void)codVon;
     const xb::ExprPtr lower = xb::compile(from.empty() ? ".t." : "ZBuDtCodAn()>=CodVonDt");
-    const xb::ExprPtr select = criterion(userCriterion);
+    const xb::ExprPtr select = xb::compileCriterion(userCriterion);
     const std::string toCode = DCOD(to);
 
     dbe::DBSELECTAREA(userArea);
@@ -185,7 +168,7 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
     int64_t visited = 0;
     while (!dbe::Eof()) {
         const std::string id = dbe::fieldGet("ID").str();
-        if (xb::alltrim(id) != "////" && holds(select)) {
+        if (xb::alltrim(id) != "////" && xb::criterionHolds(select)) {
             const std::string user = UCod(dbe::fieldGet("B").num());
             aktKZ = Value(user);
             dbe::WorkArea& ud = dbe::workspace().area(userArea);
@@ -195,7 +178,7 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
             const bool soft = dbe::SETSOFTSEEK(true);
             dbe::DBSEEK(Value(user + toCode));
             dbe::SETSOFTSEEK(soft);
-            while (!dbe::Eof() && ZBuUsrCodAn() == user && holds(lower)) {
+            while (!dbe::Eof() && ZBuUsrCodAn() == user && xb::criterionHolds(lower)) {
                 if (const int fault = faultOfCurrent()) {
                     ++out.found;
                     const std::string day = xb::dtoc(ZBuDatumAn()).substr(0, kDateWidth);

@@ -199,23 +199,9 @@ namespace {
 
 Shown<ZeitBuTeilen> gShown;
 
-xb::Value publicValue(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-
-void putPublic(const char* name, const xb::Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 std::vector<int> columnWidths() {
     std::vector<int> w;
-    const xb::Value v = publicValue("u_ZBT_SpBr");
+    const xb::Value v = xb::publicValue("u_ZBT_SpBr");
     if (v.isArray())
         for (const xb::Value& x : *v.arr())
             if (x.isNum()) w.push_back(int(x.num()));
@@ -305,8 +291,8 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     bool beenden = false;
 
     const bool defaultPos = atDefaultPos.isLogical() && atDefaultPos.logical();
-    const xb::Value aPos = publicValue("u_ZBT_Pos");
-    const xb::Value aSize = publicValue("u_ZBT_Gr");
+    const xb::Value aPos = xb::publicValue("u_ZBT_Pos");
+    const xb::Value aSize = xb::publicValue("u_ZBT_Gr");
     std::optional<gui::Point> pos;
     std::optional<gui::Size> size;
     if (!defaultPos && pairGiven(aPos)) pos = gui::Point{int((*aPos.arr())[0].num()), int((*aPos.arr())[1].num())};
@@ -333,11 +319,11 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
         dbe::DBUNLOCK();
         const gui::Point p = d->currentPos();
         const gui::Size sz = d->currentSize();
-        putPublic("u_ZBT_Pos", xb::Value::array({xb::Value(p.x), xb::Value(p.y)}));
-        putPublic("u_ZBT_Gr", xb::Value::array({xb::Value(sz.w), xb::Value(sz.h)}));
+        xb::putPublic("u_ZBT_Pos", xb::Value::array({xb::Value(p.x), xb::Value(p.y)}));
+        xb::putPublic("u_ZBT_Gr", xb::Value::array({xb::Value(sz.w), xb::Value(sz.h)}));
         xb::Array widths;
         for (int w : BroGetColWidth(d->parts)) widths.push_back(xb::Value(w));
-        putPublic("u_ZBT_SpBr", xb::Value::array(std::move(widths)));
+        xb::putPublic("u_ZBT_SpBr", xb::Value::array(std::move(widths)));
         beenden = true;
         DlgEnde(d, oFocAlt);
     };

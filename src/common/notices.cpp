@@ -1,26 +1,17 @@
 #include "common/notices.h"
 
-#include <mutex>
+#include "platform/xbase/hook.h"
 
 namespace pyx {
 
 namespace {
-std::mutex gMu;
-NoticeSink gSink;
+xb::SettableHook<NoticeSink> gSink;
 }  // namespace
 
-void setNoticeSink(NoticeSink sink) {
-    std::lock_guard lock(gMu);
-    gSink = std::move(sink);
-}
+void setNoticeSink(NoticeSink sink) { gSink.set(std::move(sink)); }
 
 void notify(const Notice& notice) {
-    NoticeSink s;
-    {
-        std::lock_guard lock(gMu);
-        s = gSink;
-    }
-    if (s) s(notice);
+    if (const NoticeSink s = gSink.get()) s(notice);
 }
 
 }  // namespace pyx

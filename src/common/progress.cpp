@@ -1,26 +1,17 @@
 #include "common/progress.h"
 
-#include <mutex>
+#include "platform/xbase/hook.h"
 
 namespace pyx {
 
 namespace {
-std::mutex gMu;
-ProgressFactory gFactory;
+xb::SettableHook<ProgressFactory> gFactory;
 }  // namespace
 
-void setProgressFactory(ProgressFactory factory) {
-    std::lock_guard lock(gMu);
-    gFactory = std::move(factory);
-}
+void setProgressFactory(ProgressFactory factory) { gFactory.set(std::move(factory)); }
 
 std::unique_ptr<Progress> makeProgress(gui::XbpWindow* owner) {
-    ProgressFactory f;
-    {
-        std::lock_guard lock(gMu);
-        f = gFactory;
-    }
-    if (f)
+    if (const ProgressFactory f = gFactory.get())
         if (auto p = f(owner)) return p;
     return std::make_unique<Progress>();
 }

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <climits>
-#include <mutex>
 
 #include "dialogs/confirm.h"
 #include "dialogs/filequestion.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/hook.h"
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 
@@ -35,23 +35,14 @@ std::string_view lastComponent(std::string_view s) {
     return sep == std::string_view::npos ? s : s.substr(sep + 1);
 }
 
-std::mutex gQuestionMu;
-FileQuestionFn gQuestion;
+xb::SettableHook<FileQuestionFn> gQuestion;
 
 }  // namespace
 
-void setFileQuestion(FileQuestionFn fn) {
-    std::lock_guard lock(gQuestionMu);
-    gQuestion = std::move(fn);
-}
+void setFileQuestion(FileQuestionFn fn) { gQuestion.set(std::move(fn)); }
 
 int askFileQuestion(const FileQuestion& q) {
-    FileQuestionFn fn;
-    {
-        std::lock_guard lock(gQuestionMu);
-        fn = gQuestion;
-    }
-    if (fn) return fn(q);
+    if (const FileQuestionFn fn = gQuestion.get()) return fn(q);
     xb::Array captions;
     for (const std::string& b : q.buttons) captions.push_back(xb::Value(b));
     const xb::Value chosen = SICHER({}, {}, xb::Value(q.title), xb::Value(q.text), xb::Value(q.defaultButton), {},

@@ -17,6 +17,7 @@
 #include "common/sections.h"
 #include "dialogs/textfiles.h"
 #include "platform/dbe/dbe.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -170,16 +171,6 @@ std::optional<Value> fitValue(const Value& v, const dbe::FieldSpec& f, std::stri
     }
 }
 
-bool renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without that rename: a hard link fails as well when the name exists.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 bool fileThere(const std::string& path) {
     struct stat st {};
     return ::stat(dbe::resolveFile(path).c_str(), &st) == 0;
@@ -191,8 +182,6 @@ std::string count10(int n) { return xb::alltrim(xb::str(double(n), 10, 0)); }
 std::string shortLine(const std::string& s) { return s.size() > 200 ? s.substr(0, 200) + "..." : s; }
 
 }  // namespace
-
-bool moveNoReplace(const std::string& from, const std::string& to) { return renameNoReplace(from, to); }
 
 std::string FELD(long n) {
     const std::string line = variableText("DATENSATZ", "");
@@ -370,7 +359,7 @@ int ImportRun::run() {
         for (int n = 1; n <= 999 && !moved; ++n) {
             backup = importBackupName(original, id, xb::today(), n);
             if (fileThere(backup)) continue;
-            if (renameNoReplace(original, backup))
+            if (xb::renameNoReplace(original, backup))
                 moved = true;
             else if (errno != EEXIST)
                 break;
@@ -385,7 +374,7 @@ int ImportRun::run() {
     const int h = OIDATEI(toRead, {}, Value(true), aXFileMsg);
     if (h < 1) {
         // Not read: it gets its own name back, unless a new file took it meanwhile.
-        if (moved) renameNoReplace(toRead, original);
+        if (moved) xb::renameNoReplace(toRead, original);
         return 0;
     }
 

@@ -77,9 +77,6 @@ bool HATFELD(const xb::Value& name, const xb::Value& type, const xb::Value& leng
 // the sought area stays on the found record (at its end when not found).
 bool POSDS(const xb::Value& area, const xb::Value& order, const xb::Value& key);
 
-// Moves a file to a name that must not exist yet; never replaces a file.
-bool moveNoReplace(const std::string& from, const std::string& to);
-
 // The backup name of an import file for a date and number: its directory,
 // id, yymmdd, ".", three digits.
 std::string importBackupName(const std::string& file, const std::string& id, xb::Date day, int number);

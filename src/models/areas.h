@@ -19,18 +19,6 @@ inline std::string text(dbe::WorkArea& a, const char* field) { return a.get(fiel
 inline double num(dbe::WorkArea& a, const char* field) { return a.get(field).num(); }
 inline xb::Date date(dbe::WorkArea& a, const char* field) { return a.get(field).date(); }
 
-// Restores the selected work area on every return.
-class KeepSelection {
-public:
-    KeepSelection() : prev_(dbe::SELECT()) {}
-    ~KeepSelection() { dbe::DBSELECTAREA(prev_); }
-    KeepSelection(const KeepSelection&) = delete;
-    KeepSelection& operator=(const KeepSelection&) = delete;
-
-private:
-    int prev_;
-};
-
 // Restores an area's controlling order and record.
 class KeepPlace {
 public:

@@ -13,9 +13,9 @@
 
 namespace pyx {
 
+using dbe::KeepSelection;
 using models::detail::area;
 using models::detail::date;
-using models::detail::KeepSelection;
 using models::detail::num;
 using models::detail::text;
 

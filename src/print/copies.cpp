@@ -78,7 +78,7 @@ std::string sub(const std::string& s, size_t from, size_t len) {
 
 bool VC_SAVE(const std::string& id, const std::string& workstation, const std::string& version,
              std::optional<int> area) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     int own = 0;
     if (!area) {
         if (!openOwn(VC_USE, own)) return false;
@@ -92,7 +92,7 @@ bool VC_SAVE(const std::string& id, const std::string& workstation, const std::s
 }
 
 bool VC_DEL(const std::string& id, int area) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     dbe::DBSELECTAREA(area);
     const std::string want = rtrim(id);
     bool ok = true;
@@ -109,7 +109,7 @@ bool VC_DEL(const std::string& id, int area) {
 namespace {
 
 std::string fetch(const std::string& id, std::optional<int> inArea, std::optional<int> vcArea) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     if (c_UsrP == c_DatP) return VCTRL_LOCAL;
     const bool both = inArea && vcArea;
     int inOwn = 0, vcOwn = 0;
@@ -215,7 +215,7 @@ bool VSAVE(const std::string& id, const std::string& kept, const std::string& fi
 
     bool ok = false;
     if (validStoreId(id)) {
-        SelectGuard guard;
+        dbe::KeepSelection guard;
         int vc = 0, in = 0;
         if (openOwn(VC_USE, vc) && openOwn(IN_USE, in)) {
             // Stored only while the store still holds what this workstation
@@ -242,7 +242,7 @@ bool VSAVE(const std::string& id, const std::string& kept, const std::string& fi
 }
 
 bool VDELIID(const std::string& id) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     bool ok = false;
     int vc = 0, in = 0;
     if (validStoreId(id) && openOwn(VC_USE, vc) && openOwn(IN_USE, in)) {

@@ -13,6 +13,7 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "print/reportjob.h"
 
 namespace pyx {
 
@@ -49,13 +50,6 @@ std::string dayNumber(int job, xb::Date d) {
     ll::LLEXPREVALUATE(job, h, buffer, 255);
     ll::LLEXPRFREE(job, h);
     return buffer;
-}
-
-// Plain ASCII reads the same in both code pages.
-std::string to1252(std::string s) {
-    for (unsigned char ch : s)
-        if (ch >= 0x80) return xb::cp850ToCp1252(s);
-    return s;
 }
 
 bool isPlainName(const std::string& s) {

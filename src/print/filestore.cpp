@@ -73,7 +73,7 @@ StoreResult storeChecked(const std::string& id, const std::string& content, cons
                          const std::string& version, std::optional<int> area,
                          const std::optional<std::string>& expected) {
     if (!validStoreId(rtrim(id))) return StoreResult::Failed;
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     int own = 0;
     if (!area) {
         if (!openOwn(IN_USE, own)) return StoreResult::Failed;
@@ -125,7 +125,7 @@ StoreResult storeChecked(const std::string& id, const std::string& content, cons
 
 int IN_READ(const std::string& id, std::string& content, std::optional<int> area) {
     using namespace print;
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     int own = 0;
     if (!area) {
         if (!openOwn(IN_USE, own)) return -1;
@@ -150,7 +150,7 @@ bool IN_SAVE(const std::string& id, const std::string& content, const std::strin
 
 bool IN_DEL(const std::string& id, int area) {
     using namespace print;
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     dbe::DBSELECTAREA(area);
     if (!validStoreId(rtrim(id)) || !seekId(id)) return true;
     if (!REC_LOCK(5)) return false;

@@ -122,21 +122,6 @@ Decl txaFields() {
     return d;
 }
 
-// The modal state of the owner, when it is a dialog, kept and set back.
-class OwnerState {
-public:
-    explicit OwnerState(gui::XbpWindow* w) : dlg_(dynamic_cast<gui::XbpDialog*>(w)) {
-        if (dlg_ && gui::isLive(dlg_)) state_ = dlg_->getModalState();
-    }
-    void restore() {
-        if (dlg_ && gui::isLive(dlg_) && dlg_->getModalState() != state_) dlg_->setModalState(state_);
-    }
-
-private:
-    gui::XbpDialog* dlg_;
-    int state_ = gui::XBP_DISP_MODELESS;
-};
-
 void setCwd(const std::string& dir) {
     if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
         // The directory may be gone; the one the file dialog chose stays.

@@ -83,20 +83,6 @@ private:
     std::vector<std::pair<std::string, xb::ExprPtr>> extras_;
 };
 
-class OwnerState {
-public:
-    explicit OwnerState(gui::XbpWindow* w) : dlg_(dynamic_cast<gui::XbpDialog*>(w)) {
-        if (dlg_ && gui::isLive(dlg_)) state_ = dlg_->getModalState();
-    }
-    void restore() {
-        if (dlg_ && gui::isLive(dlg_) && dlg_->getModalState() != state_) dlg_->setModalState(state_);
-    }
-
-private:
-    gui::XbpDialog* dlg_;
-    int state_ = gui::XBP_DISP_MODELESS;
-};
-
 }  // namespace
 
 // ---- The job object ----------------------------------------------------------------------

@@ -36,7 +36,6 @@ namespace {
 
 using xb::Value;
 using print::rtrim;
-using print::SelectGuard;
 
 Shown<PrDVNa1g> gShown;
 // Not a unique_ptr: a window left at the end of the program must not be
@@ -129,7 +128,7 @@ std::string templateId(const std::string& cPrefix, int n) {
 // ---- Lists and look-ups ------------------------------------------------------------------
 
 std::vector<std::string> DVNAMEN(int nArea, const std::string& cPrefix) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     dbe::DBSELECTAREA(nArea);
     std::vector<std::string> names;
     eachTemplate(cPrefix, [&] {
@@ -142,7 +141,7 @@ std::vector<std::string> DVNAMEN(int nArea, const std::string& cPrefix) {
 }
 
 std::string DVBERINAME(int nArea, const std::string& cPrefix, int nNr) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     dbe::DBSELECTAREA(nArea);
     const std::string key = cPrefix + CST0(xb::str(double(nNr), 4, 0));
     seekFirst(key);
@@ -151,7 +150,7 @@ std::string DVBERINAME(int nArea, const std::string& cPrefix, int nNr) {
 }
 
 std::string DVDATEI(int nArea, const std::string& cPrefix, const std::string& cName) {
-    SelectGuard guard;
+    dbe::KeepSelection guard;
     dbe::DBSELECTAREA(nArea);
     return findByName(cPrefix, cName) ? c_UsrP + iid() : std::string();
 }
@@ -325,7 +324,7 @@ bool DVN_del(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox) {
     // make a workstation take its old file for a new template's.
     int vc = 0;
     {
-        SelectGuard guard;
+        dbe::KeepSelection guard;
         if (!print::openOwn(VC_USE, vc)) {
             Fehler(oOwner, title, llr("Z4GTVCAUF"));
             return false;
@@ -336,7 +335,7 @@ bool DVN_del(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox) {
     const Value answer = xb::findFunction("DS_LOESCHEN") ? xb::callFunction("DS_LOESCHEN", args) : Value(false);
     bool deleted = answer.isLogical() && answer.logical();
     if (deleted) {
-        SelectGuard guard;
+        dbe::KeepSelection guard;
         dbe::DBSELECTAREA(vc);
         const bool stampsGone = FIL_LOCK(5) && [&] {
             const std::string want = rtrim(id);
@@ -359,7 +358,7 @@ bool DVN_del(PrEtDrAs* oOwner, gui::XbpCombobox* oLBox) {
         }
     }
     {
-        SelectGuard guard;
+        dbe::KeepSelection guard;
         print::closeOwn(VC_USE, vc);
     }
     // Files only for an id that names a file of ours: a tampered id

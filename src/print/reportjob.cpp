@@ -4,6 +4,9 @@
 #include <iterator>
 
 #include "common/texts.h"
+#include "platform/gui/app.h"
+#include "platform/gui/constants.h"
+#include "platform/gui/dialog.h"
 #include "platform/report/ll.h"
 #include "platform/xbase/codepage.h"
 #include "print/copies.h"
@@ -41,7 +44,20 @@ int ReportJob::finish(int result, const RunEnd& end) {
     return result;
 }
 
-std::string to1252(const std::string& cp850) { return xb::cp850ToCp1252(cp850); }
+OwnerState::OwnerState(gui::XbpWindow* w) : dlg_(dynamic_cast<gui::XbpDialog*>(w)), state_(gui::XBP_DISP_MODELESS) {
+    if (dlg_ && gui::isLive(dlg_)) state_ = dlg_->getModalState();
+}
+
+void OwnerState::restore() {
+    if (dlg_ && gui::isLive(dlg_) && dlg_->getModalState() != state_) dlg_->setModalState(state_);
+}
+
+std::string to1252(const std::string& cp850) {
+    // Plain ASCII reads the same in both code pages.
+    for (unsigned char ch : cp850)
+        if (ch >= 0x80) return xb::cp850ToCp1252(cp850);
+    return cp850;
+}
 
 std::string padded(const std::string& path) {
     std::string s = path.substr(0, kPathBuffer);

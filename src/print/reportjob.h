@@ -9,6 +9,11 @@
 
 namespace pyx {
 
+namespace gui {
+class XbpDialog;
+class XbpWindow;
+}  // namespace gui
+
 // One report generator job for one design or print: the library opened and
 // the handle in the private hJob; closed with the library on every path. A
 // list job also sets the list options (20, and 10 unless told not to) and
@@ -38,6 +43,18 @@ public:
 
 private:
     xb::PrivateScope scope_;
+};
+
+// The modal state of a job's owner, when it is a dialog, kept and set back
+// (the generator's windows change it).
+class OwnerState {
+public:
+    explicit OwnerState(gui::XbpWindow* w);
+    void restore();
+
+private:
+    gui::XbpDialog* dlg_;
+    int state_;
 };
 
 // The length of the path buffers the generator's file dialogs fill.

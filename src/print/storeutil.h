@@ -9,18 +9,6 @@
 
 namespace pyx::print {
 
-// Puts the selected work area back when the scope ends.
-class SelectGuard {
-public:
-    SelectGuard() : area_(dbe::SELECT()) {}
-    ~SelectGuard() { dbe::DBSELECTAREA(area_); }
-    SelectGuard(const SelectGuard&) = delete;
-    SelectGuard& operator=(const SelectGuard&) = delete;
-
-private:
-    int area_;
-};
-
 inline std::string rtrim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
     return std::string(s);

@@ -21,20 +21,6 @@ constexpr long kNameWidth = 48;
 
 int areaArg(const xb::Value& v, int def) { return v.isNum() ? int(v.num()) : def; }
 
-// Today and the time "hh:mm" from the program's clock object, the same
-// reading the clock events are booked with; the run-time clock before the
-// start-up made one.
-void nowOf(xb::Date& day, std::string& hhmm) {
-    if (oDZ) {
-        oDZ->aktDtZ();
-        day = oDZ->datum;
-        hhmm = xb::left(oDZ->zeit, 5);
-    } else {
-        day = xb::today();
-        hhmm = xb::left(xb::timeOfDay(), 5);
-    }
-}
-
 // The name of the subject in the BZ area (its first order is set and left),
 // or the marker of a number it does not hold; 48 characters.
 std::string subjectName(int bzArea, double nr) {
@@ -133,7 +119,7 @@ bool TGDBER(const std::string& cUKz, std::string& cDtCod, xb::Value& aLines, std
 
     xb::Date today;
     std::string nowHHMM;
-    nowOf(today, nowHHMM);
+    app::clockNow(today, nowHHMM);
 
     // The day's last booking comes first in the descending order.
     Span s = spanOfCurrent(today, nowHHMM);

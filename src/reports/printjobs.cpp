@@ -38,25 +38,13 @@ bool wholeWeeks() {
     return xb::getVariable("xz_MoBrGWo", v) && v.logical();
 }
 
-// Gives the focus back to the object that had it when the job began.
-class FocusKeeper {
-public:
-    FocusKeeper() : w_(gui::SetAppFocus()) {}
-    ~FocusKeeper() {
-        if (w_) gui::SetAppFocus(w_);
-    }
-
-private:
-    gui::XbpWindow* w_;
-};
-
 }  // namespace
 
 std::string projectFile(int kind) { return isWeek(kind) ? "WOB.LST" : "MOB.LST"; }
 
 void WMBGESTALTEN(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAreas& a, Balances* aSalden) {
     (void)oDlg;
-    FocusKeeper focus;
+    gui::FocusKeeper focus;
     const std::string file = projectFile(kind);
     const std::string path = c_UsrP + file;
     const std::string version = fetchProject(file);
@@ -71,7 +59,7 @@ void WMBGESTALTEN(gui::XbpWindow* oDlg, int kind, xb::Date datum, const ReportAr
 
 bool WMBDRUCKEN(gui::XbpWindow* oDlg, int kind, const ReportAreas& a, const std::string& selection,
                 xb::Date datum, bool single, Balances* aSalden) {
-    FocusKeeper focus;
+    gui::FocusKeeper focus;
     const bool week = isWeek(kind);
     const std::string file = projectFile(kind);
     const std::string path = padded(c_UsrP + file);

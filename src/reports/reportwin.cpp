@@ -23,10 +23,6 @@ using namespace pyx::gui;
 
 namespace {
 
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 }  // namespace
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/files.h"
 #include "platform/gui/thread.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/functions.h"
@@ -99,12 +100,7 @@ Made createMissing(const std::string& file, const std::string& driver) {
         dbe::eraseTableFile(staged);
         return exists ? Made::OtherWasFirst : Made::Failed;
     }
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
-        return Made::Created;
-    if (errno != EEXIST && ::link(staged.c_str(), final.c_str()) == 0) {
-        ::unlink(staged.c_str());
-        return Made::Created;
-    }
+    if (xb::renameNoReplace(staged, final)) return Made::Created;
     const bool exists = errno == EEXIST;
     ::unlink(staged.c_str());
     return exists ? Made::OtherWasFirst : Made::Failed;
@@ -115,23 +111,6 @@ int fieldWidth(std::string_view name) {
         if (xb::upperName(f.name) == xb::upperName(name)) return f.width;
     return 0;
 }
-
-// Selects the area current at construction again when it goes.
-class AreaKeeper {
-public:
-    AreaKeeper() : area_(dbe::SELECT()) {}
-    ~AreaKeeper() {
-        try {
-            dbe::DBSELECTAREA(area_);
-        } catch (...) {
-        }
-    }
-    AreaKeeper(const AreaKeeper&) = delete;
-    AreaKeeper& operator=(const AreaKeeper&) = delete;
-
-private:
-    int area_;
-};
 
 void escapeControl(std::string& out, unsigned char c) {
     switch (c) {
@@ -241,7 +220,7 @@ int EL_USE(bool lOpen, const OpenArgs& a) {
 }
 
 int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const Value& cBase) {
-    AreaKeeper keep;
+    dbe::KeepSelection keep;
     int area = 0;
     OpenArgs open;
     open.cBase = cBase.isText() ? cBase.str() : std::string("ErLog");

@@ -11,6 +11,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/files.h"
+#include "platform/xbase/atomicfile.h"
 #include "platform/xbase/error.h"
 #include "tables/access.h"
 #include "tables/globals.h"
@@ -43,14 +44,7 @@ std::string stagedName(const std::string& cPath, const std::string& base) {
 bool publish(const std::string& staged, const std::string& final, bool replace) {
     if (dbe::onServer(staged)) return dbe::renameServerTable(staged, final, replace);
     if (replace) return ::rename(staged.c_str(), final.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST) return false;
-    // A file system without that rename: a hard link fails as well when the
-    // name exists.
-    if (::link(staged.c_str(), final.c_str()) != 0) return false;
-    ::unlink(staged.c_str());
-    return true;
+    return xb::renameNoReplace(staged, final);
 }
 
 enum class Made { Created, OtherWasFirst, CreateFailed, CarryFailed };

@@ -43,7 +43,7 @@ std::string windowTitle() { return HKEXT(llr("ZE01MP07_I")); }
 
 std::vector<int> savedWidths() {
     std::vector<int> w;
-    const xb::Value v = publicOf(kKept.widths);
+    const xb::Value v = xb::publicValue(kKept.widths);
     if (v.isArray())
         for (const xb::Value& e : *v.arr())
             if (e.isNum() && e.num() > 0) w.push_back(int(e.num()));

@@ -21,38 +21,16 @@ namespace pyx {
 
 using namespace gui;
 
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-
-xb::Value variableOf(const char* name) {
-    xb::Value v;
-    xb::getVariable(name, v);
-    return v;
-}
-
-void putSetting(const char* name, const xb::Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
-xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
-
 SavedPlace savedPlace(XbpWindow* w, XbpWindow* over, const char* posName, const char* sizeName, Size first,
                       Size fallback) {
-    if (!pairGiven(publicOf(posName))) {
+    if (!pairGiven(xb::publicValue(posName))) {
         const Point c = ZENTRPOS(w, over ? over : AppDesktop());
         xb::setPublic(posName, pairOf(c.x, c.y));
         xb::setPublic(sizeName, pairOf(first.w, first.h));
     }
-    const xb::Value gr = publicOf(sizeName);
+    const xb::Value gr = xb::publicValue(sizeName);
     const Size size = pairGiven(gr) ? Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())} : fallback;
-    const xb::Value posV = publicOf(posName);
+    const xb::Value posV = xb::publicValue(posName);
     Point at{int((*posV.arr())[0].num()), int((*posV.arr())[1].num())};
     WINPOSKORR(at, size);
     return {at, size};
@@ -76,7 +54,7 @@ xb::Value columnWidths(XbpBrowse* b) {
 
 std::vector<int> keptColumnWidths(const char* name, std::initializer_list<int> defaults) {
     std::vector<int> w;
-    const xb::Value v = publicOf(name);
+    const xb::Value v = xb::publicValue(name);
     if (v.isArray())
         for (const xb::Value& e : *v.arr()) w.push_back(e.isNum() ? int(e.num()) : 0);
     for (size_t i = w.size(); i < defaults.size(); ++i) w.push_back(defaults.begin()[i]);

@@ -23,6 +23,7 @@
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
 #include "ui/gradbar.h"
+#include "ui/placement.h"
 #include "ui/stddlg.h"
 
 namespace pyx {
@@ -32,15 +33,8 @@ class VYKsymbolleiste;
 class VykXbpBrowse;
 class VykXbpStatic;
 
-// A run-time setting's value (nil when there is none).
-xb::Value publicOf(const char* name);
-// The value of a variable of any scope (nil when there is none), and a
-// setting written, declared first where it is not there yet.
-xb::Value variableOf(const char* name);
-void putSetting(const char* name, const xb::Value& v);
-// A setting {a, b} of two numbers, as positions and sizes are kept.
-bool pairGiven(const xb::Value& v);
-xb::Value pairOf(int a, int b);
+// Run-time settings are publics (platform/xbase/memvar.h); positions and
+// sizes are kept as pairs (ui/placement.h).
 
 // Where a list window opens: the position and size settings, which the first
 // opening sets to the window centred over `over` and the size `first`; the

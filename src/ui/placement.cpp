@@ -64,6 +64,12 @@ int browseArea(gui::XbpBrowse* b) { return b->workArea() > 0 ? b->workArea() : d
 
 }  // namespace
 
+bool pairGiven(const xb::Value& v) {
+    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
+}
+
+xb::Value pairOf(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
+
 gui::Point ZENTRPOS(gui::XbpWindow* dlg, gui::XbpWindow* ref) {
     const gui::Size rs = ref->currentSize();
     const gui::Point rp = ref->currentPos();

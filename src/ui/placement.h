@@ -20,6 +20,10 @@ class XbpDialog;
 class XbpBrowse;
 }  // namespace gui
 
+// A setting {a, b} of two numbers, as positions and sizes are kept.
+bool pairGiven(const xb::Value& v);
+xb::Value pairOf(int a, int b);
+
 // The position that centres dlg over ref, in the coordinates of ref's parent.
 // A dialog not created yet (width 0) is centred by its clientSize.
 gui::Point ZENTRPOS(gui::XbpWindow* dlg, gui::XbpWindow* ref);

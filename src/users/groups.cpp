@@ -59,21 +59,7 @@ std::string rowText(const xb::Value& rows, int row) {
     return v.isText() ? v.str() : std::string();
 }
 
-xb::Value publicValue(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-
-void putPublic(const char* name, const xb::Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-
 xb::Value pairValue(int a, int b) { return xb::Value::array({xb::Value(a), xb::Value(b)}); }
-
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
 
 using gui::withFont;
 
@@ -346,7 +332,7 @@ void Gruppen() {
     };
 
     // Placement: centred over the main window the first time, then as left.
-    xb::Value pos = publicValue("u_Grp_Pos"), size = publicValue("u_Grp_Gr");
+    xb::Value pos = xb::publicValue("u_Grp_Pos"), size = xb::publicValue("u_Grp_Gr");
     if (!pairGiven(pos)) {
         // ZENTRPOS centres a window not made yet by its client size: the
         // frame is taken off, so the whole window stands centred.
@@ -357,8 +343,8 @@ void Gruppen() {
         c.y -= (h - kClient.h) / 2;
         pos = pairValue(c.x, c.y);
         size = pairValue(w, h);
-        putPublic("u_Grp_Pos", pos);
-        putPublic("u_Grp_Gr", size);
+        xb::putPublic("u_Grp_Pos", pos);
+        xb::putPublic("u_Grp_Gr", size);
     }
     std::optional<Size> outer;
     if (pairGiven(size)) outer = Size{int((*size.arr())[0].num()), int((*size.arr())[1].num())};
@@ -383,7 +369,7 @@ void Gruppen() {
     };
     d->browse->create();
     std::vector<int> widths;
-    const xb::Value spbr = publicValue("u_Grp_SpBr");
+    const xb::Value spbr = xb::publicValue("u_Grp_SpBr");
     if (spbr.isArray())
         for (const xb::Value& w : *spbr.arr())
             if (w.isNum()) widths.push_back(int(w.num()));
@@ -521,11 +507,11 @@ void GrpClose(Benutzergruppen* oDlg, const xb::Value& aGruppen, XbpBrowse* oBrow
         SpeiGrpn8(aGruppen, nAreaGR);
     const Point p = oDlg->currentPos();
     const Size s = oDlg->currentSize();
-    putPublic("u_Grp_Pos", pairValue(p.x, p.y));
-    putPublic("u_Grp_Gr", pairValue(s.w, s.h));
+    xb::putPublic("u_Grp_Pos", pairValue(p.x, p.y));
+    xb::putPublic("u_Grp_Gr", pairValue(s.w, s.h));
     xb::Array widths;
     for (int w : BroGetColWidth(oBrowse)) widths.push_back(xb::Value(w));
-    putPublic("u_Grp_SpBr", xb::Value::array(std::move(widths)));
+    xb::putPublic("u_Grp_SpBr", xb::Value::array(std::move(widths)));
     OpenArgs shut;
     shut.nArea = nAreaGR;
     GR_USE(false, shut);

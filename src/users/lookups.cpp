@@ -19,17 +19,6 @@ int areaOrAlias(int nArea, const char* alias) { return nArea > 0 ? nArea : dbe::
 
 std::string numText(double v) { return xb::alltrim(xb::str(v, 10, 0)); }
 
-// Keeps the selected work area and puts it back.
-struct SelectGuard {
-    int area = dbe::SELECT();
-    ~SelectGuard() {
-        try {
-            if (area > 0) dbe::DBSELECTAREA(area);
-        } catch (...) {
-        }
-    }
-};
-
 }  // namespace
 
 std::string UsrName(int nArea, int nMode, bool lFirstNameFirst) {
@@ -54,7 +43,7 @@ std::string UsrName(int nArea, int nMode, bool lFirstNameFirst) {
 }
 
 std::string EUID(double nUserNr, int nArea) {
-    SelectGuard sel;
+    dbe::KeepSelection sel;
     std::string id(4, ' ');
     const int area = areaOrAlias(nArea, "UD");
     if (area <= 0) return id;
@@ -69,7 +58,7 @@ std::string EUID(double nUserNr, int nArea) {
 }
 
 double EUNR(int nArea, const std::string& cID) {
-    SelectGuard sel;
+    dbe::KeepSelection sel;
     const int area = areaOrAlias(nArea, "UD");
     if (area <= 0) return 0;
     dbe::DBSELECTAREA(area);
@@ -77,7 +66,7 @@ double EUNR(int nArea, const std::string& cID) {
 }
 
 std::string EUSRPW(const std::string& cID, int nArea) {
-    SelectGuard sel;
+    dbe::KeepSelection sel;
     const int area = areaOrAlias(nArea, "UD");
     if (area <= 0) return {};
     dbe::DBSELECTAREA(area);
@@ -129,7 +118,7 @@ std::string CODAEPTK() {
 }
 
 std::string DECAEPTK(const std::string& cStamp, int nArea, bool lWithName) {
-    SelectGuard sel;
+    dbe::KeepSelection sel;
     const int area = areaOrAlias(nArea, "UD");
     if (area <= 0) return "???";
     dbe::DBSELECTAREA(area);

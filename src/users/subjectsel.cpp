@@ -18,16 +18,6 @@ namespace {
 
 std::string numText(double v) { return xb::alltrim(xb::str(v, 10, 0)); }
 
-struct SelectGuard {
-    int area = dbe::SELECT();
-    ~SelectGuard() {
-        try {
-            if (area > 0) dbe::DBSELECTAREA(area);
-        } catch (...) {
-        }
-    }
-};
-
 int subjectArea(int nArea) { return nArea > 0 ? nArea : dbe::SELECT("BZ"); }
 
 std::string field(const char* name) { return dbe::fieldGet(name).str(); }
@@ -133,7 +123,7 @@ bool PrjSuchM(int nType, const xb::Value& xValue, bool lFromTop, std::string* cC
 }
 
 std::string EBEZ(double nNr, int nArea) {
-    SelectGuard sel;
+    dbe::KeepSelection sel;
     int area = subjectArea(nArea);
     bool opened = false;
     if (area <= 0) {
@@ -157,7 +147,7 @@ std::string EBEZ(double nNr, int nArea) {
 }
 
 double ENR2BEZ(const std::string& cName, int nArea, bool lCreate) {
-    SelectGuard sel;
+    dbe::KeepSelection sel;
     const int area = subjectArea(nArea);
     if (area <= 0) return 0;
     dbe::DBSELECTAREA(area);
@@ -183,7 +173,7 @@ double ENR2BEZ(const std::string& cName, int nArea, bool lCreate) {
 
 namespace {
 bool firstOf(int nType, double nr, int nArea) {
-    SelectGuard sel;
+    dbe::KeepSelection sel;
     const int area = subjectArea(nArea);
     if (area <= 0) return false;
     dbe::DBSELECTAREA(area);

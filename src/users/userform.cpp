@@ -69,16 +69,6 @@ Callback action(std::function<void()> f) {
     return [f = std::move(f)](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
 }
 
-xb::Value publicValue(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-
-void putPublic(const char* name, const xb::Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-
 std::string textOf(const xb::Value& v) { return v.isText() ? v.str() : std::string(); }
 
 std::string upTrim(const std::string& s) { return xb::upper(xb::alltrim(s)); }
@@ -527,7 +517,7 @@ void UserSDDlg(const std::string& cID) {
         return;
     }
     // 5. The users the logged-in user may see.
-    st.aUserLi = UsrLiA(false, st.nUD, publicValue("uZ_USDiME").logical());
+    st.aUserLi = UsrLiA(false, st.nUD, xb::publicValue("uZ_USDiME").logical());
     // 6. The first user.
     if (!chooseFirstUser(st, cID)) {
         USR_USE(false, st.nUD, st.nBZ, st.nMO, st.nUA);
@@ -607,7 +597,7 @@ void UserSDDlg(const std::string& cID) {
         st.oArea->addItem(u);
     }
     // 25. The place: the last one, inside the monitors, or centred.
-    const xb::Value pos = publicValue("u_PosUsrDlg");
+    const xb::Value pos = xb::publicValue("u_PosUsrDlg");
     Point at;
     if (pos.isArray() && pos.arr()->size() >= 2) {
         at = Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())};
@@ -615,7 +605,7 @@ void UserSDDlg(const std::string& cID) {
     } else {
         at = ZENTRPOS(d, AppDesktop());
     }
-    putPublic("u_PosUsrDlg", xb::Value::array({xb::Value(at.x), xb::Value(at.y)}));
+    xb::putPublic("u_PosUsrDlg", xb::Value::array({xb::Value(at.x), xb::Value(at.y)}));
     d->setPos(at);
     // From now on the form's events run in its own workspace.
     setEventWorkspace(d, r->ws.get());
@@ -636,7 +626,7 @@ void UserSDDlgEnd(SDUserForm* d, bool lStorePos) {
     dbe::WorkspaceSwitch own(*r->ws);
     if (lStorePos && d->status() == XBP_STAT_CREATE) {
         const Point p = d->currentPos();
-        putPublic("u_PosUsrDlg", xb::Value::array({xb::Value(p.x), xb::Value(p.y)}));
+        xb::putPublic("u_PosUsrDlg", xb::Value::array({xb::Value(p.x), xb::Value(p.y)}));
     }
     dbe::DBSELECTAREA(d->QVC);
     // The field that still has the focus has not reported its change: it is

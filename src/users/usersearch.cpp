@@ -51,13 +51,8 @@ XbpRadioButton* makeRadio(XbpWindow* area, int y) {
     return r;
 }
 
-xb::Value publicValue(const char* name) {
-    xb::Value v;
-    xb::getVariable(name, v);
-    return v;
-}
 int currentKind() {
-    const xb::Value v = publicValue("u_USuTyp");
+    const xb::Value v = xb::variableValue("u_USuTyp");
     const int k = v.isNum() ? int(v.num()) : 1;
     return k >= 1 && k <= 7 ? k : 1;
 }
@@ -86,7 +81,7 @@ void sRbTs(bool lSelected, XbpRadioButton* oRb, XbpRadioButton*& oTRb) {
 void UsrSuTyp(bool lSelected, int nKind) {
     if (!lSelected) return;
     setPublicValue("u_USuTyp", xb::Value(nKind));
-    const xb::Value v = publicValue("u_USuInh");
+    const xb::Value v = xb::variableValue("u_USuInh");
     if (nKind == 2 || nKind == 6 || nKind == 7) {
         if (!v.isNum()) setPublicValue("u_USuInh", xb::Value(nKind == 6 ? 1 : 0));
     } else if (!v.isChar()) {
@@ -307,7 +302,7 @@ bool UserSuche(UDSuchDlg* oMod, bool& schonGefunden, std::string& cSelKrit, std:
             dbe::DBGOTOP();
             dbe::DBSKIP(1);
         }
-    } else if (foundKind == 3 && publicValue("u_USuIgnInakt").logical() && !dbe::fieldGet("E").logical()) {
+    } else if (foundKind == 3 && xb::variableValue("u_USuIgnInakt").logical() && !dbe::fieldGet("E").logical()) {
         const int64_t inactive = dbe::RECNO();
         const std::string inactiveKrit = crit, inactiveTxt = text;
         bool active = false;
@@ -395,7 +390,7 @@ int MitarbSuchen(XbpWindow* oParent, const xb::Value& cTitle, std::string& cSelK
         };
     }
     d->oTRb = d->radio(kind);
-    d->IgnInaktChB->selection = publicValue("u_USuIgnInakt").logical();
+    d->IgnInaktChB->selection = xb::variableValue("u_USuIgnInakt").logical();
     d->IgnInaktChB->selected = [](const xb::Value& state, const xb::Value&, XbpWindow*) {
         setPublicValue("u_USuIgnInakt", xb::Value(state.logical()));
     };
@@ -464,7 +459,7 @@ int MitarbSuchen(XbpWindow* oParent, const xb::Value& cTitle, std::string& cSelK
     d->setPos(ZENTRPOS(d, oParent && isLive(oParent) ? oParent : AppDesktop()));
     d->BtnOK->disable();
     d->setModalState(XBP_DISP_APPMODAL);
-    sle->setData(xb::Value(SUCHTEXT(kind, publicValue("u_USuInh"), d->aAlleGrpn)));
+    sle->setData(xb::Value(SUCHTEXT(kind, xb::variableValue("u_USuInh"), d->aAlleGrpn)));
     SetAppFocus(sle);
     if (UD_ > 0) dbe::DBSELECTAREA(UD_);
     const int64_t recBefore = UD_ > 0 ? dbe::workspace().area(UD_).recNo() : 0;

@@ -35,21 +35,9 @@ using xb::Value;
 
 namespace {
 
-Value publicValue(const char* name) {
-    Value v;
-    xb::getVariable(name, v);
-    return v;
-}
-void putPublic(const char* name, const Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
 Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 double checkMinutes() {
-    const Value v = publicValue("uZ_WFlPruefMin");
+    const Value v = xb::variableValue("uZ_WFlPruefMin");
     return v.isNum() ? v.num() : 5;
 }
 
@@ -236,21 +224,21 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     w->close = [this, w, &running](const Value&, const Value&, XbpWindow*) {
         const Point p = w->currentPos();
         const Size s = w->currentSize();
-        putPublic("uZ_WLU_Pos", pair(p.x, p.y));
-        putPublic("uZ_WLU_Gr", pair(s.w, s.h));
+        xb::putPublic("uZ_WLU_Pos", pair(p.x, p.y));
+        xb::putPublic("uZ_WLU_Gr", pair(s.w, s.h));
         xb::Array widths;
         if (oBrowse)
             for (int x : BroGetColWidth(oBrowse)) widths.push_back(Value(x));
-        putPublic("uZ_WLU_SpBr", Value::array(std::move(widths)));
+        xb::putPublic("uZ_WLU_SpBr", Value::array(std::move(widths)));
         running = false;
     };
-    Value pos = publicValue("uZ_WLU_Pos"), gr = publicValue("uZ_WLU_Gr");
+    Value pos = xb::variableValue("uZ_WLU_Pos"), gr = xb::variableValue("uZ_WLU_Gr");
     if (!pairGiven(pos)) {
         const Point p = ZENTRPOS(w, SetAppWindow() ? SetAppWindow() : AppDesktop());
         pos = pair(p.x, p.y);
         gr = pair(600, 400);
-        putPublic("uZ_WLU_Pos", pos);
-        putPublic("uZ_WLU_Gr", gr);
+        xb::putPublic("uZ_WLU_Pos", pos);
+        xb::putPublic("uZ_WLU_Gr", gr);
     }
     if (!pairGiven(gr)) gr = pair(600, 400);
     // Centred over an application window near a screen edge, the list would
@@ -294,7 +282,7 @@ NewMessagesList& NewMessagesList::show(dbe::Workspace* ws) {
     };
     b->create();
     std::vector<int> widths;
-    const Value sp = publicValue("uZ_WLU_SpBr");
+    const Value sp = xb::variableValue("uZ_WLU_SpBr");
     if (sp.isArray())
         for (const Value& x : *sp.arr())
             if (x.isNum()) widths.push_back(int(x.num()));

@@ -19,15 +19,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Selects the area for the life of a rule and selects the previous one again.
-struct Selected {
-    explicit Selected(int area) : prev(dbe::SELECT()) {
-        if (area > 0) dbe::DBSELECTAREA(area);
-    }
-    ~Selected() { dbe::DBSELECTAREA(prev); }
-    int prev;
-};
-
 }  // namespace
 
 std::vector<std::string> idList(const std::string& ids) {
@@ -110,7 +101,7 @@ bool Workflow::seekNr(double nr) {
 }
 
 Workflow& Workflow::DefAgEmpfger(double nBoss) {
-    Selected s(UD_);
+    dbe::KeepSelection s(UD_);
     bool found = false;
     if (nBoss > 0 && xz_Wf2Vg && nBoss != nAbsender && seekNr(nBoss)) {
         found = true;
@@ -144,7 +135,7 @@ Workflow& Workflow::DefAgEmpfger(double nBoss) {
 }
 
 Workflow& Workflow::DefAgBwEmpfgr(double nRequester) {
-    Selected s(UD_);
+    dbe::KeepSelection s(UD_);
     if (seekNr(nRequester)) {
         cAktEmpfaenger = " " + users::UsrName(UD_);
         aAktEmpfNrn.clear();
@@ -163,7 +154,7 @@ Workflow& Workflow::DefAgBwEmpfgr(double nRequester) {
 }
 
 Workflow& Workflow::DefReEmpfgr(double nPartner, const std::vector<double>& further) {
-    Selected s(UD_);
+    dbe::KeepSelection s(UD_);
     if (!seekNr(nPartner)) {
         cAktEmpfaenger.clear();
         return *this;

@@ -42,7 +42,7 @@ constexpr const char* kBoxes = "RSA";
 
 std::vector<int> widthsOf(const char* name) {
     std::vector<int> w;
-    const Value v = variableOf(name);
+    const Value v = xb::variableValue(name);
     if (v.isArray())
         for (const Value& x : *v.arr())
             if (x.isNum()) w.push_back(int(x.num()));
@@ -331,11 +331,11 @@ void closeMailbox(Postfach* d) {
     if (!d || !d->oWFL) return;
     const Point p = d->currentPos();
     const Size s = d->currentSize();
-    putSetting("uZ_PST_Pos", pairOf(p.x, p.y));
-    putSetting("uZ_PST_Gr", pairOf(s.w, s.h));
-    putSetting("uZ_PST_SpBr1", columnWidths(d->oBrowse1));
-    putSetting("uZ_PST_SpBr2", columnWidths(d->oBrowse2));
-    putSetting("uZ_PST_SpBr3", columnWidths(d->oBrowse3));
+    xb::putPublic("uZ_PST_Pos", pairOf(p.x, p.y));
+    xb::putPublic("uZ_PST_Gr", pairOf(s.w, s.h));
+    xb::putPublic("uZ_PST_SpBr1", columnWidths(d->oBrowse1));
+    xb::putPublic("uZ_PST_SpBr2", columnWidths(d->oBrowse2));
+    xb::putPublic("uZ_PST_SpBr3", columnWidths(d->oBrowse3));
     if (d->oWFL->NA_ > 0 && !dbe::ALIAS(d->oWFL->NA_).empty()) dbe::workspace().area(d->oWFL->NA_).clearRelations();
     d->oWFL->close();
     d->oWFL.reset();
@@ -375,15 +375,15 @@ bool PostDlg() {
     d->close = [d](const Value&, const Value&, XbpWindow*) { closeMailbox(d); };
     // Esc closes the window as its close box does; Enter presses Search.
     workflowDialogKeys(d, {d->BtnSuchen});
-    Value pos = variableOf("uZ_PST_Pos"), gr = variableOf("uZ_PST_Gr");
+    Value pos = xb::variableValue("uZ_PST_Pos"), gr = xb::variableValue("uZ_PST_Gr");
     if (!pairGiven(pos)) {
         d->clientSize = Size{800, 400};
         const Point p = ZENTRPOS(d, SetAppWindow() ? SetAppWindow() : AppDesktop());
         d->clientSize = Size{633, 497};
         pos = pairOf(p.x, p.y);
         gr = pairOf(800, 400);
-        putSetting("uZ_PST_Pos", pos);
-        putSetting("uZ_PST_Gr", gr);
+        xb::putPublic("uZ_PST_Pos", pos);
+        xb::putPublic("uZ_PST_Gr", gr);
     }
     if (!pairGiven(gr)) gr = pairOf(800, 400);
     const Value at = WINPOSKORR(pos, gr);

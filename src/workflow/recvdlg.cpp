@@ -49,17 +49,6 @@ Callback action(std::function<void()> f) {
     return [f = std::move(f)](const Value&, const Value&, XbpWindow*) { f(); };
 }
 
-Value publicValue(const char* name) {
-    Value v;
-    xb::getVariable(name, v);
-    return v;
-}
-void putPublic(const char* name, const Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
-}
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
 Value pair(int a, int b) { return Value::array({Value(a), Value(b)}); }
 
 std::string rtrimmed(const Value& v) { return xb::rtrim(v.isText() ? v.str() : std::string()); }
@@ -80,8 +69,8 @@ bool closeDialog(AntragEmpfang* d, bool storePlace, bool ask = false) {
     if (storePlace && d->status() == XBP_STAT_CREATE) {
         const Point p = d->currentPos();
         const Size s = d->currentSize();
-        putPublic("uZ_WFR_Pos", pair(p.x, p.y));
-        putPublic("uZ_WFR_Gr", pair(s.w, s.h));
+        xb::putPublic("uZ_WFR_Pos", pair(p.x, p.y));
+        xb::putPublic("uZ_WFR_Gr", pair(s.w, s.h));
     }
     d->lRunDlg = false;
     return true;
@@ -318,7 +307,7 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
     // presses the focused button.
     workflowDialogKeys(d, {d->BewilligenBtn, d->AblehnenBtn});
     d->create();
-    Value gr = publicValue("uZ_WFR_Gr"), pos = publicValue("uZ_WFR_Pos");
+    Value gr = xb::variableValue("uZ_WFR_Gr"), pos = xb::variableValue("uZ_WFR_Pos");
     if (!pairGiven(gr)) {
         const Size s = d->currentSize();
         gr = pair(s.w, s.h);
@@ -330,8 +319,8 @@ bool WFlEmpfUI(int64_t nRecno_, bool lSound, dbe::Workspace* ws, bool unasked) {
         pos = pair(p.x, p.y);
     }
     pos = WINPOSKORR(pos, gr);
-    putPublic("uZ_WFR_Gr", gr);
-    putPublic("uZ_WFR_Pos", pos);
+    xb::putPublic("uZ_WFR_Gr", gr);
+    xb::putPublic("uZ_WFR_Pos", pos);
     const Size size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())};
     d->setPosAndSize(Point{int((*pos.arr())[0].num()), int((*pos.arr())[1].num())},
                      Size{std::max(size.w, d->minSize().w), std::max(size.h, d->minSize().h)});

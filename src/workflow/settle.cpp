@@ -22,16 +22,6 @@ using xb::Value;
 
 namespace {
 
-struct Selected {
-    explicit Selected(int area) : prev(dbe::SELECT()) {
-        if (area > 0) dbe::DBSELECTAREA(area);
-    }
-    ~Selected() {
-        if (prev > 0) dbe::DBSELECTAREA(prev);
-    }
-    int prev;
-};
-
 std::string title() { return c_AppID + "/Workflow"; }
 
 // Why the logged-in user may not decide on the current row of a, if so.
@@ -68,7 +58,7 @@ void writeStatus(dbe::WorkArea& a, const char* status) {
 int settle(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, const char* status, double wait, int lockFail,
            bool answer) {
     if (!wfl.InitOK) return lockFail;
-    Selected s(wfl.NA_);
+    dbe::KeepSelection s(wfl.NA_);
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
     if (!lockRow(a, recno, wait)) return lockFail;
     if (const auto r = refusal(a, answer)) {
@@ -103,7 +93,7 @@ bool mayDecide(Workflow& wfl, int64_t recno, bool answer) {
 
 bool preCheck(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno, bool approval) {
     if (!wfl.InitOK) return false;
-    Selected s(wfl.NA_);
+    dbe::KeepSelection s(wfl.NA_);
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
     a.goTo(recno);
     if (const auto r = refusal(a, false)) {
@@ -137,7 +127,7 @@ int claimRow(gui::XbpWindow* dlg, dbe::WorkArea& a, int64_t recno) {
 
 int claimForDecision(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
     if (!wfl.InitOK) return -1;
-    Selected s(wfl.NA_);
+    dbe::KeepSelection s(wfl.NA_);
     return claimRow(dlg, dbe::workspace().area(wfl.NA_), recno);
 }
 
@@ -147,7 +137,7 @@ void releaseClaim(Workflow& wfl) {
 
 int WFLBEWILLIGEN(gui::XbpWindow* dlg, Workflow& wfl, int64_t recno) {
     if (!wfl.InitOK) return -1;
-    Selected s(wfl.NA_);
+    dbe::KeepSelection s(wfl.NA_);
     dbe::WorkArea& a = dbe::workspace().area(wfl.NA_);
     if (const int claimed = claimRow(dlg, a, recno); claimed != 0) return claimed;
     const double requester = a.get("MsgP").num();

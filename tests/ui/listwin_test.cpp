@@ -5,6 +5,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/fixture.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "support/uitest.h"
 
@@ -27,7 +28,7 @@ TEST(ListWinWidths, TheSettingsWidthsFilledUpFromTheDefaults) {
          {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
-        putSetting("u_LwTest_SpBr", c.setting);
+        xb::putPublic("u_LwTest_SpBr", c.setting);
         EXPECT_EQ(keptColumnWidths("u_LwTest_SpBr", {30, 70, 40}), c.expected) << c.what;
     }
 }

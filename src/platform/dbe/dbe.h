@@ -351,6 +351,23 @@ void DBSELECTAREA(std::string_view alias);  // throws XbError(EG_NOALIAS) when n
 std::string ALIAS(int area = 0);   // "" when nothing is open there
 bool USED();
 
+// Selects again, when it ends, the area that was selected when it began;
+// given an area (0: none), selects that one meanwhile. The area selected is
+// never 0, so selecting it again cannot fail.
+class KeepSelection {
+public:
+    KeepSelection() : prev_(SELECT()) {}
+    explicit KeepSelection(int area) : prev_(SELECT()) {
+        if (area > 0) DBSELECTAREA(area);
+    }
+    ~KeepSelection() { DBSELECTAREA(prev_); }
+    KeepSelection(const KeepSelection&) = delete;
+    KeepSelection& operator=(const KeepSelection&) = delete;
+
+private:
+    int prev_;
+};
+
 // Orders.
 void ORDLISTADD(std::string_view file);
 void ORDLISTCLEAR();

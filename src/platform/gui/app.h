@@ -136,6 +136,21 @@ XbpWindow* SetAppFocus();                 // the window that has the input focus
 XbpWindow* SetAppFocus(XbpWindow* w);     // moves the focus there; returns the previous
 XbpWindow* AppDesktop();                  // the desktop: parent of top-level windows
 
+// Gives the focus back, when it ends, to the window that had it when it
+// began (nothing happens when that window is gone meanwhile).
+class FocusKeeper {
+public:
+    FocusKeeper() : w_(SetAppFocus()) {}
+    ~FocusKeeper() {
+        if (w_) SetAppFocus(w_);
+    }
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+private:
+    XbpWindow* w_;
+};
+
 // The timer of the GUI thread: block runs every nHundredths while the thread
 // waits in AppEvent. 0 (or an empty block) switches it off; arming it again
 // replaces it. A tick that comes while the block still runs (a modal loop in

@@ -79,6 +79,16 @@ AtomicWrite writeAtomically(const std::string& path, const std::function<bool(in
     return {};
 }
 
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // Only a missing rename (kernel or file system) goes to the link; any other
+    // failure is the move's own, and a link would hide its errno or get past it.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 AtomicWrite writeAtomically(const std::string& path, std::string_view text, const FileMode& mode) {
     return writeAtomically(
         path,

@@ -38,4 +38,11 @@ AtomicWrite writeAtomically(const std::string& path, const std::function<bool(in
 // The whole of text as the new content.
 AtomicWrite writeAtomically(const std::string& path, std::string_view text, const FileMode& mode = {});
 
+// Moves a file to a name that must not exist yet, never replacing a file that
+// stands there (not even one that appears meanwhile). False with errno set
+// when it did not move: EEXIST when the name is taken. Where the file system
+// cannot rename without replacing, a hard link takes the name (it fails as
+// well when the name exists) and the old name goes.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
 }  // namespace pyx::xb

@@ -58,6 +58,12 @@ ExprPtr compile(std::string_view text, const Sandbox& sandbox = {});
 Value eval(const ExprPtr& e);
 // Compile and evaluate in one step.
 Value evalText(std::string_view text, const Sandbox& sandbox = {});
+// A stored selection criterion: an empty text selects every record, one that
+// does not compile nobody (nullptr).
+ExprPtr compileCriterion(std::string_view text);
+// True when the criterion yields true; false for none, any other value and an
+// error.
+bool criterionHolds(const ExprPtr& e);
 // The source text of a compiled expression.
 const std::string& exprText(const ExprPtr& e);
 

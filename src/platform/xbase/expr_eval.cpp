@@ -471,6 +471,21 @@ Value eval(const ExprPtr& e) {
 
 Value evalText(std::string_view text, const Sandbox& sandbox) { return eval(compile(text, sandbox)); }
 
+ExprPtr compileCriterion(std::string_view text) {
+    const std::string t = alltrim(text).empty() ? std::string(".t.") : std::string(text);
+    return guarded([&] { return compile(t, Sandbox{}); }, [](const XbError&) { return ExprPtr(); });
+}
+
+bool criterionHolds(const ExprPtr& e) {
+    if (!e) return false;
+    return guarded(
+        [&] {
+            const Value v = eval(e);
+            return v.isLogical() && v.logical();
+        },
+        [](const XbError&) { return false; });
+}
+
 const std::string& exprText(const ExprPtr& e) {
     static const std::string none;
     return e ? e->text : none;

@@ -325,4 +325,20 @@ bool setVariable(std::string_view name, const Value& v) {
     return false;
 }
 
+Value publicValue(std::string_view name) {
+    Value v;
+    getPublic(name, v);
+    return v;
+}
+
+Value variableValue(std::string_view name) {
+    Value v;
+    getVariable(name, v);
+    return v;
+}
+
+void putPublic(std::string_view name, const Value& v) {
+    if (!setPublic(name, v)) declarePublic(name, v);
+}
+
 }  // namespace pyx::xb

@@ -97,6 +97,14 @@ bool getVariable(std::string_view name, Value& out);
 // Sets an existing private or public; false when neither exists.
 bool setVariable(std::string_view name, const Value& v);
 
+// ---- Values by name, nil where there is none ---------------------------------
+// The public's value; a private of the same name is passed over.
+Value publicValue(std::string_view name);
+// The value expressions see: the visible private, else the public.
+Value variableValue(std::string_view name);
+// Sets the public, declaring it first where it is not there yet.
+void putPublic(std::string_view name, const Value& v);
+
 // ---- Fast paths for the evaluator ---------------------------------------------
 class PublicVar;
 PublicVar* findPublic(const Symbol* sym);  // nullptr when not declared

@@ -46,16 +46,6 @@ std::string cut(const std::string& line, size_t from, size_t to) {
     return line.substr(from - 1, to == 0 ? std::string::npos : to - from + 1);
 }
 
-xb::Value publicOf(const char* name) {
-    xb::Value v;
-    xb::getPublic(name, v);
-    return v;
-}
-
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 xb::Value pair(int a, int b) { return xb::Value::array({xb::Value(double(a)), xb::Value(double(b))}); }
 
 void info(TAGESBERICHT* d, const std::string& text) { OK(llr("TGBERICHT_FT"), text, xb::Value(1), d); }
@@ -281,7 +271,7 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
         dbe::DBSELECTAREA(areaBefore);
         return nullptr;
     }
-    xb::Value pos = publicOf("u_TgB_Pos"), size = publicOf("u_TgB_Gr");
+    xb::Value pos = xb::publicValue("u_TgB_Pos"), size = xb::publicValue("u_TgB_Gr");
     auto* d = new TAGESBERICHT(AppDesktop(), main, std::nullopt, Size{600, 400},
                                {{XBP_PP_COMPOUNDNAME, xb::Value("8.Arial CE")}}, false);
     d->UD_ = UD_;
@@ -362,7 +352,7 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
     b->addColumn(col(78, 0), 300, llr("BUINFO"));
     b->create();
     std::vector<int> widths = {38, 40, 160, 44, 44, 300};
-    const xb::Value w = publicOf("u_TgB_SpBr");
+    const xb::Value w = xb::publicValue("u_TgB_SpBr");
     if (w.isArray() && w.arr()->size() == 6) {
         for (size_t i = 0; i < 6; ++i)
             if ((*w.arr())[i].isNum()) widths[i] = int((*w.arr())[i].num());

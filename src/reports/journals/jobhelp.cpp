@@ -51,15 +51,4 @@ bool dateFieldOk(gui::XbpWindow* owner, gui::XbpSLE* field) {
     return false;
 }
 
-void now(xb::Date& day, std::string& hhmm) {
-    if (oDZ) {
-        oDZ->aktDtZ();
-        day = oDZ->datum;
-        hhmm = xb::left(oDZ->zeit, 5);
-    } else {
-        day = xb::today();
-        hhmm = xb::left(xb::timeOfDay(), 5);
-    }
-}
-
 }  // namespace pyx::reports::jobs

@@ -28,7 +28,4 @@ int percent(double done, double total);
 // into the field (false).
 bool dateFieldOk(gui::XbpWindow* owner, gui::XbpSLE* field);
 
-// The date and time "hh:mm" of the program's clock.
-void now(xb::Date& day, std::string& hhmm);
-
 }  // namespace pyx::reports::jobs

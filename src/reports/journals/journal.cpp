@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/appsys.h"
 #include "app/mainvars.h"
 #include "app/otherdata.h"
 #include "dialogs/messages.h"
@@ -171,9 +172,9 @@ JournalDef BUPFLDSTR(const JournalChoices& c, bool lDefinitions, int nPage, int 
     xb::Date today;
     std::string nowHHMM;
     if (!tRunFields) {
-        jobs::now(today, nowHHMM);
+        app::clockNow(today, nowHHMM);
     } else {
-        if (!tRunFields->timed) jobs::now(tRunFields->today, tRunFields->nowHHMM);
+        if (!tRunFields->timed) app::clockNow(tRunFields->today, tRunFields->nowHHMM);
         tRunFields->timed = true;
         today = tRunFields->today;
         nowHHMM = tRunFields->nowHHMM;

@@ -63,10 +63,6 @@ Callback action(std::function<void()> f) {
     return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
 }
 
-bool pairGiven(const xb::Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
-
 }  // namespace
 
 namespace layout {

@@ -45,13 +45,8 @@ namespace {
 
 Shown<IWP> gShown;
 
-Value publicOf(const char* name) {
-    Value v;
-    xb::getPublic(name, v);
-    return v;
-}
 std::string publicText(const char* name) {
-    const Value v = publicOf(name);
+    const Value v = xb::publicValue(name);
     return v.isText() ? v.str() : std::string();
 }
 
@@ -72,10 +67,6 @@ int positionIn(const Value& list, const std::string& text) {
 void fill(XbpCombobox* c, const std::vector<std::string>& items) {
     c->clear();
     for (const auto& t : items) c->addItem(t);
-}
-
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
 }
 
 using Def = std::vector<std::pair<std::string, std::string>>;
@@ -450,7 +441,7 @@ IWP& IWP::create(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, 
     setSize(s);
     setMaxSize(s);
     setMinSize(s);
-    Value pos2 = publicOf("u_IWP_Pos");
+    Value pos2 = xb::publicValue("u_IWP_Pos");
     if (!pairGiven(pos2)) {
         const Point c = ZENTRPOS(this, owner ? owner : AppDesktop());
         pos2 = Value::array({Value(double(c.x)), Value(double(c.y))});
@@ -523,7 +514,7 @@ IWP* iWrtgPtk() {
                 xb::setPublic(var, args[0]);
                 if (after) after(args[0].str());
             }
-            return publicOf(var);
+            return xb::publicValue(var);
         };
         (void)c;
     };
@@ -585,9 +576,9 @@ IWP* iWrtgPtk() {
     }
     fill(d->Listenart, texts(l_IWPs));
     fill(d->Druckziel, texts(z_IwpZiel));
-    d->ZeitRaum->setData(publicOf("u_IWP_Periode"));
-    d->Listenart->setData(publicOf("u_IWP_LiArt"));
-    d->Druckziel->setData(publicOf("u_IWP_Ziel"));
+    d->ZeitRaum->setData(xb::publicValue("u_IWP_Periode"));
+    d->Listenart->setData(xb::publicValue("u_IWP_LiArt"));
+    d->Druckziel->setData(xb::publicValue("u_IWP_Ziel"));
     d->nListe = positionIn(l_IWPs, publicText("u_IWP_LiArt"));
     d->nZiel = positionIn(z_IwpZiel, publicText("u_IWP_Ziel"));
     d->setModalState(XBP_DISP_APPMODAL);

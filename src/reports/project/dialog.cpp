@@ -50,17 +50,12 @@ using xb::Value;
 
 namespace {
 
-Value publicOf(const char* name) {
-    Value v;
-    xb::getVariable(name, v);
-    return v;
-}
 double publicNum(const char* name, double fallback) {
-    const Value v = publicOf(name);
+    const Value v = xb::variableValue(name);
     return v.isNum() ? v.num() : fallback;
 }
 std::string textVar(const char* name) {
-    const Value v = publicOf(name);
+    const Value v = xb::variableValue(name);
     return v.isText() ? v.str() : std::string();
 }
 void setVar(const char* name, const Value& v) {
@@ -77,10 +72,6 @@ std::vector<std::string> statusList() {
 
 // A stored position in 1..n, else the first entry.
 int clampIndex(double v, size_t n) { return v >= 1 && v <= double(n) ? int(v) : 1; }
-
-bool pairGiven(const Value& v) {
-    return v.isArray() && v.arr()->size() >= 2 && (*v.arr())[0].isNum() && (*v.arr())[1].isNum();
-}
 
 }  // namespace
 
@@ -100,7 +91,7 @@ PROJEKTBERICHT& PROJEKTBERICHT::create(XbpWindow* parent, XbpWindow* owner, std:
     setSize(s);
     setMaxSize(s);
     setMinSize(s);
-    Value stored = publicOf("uZ_PBe_Pos");
+    Value stored = xb::variableValue("uZ_PBe_Pos");
     if (!pairGiven(stored)) {
         XbpWindow* ref = owner ? owner : (this->owner() ? this->owner() : AppDesktop());
         const Point c = ZENTRPOS(this, ref);
@@ -216,7 +207,7 @@ void PrjBerDlg() {
     setVar("uZ_PBeTyp", Value(double(clampIndex(publicNum("uZ_PBeTyp", 1), aBerichtArten.size()))));
     setVar("uZ_PBeVSt", Value(double(clampIndex(publicNum("uZ_PBeVSt", 1), std::max<size_t>(1, stati.size())))));
     setVar("uZ_PBeBSt", Value(double(clampIndex(publicNum("uZ_PBeBSt", 1), std::max<size_t>(1, stati.size())))));
-    if (!publicOf("uZ_PBeMSt").isLogical()) setVar("uZ_PBeMSt", Value(false));
+    if (!xb::variableValue("uZ_PBeMSt").isLogical()) setVar("uZ_PBeMSt", Value(false));
 
     // 5. Without the right on other employees' data: the user alone.
     const bool mayChoose = app::zErlaubt(41, 1, Value(false));
@@ -284,7 +275,7 @@ void PrjBerDlg() {
     };
     d->StatusChk->dataLink = [](std::vector<Value>& args) {
         if (!args.empty() && args[0].isLogical()) setVar("uZ_PBeMSt", args[0]);
-        return Value(publicOf("uZ_PBeMSt").logical());
+        return Value(xb::variableValue("uZ_PBeMSt").logical());
     };
     auto linkDate = [&](DTpSLE* f, const char* var) {
         f->dataLink = [f, var](std::vector<Value>& args) {
@@ -292,7 +283,7 @@ void PrjBerDlg() {
                 const std::string t = args[0].str();
                 setVar(var, Value(c_oDt ? c_oDt->c2d(t) : xb::ctod(t)));
             }
-            return Value(xb::rtrim(xb::dtoc(publicOf(var).date())));
+            return Value(xb::rtrim(xb::dtoc(xb::variableValue(var).date())));
         };
         f->setInputFocus = [f](const Value&, const Value&, XbpWindow*) {
             f->setMarked(1, int(f->editBuffer().size()) + 1);
@@ -372,7 +363,7 @@ void PrjBerDlg() {
     d->BtnOK->activate = [&, d](const Value&, const Value&, XbpWindow*) {
         for (XbpWindow* c : d->editControls) writeBackDataLink(c);
         AktDrBtn(d, false, 0);
-        const xb::Date vDt = publicOf("vDt").date(), bDt = publicOf("bDt").date();
+        const xb::Date vDt = xb::variableValue("vDt").date(), bDt = xb::variableValue("bDt").date();
         // A period the evaluation cannot sum as shown: no evaluation.
         if (!periodAccepted(vDt, bDt)) {
             Fehler(d, firstTitle, periodMessage());
@@ -380,7 +371,7 @@ void PrjBerDlg() {
         }
         std::string user;
         if (nUsrMng != 2) user = UCod(dbe::workspace().area(UD_).get("B").num());
-        lNeu = UGAermit(*d, cBetreff, user, vDt, bDt, true, publicOf("uZ_PBeMSt").logical(),
+        lNeu = UGAermit(*d, cBetreff, user, vDt, bDt, true, xb::variableValue("uZ_PBeMSt").logical(),
                         publicNum("uZ_PBeVSt", 1), publicNum("uZ_PBeBSt", 1));
         if (!isLive(d)) return;
         const Totals t = Totals::load();
@@ -397,7 +388,7 @@ void PrjBerDlg() {
         if (isLive(d)) SetAppFocus(d->BtnCancel);
     };
     d->BtnExport->activate = [&, d](const Value&, const Value&, XbpWindow*) {
-        UgaXport(*d, publicOf("vDt").date(), publicOf("bDt").date(), d->AusgabeWahl->isChecked());
+        UgaXport(*d, xb::variableValue("vDt").date(), xb::variableValue("bDt").date(), d->AusgabeWahl->isChecked());
         if (isLive(d)) SetAppFocus(d->BtnCancel);
     };
     d->BtnCancel->activate = [d](const Value&, const Value&, XbpWindow*) { PostAppEvent(xbeP_Close, {}, {}, d); };
@@ -413,7 +404,7 @@ void PrjBerDlg() {
 
     // 12. Created, application-modal.
     d->create(nullptr, main);
-    if (!publicOf("Supervisor").logical()) d->BtnDesign->hide();
+    if (!xb::variableValue("Supervisor").logical()) d->BtnDesign->hide();
     if (nRecht != 3) d->BtnExport->hide();
     // 10. The bar one pixel inside its box.
     {
@@ -446,7 +437,7 @@ void PrjBerDlg() {
     d->StatusChk->setData();
     d->vonDt->setData();
     d->bisDt->setData();
-    if (!publicOf("uZ_PBeMSt").logical()) {
+    if (!xb::variableValue("uZ_PBeMSt").logical()) {
         d->StatusVon->disable();
         d->StatusBis->disable();
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/permissions.h"
+#include "app/appsys.h"
 #include "app/otherdata.h"
 #include "app/subjectrights.h"
 #include "dialogs/filenames.h"
@@ -703,7 +704,7 @@ bool UGAermit(PrjBerState& oDlg, const std::string& cBetreff, const std::string&
     run.toCode = DCOD(bDt);
     // Today and now from the program's clock, as the bookings were made.
     xb::Date today;
-    jobs::now(today, run.now);
+    app::clockNow(today, run.now);
     run.todayCode = DCOD(today);
     run.modeA = allSubjects && allEmployees;
 

@@ -47,17 +47,6 @@ std::string statusText(double rank) {
     return v.isText() ? v.str() : llr("IC_ERROR");
 }
 
-class FocusKeeper {
-public:
-    FocusKeeper() : w_(gui::SetAppFocus()) {}
-    ~FocusKeeper() {
-        if (w_ && gui::isLive(w_)) gui::SetAppFocus(w_);
-    }
-
-private:
-    gui::XbpWindow* w_;
-};
-
 }  // namespace
 
 std::string projectFileOf(int nKind) {
@@ -146,7 +135,7 @@ DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions) {
 }
 
 void PBeGestalten(PrjBerState& s, int nKind) {
-    FocusKeeper focus;
+    gui::FocusKeeper focus;
     const std::string file = projectFileOf(nKind);
     const std::string path = c_UsrP + file;
     const std::string version = fetchProject(file);
@@ -161,7 +150,7 @@ void PBeGestalten(PrjBerState& s, int nKind) {
 }
 
 void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSelectProject, int nKind) {
-    FocusKeeper focus;
+    gui::FocusKeeper focus;
     std::string file = projectFileOf(nKind);
     std::string select = padded(c_UsrP + "PBE*.LST");
     const std::string path = padded(c_UsrP + file);

@@ -6,6 +6,7 @@
 #include "app/permissions.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "tables/globals.h"
 
@@ -75,11 +76,6 @@ void declareRunValues(xb::PrivateScope& s, xb::Date vDt, xb::Date bDt) {
 }
 
 namespace {
-Value named(const char* name) {
-    Value v;
-    xb::getVariable(name, v);
-    return v;
-}
 void put(const char* name, const Value& v) {
     if (!xb::setVariable(name, v)) xb::declarePublic(name, v);
 }
@@ -91,30 +87,30 @@ void composeReportTexts(const std::string& kind, const std::string& subjectText,
     put("Projektselektion", Value(subjectText));
     const size_t dash = kind.find('-');
     put("BerichtTitel1", Value(xb::rtrim(dash == std::string::npos ? kind : kind.substr(0, dash))));
-    std::string t2 = named("ProjektAuswahl").isText() ? named("ProjektAuswahl").str() : std::string();
-    if (named("uZ_PBeMSt").logical() && z_BStaTxt.isArray() && !z_BStaTxt.arr()->empty()) {
+    std::string t2 = xb::variableValue("ProjektAuswahl").isText() ? xb::variableValue("ProjektAuswahl").str() : std::string();
+    if (xb::variableValue("uZ_PBeMSt").logical() && z_BStaTxt.isArray() && !z_BStaTxt.arr()->empty()) {
         const xb::Array& st = *z_BStaTxt.arr();
         auto index = [&](const char* n) {
-            const Value v = named(n);
+            const Value v = xb::variableValue(n);
             return v.isNum() && v.num() >= 1 && v.num() <= double(st.size()) ? size_t(v.num()) : size_t(1);
         };
         const size_t von = index("uZ_PBeVSt"), bis = index("uZ_PBeBSt");
         t2 += ", Status: " + st[von - 1].str();
         if (von != bis) t2 += " - " + st[bis - 1].str();
     }
-    const std::string who = named("MitarbAuswahl").isText() ? named("MitarbAuswahl").str() : std::string();
+    const std::string who = xb::variableValue("MitarbAuswahl").isText() ? xb::variableValue("MitarbAuswahl").str() : std::string();
     // "Alle Mitarbeiter" reads "Alle mitarbeiter" in the line.
     const std::string lowered = who.empty() ? who : who.substr(0, 1) + xb::lower(who.substr(1));
     t2 += ", " + (who == llr("IC_ALLEMA") ? lowered : who);
-    t2 += " " + llr("PRBZEITR") + " " + xb::dtoc(named("vDt").date()) + " " + llr("PRBBIS") + " " +
-          xb::dtoc(named("bDt").date());
+    t2 += " " + llr("PRBZEITR") + " " + xb::dtoc(xb::variableValue("vDt").date()) + " " + llr("PRBBIS") + " " +
+          xb::dtoc(xb::variableValue("bDt").date());
     put("BerichtTitel2", Value(t2));
     put("BerichtFussZeile", Value(xb::dtoc(xb::today()) + " " + xb::timeOfDay().substr(0, 8) + " " +
                                   llr("IC_DRUCKUSER") + " " + xb::alltrim(c_UsrID)));
-    const std::string sollZ = named("PrSollZ").isText() ? named("PrSollZ").str() : std::string("0:00");
+    const std::string sollZ = xb::variableValue("PrSollZ").isText() ? xb::variableValue("PrSollZ").str() : std::string("0:00");
     put("PlanSollD", Value(sollZ));
     put("PlanSollDDez", Value(ZEITnDEZ(xb::alltrim(sollZ))));
-    if (nRecht > 1) put("PlanSollWert", named("PrSollGW"));
+    if (nRecht > 1) put("PlanSollWert", xb::variableValue("PrSollGW"));
 }
 
 }  // namespace pyx::reports::project

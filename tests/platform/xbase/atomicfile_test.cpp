@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,6 +76,32 @@ private:
     rlimit saved_{};
     sighandler_t oldHandler_{};
 };
+
+// Runs body in a child process in which renameat2 fails with err before it
+// reaches the file system (0: it works), as on a kernel or file system that
+// has no such rename. The child's answer; nullopt when the child could not
+// set that up.
+std::optional<bool> inChild(int err, const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        if (err) {
+            sock_filter filter[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(err) & SECCOMP_RET_DATA)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+                _exit(2);
+        }
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
@@ -171,4 +206,46 @@ TEST_F(AtomicFileTest, KeepOpenHandsBackTheDescriptorOfTheFileInPlace) {
     EXPECT_EQ(byFd.st_ino, byName.st_ino);
     ::close(fd);
     EXPECT_EQ(contentOf(p), "new");
+}
+
+// The move that must not replace: it moves to a free name and leaves a taken
+// one alone, with the rename of the file system and, where that rename is
+// missing (ENOSYS, EINVAL), with the hard link. Any other failure of the
+// rename is the answer, errno and all; the link is not tried behind it.
+TEST_F(AtomicFileTest, RenameNoReplaceNeverReplacesWithOrWithoutTheRename) {
+    const struct {
+        int renameErr;
+        const char* what;
+    } cases[] = {{0, "the file system's rename"}, {ENOSYS, "a kernel without it"}, {EINVAL, "a file system without it"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string from = path("from.txt"), to = path("to.txt"), taken = path("taken.txt");
+        ASSERT_TRUE(writeAtomically(from, "moved"));
+        ASSERT_TRUE(writeAtomically(taken, "was there"));
+        const std::optional<bool> moved = inChild(c.renameErr, [&] { return renameNoReplace(from, to); });
+        if (!moved) GTEST_SKIP() << "no seccomp filter in this environment";
+        EXPECT_TRUE(*moved);
+        EXPECT_FALSE(fs::exists(from));
+        EXPECT_EQ(contentOf(to), "moved");
+
+        const std::optional<bool> refused =
+            inChild(c.renameErr, [&] { return !renameNoReplace(to, taken) && errno == EEXIST; });
+        EXPECT_EQ(refused, true);
+        EXPECT_EQ(contentOf(to), "moved");
+        EXPECT_EQ(contentOf(taken), "was there");
+        fs::remove(to);
+        fs::remove(taken);
+    }
+
+    const std::string from = path("from.txt"), to = path("to.txt");
+    ASSERT_TRUE(writeAtomically(from, "stays"));
+    const std::optional<bool> refused = inChild(EACCES, [&] { return !renameNoReplace(from, to) && errno == EACCES; });
+    if (!refused) GTEST_SKIP() << "no seccomp filter in this environment";
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(contentOf(from), "stays");
+    EXPECT_FALSE(fs::exists(to));
+
+    errno = 0;
+    EXPECT_FALSE(renameNoReplace(path("missing.txt"), to));
+    EXPECT_EQ(errno, ENOENT);
 }

@@ -169,4 +169,39 @@ TEST(MemvarPrivates, DeclaringInAnOuterScopeWhileAnInnerIsOpenIsAMistake) {
     EXPECT_THROW(outer.declare("X1", 1), std::logic_error);
 }
 
+// Windows keep their settings in publics: a private of the same name that
+// happens to be visible must not be read or written in its place.
+TEST(MemvarByName, PublicValueSkipsAPrivateVariableValueSeesIt) {
+    declarePublic("u_KeptPos", Value::array({Value(10), Value(20)}));
+    {
+        PrivateScope scope;
+        scope.declare("U_KEPTPOS", Value("private"));
+        EXPECT_TRUE(publicValue("u_keptpos").isArray());
+        EXPECT_EQ(variableValue("u_keptpos").str(), "private");
+        putPublic("u_KeptPos", Value(7));
+        EXPECT_EQ(variableValue("u_KeptPos").str(), "private");
+    }
+    EXPECT_EQ(publicValue("u_KeptPos").num(), 7);
+    EXPECT_EQ(variableValue("u_KeptPos").num(), 7);
+    releasePublic("u_KeptPos");
+    EXPECT_TRUE(publicValue("u_KeptPos").isNil());
+    EXPECT_TRUE(variableValue("u_KeptPos").isNil());
+}
+
+TEST(MemvarByName, PutPublicDeclaresAMissingOneAndKeepsABindingsType) {
+    ASSERT_FALSE(isPublic("u_NewSetting"));
+    putPublic("u_NewSetting", Value(true));
+    EXPECT_TRUE(isPublic("u_NewSetting"));
+    EXPECT_TRUE(publicValue("U_NEWSETTING").logical());
+    releasePublic("u_NewSetting");
+
+    int owner = 3;
+    bindPublic("u_BoundCount", &owner);
+    putPublic("u_BoundCount", Value(5));
+    EXPECT_EQ(owner, 5);
+    EXPECT_THROW(putPublic("u_BoundCount", Value("five")), XbError);
+    EXPECT_EQ(owner, 5);
+    releasePublic("u_BoundCount");
+}
+
 }  // namespace

@@ -408,4 +408,32 @@ TEST(ExprSyntax, ASyntaxErrorIsCaughtByAGuardedBlock) {
     EXPECT_EQ(code, EG_SYNTAX);
 }
 
+// A stored criterion selects everybody when empty and nobody when it is
+// damaged, whether it fails to compile or to run, or yields no logical.
+TEST(StoredCriterion, EmptySelectsAllDamagedNone) {
+    declarePublic("u_CritLimit", Value(3));
+    const struct {
+        const char* text;
+        bool compiles;
+        bool holds;
+    } cases[] = {
+        {"", true, true},
+        {"   ", true, true},
+        {".t.", true, true},
+        {"u_CritLimit > 2", true, true},
+        {"u_CritLimit > 5", true, false},
+        {"u_CritLimit", true, false},            // a number, not a logical
+        {"u_CritLimit > ", false, false},        // syntax error
+        {"u_CritUnknown > 1", true, false},      // fails when run
+        {"u_CritLimit > 'text'", true, false},   // fails when run
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ExprPtr e = compileCriterion(c.text);
+        EXPECT_EQ(e != nullptr, c.compiles);
+        EXPECT_EQ(criterionHolds(e), c.holds);
+    }
+    releasePublic("u_CritLimit");
+}
+
 }  // namespace
