@@ -28,16 +28,17 @@ struct SheetTitles {
     std::string save;                   // the timesheet's save button
     std::string generate, from;         // the generation dialog's OK and its date label
     std::string helpPage;               // the help page of the line dialog
+    std::string denied;                 // the box that refuses a date outside the period
 };
 
 const SheetTitles kGerman = {"Zeiterfassung", "Stundenzettel", "Stundenzettel bearbeiten", {"alt+z"}, "s",
                              "Mitarbeiter", "Datum", "Start", "Dauer", "Ende", "Buchungsbetreff", "Ok", "Abbruch", "", "Statusänderung beendet",
                              "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen", "Speichern", "Erzeugen", "Datum",
-                             "Zeitbuchungen nachträglich bearbeiten"};
+                             "Zeitbuchungen nachträglich bearbeiten", "Zugriff verweigert"};
 const SheetTitles kEnglish = {"Time recording", "Timesheet", "Edit timesheet", {"alt+t"}, "t",
                               "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished",
                               "Delete", "Timesheet close", "Choose employees", "Save", "Generate", "Date",
-                              "Editing time bookings afterwards"};
+                              "Editing time bookings afterwards", "Access denied"};
 
 // The two working days a table generates lines for, and whether they lie
 // ahead of today.
@@ -325,6 +326,20 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
                       }})},
     };
     rows.insert(rows.end(), last.begin(), last.end());
+    // In the first days of January this week's Monday lies in last year's
+    // period, which the line may not book into: Alt+M puts it in and the
+    // date is refused, the focus stays in the date.
+    const xb::Date today = xb::today();
+    if (xb::dateYear(xb::addDays(today, -((xb::dateDow(today) + 5) % 7))) != year) {
+        auto at = std::find_if(rows.begin(), rows.end(),
+                               [](const Row& r) { return r.name.rfind("Alt+M puts last Monday in", 0) == 0; });
+        at = rows.erase(at, at + 2);  // the Alt+M row and the Shift+Tab back to the date
+        rows.insert(at, {{.name = "Alt+M puts last year's Monday in, which is refused", .window = line,
+                          .kind = "field", .control = t.date, .key = "alt+m", .then = opens(t.denied),
+                          .backToMain = false},
+                         {.name = "Enter closes the refusal, back in the date", .window = t.denied, .key = "Return",
+                          .then = all({closes(t.denied, line), focusOn("field", t.date)}), .backToMain = false}});
+    }
     if (!t.typedSubject.empty()) {
         auto at = std::find_if(rows.begin(), rows.end(),
                                [](const Row& r) { return r.name.rfind("Enter takes the line", 0) == 0; });
