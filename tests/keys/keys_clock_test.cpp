@@ -47,10 +47,10 @@ Check heldPastCountdown(std::string title) {
 }
 
 // Keys typed just after a timed window closed are dropped: the user pauses
-// first (the quiet the program waits for before it takes keys again).
+// first, until the program reports the guard against them over.
 Action afterAPause() {
     return [](XSession& s) {
-        XSession::pause(2500);
+        s.unguarded();
         s.activate(s.mainTitle);
     };
 }
@@ -75,7 +75,7 @@ std::vector<Row> clockRows(const ClockTitles& t) {
         // The user meant the dialog: a key typed right after it closed by a
         // key starts nothing either.
         {.name = "a Ctrl+S typed at once opens nothing", .window = main, .key = "ctrl+s",
-         .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
+         .then = all({droppedByGuard(), stays(main), noWindow(kClock)}), .backToMain = false},
         {.name = "after a pause Ctrl+S opens the clock-out window", .open = afterAPause(), .window = main,
          .key = "ctrl+s", .then = opens(kClock), .backToMain = false},
         {.name = "Enter on its close button closes it", .window = kClock, .kind = "button", .control = t.close,
@@ -83,9 +83,9 @@ std::vector<Row> clockRows(const ClockTitles& t) {
         // A blank typed at once would press the focused "Kommen", and the
         // next letter land in the arrival's subject.
         {.name = "a blank typed at once presses nothing", .window = main, .key = "space",
-         .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
+         .then = all({droppedByGuard(), stays(main), noWindow(kClock)}), .backToMain = false},
         {.name = "nor does the letter after it", .window = main, .key = "type:x",
-         .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
+         .then = all({droppedByGuard(), stays(main), noWindow(kClock)}), .backToMain = false},
         {.name = "after a pause F1 opens the help", .open = afterAPause(), .window = main, .key = "F1",
          .then = opens(t.help), .backToMain = false},
         {.name = "Esc closes the help", .window = t.help, .key = "Escape", .then = closes(t.help)},
@@ -161,7 +161,7 @@ std::vector<Row> countdownRows(const ClockTitles& t) {
          .backToMain = false},
         // The user meant to confirm: his Ctrl+N comes just after the dialog went.
         {.name = "a Ctrl+N typed just after the countdown opens nothing", .window = main, .key = "ctrl+n",
-         .then = all({stays(main), noWindow(kClock)}), .backToMain = false},
+         .then = all({droppedByGuard(), stays(main), noWindow(kClock)}), .backToMain = false},
         {.name = "after a pause Ctrl+S opens the clock-out window", .open = afterAPause(), .window = main,
          .key = "ctrl+s", .then = opens(kClock), .backToMain = false},
         {.name = "Tab holds it, the focus moves on visibly", .window = kClock, .kind = "button",
@@ -181,10 +181,10 @@ std::vector<Row> countdownRows(const ClockTitles& t) {
          .open = [kClock](XSession& s) { s.gone(kClock, std::chrono::seconds(kShortCountdown + 15)); },
          .window = main,
          .key = "type:morgen um 9 Uhr ok. Bis dann x",
-         .then = stays(main),
+         .then = all({droppedByGuard(), stays(main)}),
          .backToMain = false},
-        {.name = "nor does the blank after it", .window = main, .key = "space", .then = stays(main),
-         .backToMain = false},
+        {.name = "nor does the blank after it", .window = main, .key = "space",
+         .then = all({droppedByGuard(), stays(main)}), .backToMain = false},
         // Once the user paused, the main window takes keys again.
         {.name = "after a pause F1 opens the help", .open = afterAPause(), .window = main, .key = "F1",
          .then = opens(t.help), .backToMain = false},

@@ -110,10 +110,11 @@ std::vector<Row> menuRows(const MoreTexts& t) {
     const Action helpMenu = press({t.clocking, "Left", t.helpKey});
     const Action aboutBox = press({t.clocking, "Left", "Up", "Return"});
     // Keys typed just after a timed window closed, by itself or by a key,
-    // are dropped: the user pauses first.
+    // are dropped: the user pauses first, until the program reports the
+    // guard against them over.
     auto afterAPause = [](Action then) {
         return [then](XSession& s) {
-            XSession::pause(2500);
+            s.unguarded();
             s.activate(s.mainTitle);
             then(s);
         };
@@ -132,7 +133,7 @@ std::vector<Row> menuRows(const MoreTexts& t) {
         // Keys typed just after the countdown closed the window are dropped: the user pauses first.
         {.name = "after a pause F9 opens the arrival dialog",
          .open = [](XSession& s) {
-             XSession::pause(2500);
+             s.unguarded();
              s.activate(s.mainTitle);
          },
          .window = main, .key = "F9", .then = all({opens(t.clock), focusVisibleIn(t.clock)}), .backToMain = false},

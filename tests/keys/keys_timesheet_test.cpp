@@ -28,44 +28,51 @@ struct SheetTitles {
     std::string save;                   // the timesheet's save button
     std::string generate, from;         // the generation dialog's OK and its date label
     std::string helpPage;               // the help page of the line dialog
+    std::string denied;                 // the box that refuses a date outside the period
 };
 
 const SheetTitles kGerman = {"Zeiterfassung", "Stundenzettel", "Stundenzettel bearbeiten", {"alt+z"}, "s",
                              "Mitarbeiter", "Datum", "Start", "Dauer", "Ende", "Buchungsbetreff", "Ok", "Abbruch", "", "Statusänderung beendet",
                              "Löschen", "Stundenzettel beenden", "Mitarbeiter auswählen", "Speichern", "Erzeugen", "Datum",
-                             "Zeitbuchungen nachträglich bearbeiten"};
+                             "Zeitbuchungen nachträglich bearbeiten", "Zugriff verweigert"};
 const SheetTitles kEnglish = {"Time recording", "Timesheet", "Edit timesheet", {"alt+t"}, "t",
                               "Employee", "Date", "Start", "Duration", "End", "Booking subject", "OK", "Cancel", "Allgemein", "Status change finished",
                               "Delete", "Timesheet close", "Choose employees", "Save", "Generate", "Date",
-                              "Editing time bookings afterwards"};
+                              "Editing time bookings afterwards", "Access denied"};
 
-// Runs f on the current year's time bookings, opened in the test process;
+// The two working days a table generates lines for, and whether they lie
+// ahead of today.
+struct SheetDays {
+    std::vector<xb::Date> days;
+    bool ahead = false;
+};
+
+// Runs f on the time bookings of the year, opened in the test process;
 // false when they do not open.
 template <class F>
-bool withBookings(const std::string& data, F f) {
+bool withBookings(const std::string& data, int year, F f) {
     c_DatP = data;
     int area = 0;
-    const std::string year = std::to_string(xb::civil(xb::today()).year);
-    const bool open = ZE_USE(true, {.cBase = year, .lCreate = false, .nArea = &area}) > 0;
+    const bool open = ZE_USE(true, {.cBase = std::to_string(year), .lCreate = false, .nArea = &area}) > 0;
     if (open) f();
     dbe::DBCLOSEALL();
     c_DatP.clear();
     return open;
 }
 
-// How many time bookings the current year's table holds.
-int bookingCount(const std::string& data) {
+// How many time bookings the year's table holds.
+int bookingCount(const std::string& data, int year) {
     int n = 0;
-    const bool open = withBookings(data, [&] {
+    const bool open = withBookings(data, year, [&] {
         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++n;
     });
     return open ? n : -1;
 }
 
-// "start-end" of the live bookings of the current year on that day, sorted.
+// "start-end" of the live bookings on that day, sorted.
 std::vector<std::string> bookingsOn(const std::string& data, xb::Date day) {
     std::vector<std::string> out;
-    withBookings(data, [&] {
+    withBookings(data, xb::dateYear(day), [&] {
         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
             if (!dbe::Deleted() && ZBuDatumAn() == day) out.push_back(ZBuAnfZAn() + "-" + ZBuEndZAn());
     });
@@ -90,28 +97,42 @@ bool holidayIn(const std::string& data, xb::Date day) {
 // (skipped by the generation) that still holds the morning of a night shift
 // begun the evening before, an appointment, a day off ill, or part of a week
 // of night shifts under another model. A day he booked a day shift on, with
-// no span from or to midnight, is none of these.
-std::vector<xb::Date> freedWorkingDays(const std::string& data, const std::string& id) {
+// no span from or to midnight, is none of these. In the first days of
+// January the current period may hold fewer than two of them: then two
+// weekdays of the coming two weeks that are no public holiday serve, under
+// the model everybody has outside the generated weeks, with nothing booked.
+SheetDays freedWorkingDays(const std::string& data, const std::string& id) {
     const xb::Date today = xb::today();
-    std::vector<xb::Date> days;
+    const int year = xb::dateYear(today);
+    const auto workday = [&](xb::Date d) {
+        const int dow = xb::dateDow(d);
+        return xb::dateYear(d) == year && dow >= 2 && dow <= 6 && !holidayIn(data, d);
+    };
+    SheetDays out;
     for (const BookedDay& b : bookedDays(data, id, xb::addDays(today, -7), xb::addDays(today, -1))) {
-        if (days.size() == 2) break;
-        const int dow = xb::dateDow(b.day);
+        if (out.days.size() == 2) break;
         const bool dayShift = std::none_of(b.spans.begin(), b.spans.end(), [](const auto& s) {
             return s.first == "00:00" || s.second == "24:00";
         });
-        if (xb::dateYear(b.day) == xb::dateYear(today) && dow >= 2 && dow <= 6 && dayShift && !holidayIn(data, b.day))
-            days.push_back(b.day);
+        if (dayShift && workday(b.day)) out.days.push_back(b.day);
     }
-    withBookings(data, [&] {
+    if (out.days.size() < 2) {
+        out.days.clear();
+        out.ahead = true;
+        for (xb::Date d = xb::addDays(today, 1); out.days.size() < 2 && d <= xb::addDays(today, 14);
+             d = xb::addDays(d, 1))
+            if (workday(d)) out.days.push_back(d);
+        return out;
+    }
+    withBookings(data, year, [&] {
         for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
-            if (std::find(days.begin(), days.end(), ZBuDatumAn()) != days.end() && dbe::RLOCK()) {
+            if (std::find(out.days.begin(), out.days.end(), ZBuDatumAn()) != out.days.end() && dbe::RLOCK()) {
                 dbe::DBDELETE();
                 dbe::DBCOMMIT();
                 dbe::DBUNLOCK();
             }
     });
-    return days;
+    return out;
 }
 
 // The line dialog is gone and the timesheet has the focus again, in its list
@@ -170,6 +191,7 @@ Check modelDayBooked(const std::string& data, xb::Date day) {
 std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* before,
                            const std::vector<xb::Date>& days) {
     const std::string sheet = t.sheet, line = t.line;
+    const int year = xb::dateYear(xb::today());
     std::vector<Row> rows = {
         {.name = "the menu opens the timesheet", .open = press(t.menu), .key = t.menuKey,
          .then = all({opens(sheet), focusOn("list", sheet)}), .backToMain = false},
@@ -267,19 +289,15 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
     const std::vector<Row> saved = {
         {.name = "Ctrl+S in the generation dialog does nothing", .window = sheet, .kind = "field", .control = "-",
          .key = "ctrl+s",
-         .then = all({[](XSession&) {
-                          XSession::pause(1500);
-                          return std::string();
-                      },
-                      openTimes(sheet, 2), focusOn("field", "-")}),
+         .then = all({arrived(), openTimes(sheet, 2), focusOn("field", "-")}),
          .backToMain = false},
         {.name = "Enter in the to date generates the day's lines and closes the dialog", .window = sheet,
          .kind = "field", .control = "-", .key = "Return", .then = generatedBack(sheet), .backToMain = false},
         {.name = "Ctrl+S in the list writes the lines as bookings and says so",
-         .open = [data, before](XSession&) { *before = bookingCount(data); }, .window = sheet, .kind = "list",
+         .open = [data, before, year](XSession&) { *before = bookingCount(data, year); }, .window = sheet, .kind = "list",
          .key = "ctrl+s",
          .then = all({opens(t.saved), holds("three bookings more in the table",
-                                           [data, before] { return bookingCount(data) == *before + 3; }),
+                                           [data, before, year] { return bookingCount(data, year) == *before + 3; }),
                       modelDayBooked(data, days[0])}),
          .backToMain = false},
         {.name = "Enter on the box's OK closes it and the timesheet", .window = t.saved, .key = "Return",
@@ -308,6 +326,20 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
                       }})},
     };
     rows.insert(rows.end(), last.begin(), last.end());
+    // In the first days of January this week's Monday lies in last year's
+    // period, which the line may not book into: Alt+M puts it in and the
+    // date is refused, the focus stays in the date.
+    const xb::Date today = xb::today();
+    if (xb::dateYear(xb::addDays(today, -((xb::dateDow(today) + 5) % 7))) != year) {
+        auto at = std::find_if(rows.begin(), rows.end(),
+                               [](const Row& r) { return r.name.rfind("Alt+M puts last Monday in", 0) == 0; });
+        at = rows.erase(at, at + 2);  // the Alt+M row and the Shift+Tab back to the date
+        rows.insert(at, {{.name = "Alt+M puts last year's Monday in, which is refused", .window = line,
+                          .kind = "field", .control = t.date, .key = "alt+m", .then = opens(t.denied),
+                          .backToMain = false},
+                         {.name = "Enter closes the refusal, back in the date", .window = t.denied, .key = "Return",
+                          .then = all({closes(t.denied, line), focusOn("field", t.date)}), .backToMain = false}});
+    }
     if (!t.typedSubject.empty()) {
         auto at = std::find_if(rows.begin(), rows.end(),
                                [](const Row& r) { return r.name.rfind("Enter takes the line", 0) == 0; });
@@ -319,11 +351,22 @@ std::vector<Row> sheetRows(const SheetTitles& t, const std::string& data, int* b
     return rows;
 }
 
+// The working days freed for the employee pyxgen made first; days ahead
+// need his right to book ahead in the period (right 11 at level 3).
+std::vector<xb::Date> employeeWithFreedDays(const std::string& data, const std::vector<GeneratedEmployee>& staff) {
+    const SheetDays d = freedWorkingDays(data, staff.front().id);
+    if (d.ahead) {
+        Seed seed(data);
+        EXPECT_TRUE(seed.userRight(staff.front().id, 10, '3')) << "the right to book ahead was not given";
+    }
+    return d.days;
+}
+
 TEST_F(KeyTables, TimesheetLineDialog) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
-    const auto days = freedWorkingDays(data, staff.front().id);
-    ASSERT_EQ(days.size(), 2u) << "pyxgen booked no two days of the last week";
+    const auto days = employeeWithFreedDays(data, staff);
+    ASSERT_EQ(days.size(), 2u) << "no two working days to generate lines for";
     loginAs(staff.front().id, staff.front().password);
     int before = 0;
     run("timesheet", sheetRows(kGerman, data, &before, days));
@@ -332,8 +375,8 @@ TEST_F(KeyTables, TimesheetLineDialog) {
 TEST_F(KeyTables, TimesheetLineDialogInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
-    const auto days = freedWorkingDays(data, staff.front().id);
-    ASSERT_EQ(days.size(), 2u) << "pyxgen booked no two days of the last week";
+    const auto days = employeeWithFreedDays(data, staff);
+    ASSERT_EQ(days.size(), 2u) << "no two working days to generate lines for";
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     int before = 0;

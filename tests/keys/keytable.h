@@ -71,9 +71,25 @@ inline Check closes(std::string title, std::string under = "") {
         return "";
     };
 }
+// The program got the row's key from the X server (it may have done
+// nothing with it): a row whose key was dropped on the way fails here.
+inline Check arrived() {
+    return [](XSession& s) -> std::string {
+        if (!s.keySent || s.keysGot(s.keyMark) > 0) return "";
+        return "the key did not reach the program";
+    };
+}
+// The stray-input guard after a timed window dropped the row's key.
+inline Check droppedByGuard() {
+    return [](XSession& s) -> std::string {
+        if (std::string why = arrived()(s); !why.empty()) return why;
+        return s.guardDropped(s.keyMark) ? "" : "the key was not dropped by the guard after the timed window";
+    };
+}
 // Nothing opens or closes: the same window keeps the focus.
 inline Check stays(std::string title) {
     return [title](XSession& s) -> std::string {
+        if (std::string why = arrived()(s); !why.empty()) return why;
         XSession::pause(800);
         if (s.count(title) != 1) return "\"" + title + "\" is not open once";
         if (!titleMatches(s.activeTitle(), title)) return "\"" + s.activeTitle() + "\" is active";
@@ -461,6 +477,7 @@ protected:
                       r.control + "\"";
             if (why.empty()) {
                 keyMark = probeLines();
+                keySent = !r.key.empty();
                 if (r.key.rfind("type:", 0) == 0)
                     type(r.key.substr(5));
                 else if (!r.key.empty())

@@ -4,7 +4,9 @@
 // (PYX_XSERVER_DISPLAY), with keys and clicks sent through the X server by
 // xdotool and pictures of the screen taken with import. The program reports
 // every change of the keyboard focus to a file (PYX_FOCUS_PROBE), so a test
-// can tell which control takes the next key and whether it shows that.
+// can tell which control takes the next key and whether it shows that; each
+// key, click or activation sent waits until the program reports that it has
+// handled what was sent (settle), not for a time.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -212,21 +215,21 @@ public:
     }
     void activate(const std::string& title) const {
         x("search --onlyvisible --name " + shellQuoted(title) + " windowactivate --sync");
-        pause(300);
+        settle();
     }
     // Types the text at the given pace (ms a key).
     void type(const std::string& text, int delayMs = 60) const {
         x("type --delay " + std::to_string(delayMs) + " " + shellQuoted(text));
-        pause(200);
+        settle();
     }
     // Presses a key or chord in xdotool's spelling ("Return", "ctrl+s").
     void key(const std::string& k) const {
         x("key " + k);
-        pause(300);
+        settle();
     }
     // A picture of the whole screen into shots/<name>.png.
     void shot(const std::string& name) const {
-        pause(300);
+        settle();
         std::system(("DISPLAY=" + shellQuoted(display) + " import -window root " + shellQuoted(shots + name + ".png") +
                      " >/dev/null 2>&1")
                         .c_str());
@@ -235,12 +238,41 @@ public:
     void clickIn(const std::string& title, int px, int py) const {
         x("search --onlyvisible --name " + shellQuoted(title) + " mousemove --window %1 " + std::to_string(px) + " " +
           std::to_string(py) + " click 1");
-        pause(300);
+        settle();
     }
     // Clicks at a point of the screen.
     void clickAt(int px, int py) const {
         x("mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-        pause(300);
+        settle();
+    }
+
+    // Waits until the program has handled the events the X server sent it
+    // so far (the keys and clicks sent before, the activation): the probe
+    // names a window of the program on which a changed property is answered
+    // by the line "#sync" once the events before it are through. The window
+    // may go on (a dialog opened by the key); this only says the program has
+    // taken what was sent. False when the program does not answer in time
+    // or does not run.
+    bool settle(std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+        std::string window;
+        const bool named = waitFor(
+            [&] {
+                const auto r = reports("syncwindow");
+                if (!r.empty() && !r.front().empty()) window = r.front()[0];
+                return !window.empty() || over();
+            },
+            limit);
+        if (!named || window.empty()) return false;
+        const std::uintmax_t from = probeBytes();
+        std::system(("DISPLAY=" + shellQuoted(display) + " xprop -id " + window +
+                     " -f _PYX_PROBE_SYNC 8s -set _PYX_PROBE_SYNC 1 >/dev/null 2>&1")
+                        .c_str());
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (probeHasAfter(from, "#sync\t")) return true;
+            if (std::chrono::steady_clock::now() >= until || over()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // ---- The focus the program reports ----------------------------------------------
@@ -326,6 +358,32 @@ public:
         return got;
     }
 
+    // A guard against input left over for a timed window that closed drops
+    // the keys and clicks that come at once ("#guard\ton", each one dropped
+    // "#guard\tdropped"); it ends ("#guard\toff") once the user held still
+    // long enough. Waits until no guard is on: a key sent then is taken.
+    bool unguarded(std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+        settle();  // a guard begun by what was sent before is in the probe
+        return waitFor(
+            [&] {
+                const auto r = reports("guard");
+                for (auto it = r.rbegin(); it != r.rend(); ++it)
+                    if (!it->empty() && (*it)[0] != "dropped") return (*it)[0] == "off";
+                return true;
+            },
+            limit);
+    }
+    // Whether the guard dropped input from line `from` of the probe on.
+    bool guardDropped(int from) const {
+        for (const auto& r : reports("guard", from))
+            if (!r.empty() && r[0] == "dropped") return true;
+        return false;
+    }
+    // How many key presses the program got from the X server from line
+    // `from` of the probe on (a key that did nothing still counts; a key
+    // that never came does not).
+    int keysGot(int from) const { return int(reports("key", from).size()); }
+
     // After the login the message check's first step shows what waits for
     // the user (a request received, the list of new messages) and is over
     // once that is closed: each window of the program but the main window is
@@ -376,7 +434,6 @@ public:
         key("ctrl+a");
         type(id);
         if (id.size() < 4) key("Tab");
-        pause(800);
         clickIn("Login", 264, 123);
         type(password);
         if (!step.empty()) shot(step + "_login");
@@ -400,6 +457,32 @@ public:
     static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 private:
+    // The program ended (or was never started); it is not reaped here.
+    bool over() const {
+        if (pid <= 0) return true;
+        siginfo_t info{};
+        return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+    }
+    std::uintmax_t probeBytes() const {
+        std::error_code ec;
+        const std::uintmax_t n = std::filesystem::file_size(probe, ec);
+        return ec ? 0 : n;
+    }
+    // Whether a line that begins with the text was written to the probe
+    // after its first `from` bytes.
+    bool probeHasAfter(std::uintmax_t from, const std::string& begin) const {
+        std::ifstream in(probe, std::ios::binary);
+        if (!in) return false;
+        in.seekg(std::streamoff(from));
+        std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at = 0; at < rest.size();) {
+            if (rest.compare(at, begin.size(), begin) == 0) return true;
+            const size_t nl = rest.find('\n', at);
+            if (nl == std::string::npos) break;
+            at = nl + 1;
+        }
+        return false;
+    }
     bool reaped() {
         if (pid <= 0) return true;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -412,6 +495,7 @@ private:
     int linesAtLogin = 0;  // the probe's lines before the last login's Enter
 public:
     int keyMark = 0;  // the probe's lines before a table row's key (set by the table)
+    bool keySent = false;  // the row sent a key (set by the table)
 };
 
 }  // namespace pyx::test

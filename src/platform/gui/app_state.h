@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 
 #include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/help.h"
 #include "platform/gui/keys.h"
@@ -258,6 +259,7 @@ inline bool strayInput(QObject* o, QEvent* e) {
         gStray.buttonsDown.insert(int(static_cast<QMouseEvent*>(e)->button()));
     }
     restartStrayGuard();
+    probeReport("guard", {"dropped"});
     return true;
 }
 

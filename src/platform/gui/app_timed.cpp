@@ -107,6 +107,21 @@ void guardStrayInput(double seconds) {
         gStray.windows.clear();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) gStray.windows.emplace_back(w);
+        if (!detail::probing()) return;
+        // The guard ends when the next input comes: a test over X is told
+        // at once, so that its next key is not sent into the guard.
+        probeReport("guard", {"on"});
+        static QPointer<QTimer> watch;
+        if (!watch) {
+            watch = new QTimer(qApp);
+            watch->setInterval(50);
+            QObject::connect(watch, &QTimer::timeout, [] {
+                if (strayGuardActive()) return;
+                watch->stop();
+                probeReport("guard", {"off"});
+            });
+        }
+        watch->start();
     });
 }
 

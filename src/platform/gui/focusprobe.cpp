@@ -3,12 +3,25 @@
 // through the X server can tell which control took the keys. Steps the
 // program reports beside the focus (probeReport) are lines that begin with
 // "#". Off otherwise.
+//
+// On X the probe also answers a test's question "have you taken all the
+// input sent so far?": it makes a window of its own that nobody sees and
+// names it in the line "#syncwindow\t<id>"; each time a test sets the
+// property _PYX_PROBE_SYNC on it the line "#sync\t<n>" follows, once the
+// events that came before the change are handled (the X server keeps the
+// order of the events it sends). Each key press the program gets from the
+// X server is the line "#key\t<keycode>", so a test can tell a key that
+// did nothing from one that never arrived.
+#include <xcb/xcb.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -123,11 +136,76 @@ void record(QWidget* now) {
     append(line);
 }
 
+// Runs f after the event loop has gone round twice: once for the events
+// the X server sent before (their key and mouse events are handed to the
+// widgets after the loop read them), once for what they posted (a repaint).
+void afterTwoRounds(std::function<void()> f) {
+    QMetaObject::invokeMethod(
+        qApp, [f = std::move(f)] { QMetaObject::invokeMethod(qApp, f, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+}
+
+class XSync : public QAbstractNativeEventFilter {
+public:
+    XSync(xcb_window_t window, xcb_atom_t atom) : window_(window), atom_(atom) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        switch (ev->response_type & 0x7f) {
+        case XCB_KEY_PRESS:
+            append(QStringLiteral("#key\t") +
+                   QString::number(static_cast<const xcb_key_press_event_t*>(message)->detail));
+            return false;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
+            if (p->window != window_ || p->atom != atom_) return false;
+            if (p->state == XCB_PROPERTY_NEW_VALUE) {
+                const int n = ++count_;
+                afterTwoRounds([n] { append(QStringLiteral("#sync\t") + QString::number(n)); });
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t atom_;
+    int count_ = 0;
+};
+
+void installXSync() {
+    auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x ? x->connection() : nullptr;
+    if (!c) return;
+    const char name[] = "_PYX_PROBE_SYNC";
+    xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!a || !screen) {
+        std::free(a);
+        return;
+    }
+    const xcb_atom_t atom = a->atom;
+    std::free(a);
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(c);
+    qApp->installNativeEventFilter(new XSync(w, atom));
+    append(QStringLiteral("#syncwindow\t0x") + QString::number(w, 16));
+}
+
 }  // namespace
+
+bool probing() { return probePath() != nullptr; }
 
 void installFocusProbe() {
     const char* path = std::getenv("PYX_FOCUS_PROBE");
     if (!path || !*path || !qApp) return;
+    installXSync();
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { record(now); });
     // A window activated without a change of focus widget reports too.
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp,

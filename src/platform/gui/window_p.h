@@ -89,6 +89,8 @@ void setAppModal(XbpWindow* w, bool on);
 void installFilter();
 // Reports focus changes to the file PYX_FOCUS_PROBE names (for tests over X).
 void installFocusProbe();
+// Whether the focus probe is on.
+bool probing();
 int screenHeight();
 QString qt(std::string_view cp850);
 std::string cp(const QString& s);
