@@ -10,8 +10,9 @@
 // property _PYX_PROBE_SYNC on it the line "#sync\t<n>" follows, once the
 // events that came before the change are handled (the X server keeps the
 // order of the events it sends). Each key press the program gets from the
-// X server is the line "#key\t<keycode>", so a test can tell a key that
-// did nothing from one that never arrived.
+// X server is the line "#key\tpressed", so a test can tell a key that did
+// nothing from one that never arrived; which key it was is not written, as
+// the keys of a password must not land in a file.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -153,8 +154,7 @@ public:
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
         switch (ev->response_type & 0x7f) {
         case XCB_KEY_PRESS:
-            append(QStringLiteral("#key\t") +
-                   QString::number(static_cast<const xcb_key_press_event_t*>(message)->detail));
+            append(QStringLiteral("#key\tpressed"));
             return false;
         case XCB_PROPERTY_NOTIFY: {
             const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
