@@ -52,7 +52,7 @@ std::vector<std::string> texts(const xb::Value& a) {
     return v;
 }
 
-double publicNumber(const char* name) {
+double variableNumber(const char* name) {
     xb::Value v;
     return xb::getPublic(name, v) && v.isNum() ? v.num() : 0;
 }
@@ -253,7 +253,7 @@ void setCaptions(Optionen* d) {
 }
 
 void setDataLinks(Optionen* d) {
-    d->WFlPruefMinSLE->dataLink = varLink([] { return intervalText(publicNumber("uZ_WFlPruefMin")); },
+    d->WFlPruefMinSLE->dataLink = varLink([] { return intervalText(variableNumber("uZ_WFlPruefMin")); },
                                           [](const std::string& t) {
                                               const xb::Value v(cVal(t));
                                               if (!xb::setPublic("uZ_WFlPruefMin", v))

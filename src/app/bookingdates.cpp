@@ -58,8 +58,8 @@ bool BuDtErl(xb::Date dDate, const xb::Value& xUser, const xb::Value& lMsg, cons
     const xb::Date closing = closingDate(xUser);
     if (!closing.empty() && dDate <= closing) return zErlaubt(11, 3, Value(msg));
 
-    double back = publicNumber("xz_RAeTge", 8);
-    if (ISTMONTAG(today)) back += publicNumber("xz_RAeTgeMo", 0);
+    double back = variableNumber("xz_RAeTge", 8);
+    if (ISTMONTAG(today)) back += variableNumber("xz_RAeTgeMo", 0);
     if (dDate < xb::addDays(today, 1 - back)) return zErlaubt(11, 2, Value(msg));
     if (dDate < today) return zErlaubt(11, 1, Value(msg));
     return true;

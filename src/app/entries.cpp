@@ -7,6 +7,7 @@
 
 #include "app/mainmenu.h"
 #include "app/mainrefresh.h"
+#include "app/permissions.h"
 #include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
@@ -61,11 +62,6 @@ std::string upper(std::string s) {
 const std::string& argText(const EntryCall& c, size_t i) {
     static const std::string empty;
     return i < c.args.size() && c.args[i].isText() ? c.args[i].str() : empty;
-}
-
-bool publicLogical(std::string_view name, bool dflt = false) {
-    xb::Value v;
-    return xb::getVariable(name, v) && v.isLogical() ? v.logical() : dflt;
 }
 
 // The parts of a booking a writer is given (nil: left as the record holds it).
@@ -267,7 +263,7 @@ int IN_READ_default(const std::string& id, std::string& text, const xb::Value& a
 void USRABMELDEN_default(int area, const std::string& user) {
     // A start with a user's id changes that user's bookings without a login:
     // only a terminal workstation (card reader, CardLog) may do it.
-    if (!publicLogical("CardLog")) return;
+    if (!variableFlag("CardLog")) return;
     if (area <= 0 || dbe::ALIAS(area).empty()) return;
     dbe::KeepSelection guard;
     dbe::DBSELECTAREA(area);

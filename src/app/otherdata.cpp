@@ -87,10 +87,10 @@ bool uErlaubt(bool lSysRec, int nArea, bool lMsg) {
     const double empNr = numField(*a, "B");
     const double empDG = numField(*a, "DGNR");
     const bool sysRec = xb::alltrim(a->get("ID").str()) == "////";
-    const double usrNr = publicNumber("c_UsrNr");
-    const double usrDG = publicNumber("z_UsrDGNr");
+    const double usrNr = variableNumber("c_UsrNr");
+    const double usrDG = variableNumber("z_UsrDGNr");
 
-    bool result = publicFlag("Supervisor");
+    bool result = variableFlag("Supervisor");
     if (!result) {
         int right = 48, level = 1;
         if (zErlaubt(41, 3, Value(false))) {

@@ -74,15 +74,15 @@ int rightLevel(std::string_view rights, int nRight) {
     return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 
-bool publicFlag(std::string_view name, bool fallback) {
+bool variableFlag(std::string_view name, bool fallback) {
     Value v;
     return xb::getVariable(name, v) && v.isLogical() ? v.logical() : fallback;
 }
-double publicNumber(std::string_view name, double fallback) {
+double variableNumber(std::string_view name, double fallback) {
     Value v;
     return xb::getVariable(name, v) && v.isNum() ? v.num() : fallback;
 }
-std::string publicText(std::string_view name) {
+std::string variableText(std::string_view name) {
     Value v;
     return xb::getVariable(name, v) && v.isText() ? v.str() : std::string();
 }
@@ -92,11 +92,11 @@ void showRefusal(const std::string& text) { INFO(gui::SetAppFocus(), llr("ZUGRVE
 bool zErlaubt(int nRight, int nLevel, const xb::Value& lMsg) {
     const bool msg = lMsg.isLogical() ? lMsg.logical() : true;
     if (nLevel <= 0) return true;
-    if (rightLevel(publicText("vUserZR"), nRight) < nLevel) {
+    if (rightLevel(variableText("vUserZR"), nRight) < nLevel) {
         if (msg) showRefusal(llr("ZUGRIFF_I") + llr("NIERLAUB_I"));
         return false;
     }
-    const int sys = rightLevel(publicText("vSysZR"), nRight);
+    const int sys = rightLevel(variableText("vSysZR"), nRight);
     if (sys >= nLevel) return true;
     if (msg) {
         if (sys == 0)
@@ -108,7 +108,7 @@ bool zErlaubt(int nRight, int nLevel, const xb::Value& lMsg) {
 }
 
 int RECHT(int nRight) {
-    return std::min(rightLevel(publicText("vUserZR"), nRight), rightLevel(publicText("vSysZR"), nRight));
+    return std::min(rightLevel(variableText("vUserZR"), nRight), rightLevel(variableText("vSysZR"), nRight));
 }
 
 int RECHTUD(int nRight, int nArea) { return rightLevel(EUSRZR(nArea), nRight); }

@@ -57,11 +57,11 @@ void registerRightsFunctions();
 // The refusal box: information box owned by the window that has the input
 // focus, title llr("ZUGRVERW_I").
 void showRefusal(const std::string& text);
-// Variables by name (a private first, then the public); one that is missing
-// or of another type gives the fallback.
-bool publicFlag(std::string_view name, bool fallback = false);
-double publicNumber(std::string_view name, double fallback = 0);
-std::string publicText(std::string_view name);
+// Variables by name (a private first, then the public, as xb::variableValue);
+// one that is missing or of another type gives the fallback.
+bool variableFlag(std::string_view name, bool fallback = false);
+double variableNumber(std::string_view name, double fallback = 0);
+std::string variableText(std::string_view name);
 // A work area given by number or alias (0 for anything else).
 int areaArg(const xb::Value& v);
 

@@ -56,8 +56,8 @@ bool MebbUg(double nG1, double nG2, double nG3, double nG4, int nArea) {
 bool BERLAUBT(int nArea, bool lStatus) {
     bool result = zErlaubt(42, 3, Value(false));
     if (!result && zErlaubt(42, 1, Value(false)))
-        result = MebbUg(publicNumber("vUserGZ1"), publicNumber("vUserGZ2"), publicNumber("vUserGZ3"),
-                        publicNumber("vUserGZ4"), nArea);
+        result = MebbUg(variableNumber("vUserGZ1"), variableNumber("vUserGZ2"), variableNumber("vUserGZ3"),
+                        variableNumber("vUserGZ4"), nArea);
     if (result && lStatus) {
         dbe::WorkArea* a = dbe::workspace().findArea(nArea);
         if (!a || !a->used() || a->eof()) return false;
@@ -104,7 +104,7 @@ GroupNameLists groupNameLists(const std::string& cBits, int nMaxGroups) {
 }
 
 bool BBERM(const std::string& cBits, bool) {
-    const double max = publicNumber("GrupMaxAnz", kMaxGroups);
+    const double max = variableNumber("GrupMaxAnz", kMaxGroups);
     const GroupNameLists lists = groupNameLists(cBits, int(max));
     fillVariable("BB", lists.chosen);
     fillVariable("NB", lists.others);

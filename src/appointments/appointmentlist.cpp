@@ -195,7 +195,7 @@ void TERMBULI(XbpWindow* oOwner, int UD_, int BZ_, int SE_, const std::string& c
     d->BtnVorschau->caption = xb::Value(llr("IC_VORSCHAU_TN"));
     d->BtnCancel->caption = xb::Value(llr("IC_ABBRUCH_TN"));
     const bool userChoice = app::zErlaubt(41, 1, xb::Value(false));
-    const bool designer = app::publicFlag("Supervisor");
+    const bool designer = app::variableFlag("Supervisor");
     d->vonDt->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) { markAll(d->vonDt); };
     d->bisDt->setInputFocus = [d](const xb::Value&, const xb::Value&, XbpWindow*) { markAll(d->bisDt); };
     d->Mitarbeiter->caption = xb::Value(" " + d->MitarbAuswahl);

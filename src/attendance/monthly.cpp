@@ -156,7 +156,7 @@ bool MOANWNEU(gui::XbpWindow* owner, const std::string& title, xb::Date start, c
     busy.create();
     busy.start(title, "", Value(0));
     const bool all = app::zErlaubt(24, 2, Value(false));
-    const double me = app::publicNumber("c_UsrNr", -1);
+    const double me = app::variableNumber("c_UsrNr", -1);
     const xb::Date end = periodEnd(start);
     const int days = int(xb::dateDiff(end, start)) + 1;
     const xb::Date today = xb::clock().today();

@@ -153,7 +153,7 @@ AnwRows anwRows(xb::Date day, const xb::Value& rightsOverride) {
     const std::string refCode = ZCOD(day == today ? nowTime : std::string("00:00")).value_or("");
     const std::string standard = upper(llr("STDDBETRFI_I"));
     const std::string notPresent = llr("ANLINIMEFI_I");
-    const double me = app::publicNumber("c_UsrNr", -1);
+    const double me = app::variableNumber("c_UsrNr", -1);
     const std::string dayCode = DCOD(day);
     // The superior chain is walked by user number: the program's user table
     // has that index, this opening only the id index.

@@ -181,10 +181,10 @@ bool BetrBuchbar(int area, bool lStatIgn) {
         return v.isNum() ? v.num() : 0.0;
     };
     const bool status = lStatIgn || num("REIHUNG") < nPrjBVS;
-    const bool access = xb::alltrim(vUserID) == "SUPV" || app::publicNumber("c_UsrNr") == num("BV") ||
+    const bool access = xb::alltrim(vUserID) == "SUPV" || app::variableNumber("c_UsrNr") == num("BV") ||
                         app::zErlaubt(42, 3, xb::Value(false)) ||
-                        app::MebbUg(app::publicNumber("vUserGZ1"), app::publicNumber("vUserGZ2"),
-                                    app::publicNumber("vUserGZ3"), app::publicNumber("vUserGZ4"), area);
+                        app::MebbUg(app::variableNumber("vUserGZ1"), app::variableNumber("vUserGZ2"),
+                                    app::variableNumber("vUserGZ3"), app::variableNumber("vUserGZ4"), area);
     return status && access;
 }
 
@@ -320,7 +320,7 @@ bool BetrWahl(const xb::Value& nBer, const xb::Value& nUD, std::string& cEingabe
                 if (go && xz_BzSynChk) {
                     xb::setVariable("BetreffNeu", xb::Value(cEingabe));
                     bool ok = nameAccepted();
-                    if (!ok && app::publicFlag("Supervisor")) {
+                    if (!ok && app::variableFlag("Supervisor")) {
                         ok = JA(boxOwner(), llr("BETRERF_I"), llr("BZAUFBERR_I"), xb::Value(false));
                         if (!ok) go = false;  // the supervisor declined: the text stays
                     } else if (!ok) {
@@ -346,7 +346,7 @@ bool BetrWahl(const xb::Value& nBer, const xb::Value& nUD, std::string& cEingabe
                         dbe::fieldPut("PSTART", xb::Value(xb::clock().today()));
                         dbe::fieldPut("ZS", xb::Value(xb::padl("0:00", fieldWidth("ZS"))));
                         dbe::fieldPut("ZI", xb::Value(xb::padl("0:00", fieldWidth("ZI"))));
-                        dbe::fieldPut("BV", xb::Value(app::publicNumber("c_UsrNr")));
+                        dbe::fieldPut("BV", xb::Value(app::variableNumber("c_UsrNr")));
                         if (xz_AllePZR) dbe::fieldPut("BZA", xb::Value(std::ldexp(1.0, 31)));
                         if (lMitTypVg) dbe::fieldPut("BTYP", xb::Value(double(xz_BTypVg)));
                         if (xz_BzAV && !runCreationHook(cEingabe, area)) {

@@ -189,8 +189,8 @@ void linkSubjectTable(BetreffSLE* s, int nArea, std::optional<double> rankLimit)
     s->nOrder = 2;
     s->cFldName = "BEZ";
     s->bSeekConvert = [](const std::string& t) { return xb::Value(xb::upper(t)); };
-    const double g1 = app::publicNumber("vUserGZ1"), g2 = app::publicNumber("vUserGZ2"),
-                 g3 = app::publicNumber("vUserGZ3"), g4 = app::publicNumber("vUserGZ4");
+    const double g1 = app::variableNumber("vUserGZ1"), g2 = app::variableNumber("vUserGZ2"),
+                 g3 = app::variableNumber("vUserGZ3"), g4 = app::variableNumber("vUserGZ4");
     s->bListFilter = [nArea, rankLimit, g1, g2, g3, g4] {
         if (rankLimit) {
             dbe::WorkArea* bz = dbe::workspace().findArea(nArea);

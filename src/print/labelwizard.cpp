@@ -71,7 +71,7 @@ Value texts(std::initializer_list<const char*> keys) {
     return a;
 }
 
-int publicNumber(const char* name, int dflt) {
+int variableNumber(const char* name, int dflt) {
     Value v;
     return xb::getPublic(name, v) && v.isNum() ? int(v.num()) : dflt;
 }
@@ -79,10 +79,6 @@ int publicNumber(const char* name, int dflt) {
 bool publicLogical(const char* name, bool dflt) {
     Value v;
     return xb::getPublic(name, v) && v.isLogical() ? v.logical() : dflt;
-}
-
-void setUserSetting(const char* name, const Value& v) {
-    if (!xb::setPublic(name, v)) xb::declarePublic(name, v);
 }
 
 gui::XbpCombobox* dropDown(XbpWindow* parent, gui::Point p, int w, const std::vector<std::string>& items) {
@@ -414,8 +410,8 @@ void PEA_Druck(PrEtDrAs* oDlg, const std::vector<gui::XbpStatic*>& aSeiten, cons
         if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             nr = std::stoi(digits);
     }
-    setUserSetting("uZ_nPRET", Value(nr));
-    setUserSetting("uZ_lPEAVor", Value(o.lVorschau));
+    xb::putPublic("uZ_nPRET", Value(nr));
+    xb::putPublic("uZ_lPEAVor", Value(o.lVorschau));
     dbe::DBSELECTAREA(oDlg->BZ);
     dbe::ordSetFocus(1);
     dbe::DBGOTOP();
@@ -616,7 +612,7 @@ void PrEtiDru(XbpWindow* owner) {
 
     for (gui::XbpStatic* p : {p1, p2, p3, p4}) createTree(p);
     if (!none) {
-        const std::string last = trimmed(DVBERINAME(d->IN_, "PRET", publicNumber("uZ_nPRET", 1)));
+        const std::string last = trimmed(DVBERINAME(d->IN_, "PRET", variableNumber("uZ_nPRET", 1)));
         auto it = std::find_if(templates.begin(), templates.end(), [&](const std::string& t) { return trimmed(t) == last; });
         tpl->setData(Value(trimmed(it != templates.end() ? *it : templates.front())));
     } else {

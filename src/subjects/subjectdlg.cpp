@@ -198,7 +198,7 @@ bool rightsAllowed(ProjektSD* d) {
     if (xb::upper(xb::alltrim(vUserID)) == "SUPV") return true;
     dbe::WorkArea* a = d->table();
     const double leader = a && !a->eof() ? a->get("BV").num() : 0;
-    const double me = app::publicNumber("c_UsrNr", 0);
+    const double me = app::variableNumber("c_UsrNr", 0);
     if (me > 0 && leader == me) return true;
     if (app::zErlaubt(42, 3, xb::Value(false))) return true;
     const int ud = udArea();
@@ -283,7 +283,7 @@ void applyRights(ProjektSD* d) {
     set(kBtnLabels, may(52, 3));
     set(kBtnStatus, may(52, 2));
     set(kBtnRights, rightsAllowed(d));
-    set(kBtnImport, app::publicFlag("Supervisor", false));
+    set(kBtnImport, app::variableFlag("Supervisor", false));
     set(kBtnDelete, may(42, 2));
 }
 

@@ -132,7 +132,7 @@ Value ZRLISTE(int nArea, std::string& cUsrZR_r, bool& lSupAeq) {
     cUsrZR_r = normalRights(cUsrZR_r, id);
     lSupAeq = cUsrZR_r.substr(8, 2) == "33";
 
-    const std::string own = app::publicText("vUserZR");
+    const std::string own = app::variableText("vUserZR");
     const std::string noAccess = llr(NO), access = llr(YES);
     auto level = [&](const char* key) -> std::string {
         if (!*key) return {};

@@ -49,11 +49,11 @@ void writeTarget(UserCopyForm& f, const std::string& title, Write write) {
 }  // namespace
 
 bool mayCopyRightsOnto(int nArea) {
-    if (app::publicFlag("Supervisor")) return true;
+    if (app::variableFlag("Supervisor")) return true;
     dbe::WorkArea& a = dbe::workspace().area(nArea);
     const std::string id = xb::upper(xb::alltrim(a.get("ID").str()));
     if (id == "SUPV" || id == "////") return false;
-    if (id == xb::upper(xb::alltrim(app::publicText("c_UsrID")))) return false;
+    if (id == xb::upper(xb::alltrim(app::variableText("c_UsrID")))) return false;
     return !app::istSupAeq({}, nArea);
 }
 
@@ -61,8 +61,8 @@ std::string copiedRights(const std::string& sourcePlain, const std::string& sour
                          bool& lowered) {
     std::string s = pad4(targetId) + normalRights(sourcePlain, pad4(sourceId)).substr(4);
     lowered = false;
-    if (app::publicFlag("Supervisor")) return s;
-    const std::string own = app::publicText("vUserZR");
+    if (app::variableFlag("Supervisor")) return s;
+    const std::string own = app::variableText("vUserZR");
     for (int pos = 5; pos <= kRightsWidth; ++pos) {
         const int mine = app::rightLevel(own, pos);
         const char c = s[size_t(pos) - 1];

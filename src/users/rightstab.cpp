@@ -22,7 +22,7 @@ namespace {
 
 using xb::Value;
 
-bool supervisor() { return app::publicFlag("Supervisor"); }
+bool supervisor() { return app::variableFlag("Supervisor"); }
 bool granted(int right, int level) { return app::zErlaubt(right, level, Value(false)); }
 
 std::string elementText(const Value& row, int element) {
@@ -36,7 +36,7 @@ char levelChar(const Value& row, int element) {
 }
 
 std::string shownId(int nArea) { return xb::upper(xb::alltrim(dbe::workspace().area(nArea).get("ID").str())); }
-bool isSelf(int nArea) { return shownId(nArea) == xb::upper(xb::alltrim(app::publicText("c_UsrID"))); }
+bool isSelf(int nArea) { return shownId(nArea) == xb::upper(xb::alltrim(app::variableText("c_UsrID"))); }
 
 void show(gui::XbpWindow* w, bool on) {
     if (!w) return;
@@ -108,7 +108,7 @@ void USRDLGZR(const RightsTabControls& c, int nUD) {
     const bool editMaster = granted(51, 2);
     const bool editRights = granted(41, 2) && granted(51, 2);
     const bool fullRights = granted(41, 3) && granted(51, 3);
-    if (xb::upper(xb::alltrim(app::publicText("c_UsrID"))) != "SUPV") able(c.SupAequi, false);
+    if (xb::upper(xb::alltrim(app::variableText("c_UsrID"))) != "SUPV") able(c.SupAequi, false);
     if (!supervisor() && (isSelf(nUD) || rightsNeedSupervisor(nUD) || !editRights))
         for (auto* b : c.BtnRe) show(b, false);
     if (!editRights) show(c.BtnRechtEd, false);

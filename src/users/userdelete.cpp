@@ -133,8 +133,8 @@ UserDeleteRefusal userDeleteRefusal(int nArea) {
     if (!(app::zErlaubt(41, 3, Value(false)) && app::zErlaubt(51, 3, Value(false)))) return UserDeleteRefusal::NoRight;
     if (id == "SUPV") return UserDeleteRefusal::Supervisor;
     const double nr = a.get("B").num();
-    if ((!id.empty() && id == upperTrim(app::publicText("c_UsrID"))) ||
-        (nr > 0 && nr == app::publicNumber("c_UsrNr", -1)))
+    if ((!id.empty() && id == upperTrim(app::variableText("c_UsrID"))) ||
+        (nr > 0 && nr == app::variableNumber("c_UsrNr", -1)))
         return UserDeleteRefusal::Oneself;
     return UserDeleteRefusal::None;
 }

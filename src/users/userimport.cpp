@@ -280,7 +280,7 @@ void UsrExport(gui::XbpWindow* oDlg, int nUD) {
 
 void UsrImport(gui::XbpWindow* oDlg) {
     // New users get login at every work place: only a supervisor imports.
-    if (!app::publicFlag("Supervisor")) {
+    if (!app::variableFlag("Supervisor")) {
         app::showRefusal(llr("ZUGRIFF_I") + llr("NIERLAUB_I"));
         return;
     }

@@ -67,7 +67,7 @@ ToolbarElements userToolbarElements(const UserToolbarActions& a) {
 }
 
 void userToolbarStart(VYKsymbolleiste& bar) {
-    const bool supervisor = app::publicFlag("Supervisor");
+    const bool supervisor = app::variableFlag("Supervisor");
     auto set = [&](int id, bool on) { on ? bar.enable(id) : bar.disable(id); };
     set(kTbNew, granted(41, 3));
     set(kTbDelete, granted(41, 3) && granted(51, 3));
@@ -199,7 +199,7 @@ UserToolbarActions userFormActions(SDUserForm* d) {
     a.password = [d, select] {
         select();
         const std::string shown = xb::upper(xb::alltrim(dbe::workspace().area(d->QVC).get("ID").str()));
-        KwAendern(d, shown != xb::upper(xb::alltrim(app::publicText("c_UsrID"))));
+        KwAendern(d, shown != xb::upper(xb::alltrim(app::variableText("c_UsrID"))));
     };
     return a;
 }

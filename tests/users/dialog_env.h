@@ -53,7 +53,7 @@ inline void shoot(gui::XbpWindow* w, const std::string& name) {
     w->widget()->window()->grab().save(QString::fromStdString(dir + "/" + name + ".png"));
 }
 
-inline std::string publicText(const char* name) {
+inline std::string variableText(const char* name) {
     xb::Value v;
     xb::getVariable(name, v);
     return v.isText() ? v.str() : std::string();

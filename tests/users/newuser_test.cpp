@@ -61,7 +61,7 @@ TEST(NewUser, FindsAnEmployeeByPartOfTheSurnameWithEnterEnter) {
     steps.clear();
     gui::test::discard();
     EXPECT_EQ(r, 1);
-    EXPECT_EQ(publicText("u_ID"), "ANNA");
+    EXPECT_EQ(variableText("u_ID"), "ANNA");
     EXPECT_EQ(crit, "ID == \"ANNA\"");
     xb::Value kind;
     xb::getVariable("u_USuTyp", kind);

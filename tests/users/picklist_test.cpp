@@ -228,7 +228,7 @@ TEST_F(PickList, OpenedFromTheUserSearchItEndsTheSearchWithASet) {
     EXPECT_EQ(t, llr("GEWMA_FI"));
     EXPECT_EQ(dbe::SELECT(), 1);
     EXPECT_EQ(currentId(), "MUEL");
-    EXPECT_EQ(publicText("u_ID"), "    ");
+    EXPECT_EQ(variableText("u_ID"), "    ");
 }
 
 }  // namespace

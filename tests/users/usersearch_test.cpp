@@ -104,7 +104,7 @@ TEST_F(UserSearch, ResultsOfEachKind) {
         });
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(crit, c.crit);
-        EXPECT_EQ(publicText("u_ID"), c.uid);
+        EXPECT_EQ(variableText("u_ID"), c.uid);
         if (*c.on) EXPECT_EQ(currentId(), c.on);
         EXPECT_EQ(dbe::SELECT(), 1);
         EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.titles[0] + ": " + boxes.texts[0]);
@@ -186,7 +186,7 @@ TEST_F(UserSearch, SteppingThroughMatchesKeepsTheLastOne) {
     EXPECT_EQ(boxes.titles[0], llr("UDSUKEDAT_FT"));
     EXPECT_EQ(boxes.texts[0], "AB");
     EXPECT_EQ(r, 1);
-    EXPECT_EQ(publicText("u_ID"), "ABX ");
+    EXPECT_EQ(variableText("u_ID"), "ABX ");
     EXPECT_EQ(crit, "ID == \"ABX \"");
 }
 
@@ -196,7 +196,7 @@ TEST_F(UserSearch, IdAndNameSearchesRetryEachOther) {
         s.then([&] { type(d, "abel"); }).then([&] { press(d.BtnSuch); }).then([&] { press(d.BtnOK); });
     });
     EXPECT_EQ(r, 1);
-    EXPECT_EQ(publicText("u_ID"), "AB  ");
+    EXPECT_EQ(variableText("u_ID"), "AB  ");
     xb::Value kind;
     xb::getPublic("u_USuTyp", kind);
     EXPECT_EQ(kind.num(), 3);
@@ -208,7 +208,7 @@ TEST_F(UserSearch, IdAndNameSearchesRetryEachOther) {
             .then([&] { press(d.BtnOK); });
     });
     EXPECT_EQ(r, 1);
-    EXPECT_EQ(publicText("u_ID"), "K1  ");
+    EXPECT_EQ(variableText("u_ID"), "K1  ");
     xb::getPublic("u_USuTyp", kind);
     EXPECT_EQ(kind.num(), 1);
 }

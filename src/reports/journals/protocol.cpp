@@ -481,7 +481,7 @@ IWP* iWrtgPtk() {
         // Only his own protocol, whatever an earlier selection said; the id
         // is compared trimmed and goes in as a literal.
         d->nUsrMng = 1;
-        d->nUsrNr = app::publicNumber("c_UsrNr");
+        d->nUsrNr = app::variableNumber("c_UsrNr");
         xb::setPublic("u_IWP_UsrSel", Value("alltrim(ID) == " + users::critLiteral(xb::alltrim(c_UsrID))));
         std::string text;
         if (ud && users::USELID(d->UD_, c_UsrID))

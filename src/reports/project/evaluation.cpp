@@ -213,10 +213,10 @@ public:
         Value sup;
         if (xb::getVariable("Supervisor", sup) && sup.isLogical() && sup.logical()) return true;
         if (app::zErlaubt(42, 3, Value(false))) return true;
-        if (app::MebbUg(app::publicNumber("vUserGZ1"), app::publicNumber("vUserGZ2"), app::publicNumber("vUserGZ3"),
-                   app::publicNumber("vUserGZ4"), s.number()))
+        if (app::MebbUg(app::variableNumber("vUserGZ1"), app::variableNumber("vUserGZ2"), app::variableNumber("vUserGZ3"),
+                   app::variableNumber("vUserGZ4"), s.number()))
             return true;
-        return app::publicNumber("c_UsrNr", -1) == s.get("BV").num();
+        return app::variableNumber("c_UsrNr", -1) == s.get("BV").num();
     }
 
     void planned(dbe::WorkArea& s) {

@@ -82,7 +82,7 @@ void put(const char* name, const Value& v) {
 }  // namespace
 
 void composeReportTexts(const std::string& kind, const std::string& subjectText, int nRecht) {
-    const std::string lang = app::publicText("xLng");
+    const std::string lang = app::variableText("xLng");
     put("AppLanguage", Value(lang.empty() ? std::string("DE") : lang));
     put("Projektselektion", Value(subjectText));
     const size_t dash = kind.find('-');
