@@ -85,8 +85,12 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     // failure is the move's own, and a link would hide its errno or get past it.
     if (errno != EINVAL && errno != ENOSYS) return false;
     if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
+    if (::unlink(from.c_str()) == 0) return true;
+    // The old name stays: no move, and no file left under two names.
+    const int err = errno;
+    ::unlink(to.c_str());
+    errno = err;
+    return false;
 }
 
 AtomicWrite writeAtomically(const std::string& path, std::string_view text, const FileMode& mode) {

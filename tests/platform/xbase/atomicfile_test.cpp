@@ -249,3 +249,21 @@ TEST_F(AtomicFileTest, RenameNoReplaceNeverReplacesWithOrWithoutTheRename) {
     EXPECT_FALSE(renameNoReplace(path("missing.txt"), to));
     EXPECT_EQ(errno, ENOENT);
 }
+
+// Without the rename, a link whose old name cannot be removed (a directory
+// that only takes new names) is no move: the new name goes again and the
+// move fails, so a caller never goes on with a file under two names.
+TEST_F(AtomicFileTest, RenameNoReplaceByLinkFailsWhenTheOldNameStays) {
+    const std::string held = path("held"), to = path("to.txt");
+    fs::create_directory(held);
+    ASSERT_TRUE(writeAtomically(held + "/from.txt", "moved"));
+    if (std::system(("chattr +a " + held + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no append-only directories on this file system";
+    const std::optional<bool> refused =
+        inChild(ENOSYS, [&] { return !renameNoReplace(held + "/from.txt", to) && errno == EPERM; });
+    std::system(("chattr -a " + held).c_str());
+    if (!refused) GTEST_SKIP() << "no seccomp filter in this environment";
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(contentOf(held + "/from.txt"), "moved");
+    EXPECT_FALSE(fs::exists(to));
+}
