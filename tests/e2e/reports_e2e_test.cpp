@@ -54,18 +54,6 @@ using test::qt;
 using test::reportDay;
 using test::shown;
 
-// Lines of the PDF that carry a decimal-hours figure: the day lines, the
-// subtotals and the total.
-std::vector<std::string> reportLines(const std::string& pdf) {
-    std::vector<std::string> out;
-    std::istringstream in(ll::test::pdfText(pdf));
-    std::string line;
-    const std::regex decimal(R"((^|\s)-?\d+,\d\d(\s|$))");
-    while (std::getline(in, line))
-        if (std::regex_search(line, decimal)) out.push_back(line);
-    return out;
-}
-
 class ReportsProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -165,7 +153,7 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
 
     // The week: Monday to Sunday and the total.
     const std::string weekText = ll::test::pdfText(weekPdf);
-    const auto week = reportLines(weekPdf);
+    const auto week = ll::test::reportLines(weekPdf);
     ASSERT_EQ(week.size(), 8u) << weekText;
     EXPECT_NE(week[0].find(xb::dtoc(monday)), std::string::npos) << week[0];
     EXPECT_NE(week[0].find("08:00 - 17:00"), std::string::npos) << week[0];
@@ -181,7 +169,7 @@ TEST_F(ReportsProgram, F3AndF4PrintTheWeekAndTheMonthOfTheLoggedInUser) {
 
     // The month: the same two days, the subtotal of their week and the total.
     const std::string monthText = ll::test::pdfText(monthPdf);
-    const auto month = reportLines(monthPdf);
+    const auto month = ll::test::reportLines(monthPdf);
     ASSERT_GT(month.size(), 28u) << monthText;
     const auto mon = std::find_if(month.begin(), month.end(),
                                   [&](const std::string& l) { return l.find(xb::dtoc(monday)) != std::string::npos; });

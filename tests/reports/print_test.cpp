@@ -72,16 +72,6 @@ protected:
         boxes = robot.boxes;
         return robot.pdfs;
     }
-    // The lines of the PDF that carry a decimal-hours figure: one per printed line.
-    static std::vector<std::string> reportLines(const std::string& pdf) {
-        std::vector<std::string> out;
-        std::istringstream in(ll::test::pdfText(pdf));
-        std::string line;
-        const std::regex decimal(R"((^|\s)-?\d+,\d\d(\s|$))");
-        while (std::getline(in, line))
-            if (std::regex_search(line, decimal)) out.push_back(line);
-        return out;
-    }
     std::string pdfDir;
     std::vector<test::Robot::Box> boxes;
 };
@@ -127,7 +117,7 @@ TEST_F(ReportPrint, WeekOfOneEmployee) {
     const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
     ASSERT_EQ(pdfs.size(), 1u);
     const std::string text = ll::test::pdfText(pdfs[0]);
-    const auto lines = reportLines(pdfs[0]);
+    const auto lines = ll::test::reportLines(pdfs[0]);
     ASSERT_EQ(lines.size(), 8u) << text;
     EXPECT_NE(text.find("20/2024"), std::string::npos) << text;
     EXPECT_NE(text.find("Berg Anna, " + xb::dtoc(ymd(1980, 2, 29))), std::string::npos) << text;
@@ -190,7 +180,7 @@ TEST_F(ReportPrint, TheWeeksFiguresCarryTheirLabels) {
     const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
     ASSERT_EQ(pdfs.size(), 1u);
     const std::string text = ll::test::pdfText(pdfs[0]);
-    const auto lines = reportLines(pdfs[0]);
+    const auto lines = ll::test::reportLines(pdfs[0]);
     ASSERT_EQ(lines.size(), 8u) << text;
     EXPECT_NE(text.find(llr("WOBEKOMMVN_I")), std::string::npos) << text;
     EXPECT_NE(text.find("Zeitkonto 12:30"), std::string::npos) << text;
@@ -224,7 +214,7 @@ TEST_F(ReportPrint, MonthSubtotalsAfterEachSunday) {
     openSet();
     auto pdfs = print(reports::KIND_MONTH, ymd(2024, 8, 1), true);
     ASSERT_EQ(pdfs.size(), 1u);
-    auto lines = reportLines(pdfs[0]);
+    auto lines = ll::test::reportLines(pdfs[0]);
     ASSERT_EQ(lines.size(), 37u) << ll::test::pdfText(pdfs[0]);
     // 1-4 August, the subtotal, then the week of 5 August and its subtotal.
     EXPECT_NE(lines[4].find("Wochensumme"), std::string::npos) << lines[4];
@@ -238,7 +228,7 @@ TEST_F(ReportPrint, MonthSubtotalsAfterEachSunday) {
     xb::setVariable("xz_MoBrGWo", xb::Value(true));
     pdfs = print(reports::KIND_MONTH, ymd(2024, 8, 1), true);
     ASSERT_EQ(pdfs.size(), 1u);
-    EXPECT_EQ(reportLines(pdfs[0]).size(), 49u) << ll::test::pdfText(pdfs[0]);
+    EXPECT_EQ(ll::test::reportLines(pdfs[0]).size(), 49u) << ll::test::pdfText(pdfs[0]);
 }
 
 TEST_F(ReportPrint, MonthOfEveryEmployeeTheUserMaySee) {
@@ -538,7 +528,7 @@ TEST_F(ReportPrint, NewUserOpensTheWeekByItsEntryAndPrintsIt) {
     const std::string text = ll::test::pdfText(robot.pdfs[0]);
     EXPECT_NE(text.find("Wochenbericht"), std::string::npos) << text;
     EXPECT_NE(text.find("20,25"), std::string::npos) << text;
-    EXPECT_EQ(reportLines(robot.pdfs[0]).size(), 8u) << text;
+    EXPECT_EQ(ll::test::reportLines(robot.pdfs[0]).size(), 8u) << text;
     if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir)
         std::filesystem::copy_file(robot.pdfs[0], std::string(dir) + "/week_report.pdf",
                                    std::filesystem::copy_options::overwrite_existing);

@@ -68,17 +68,6 @@ std::string text(const xb::Value& v) {
     return "NIL";
 }
 
-// Lines of a report PDF that carry a decimal-hours figure.
-std::vector<std::string> reportLines(const std::string& pdf) {
-    std::vector<std::string> out;
-    std::istringstream in(ll::test::pdfText(pdf));
-    std::string line;
-    const std::regex decimal(R"((^|\s)-?\d+,\d\d(\s|$))");
-    while (std::getline(in, line))
-        if (std::regex_search(line, decimal)) out.push_back(line);
-    return out;
-}
-
 std::string terminalRecord(const char* ddmmyy, const char* hhmm, char kind, const std::string& card) {
     return std::string("0001") + ddmmyy + hhmm + kind + "00" + xb::padr(card, 8) + "\r\n";
 }
@@ -456,7 +445,7 @@ protected:
                    terminalRecord("110325", "0700", 'B', "CARD0002") +
                    terminalRecord("110325", "0800", 'B', "NOBODY");
         o.importStatus = st.startWithoutDisplay("/IZ2025");
-        o.week = reportLines(st.pdf());
+        o.week = ll::test::reportLines(st.pdf());
         st.within([&] {
             dbe::SETDELETED(true);
             int area = 0;
@@ -597,7 +586,7 @@ TEST_F(SameSteps, TheWeekReportAfterAMoveIsTheOneOfTheDirectory) {
         const test::ChildResult r = work(*stores[i], false);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("pdf written"), std::string::npos) << r.output;
-        weeks[i] = reportLines(stores[i]->pdf());
+        weeks[i] = ll::test::reportLines(stores[i]->pdf());
     }
     ASSERT_EQ(weeks[0].size(), 8u) << ::testing::PrintToString(weeks[0]);
     EXPECT_NE(weeks[0][0].find("08:00 - 17:00"), std::string::npos) << weeks[0][0];

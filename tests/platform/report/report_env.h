@@ -64,6 +64,16 @@ inline std::vector<std::vector<Word>> pdfWords(const std::string& pdf) {
 }
 inline std::string pdfText(const std::string& pdf) { return run("pdftotext -layout '" + pdf + "' - 2>/dev/null"); }
 inline int pdfPages(const std::string& pdf) { return int(pdfWords(pdf).size()); }
+// The lines of the PDF that carry a decimal-hours figure: one per printed line.
+inline std::vector<std::string> reportLines(const std::string& pdf) {
+    std::vector<std::string> out;
+    std::istringstream in(pdfText(pdf));
+    std::string line;
+    const std::regex decimal(R"((^|\s)-?\d+,\d\d(\s|$))");
+    while (std::getline(in, line))
+        if (std::regex_search(line, decimal)) out.push_back(line);
+    return out;
+}
 
 class ReportTest : public ::testing::Test {
 protected:
