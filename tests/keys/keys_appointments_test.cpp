@@ -4,7 +4,7 @@
 #include "keytable.h"
 #include "support/stored.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::appointments_table {
 namespace {
 
 // The titles and menu walks of one language.
@@ -174,4 +174,4 @@ TEST_F(KeyTables, AppointmentsInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::appointments_table

@@ -4,7 +4,7 @@
 #include "keytable.h"
 #include "support/stored.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::bookings_table {
 namespace {
 
 // The titles, menu walks and captions of one language.
@@ -226,4 +226,4 @@ TEST_F(KeyTables, ArrivalSubjectInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::bookings_table

@@ -6,7 +6,7 @@
 // daily report's calendar; in German and English.
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::callers_table {
 namespace {
 
 struct CallerTexts {
@@ -274,4 +274,4 @@ TEST_F(KeyTables, DailyReportCalendarInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::callers_table

@@ -5,7 +5,7 @@
 // attendance list, timesheet.
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::clock_table {
 namespace {
 
 // The titles and menu keys of a language.
@@ -227,4 +227,4 @@ TEST_F(KeyTables, ClockingAndTheWindowsBesideInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::clock_table

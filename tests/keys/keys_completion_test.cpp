@@ -9,7 +9,7 @@
 #include "keytable.h"
 #include "support/stored.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::completion_table {
 namespace {
 
 struct CompletionTitles {
@@ -144,4 +144,4 @@ TEST_F(KeyTables, SubjectCompletionInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::completion_table

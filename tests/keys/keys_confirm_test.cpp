@@ -5,7 +5,7 @@
 #include "keytable.h"
 #include "support/stored.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::confirm_table {
 namespace {
 
 struct ConfirmTexts {
@@ -270,4 +270,4 @@ TEST_F(KeyTables, BookingInfoEnterInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::confirm_table

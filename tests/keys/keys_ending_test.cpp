@@ -17,7 +17,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::ending_table {
 namespace {
 
 // A new, unread message from sender in owner's received box; each later
@@ -217,4 +217,4 @@ TEST_F(KeyTables, ReceiveDialogAfterTheEmployeeFormWasSaved) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::ending_table

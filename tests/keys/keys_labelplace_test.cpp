@@ -4,7 +4,7 @@
 // default does; in German and English.
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::labelplace_table {
 namespace {
 
 struct PlaceTexts {
@@ -72,4 +72,4 @@ TEST_F(KeyTables, LabelFirstPlaceInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::labelplace_table

@@ -4,7 +4,7 @@
 // asks for the first label, in German and English.
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::labels_table {
 namespace {
 
 struct LabelTexts {
@@ -238,4 +238,4 @@ TEST_F(KeyTables, LabelWizardInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::labels_table

@@ -9,7 +9,7 @@
 #include "platform/xbase/rtl.h"
 #include "tables/catalogue.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::main_table {
 namespace {
 
 struct MainTitles {
@@ -190,4 +190,4 @@ TEST_F(KeyTables, MainWindowHotKeysAndNotesInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::main_table

@@ -8,7 +8,7 @@
 
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::more_table {
 namespace {
 
 struct MoreTexts {
@@ -483,4 +483,4 @@ TEST_F(KeyTables, ListWindowCtrlKeysInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::more_table

@@ -6,7 +6,7 @@
 #include "keytable.h"
 #include "tables/catalogue.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::options_table {
 namespace {
 
 struct OptionTexts {
@@ -208,4 +208,4 @@ TEST_F(KeyTables, OptionsDialogInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::options_table

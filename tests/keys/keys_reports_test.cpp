@@ -3,7 +3,7 @@
 // data-exchange menu, in German and English.
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::reports_table {
 namespace {
 
 // The texts a table needs, in the language of the installation.
@@ -383,4 +383,4 @@ TEST_F(KeyTables, DataExchangeMenuInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::reports_table

@@ -4,7 +4,7 @@
 
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::rest_table {
 namespace {
 
 // The focus has left the entry fields: the typed date was taken.
@@ -215,4 +215,4 @@ TEST_F(KeyTables, ReorganisationEndsInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::rest_table

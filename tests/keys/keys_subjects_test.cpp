@@ -7,7 +7,7 @@
 #include "platform/xbase/rtl.h"
 #include "tables/catalogue.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::subjects_table {
 namespace {
 
 // The texts of one language that the rows look for.
@@ -278,4 +278,4 @@ TEST_F(KeyTables, SubjectMasterDataInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::subjects_table

@@ -11,7 +11,7 @@
 #include "support/booked_days.h"
 #include "tables/catalogue.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::timesheet_table {
 namespace {
 
 struct SheetTitles {
@@ -384,4 +384,4 @@ TEST_F(KeyTables, TimesheetLineDialogInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::timesheet_table

@@ -17,7 +17,7 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::twoprograms_table {
 namespace {
 
 // The numbers of this year's live subjects, by name; where the table does
@@ -222,4 +222,4 @@ TEST_F(KeyTables, AMessageComesInWhileTheSubjectWindowIsOpen) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::twoprograms_table

@@ -12,7 +12,7 @@
 #include "tables/catalogue.h"
 #include "tables/groups.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::users_table {
 namespace {
 
 // The titles and captions of a language.
@@ -773,4 +773,4 @@ TEST_F(KeyTables, GroupsPasswordPeriodInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::users_table

@@ -4,7 +4,7 @@
 // page, Esc closes it.
 #include "keytable.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::week_table {
 namespace {
 
 struct ReportWindow {
@@ -55,4 +55,4 @@ TEST_F(KeyTables, WeekAndMonthWindowsInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::week_table

@@ -12,7 +12,7 @@
 #include "tables/access.h"
 #include "tables/catalogue.h"
 
-namespace pyx::test::keys {
+namespace pyx::test::keys::workflow_table {
 namespace {
 
 struct FlowTitles {
@@ -299,4 +299,4 @@ TEST_F(KeyTables, WorkflowDialogsInEnglish) {
 }
 
 }  // namespace
-}  // namespace pyx::test::keys
+}  // namespace pyx::test::keys::workflow_table
