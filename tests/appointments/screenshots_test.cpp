@@ -59,7 +59,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
 
     app::TerminBu("EMP1");
     gui::test::drain();
-    TerminBuWin* w = shownAppointmentWindow();
+    AppointmentListWindow* w = shownAppointmentWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(shoot(w, "window"));
 
