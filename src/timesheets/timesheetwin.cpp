@@ -87,10 +87,10 @@ void stzRefresh(StundenZettel* w, bool toLast) {
 
 void STZ_del(StundenZettel* w) {
     if (!w) return;
-    StzListe& l = w->liste;
+    TimesheetList& l = w->liste;
     const int n = l.count();
     const int r = std::clamp(l.row, 1, n);
-    const StzLine& line = l.lines[size_t(r) - 1];
+    const TimesheetLine& line = l.lines[size_t(r) - 1];
     if (!line.isLine()) return;
     const std::string summary = "'" + xb::alltrim(line.name) + ", " + xb::alltrim(line.dateText) + " " + line.from +
                                 " - " + line.to + "...'";
@@ -100,7 +100,7 @@ void STZ_del(StundenZettel* w) {
                                  captions, {}, w);
     if (!(yes.isLogical() && yes.logical())) return;
     if (n == 1)
-        l.lines[0] = StzLine{};
+        l.lines[0] = TimesheetLine{};
     else
         l.lines.erase(l.lines.begin() + (r - 1));
     stzRefresh(w, r == n && n > 1);

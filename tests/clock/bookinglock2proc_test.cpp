@@ -46,14 +46,14 @@ protected:
         at(9, 30);
     }
     // The timesheet line of Anna, 09:00 to 10:00 today on her subject.
-    StzListe sheet() {
-        StzListe l;
+    TimesheetList sheet() {
+        TimesheetList l;
         l.lines = {makeStzLine("Berg Anna", today(), "09:00", "10:00", "Assembly", 7, 4711)};
         return l;
     }
     bool saveSheet() {
-        StzListe l = sheet();
-        const StzSaveResult r = stzSaveLines(l, dbe::SELECT("ZE"), dbe::SELECT("UD"));
+        TimesheetList l = sheet();
+        const TimesheetSaveResult r = stzSaveLines(l, dbe::SELECT("ZE"), dbe::SELECT("UD"));
         return r.lines == 1 && r.left == 0;
     }
     void openTables() {

@@ -22,8 +22,8 @@ using test::ymd;
 
 // The week of lines of one employee: five days, four lines a day; shifted,
 // every line starts half an hour later.
-StzListe week(double user, bool shifted = false) {
-    StzListe l;
+TimesheetList week(double user, bool shifted = false) {
+    TimesheetList l;
     l.lines.clear();
     const char* spans[][2] = {{"06:00", "08:00"}, {"08:00", "12:00"}, {"12:30", "16:00"}, {"16:00", "19:00"}};
     const char* later[][2] = {{"06:30", "08:30"}, {"08:30", "12:30"}, {"13:00", "16:30"}, {"16:30", "19:30"}};
@@ -77,8 +77,8 @@ pid_t savingWorkstation(const int startLine[2], Lines lines, int waitSignal = -1
             char c;
             (void)!::read(startLine[0], &c, 1);
             waiting.waitSignal = waitSignal;
-            StzListe l = lines();
-            const StzSaveResult r = stzSaveLines(l, ze, ud);
+            TimesheetList l = lines();
+            const TimesheetSaveResult r = stzSaveLines(l, ze, ud);
             code = r.lines > 0 && r.left == 0 ? 0 : 1;
         }
     } catch (...) {
@@ -148,7 +148,7 @@ TEST_F(StzTwoProcesses, ASaveWaitsForTheEmployeesBookingLockAndThenSeesTheBookin
     const pid_t a = savingWorkstation(
         start,
         [] {
-            StzListe l;
+            TimesheetList l;
             l.lines = {makeStzLine("Meier Eva", ymd(2025, 3, 10), "08:00", "10:00", "PROJEKT B", 1, 22)};
             return l;
         },

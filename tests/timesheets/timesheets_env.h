@@ -63,8 +63,8 @@ protected:
     }
 
     // One line as the entry dialog makes it.
-    static StzLine line(double user, xb::Date day, const char* from, const char* to, double subject = 22,
-                        const char* name = "Meier Eva") {
+    static TimesheetLine line(double user, xb::Date day, const char* from, const char* to, double subject = 22,
+                              const char* name = "Meier Eva") {
         return makeStzLine(name, day, from, to, subject == 22 ? "PROJEKT B" : "PROJEKT A", user, subject);
     }
 
