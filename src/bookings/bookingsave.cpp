@@ -96,7 +96,7 @@ bool ZBu1gSave(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, bool lNeu, const s
     // which is held until this one is committed: another workstation may
     // have booked the span since the first test.
     dbe::DBSELECTAREA(ze);
-    const ZeEmployeeLock held(UD_);
+    const EmployeeBookingLock held(UD_);
     if (!held.held()) {
         OK(llr("IC_ABBRUCH"), llr("IC_DATNIGESP"), {}, oDlg);
         return false;

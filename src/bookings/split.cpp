@@ -109,7 +109,7 @@ SplitOutcome ZBUTEILSP(const std::vector<std::string>& rows, const xb::Value& UD
     LIESZBTARDS(rows, 1, &start, &end, nullptr, nullptr, nullptr, &nr, &info, &lasb);
     if (!isTime(start) || !isTime(end)) return out;
     // The employee's other writers wait until the parts are committed.
-    std::optional<ZeEmployeeLock> held;
+    std::optional<EmployeeBookingLock> held;
     if (!records::workAreaOf(UD_).eof()) held.emplace(UD_);
     dbe::DBSELECTAREA(ze);
     if (held && !held->held()) {

@@ -74,7 +74,7 @@ TimesheetSaveResult stzSaveLines(TimesheetList& list, int ZE_, int UD_) {
         if (ok) {
             // Another workstation booking this employee waits from our
             // overlap test until our booking is committed, and then sees it.
-            const ZeEmployeeLock held{xb::Value(UD_)};
+            const EmployeeBookingLock held{xb::Value(UD_)};
             ok = held.held();
             if (ok) {
                 // The latest booking of the day starting at or before the

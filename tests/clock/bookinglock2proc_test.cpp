@@ -131,7 +131,7 @@ TEST_F(ArrivalBesideTimesheet, TwoWorkstationsAtOnceLeaveExactlyOneBooking) {
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the arriving workstation's tables did not open";
     openTables();
-    auto held = std::make_unique<ZeEmployeeLock>(xb::Value(dbe::SELECT("UD")), 0.0);
+    auto held = std::make_unique<EmployeeBookingLock>(xb::Value(dbe::SELECT("UD")), 0.0);
     ASSERT_TRUE(held->held());
     ::close(start[1]);  // the arrival goes
     pollfd p{waiting[0], POLLIN, 0};

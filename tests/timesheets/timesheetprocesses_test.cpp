@@ -161,7 +161,7 @@ TEST_F(StzTwoProcesses, ASaveWaitsForTheEmployeesBookingLockAndThenSeesTheBookin
     ASSERT_GT(UD_USE(true), 0);
     ASSERT_GT(ZE_USE(true, {.cBase = "2025"}), 0);
     dbe::workspace().area(area("UD")).goTo(emp1);
-    auto held = std::make_unique<ZeEmployeeLock>(xb::Value(area("UD")), 0.0);
+    auto held = std::make_unique<EmployeeBookingLock>(xb::Value(area("UD")), 0.0);
     ASSERT_TRUE(held->held());
     ::close(start[1]);  // it goes
     // Until the save waits for the lock, or ends without it.
