@@ -350,8 +350,8 @@ void ProjSDDlg() {
     };
     d->Status->caption = xb::Value(" " + st.cOrd2);
 
-    TabPgCtrl tabs({TabPgEntry{d->TabPg1, {}, {}, {}},
-                    TabPgEntry{d->TabPg2, {}, app::zErlaubt(52, 3, xb::Value(false)), {}}});
+    TabPgCtrl tabs({TabPageEntry{d->TabPg1, {}, {}, {}},
+                    TabPageEntry{d->TabPg2, {}, app::zErlaubt(52, 3, xb::Value(false)), {}}});
     // The subject shown first decides the rights element; the table stands on it.
     dbe::DBSELECTAREA(d->QVD9999);
     // A seek elsewhere (a subject name not found) may have left the table at
