@@ -267,17 +267,17 @@ AppointmentListWindow* TerminBu(const std::string& cUserIDIn) {
     const auto act = toolAction;
     const ToolbarElements el = joined({
         {
-            ToolbarElement{{374, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
-            ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
+            ToolbarElement{{TBU_NEU, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
+            ToolbarElement{{TBU_ANDMA, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
             ToolbarElement::separator(),
         },
         cursorButtons("ZUMANF", "VORIGDS", "NAECHDS", "ANENDE", [w](auto move) { cursorAction(w, move); }),
         {
             ToolbarElement::separator(),
-            ToolbarElement{{371, 372, 373, 0}, tip("TBLIDR", "IC_STRP"), act([w] { report(w, 1); })},
-            ToolbarElement{{365, 366, 367, 0}, tip("TBUFORMD_FT", nullptr), act([w] { report(w, 2); })},
+            ToolbarElement{{TBU_LISTE, 372, 373, 0}, tip("TBLIDR", "IC_STRP"), act([w] { report(w, 1); })},
+            ToolbarElement{{TBU_FORM, 366, 367, 0}, tip("TBUFORMD_FT", nullptr), act([w] { report(w, 2); })},
             ToolbarElement::separator(),
-            ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] {
+            ToolbarElement{{TBU_LOESCHEN, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] {
                                dbe::DBSELECTAREA(w->SE_);
                                if (ofUser(w->cUKz)) TBULOE(w, w->oBrowse, w->closingDate);
                                if (!w->closed) dbe::DBSELECTAREA(w->SE_);

@@ -259,22 +259,22 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
     auto entry = [w, act](int mode) { return act([w, mode] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, mode); }); };
     const ToolbarElements el = joined({
         {
-            ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRGN"), entry(1)},
-            ToolbarElement{{377, 378, 379, 0}, tip("STZPLUS", "IC_NUMPLU"), entry(2)},
-            ToolbarElement{{401, 402, 403, 0}, tip("STZPAUS", "IC_NUMMIN"), entry(3)},
-            ToolbarElement{{404, 405, 406, 0}, tip("STZVORT", "IC_NUMMAL"), act([w] {
+            ToolbarElement{{STZ_NEU, 375, 376, 0}, tip("BUNEU", "IC_STRGN"), entry(1)},
+            ToolbarElement{{STZ_PLUS, 378, 379, 0}, tip("STZPLUS", "IC_NUMPLU"), entry(2)},
+            ToolbarElement{{STZ_PAUS, 402, 403, 0}, tip("STZPAUS", "IC_NUMMIN"), entry(3)},
+            ToolbarElement{{STZ_VORT, 405, 406, 0}, tip("STZVORT", "IC_NUMMAL"), act([w] {
                                StZBuVt(w, w->oBrowse, w->liste, w->UD_, w->BZ_, w->ZE_);
                                stzRefresh(w);
                                if (w->oBrowse) SetAppFocus(w->oBrowse);
                            })},
             ToolbarElement::separator(),
-            ToolbarElement{{408, 409, 410, 0}, tip("IC_SPEICHERN", "IC_STRGS"), act(save)},
+            ToolbarElement{{STZ_SPEICHERN, 409, 410, 0}, tip("IC_SPEICHERN", "IC_STRGS"), act(save)},
             ToolbarElement::separator(),
         },
         cursorButtons("ZUMANF", "VORIGDS", "NAECHDS", "ANENDE", [w](auto move) { browseStep(w->oBrowse, move); }),
         {
             ToolbarElement::separator(),
-            ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] { STZ_del(w); })},
+            ToolbarElement{{STZ_LOESCHEN, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] { STZ_del(w); })},
         },
     });
     w->oSymbLei = new VYKsymbolleiste(w, {}, el, 28, 24,
