@@ -31,7 +31,7 @@
 #include "records/tebook.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/statics.h"

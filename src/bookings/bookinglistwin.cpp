@@ -29,7 +29,7 @@
 #include "records/zebook.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/shown.h"

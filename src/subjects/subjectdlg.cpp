@@ -33,7 +33,7 @@
 #include "ui/modalloop.h"
 #include "ui/shown.h"
 #include "users/usertree.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/tabpgctrl.h"
 #include "ui/validators.h"
 

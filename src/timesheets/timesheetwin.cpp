@@ -23,7 +23,7 @@
 #include "timesheets/timesheetform.h"
 #include "timesheets/timesheetgen.h"
 #include "timesheets/timesheetsave.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/shown.h"

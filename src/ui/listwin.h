@@ -22,7 +22,7 @@
 #include "platform/gui/types.h"
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/stddlg.h"
 
 namespace pyx {

@@ -22,7 +22,7 @@
 #include "platform/xbase/rtl.h"
 #include "tables/groups.h"
 #include "ui/anchored.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "ui/shown.h"
 #include "ui/vykbrowse.h"

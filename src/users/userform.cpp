@@ -1,7 +1,7 @@
 // The user form's dialog: start, wiring of the fields, the tree buttons, the
 // rights list, the workspace of its own and the end.
 #include "users/userform.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "users/rightstab.h"
 #include "users/usertoolbar.h"
 

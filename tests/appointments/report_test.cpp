@@ -21,7 +21,7 @@
 #include "tables/dirs.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/modalloop.h"
 
 namespace pyx {

@@ -18,7 +18,7 @@
 #include "tables/dirs.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/modalloop.h"
 #include "ui/vykbrowse.h"
 

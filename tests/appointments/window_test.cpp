@@ -23,7 +23,7 @@
 #include "support/child_holder.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 #include "support/browse_rows.h"
 

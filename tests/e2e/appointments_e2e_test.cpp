@@ -39,7 +39,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/modalloop.h"
 #include "ui/vykbrowse.h"
 #include "support/windowdriver.h"

@@ -20,7 +20,7 @@
 #include "timesheets/timesheetwin.h"
 #include "timesheets_env.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {

@@ -20,7 +20,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 #include "users/selection.h"
