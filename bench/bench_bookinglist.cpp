@@ -88,7 +88,7 @@ void listRound(const std::string& dir, int employee, int round) {
     pyx::ZBu_goTop(code);
     pyx::ZBu_goBot(code);
     pyx::ZBuSuche(code, xb::makeDate(gYear, 6, 15), nullptr, ZE);
-    pyx::ZBuDaten d;
+    pyx::BookingWorkingRecord d;
     d.datum = xb::makeDate(gYear, 1, 1);
     char from[8], to[8];
     std::snprintf(from, sizeof from, "%02d:%02d", 17 + round / 60, round % 60);

@@ -33,7 +33,7 @@ constexpr int kSubjects = 20;
 
 struct Setup {
     std::string dir;
-    pr::PrjBerState state;
+    pr::ProjectReportState state;
     double readSeconds = 0;
 };
 

@@ -106,10 +106,10 @@ void setup() {
 }
 
 // Line k: employee k mod n on one of 20 days of the autumn, late evening.
-pyx::StzLine lineNo(int k, const char* from, const char* to) {
+pyx::TimesheetLine lineNo(int k, const char* from, const char* to) {
     const double user = users()[size_t(k) % users().size()];
     const xb::Date day = xb::addDays(xb::makeDate(gYear, 9, 1), (k / int(users().size())) % 20);
-    return pyx::makeStzLine("Name", day, from, to, "Bench", user, 1);
+    return pyx::makeTimesheetLine("Name", day, from, to, "Bench", user, 1);
 }
 
 void BM_AppendsWithCommit(benchmark::State& state) {
@@ -118,7 +118,7 @@ void BM_AppendsWithCommit(benchmark::State& state) {
         const auto t0 = clk::now();
         dbe::DBSELECTAREA(gZE);
         for (int k = 0; k < kLines; ++k) {
-            const pyx::StzLine l = lineNo(k, "22:00", "22:30");
+            const pyx::TimesheetLine l = lineNo(k, "22:00", "22:30");
             if (!pyx::ERZEUGZE(45)) die("append failed");
             dbe::fieldPut("A", xb::Value(pyx::UCod(l.userNr) + pyx::DCOD(l.date()) + *pyx::ZCOD(l.from)));
             dbe::fieldPut("B", xb::Value(pyx::CODBEZNR(1) + *pyx::ZCOD(l.to) + "   "));
@@ -132,11 +132,11 @@ BENCHMARK(BM_AppendsWithCommit)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_SaveTenThousandLines(benchmark::State& state) {
     setup();
     for (auto _ : state) {
-        pyx::StzListe list;
+        pyx::TimesheetList list;
         list.lines.clear();
         for (int k = 0; k < kLines; ++k) list.lines.push_back(lineNo(k, "23:00", "23:30"));
         const auto t0 = clk::now();
-        const pyx::StzSaveResult r = pyx::stzSaveLines(list, gZE, gUD);
+        const pyx::TimesheetSaveResult r = pyx::stzSaveLines(list, gZE, gUD);
         gSave = secs(t0, clk::now());
         state.counters["left"] = r.left;
     }
@@ -191,8 +191,8 @@ void BM_GenerateAMonth(benchmark::State& state) {
         // The seeks once more between the runs, so both see the same load.
         gGenerate = best([&] {
             gSeek = std::min(gSeek, best(seekRun, 1));
-            pyx::StzListe list;
-            pyx::StzGenParams p;
+            pyx::TimesheetList list;
+            pyx::TimesheetGenerationParams p;
             p.userMode = 2;
             p.criterion = ".T.";
             p.from = kFrom();

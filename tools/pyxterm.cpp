@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
     try {
         term::start(term::makeCursesBackend(mono));
-    } catch (const term::TermError& e) {
+    } catch (const term::TerminalError& e) {
         std::fprintf(stderr, "pyxterm: %s\n", e.what());
         return 1;
     }

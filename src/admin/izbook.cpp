@@ -143,7 +143,7 @@ RowResult bookRow(const BookRules& rules, const StagedLine& row, const BookTable
     // waiting for him again.
     bool kept = held.count(row.user) > 0;
     if (!kept) {
-        const ZeEmployeeLock lock{Value(tables.users)};
+        const EmployeeBookingLock lock{Value(tables.users)};
         kept = !lock.held() || !book(rules, row, rate, what, isGo, counts);
     }
     if (!kept) return RowResult::Booked;

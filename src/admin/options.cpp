@@ -368,10 +368,10 @@ void SysPar() {
 
     d->adminShown = app::zErlaubt(62, 1, xb::Value(false));
     d->techShown = app::zErlaubt(63, 1, xb::Value(false));
-    d->tabs = new TabPgCtrl({TabPgEntry{d->TabEigenePar, {}, {}, true},
-                             TabPgEntry{d->TabAdminPar, {}, {}, d->adminShown},
-                             TabPgEntry{d->TabTechPar, {}, {}, d->techShown},
-                             TabPgEntry{d->TabWFlPar, {}, {}, d->adminShown}});
+    d->tabs = new TabPgCtrl({TabPageEntry{d->TabEigenePar, {}, {}, true},
+                             TabPageEntry{d->TabAdminPar, {}, {}, d->adminShown},
+                             TabPageEntry{d->TabTechPar, {}, {}, d->techShown},
+                             TabPageEntry{d->TabWFlPar, {}, {}, d->adminShown}});
     setDataLinks(d);
     wire(d);
 

@@ -21,7 +21,7 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 
 namespace pyx::app {

@@ -14,6 +14,7 @@
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "platform/gui/app.h"
+#include "platform/gui/constants.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/handles.h"
@@ -296,9 +297,9 @@ void HPTMNU_TA(gui::XbpWindow* mainWindow, VYKsymbolleiste*, int key) {
         case KEY_F5:
             if (right(20, 2)) PrjBerDlg();
             return;
-        case KEY_F8:
+        case gui::xbeK_F8:
         case KEY_CTRL_N:
-            if (clockKey() && StUhrKom() && key == KEY_F8) gui::PostAppEvent(EVENT_CLOSE, {}, {}, owner);
+            if (clockKey() && StUhrKom() && key == gui::xbeK_F8) gui::PostAppEvent(EVENT_CLOSE, {}, {}, owner);
             return;
         case KEY_F9:
             // Outside the working period NurBuchen refuses with its own message.

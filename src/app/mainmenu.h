@@ -17,13 +17,13 @@ class XbpWindow;
 namespace pyx::app {
 
 // Key codes the handler knows (function key = 65536 + virtual-key code,
-// Ctrl adds 524288, Ctrl with a letter is the control character).
+// Ctrl adds 524288, Ctrl with a letter is the control character); F8 is
+// the toolkit's xbeK_F8.
 inline constexpr int KEY_F1 = 65648;
 inline constexpr int KEY_F2 = 65649;
 inline constexpr int KEY_F3 = 65650;
 inline constexpr int KEY_F4 = 65651;
 inline constexpr int KEY_F5 = 65652;
-inline constexpr int KEY_F8 = 65655;
 inline constexpr int KEY_F9 = 65656;
 inline constexpr int KEY_F10 = 65657;
 inline constexpr int KEY_F12 = 65659;

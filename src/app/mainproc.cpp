@@ -16,7 +16,7 @@
 #include "app/mainwin.h"
 #include "app/permissions.h"
 #include "app/zlogin.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "app/dbesys.h"
 #include "app/eventloop.h"
 #include "app/mainvars.h"

@@ -3,7 +3,7 @@
 // attendance list, workflow, monitor info, change of user), built from the
 // rights of the user logged in at the moment of the build. The toolbar class
 // (VYKsymbolleiste) lays the buttons out and leaves out those not shown.
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx::app {
 

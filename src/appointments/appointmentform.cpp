@@ -292,7 +292,7 @@ void TERMBU1G(XbpWindow* oOwner, XbpBrowse* oBrowse, bool lNeu_, const std::stri
 
     // The employee heading: the owner's user line.
     std::string heading;
-    if (auto* w = dynamic_cast<TerminBuWin*>(oOwner); w && w->oUsr) heading = w->oUsr->caption.str();
+    if (auto* w = dynamic_cast<AppointmentListWindow*>(oOwner); w && w->oUsr) heading = w->oUsr->caption.str();
     d->Mitarbeiter->setPos({16, 234});
     d->Mitarbeiter->setSize({396, 28});
     d->Mitarbeiter->caption = xb::Value(heading);

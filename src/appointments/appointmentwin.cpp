@@ -31,7 +31,7 @@
 #include "records/tebook.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/statics.h"
@@ -45,8 +45,8 @@ using namespace gui;
 
 namespace {
 
-std::vector<TerminBuWin*>& openWindows() {
-    static auto* v = new std::vector<TerminBuWin*>;
+std::vector<AppointmentListWindow*>& openWindows() {
+    static auto* v = new std::vector<AppointmentListWindow*>;
     return *v;
 }
 
@@ -60,18 +60,18 @@ void setScope(int se, const std::string& code) {
     dbe::workspace().area(se).setScope(dbe::SCOPE_BOTH, xb::Value(code));
 }
 
-void cursorAction(TerminBuWin* w, void (XbpBrowse::*move)()) {
+void cursorAction(AppointmentListWindow* w, void (XbpBrowse::*move)()) {
     if (!w->oBrowse) return;
     dbe::DBSELECTAREA(w->SE_);
     browseStep(w->oBrowse, move);
 }
 
-void openSingle(TerminBuWin* w, bool lNeu) {
+void openSingle(AppointmentListWindow* w, bool lNeu) {
     dbe::DBSELECTAREA(w->SE_);
     TERMBU1G(w, w->oBrowse, lNeu, w->cUKz, w->SE_, w->BZ_, w->UD_, w->TBu1gPos, w->closingDate);
 }
 
-void report(TerminBuWin* w, int kind) {
+void report(AppointmentListWindow* w, int kind) {
     dbe::DBSELECTAREA(w->SE_);
     xb::Value from, to;
     xb::getPublic("u_vDt", from);
@@ -80,7 +80,7 @@ void report(TerminBuWin* w, int kind) {
     if (!w->closed) dbe::DBSELECTAREA(w->SE_);
 }
 
-void closeWindow(TerminBuWin* w) {
+void closeWindow(AppointmentListWindow* w) {
     if (w->closed) return;
     w->closed = true;
     endListWindow(w, w->oBrowse, kKept, [w] { TBU_USE(false, w->UD_, w->BZ_, w->SE_); }, w->oFocAlt, w->nAktBer);
@@ -89,7 +89,7 @@ void closeWindow(TerminBuWin* w) {
 }
 
 // Opening a row: right 7 at 2 and one of its dates still bookable.
-void openRow(TerminBuWin* w) {
+void openRow(AppointmentListWindow* w) {
     dbe::DBSELECTAREA(w->SE_);
     if (!app::zErlaubt(7, 2)) return;
     const xb::Value closing(w->closingDate);
@@ -101,9 +101,9 @@ void openRow(TerminBuWin* w) {
 
 }  // namespace
 
-TerminBuWin::~TerminBuWin() { std::erase(openWindows(), this); }
+AppointmentListWindow::~AppointmentListWindow() { std::erase(openWindows(), this); }
 
-TerminBuWin* shownAppointmentWindow() { return openWindows().empty() ? nullptr : openWindows().back(); }
+AppointmentListWindow* shownAppointmentWindow() { return openWindows().empty() ? nullptr : openWindows().back(); }
 
 bool TBUSEL(int SE_, int UD_, const std::string& cUserID, std::string& cUKz, gui::XbpStatic* oUsr,
             xb::Date* closing) {
@@ -124,7 +124,7 @@ bool TBUSEL(int SE_, int UD_, const std::string& cUserID, std::string& cUKz, gui
     return found;
 }
 
-void TBU_TA(TerminBuWin* w, int nKey) {
+void TBU_TA(AppointmentListWindow* w, int nKey) {
     if (!w || !w->oSymbLei) return;
     if (nKey == xbeK_CTRL_P)
         w->oSymbLei->Activate(TBU_LISTE);
@@ -132,7 +132,7 @@ void TBU_TA(TerminBuWin* w, int nKey) {
         employeeListKey(w, nKey, TBU_NEU, TBU_ANDMA);
 }
 
-void TBU_BRW_TA(TerminBuWin* w, XbpBrowse*, int nKey) {
+void TBU_BRW_TA(AppointmentListWindow* w, XbpBrowse*, int nKey) {
     if (!w || !w->oSymbLei) return;
     switch (nKey) {
     case xbeK_DEL: w->oSymbLei->Activate(TBU_LOESCHEN); break;
@@ -144,7 +144,7 @@ void TBU_BRW_TA(TerminBuWin* w, XbpBrowse*, int nKey) {
     }
 }
 
-void TBUUSRW(TerminBuWin& w) {
+void TBUUSRW(AppointmentListWindow& w) {
     std::string crit, text;
     if (users::MitarbSuchen(&w, xb::Value(llr("IC_MAAUSWAHL")), crit, text, w.UD_) > 0) {
         dbe::WorkArea& ud = dbe::workspace().area(w.UD_);
@@ -215,8 +215,8 @@ void TBULOE(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, xb::Date closing) {
     }
 }
 
-TerminBuWin* TerminBu(const std::string& cUserIDIn) {
-    freeRetired<TerminBuWin>();
+AppointmentListWindow* TerminBu(const std::string& cUserIDIn) {
+    freeRetired<AppointmentListWindow>();
     XbpWindow* oFocAlt = SetAppFocus();
     const int nAktBer = dbe::SELECT();
     XbpWindow* main = SetAppWindow();
@@ -231,7 +231,7 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     auto right = [](int n) { return app::zErlaubt(n, 2, xb::Value(false)); };
     const bool r7 = right(7), r41 = right(41);
 
-    auto* w = newEmployeeListWin<TerminBuWin>(main);
+    auto* w = newEmployeeListWin<AppointmentListWindow>(main);
     w->UD_ = UD_;
     w->BZ_ = BZ_;
     w->SE_ = SE_;
@@ -267,17 +267,17 @@ TerminBuWin* TerminBu(const std::string& cUserIDIn) {
     const auto act = toolAction;
     const ToolbarElements el = joined({
         {
-            ToolbarElement{{374, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
-            ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
+            ToolbarElement{{TBU_NEU, 375, 376, 0}, tip("TBNEU", "IC_STRN"), act([w] { openSingle(w, true); })},
+            ToolbarElement{{TBU_ANDMA, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] { TBUUSRW(*w); })},
             ToolbarElement::separator(),
         },
         cursorButtons("ZUMANF", "VORIGDS", "NAECHDS", "ANENDE", [w](auto move) { cursorAction(w, move); }),
         {
             ToolbarElement::separator(),
-            ToolbarElement{{371, 372, 373, 0}, tip("TBLIDR", "IC_STRP"), act([w] { report(w, 1); })},
-            ToolbarElement{{365, 366, 367, 0}, tip("TBUFORMD_FT", nullptr), act([w] { report(w, 2); })},
+            ToolbarElement{{TBU_LISTE, 372, 373, 0}, tip("TBLIDR", "IC_STRP"), act([w] { report(w, 1); })},
+            ToolbarElement{{TBU_FORM, 366, 367, 0}, tip("TBUFORMD_FT", nullptr), act([w] { report(w, 2); })},
             ToolbarElement::separator(),
-            ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] {
+            ToolbarElement{{TBU_LOESCHEN, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] {
                                dbe::DBSELECTAREA(w->SE_);
                                if (ofUser(w->cUKz)) TBULOE(w, w->oBrowse, w->closingDate);
                                if (!w->closed) dbe::DBSELECTAREA(w->SE_);

@@ -21,10 +21,10 @@ class XbpStatic;
 inline constexpr int TBU_NEU = 374, TBU_ANDMA = 350, TBU_ERSTE = 383, TBU_VORIGE = 386, TBU_NAECHSTE = 389,
                      TBU_LETZTE = 392, TBU_LISTE = 371, TBU_FORM = 365, TBU_LOESCHEN = 380;
 
-class TerminBuWin : public EmployeeListWin {
+class AppointmentListWindow : public EmployeeListWin {
 public:
     using EmployeeListWin::EmployeeListWin;
-    ~TerminBuWin() override;
+    ~AppointmentListWindow() override;
 
     int SE_ = 0;           // the appointments
     xb::Date closingDate;  // the user line's cargo: the shown user's ZASTDSTT
@@ -33,21 +33,21 @@ public:
 
 // Opens the window for the user with that id (the logged-in user without
 // right 41 at 2 or with an empty id); nullptr when the tables did not open.
-TerminBuWin* TerminBu(const std::string& cUserID);
+AppointmentListWindow* TerminBu(const std::string& cUserID);
 // Shows that user (the logged-in user when he is not found); false when
 // neither is in the user table.
 bool TBUSEL(int SE_, int UD_, const std::string& cUserID, std::string& cUKz, gui::XbpStatic* oUsr,
             xb::Date* closing = nullptr);
-void TBU_TA(TerminBuWin* w, int nKey);
-void TBU_BRW_TA(TerminBuWin* w, gui::XbpBrowse* oBrowse, int nKey);
+void TBU_TA(AppointmentListWindow* w, int nKey);
+void TBU_BRW_TA(AppointmentListWindow* w, gui::XbpBrowse* oBrowse, int nKey);
 // Another user through the user search.
-void TBUUSRW(TerminBuWin& w);
+void TBUUSRW(AppointmentListWindow& w);
 // Cursor to the user's first appointment ending on or after the date.
 void TBUSUCHE(const std::string& cUKz, xb::Date Datum, gui::XbpBrowse* oBrowse, int SE_);
 // Deletes the current appointment after the date rules and the question.
 void TBULOE(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, xb::Date closing);
 // The windows open now, the last opened first (nullptr when none).
-TerminBuWin* shownAppointmentWindow();
+AppointmentListWindow* shownAppointmentWindow();
 
 namespace appointments {
 void registerWindow();

@@ -274,7 +274,7 @@ void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, in
     // Writing appointments needs the right the appointment window asks for
     // a new appointment.
     if (!app::zErlaubt(7, 2)) return;
-    TBuRunArgs a;
+    AppointmentGenerationArgs a;
     a.nUsrMng = nUsrMng;
     a.cUsrSelKrit = cUsrSelKrit;
     a.UD_ = UD_;
@@ -312,7 +312,7 @@ void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, in
     p->setModalState(XBP_DISP_APPMODAL);
     SetAppFocus(p->BtnCancel);
 
-    const TBuRunResult r = TBuGenerate(a, [p](const std::string& line) {
+    const AppointmentGenerationResult r = TBuGenerate(a, [p](const std::string& line) {
         p->TBu->setCaption(line);
         if (QWidget* w = p->TBu->widget()) w->repaint();
     });

@@ -319,9 +319,10 @@ std::string tbuEmployeeLine(int UD_) {
     return line;
 }
 
-TBuRunResult TBuGenerate(const TBuRunArgs& a, const std::function<void(const std::string&)>& onEmployee) {
+AppointmentGenerationResult TBuGenerate(const AppointmentGenerationArgs& a,
+                                        const std::function<void(const std::string&)>& onEmployee) {
     dbe::KeepSelection keep;
-    TBuRunResult r;
+    AppointmentGenerationResult r;
     dbe::DBSELECTAREA(a.BZ_);
     const std::string text = xb::alltrim(a.subject);
     double nr = 0;

@@ -65,7 +65,7 @@ bool TBUGEFU(int SE_, int BZ_, const std::string& cUKz, const std::string& cFrom
 bool TBUVORT_USE(bool lUse, int& UD_, int& BZ_, int& SE_, int& FT_);
 
 // One generation run without its window.
-struct TBuRunArgs {
+struct AppointmentGenerationArgs {
     int nUsrMng = 2;              // 0 choice cancelled, 1 one employee, 2 several or all
     std::string cUsrSelKrit = ".t.";
     int UD_ = 0, SE_ = 0, BZ_ = 0, FT_ = 0;
@@ -78,7 +78,7 @@ struct TBuRunArgs {
     int usuTyp = 1;               // kind and text of the last employee search
     std::string usuInh;
 };
-struct TBuRunResult {
+struct AppointmentGenerationResult {
     bool subjectFound = false;
     int total = 0;                      // bookings written
     int served = 0;                     // employees written for
@@ -94,7 +94,8 @@ struct TBuRunResult {
 // written. Employees the logged-in user may not see are never served; one
 // whose closing date lies on or after the first day is skipped unless the
 // user holds right 11 at level 3. Commits once at the end.
-TBuRunResult TBuGenerate(const TBuRunArgs& a, const std::function<void(const std::string&)>& onEmployee = {});
+AppointmentGenerationResult TBuGenerate(const AppointmentGenerationArgs& a,
+                                        const std::function<void(const std::string&)>& onEmployee = {});
 // The progress line of the employee on whom UD_ stands.
 std::string tbuEmployeeLine(int UD_);
 

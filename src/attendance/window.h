@@ -13,7 +13,7 @@
 #include "platform/gui/dialog.h"
 #include "system/vykthread.h"
 #include "ui/anchored.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx::attendance {

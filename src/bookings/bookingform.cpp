@@ -112,7 +112,7 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     const bool lPrjErfErl = app::zErlaubt(42, 2, xb::Value(false));
     const bool timesEditable = app::zErlaubt(6, 3, xb::Value(false));
 
-    ZBuDaten a;
+    BookingWorkingRecord a;
     a.datum = xb::clock().today();
     a.betreff = llr("STDDBETRFI_I");
     const bool lNeu = nMode > 0;

@@ -21,7 +21,7 @@ public:
                     std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
     // State of one open dialog.
-    ZBuDaten aDaten;
+    BookingWorkingRecord aDaten;
     bool lNeu = false;
     bool geaendert = false;
     std::string BetrAlt;

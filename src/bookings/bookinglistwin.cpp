@@ -29,7 +29,7 @@
 #include "records/zebook.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/shown.h"
@@ -186,17 +186,17 @@ BookingListWindow* ZeitBu(const std::string& cUserIDIn) {
     const auto act = toolAction;
     const ToolbarElements el = joined({
         {
-            ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRN"), act([w] { openSingle(w, 1); })},
-            ToolbarElement{{377, 378, 379, 0}, tip("BUPLUS", "IC_NUMPLU"), act([w] { openSingle(w, 2); })},
+            ToolbarElement{{ZBU_NEU, 375, 376, 0}, tip("BUNEU", "IC_STRN"), act([w] { openSingle(w, 1); })},
+            ToolbarElement{{ZBU_PLUS, 378, 379, 0}, tip("BUPLUS", "IC_NUMPLU"), act([w] { openSingle(w, 2); })},
             ToolbarElement::separator(),
-            ToolbarElement{{356, 357, 358, 0}, tip("ALVORIMA", "IC_STRLIN"), act([w] { ZBuUsrSkip(*w, -1); })},
-            ToolbarElement{{350, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] {
+            ToolbarElement{{ZBU_PREVMA, 357, 358, 0}, tip("ALVORIMA", "IC_STRLIN"), act([w] { ZBuUsrSkip(*w, -1); })},
+            ToolbarElement{{ZBU_ANDMA, 351, 352, 0}, tip("ANDMA", "IC_STRO"), act([w] {
                                if (SetAppFocus() != w->oBrowse) SetAppFocus(w->oBrowse);
                                ZBuUsrWahl(*w);
                            })},
-            ToolbarElement{{359, 360, 361, 0}, tip("ALNAECMA", "IC_STRRECH"), act([w] { ZBuUsrSkip(*w, 1); })},
+            ToolbarElement{{ZBU_NEXTMA, 360, 361, 0}, tip("ALNAECMA", "IC_STRRECH"), act([w] { ZBuUsrSkip(*w, 1); })},
             ToolbarElement::separator(),
-            ToolbarElement{{395, 396, 397, 0}, tip("BUTEILEN", "IC_FACHT"), act([w] {
+            ToolbarElement{{ZBU_TEILEN, 396, 397, 0}, tip("BUTEILEN", "IC_FACHT"), act([w] {
                                dbe::DBSELECTAREA(w->ZE_);
                                ZBuTeilen(w, w->oBrowse, {}, xb::Value(w->ZE_), xb::Value(w->BZ_), xb::Value(w->UD_),
                                          w->BI_);
@@ -206,7 +206,7 @@ BookingListWindow* ZeitBu(const std::string& cUserIDIn) {
                                    XbPosKor(w->oBrowse, true);
                                }
                            })},
-            ToolbarElement{{398, 399, 400, 0}, tip("BUSTDAEND", nullptr), act([w] {
+            ToolbarElement{{ZBU_STDSATZ, 399, 400, 0}, tip("BUSTDAEND", nullptr), act([w] {
                                StdSatzA(w, w->oBrowse, xb::Value(w->UD_), xb::Value(w->ZE_));
                                dbe::DBSELECTAREA(w->ZE_);
                            })},
@@ -215,7 +215,7 @@ BookingListWindow* ZeitBu(const std::string& cUserIDIn) {
         cursorButtons("BUERSTE", "BUVORIGE", "BUNAECH", "BULETZTE", [w](auto move) { browseStep(w->oBrowse, move); }),
         {
             ToolbarElement::separator(),
-            ToolbarElement{{380, 381, 382, 0}, tip("DSLOSCH", "IC_ENTF"), act([w] {
+            ToolbarElement{{ZBU_LOESCHEN, 381, 382, 0}, tip("DSLOSCH", "IC_ENTF"), act([w] {
                                dbe::DBSELECTAREA(w->ZE_);
                                if (!dbe::Eof() && ZBuUsrCodAn() == w->cUKz) ZBuLoe(w, w->oBrowse, w->UD_);
                            })},

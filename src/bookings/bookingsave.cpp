@@ -56,7 +56,7 @@ bool ZBuBetrPruef(gui::XbpWindow* owner, const std::string& text, const xb::Valu
 }
 
 bool ZBu1gSave(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, bool lNeu, const std::string& UsrKz_,
-               const ZBuDaten& aDaten, const xb::Value& UD_, const xb::Value& BZ_, int& BI_) {
+               const BookingWorkingRecord& aDaten, const xb::Value& UD_, const xb::Value& BZ_, int& BI_) {
     const int ze = dbe::SELECT();
     const xb::Date day = aDaten.datum;
     const std::string start = bookingTimeText(aDaten.von);
@@ -96,7 +96,7 @@ bool ZBu1gSave(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, bool lNeu, const s
     // which is held until this one is committed: another workstation may
     // have booked the span since the first test.
     dbe::DBSELECTAREA(ze);
-    const ZeEmployeeLock held(UD_);
+    const EmployeeBookingLock held(UD_);
     if (!held.held()) {
         OK(llr("IC_ABBRUCH"), llr("IC_DATNIGESP"), {}, oDlg);
         return false;

@@ -18,7 +18,7 @@ class XbpBrowse;
 }  // namespace gui
 
 // The dialog's working record.
-struct ZBuDaten {
+struct BookingWorkingRecord {
     xb::Date datum;          // 1 date
     std::string betreff;     // 2 subject text (the field's edit buffer at save time)
     std::string von = "00:00";  // 3 start "hh:mm"
@@ -35,6 +35,6 @@ bool ZBuBetrPruef(gui::XbpWindow* owner, const std::string& text, const xb::Valu
 // booking area (see ANFENDZOK). BI_ by reference: an info table opened
 // here is handed back to the list. oBrowse may be null.
 bool ZBu1gSave(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, bool lNeu, const std::string& UsrKz_,
-               const ZBuDaten& aDaten, const xb::Value& UD_, const xb::Value& BZ_, int& BI_);
+               const BookingWorkingRecord& aDaten, const xb::Value& UD_, const xb::Value& BZ_, int& BI_);
 
 }  // namespace pyx

@@ -109,7 +109,7 @@ SplitOutcome ZBUTEILSP(const std::vector<std::string>& rows, const xb::Value& UD
     LIESZBTARDS(rows, 1, &start, &end, nullptr, nullptr, nullptr, &nr, &info, &lasb);
     if (!isTime(start) || !isTime(end)) return out;
     // The employee's other writers wait until the parts are committed.
-    std::optional<ZeEmployeeLock> held;
+    std::optional<EmployeeBookingLock> held;
     if (!records::workAreaOf(UD_).eof()) held.emplace(UD_);
     dbe::DBSELECTAREA(ze);
     if (held && !held->held()) {
@@ -248,7 +248,7 @@ ZeitBuTeilen& ZeitBuTeilen::create(gui::XbpWindow* parent, gui::XbpWindow* owner
 ZeitBuTeilen* shownSplitDialog() { return gShown.get(); }
 
 void ZBT_Brw_TA(ZeitBuTeilen* oDlg, gui::XbpBrowse*, int nKeyCode) {
-    if (nKeyCode != 19 || !oDlg) return;
+    if (nKeyCode != gui::xbeK_CTRL_S || !oDlg) return;
     gui::SetAppFocus(oDlg->BtnOK);
     if (gui::SetAppFocus() == oDlg->BtnOK) gui::PostAppEvent(gui::xbeP_Activate, {}, {}, oDlg->BtnOK);
 }
@@ -308,8 +308,8 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
     // there as the list's own handler would.
     d->keyboard = [d](const xb::Value& mp1, const xb::Value&, gui::XbpWindow*) {
         if (!mp1.isNum()) return;
-        if (int(mp1.num()) == 19)
-            ZBT_Brw_TA(d, nullptr, 19);
+        if (int(mp1.num()) == gui::xbeK_CTRL_S)
+            ZBT_Brw_TA(d, nullptr, gui::xbeK_CTRL_S);
         else
             DlgTA(d, int(mp1.num()));
     };
@@ -463,7 +463,7 @@ void ZBuTeilen(gui::XbpWindow* owner, gui::XbpBrowse* oOwnBrw, const xb::Value& 
                 return false;
             }
             // These two keys, typed in a control, are the dialog's.
-            if (ev.isKey(19) || ev.isKey(65570)) {
+            if (ev.isKey(gui::xbeK_CTRL_S) || ev.isKey(gui::xbeK_PGDN)) {
                 gui::XbpDialog* pd = ev.obj ? PARENTDLG(ev.obj) : nullptr;
                 if (pd && ev.obj != pd) {
                     gui::PostAppEvent(gui::xbeP_Keyboard, ev.mp1, ev.mp2, pd);

@@ -348,7 +348,7 @@ bool ZBTChkD(Teilbuchung* dlg, gui::XbpSLE* field, const std::string& cBuD, cons
 }
 
 void ZBT1_TA(Teilbuchung* dlg, int nKey) {
-    if (nKey == 19)
+    if (nKey == gui::xbeK_CTRL_S)
         gui::PostAppEvent(gui::xbeP_Activate, {}, {}, dlg->BtnBuEndZ);
     else
         DlgTA(dlg, nKey);

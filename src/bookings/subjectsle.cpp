@@ -29,7 +29,7 @@ xb::Value bitmaps(int standard, int hilite, int pressed) {
 VykPushButton* imageButton(gui::XbpWindow* parent, gui::XbpWindow* owner, gui::Point pos, gui::Size size,
                            xb::Value bmps, const std::string& tip, gui::Callback action,
                            std::optional<bool> visible) {
-    VykButtonElement e;
+    BitmapButtonElement e;
     e.bitmaps = std::move(bmps);
     e.toolTipText = tip;
     e.action = std::move(action);

@@ -199,7 +199,7 @@ void USRABMELDEN(int area, const std::string& user) {
         if (opened) {
             // Every writer of this employee's bookings waits for the others
             // from its test of them until its booking is committed.
-            const ZeEmployeeLock held{xb::Value(area)};
+            const EmployeeBookingLock held{xb::Value(area)};
             if (!held.held()) {
                 why = llr("LOGOFFLOCK_I");
             } else {

@@ -166,10 +166,10 @@ void outputs(xb::Date date, const std::string& time, int type, int udArea, int b
 // bookings from its test of them until its booking is committed; null, with
 // the box that says nothing was booked, when another workstation holds it
 // longer than the retries wait.
-std::unique_ptr<ZeEmployeeLock> lockEmployee(int udArea, int zeArea, gui::XbpWindow* owner) {
+std::unique_ptr<EmployeeBookingLock> lockEmployee(int udArea, int zeArea, gui::XbpWindow* owner) {
     const int64_t userRec = users::USELID(udArea, c_UsrID) ? dbe::workspace().area(udArea).recNo() : 0;
-    std::unique_ptr<ZeEmployeeLock> held;
-    if (userRec > 0) held = std::make_unique<ZeEmployeeLock>(xb::Value(udArea));
+    std::unique_ptr<EmployeeBookingLock> held;
+    if (userRec > 0) held = std::make_unique<EmployeeBookingLock>(xb::Value(udArea));
     dbe::DBSELECTAREA(zeArea);
     if (held && held->held()) return held;
     OK(llr("IC_ABBRUCH"), llr("ARRIVLOCK_I"), xb::Value(1), owner);

@@ -70,14 +70,14 @@ PeriodFiles files(const Member& m, bool skipMissing, bool exclusive = false,
 }
 
 int byNumber(const Member& m, bool skipMissing, const char* field, double nr, xb::Date from, xb::Date until,
-             UsrDelReport* report) {
+             UserDeletionReport* report) {
     return walkUserDelete(files(m, skipMissing), from, until, xb::Value(nr),
                           [field, nr] { return dbe::fieldGet(field).num() == nr; }, report);
 }
 
 // The number right-aligned in four characters: the first part of the key.
 int byNumberText(const Member& m, bool skipMissing, const char* field, double nr, xb::Date from, xb::Date until,
-                 UsrDelReport* report) {
+                 UserDeletionReport* report) {
     const std::string key = xb::str(nr, 4, 0);
     return walkUserDelete(files(m, skipMissing), from, until, xb::Value(key),
                           [field, key] { return dbe::fieldGet(field).str() == key; }, report);
@@ -85,12 +85,12 @@ int byNumberText(const Member& m, bool skipMissing, const char* field, double nr
 
 // The number sought as its four-character key part, compared as a number.
 int byNumberKey(const Member& m, bool skipMissing, const char* field, double nr, xb::Date from, xb::Date until,
-                UsrDelReport* report) {
+                UserDeletionReport* report) {
     return walkUserDelete(files(m, skipMissing), from, until, xb::Value(xb::str(nr, 4, 0)),
                           [field, nr] { return dbe::fieldGet(field).num() == nr; }, report);
 }
 
-int byId(const Member& m, const std::string& id, xb::Date from, xb::Date until, UsrDelReport* report) {
+int byId(const Member& m, const std::string& id, xb::Date from, xb::Date until, UserDeletionReport* report) {
     return walkUserDelete(files(m, true), from, until, xb::Value(id),
                           [id] { return dbe::fieldGet("ID").str() == id; }, report);
 }
@@ -105,29 +105,29 @@ int pack(const Member& m, bool withIndexes, xb::Date until, xb::Date from) {
 
 }  // namespace
 
-int LB_USRDEL(double employeeNr, xb::Date start, xb::Date stop, UsrDelReport* report) {
+int LB_USRDEL(double employeeNr, xb::Date start, xb::Date stop, UserDeletionReport* report) {
     return byNumberKey(kLB, false, "IMN", employeeNr, start, stop, report);
 }
-int KO_USRDEL(const std::string& userId, xb::Date start, xb::Date stop, UsrDelReport* report) {
+int KO_USRDEL(const std::string& userId, xb::Date start, xb::Date stop, UserDeletionReport* report) {
     return byId(kKO, userId, start, stop, report);
 }
-int PZ_USRDEL(const std::string& userId, xb::Date start, xb::Date stop, UsrDelReport* report) {
+int PZ_USRDEL(const std::string& userId, xb::Date start, xb::Date stop, UserDeletionReport* report) {
     return byId(kPZ, userId, start, stop, report);
 }
 int LB_PACK(bool withIndexes, xb::Date stop, xb::Date start) { return pack(kLB, withIndexes, stop, start); }
 int KO_PACK(bool withIndexes, xb::Date stop, xb::Date start) { return pack(kKO, withIndexes, stop, start); }
 int PZ_PACK(bool withIndexes, xb::Date stop, xb::Date start) { return pack(kPZ, withIndexes, stop, start); }
 
-int FU_USRDEL(double userNr, xb::Date from, xb::Date until, UsrDelReport* report) {
+int FU_USRDEL(double userNr, xb::Date from, xb::Date until, UserDeletionReport* report) {
     return byNumber(kFU, true, "B", userNr, from, until, report);
 }
-int LM_USRDEL(double userNr, xb::Date from, xb::Date until, UsrDelReport* report) {
+int LM_USRDEL(double userNr, xb::Date from, xb::Date until, UserDeletionReport* report) {
     return byNumberText(kLM, false, "B", userNr, from, until, report);
 }
-int LD_USRDEL(double userNr, xb::Date from, xb::Date until, UsrDelReport* report) {
+int LD_USRDEL(double userNr, xb::Date from, xb::Date until, UserDeletionReport* report) {
     return byNumberText(kLD, false, "B", userNr, from, until, report);
 }
-int JP_USRDEL(double userNr, xb::Date from, xb::Date until, UsrDelReport* report) {
+int JP_USRDEL(double userNr, xb::Date from, xb::Date until, UserDeletionReport* report) {
     return byNumber(kJP, false, "IMN", userNr, from, until, report);
 }
 int FU_PACK(bool withIndexes, xb::Date until, xb::Date from) { return pack(kFU, withIndexes, until, from); }

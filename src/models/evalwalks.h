@@ -20,19 +20,19 @@ namespace pyx {
 
 // Month files (bound: its month). LB by employee number (missing month ends
 // the walk), KO and PZ by user id (missing month skipped with a bound).
-int LB_USRDEL(double employeeNr, xb::Date start = {}, xb::Date stop = {}, UsrDelReport* report = nullptr);
-int KO_USRDEL(const std::string& userId, xb::Date start = {}, xb::Date stop = {}, UsrDelReport* report = nullptr);
-int PZ_USRDEL(const std::string& userId, xb::Date start = {}, xb::Date stop = {}, UsrDelReport* report = nullptr);
+int LB_USRDEL(double employeeNr, xb::Date start = {}, xb::Date stop = {}, UserDeletionReport* report = nullptr);
+int KO_USRDEL(const std::string& userId, xb::Date start = {}, xb::Date stop = {}, UserDeletionReport* report = nullptr);
+int PZ_USRDEL(const std::string& userId, xb::Date start = {}, xb::Date stop = {}, UserDeletionReport* report = nullptr);
 int LB_PACK(bool withIndexes, xb::Date stop = {}, xb::Date start = {});
 int KO_PACK(bool withIndexes, xb::Date stop = {}, xb::Date start = {});
 int PZ_PACK(bool withIndexes, xb::Date stop = {}, xb::Date start = {});
 
 // Period files by user number: FU, LM, JP yearly, LD monthly. A missing file
 // is skipped with a bound by FU, and ends the walk for LM, LD and JP.
-int FU_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UsrDelReport* report = nullptr);
-int LM_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UsrDelReport* report = nullptr);
-int LD_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UsrDelReport* report = nullptr);
-int JP_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UsrDelReport* report = nullptr);
+int FU_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UserDeletionReport* report = nullptr);
+int LM_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UserDeletionReport* report = nullptr);
+int LD_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UserDeletionReport* report = nullptr);
+int JP_USRDEL(double userNr, xb::Date from = {}, xb::Date until = {}, UserDeletionReport* report = nullptr);
 int FU_PACK(bool withIndexes, xb::Date until = {}, xb::Date from = {});
 int LM_PACK(bool withIndexes, xb::Date until = {}, xb::Date from = {});
 int LD_PACK(bool withIndexes, xb::Date until = {}, xb::Date from = {});

@@ -49,7 +49,7 @@ int walkPeriods(const PeriodFiles& t, xb::Date start, xb::Date bound,
 
 // Marks deleted, from the found record on, every record whose key part
 // belongs to the user.
-void deleteWhile(const std::function<bool()>& belongs, UsrDelReport& r) {
+void deleteWhile(const std::function<bool()>& belongs, UserDeletionReport& r) {
     while (!dbe::Eof() && belongs()) {
         if (REC_LOCK(10)) {
             dbe::DBDELETE();
@@ -63,7 +63,7 @@ void deleteWhile(const std::function<bool()>& belongs, UsrDelReport& r) {
 }
 
 int userDelete(const YearTable& t, xb::Date start, xb::Date bound, const xb::Value& key,
-               const std::function<bool()>& belongs, UsrDelReport* out) {
+               const std::function<bool()>& belongs, UserDeletionReport* out) {
     return walkUserDelete(t, start, bound, key, belongs, out);
 }
 
@@ -119,8 +119,8 @@ bool belowMonthOf(xb::Date stepped, xb::Date bound) {
 }
 
 int walkUserDelete(const PeriodFiles& f, xb::Date start, xb::Date bound, const xb::Value& key,
-                   const std::function<bool()>& belongs, UsrDelReport* out) {
-    UsrDelReport r;
+                   const std::function<bool()>& belongs, UserDeletionReport* out) {
+    UserDeletionReport r;
     const int walked = walkPeriods(
         f, start, bound,
         [&](xb::Date) {
@@ -145,19 +145,19 @@ int walkPack(const PeriodFiles& f, xb::Date bound, xb::Date start, const std::fu
     return walked < 0 ? walked : files;
 }
 
-int ZE_USRDEL(double userNr, xb::Date start, xb::Date bound, UsrDelReport* report) {
+int ZE_USRDEL(double userNr, xb::Date start, xb::Date bound, UserDeletionReport* report) {
     const std::string code = UCod(userNr);
     return userDelete(zeTable(true, std::nullopt), start, bound, xb::Value(code),
                       [&] { return xb::left(dbe::fieldGet("A").str(), 3) == code; }, report);
 }
 
-int SE_USRDEL(double userNr, xb::Date start, xb::Date bound, UsrDelReport* report) {
+int SE_USRDEL(double userNr, xb::Date start, xb::Date bound, UserDeletionReport* report) {
     const std::string code = UCod(userNr);
     return userDelete(seTable(true, std::nullopt), start, bound, xb::Value(code),
                       [&] { return xb::left(dbe::fieldGet("A").str(), 3) == code; }, report);
 }
 
-int MK_USRDEL(const std::string& id, xb::Date start, xb::Date bound, UsrDelReport* report) {
+int MK_USRDEL(const std::string& id, xb::Date start, xb::Date bound, UserDeletionReport* report) {
     return userDelete(mkTable(true, std::nullopt), start, bound, xb::Value(id),
                       [&] { return dbe::fieldGet("ID").str() == id; }, report);
 }
@@ -185,8 +185,8 @@ int BI_USRDEL(const std::string& id, xb::Date from, xb::Date limit) {
     return done;
 }
 
-int NA_USRDEL(double userNr, UsrDelReport* report) {
-    UsrDelReport r;
+int NA_USRDEL(double userNr, UserDeletionReport* report) {
+    UserDeletionReport r;
     int area = 0;
     const int opened = NA_USE(true, {.lCreate = false, .nArea = &area});
     int result = 0;

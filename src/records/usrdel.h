@@ -21,23 +21,23 @@ namespace pyx {
 inline constexpr int USRDEL_OPENFAIL = -1;
 inline constexpr int USRDEL_LOCKED = -2;
 
-struct UsrDelReport {
+struct UserDeletionReport {
     int deleted = 0;  // rows marked deleted
     int locked = 0;   // rows left in place because their lock was refused
     int years = 0;    // files worked through
 };
 
 // Time bookings of the user number.
-int ZE_USRDEL(double userNr, xb::Date start = {}, xb::Date bound = {}, UsrDelReport* report = nullptr);
+int ZE_USRDEL(double userNr, xb::Date start = {}, xb::Date bound = {}, UserDeletionReport* report = nullptr);
 // Appointments of the user number.
-int SE_USRDEL(double userNr, xb::Date start = {}, xb::Date bound = {}, UsrDelReport* report = nullptr);
+int SE_USRDEL(double userNr, xb::Date start = {}, xb::Date bound = {}, UserDeletionReport* report = nullptr);
 // Model assignments of the user id (compared exactly, trailing blanks included).
-int MK_USRDEL(const std::string& id, xb::Date start = {}, xb::Date bound = {}, UsrDelReport* report = nullptr);
+int MK_USRDEL(const std::string& id, xb::Date start = {}, xb::Date bound = {}, UserDeletionReport* report = nullptr);
 // Empties the booking-info files of the user id (each needs the file
 // exclusively): the number of files emptied, or -1 when one did not open.
 int BI_USRDEL(const std::string& id, xb::Date from = {}, xb::Date limit = {});
 // Mailbox rows owned by the user number, in every box; 0 without a file.
-int NA_USRDEL(double userNr, UsrDelReport* report = nullptr);
+int NA_USRDEL(double userNr, UserDeletionReport* report = nullptr);
 
 // Packs the year files walking back from the start date (today when empty),
 // down to the bound's year when given; with withIndexes false the index files
@@ -73,7 +73,7 @@ bool belowMonthOf(xb::Date stepped, xb::Date bound);
 // seconds), every row from there on for which belongs holds. Results as the
 // per-user deletions above.
 int walkUserDelete(const PeriodFiles& f, xb::Date start, xb::Date bound, const xb::Value& key,
-                   const std::function<bool()>& belongs, UsrDelReport* report = nullptr);
+                   const std::function<bool()>& belongs, UserDeletionReport* report = nullptr);
 // Packs each file (opened as the open function does it); afterPack runs on
 // the packed file while it is still open. Files packed, or -1.
 int walkPack(const PeriodFiles& f, xb::Date bound, xb::Date start,

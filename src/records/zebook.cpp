@@ -258,7 +258,7 @@ bool ENDZSET(std::string_view end) {
     return true;
 }
 
-ZeEmployeeLock::ZeEmployeeLock(const Value& udArea, double nWait) {
+EmployeeBookingLock::EmployeeBookingLock(const Value& udArea, double nWait) {
     dbe::WorkArea& a = records::workAreaOf(udArea);
     if (a.eof()) return;
     area_ = &a;
@@ -275,7 +275,7 @@ ZeEmployeeLock::ZeEmployeeLock(const Value& udArea, double nWait) {
     own_ = held_;
 }
 
-ZeEmployeeLock::~ZeEmployeeLock() {
+EmployeeBookingLock::~EmployeeBookingLock() {
     if (own_ && area_ && area_->used()) area_->unlock(rec_);
 }
 

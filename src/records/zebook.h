@@ -105,12 +105,12 @@ bool ENDZSET(std::string_view end);
 // workstations never both find a span free and both book it. Taken beside
 // the area's other locks with REC_LOCK's retries (nWait seconds); released
 // when the object ends, unless the area held it before.
-class ZeEmployeeLock {
+class EmployeeBookingLock {
 public:
-    explicit ZeEmployeeLock(const xb::Value& udArea, double nWait = 5);
-    ~ZeEmployeeLock();
-    ZeEmployeeLock(const ZeEmployeeLock&) = delete;
-    ZeEmployeeLock& operator=(const ZeEmployeeLock&) = delete;
+    explicit EmployeeBookingLock(const xb::Value& udArea, double nWait = 5);
+    ~EmployeeBookingLock();
+    EmployeeBookingLock(const EmployeeBookingLock&) = delete;
+    EmployeeBookingLock& operator=(const EmployeeBookingLock&) = delete;
     bool held() const { return held_; }
 
 private:

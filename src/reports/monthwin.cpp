@@ -21,7 +21,7 @@
 #include "reports/balances.h"
 #include "reports/printdlg.h"
 #include "tables/globals.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
 

@@ -87,18 +87,18 @@ ToolbarElements reportToolbarElements(ReportWindowState& s, XbpDialog* d, const 
         return [f](const xb::Value&, const xb::Value&, XbpWindow*) { f(); };
     };
     ToolbarElements el = {
-        ToolbarElement{{350, 351, 352, 0}, tip(t.userTip, "IC_STRO"), act(t.user)},
+        ToolbarElement{{WOB_USER, 351, 352, 0}, tip(t.userTip, "IC_STRO"), act(t.user)},
         ToolbarElement::separator(),
-        ToolbarElement{{353, 354, 355, 0}, tip(t.firstTip, "IC_STRLIN"), act(t.first)},
-        ToolbarElement{{356, 357, 358, 0}, tip(t.prevTip, "IC_LINKS"), act(t.prev)},
-        ToolbarElement{{359, 360, 361, 0}, tip(t.nextTip, "IC_RECHTS"), act(t.next)},
-        ToolbarElement{{362, 363, 364, 0}, tip(t.todayTip, "IC_STRRECH"), act(t.today)},
+        ToolbarElement{{WOB_FIRST, 354, 355, 0}, tip(t.firstTip, "IC_STRLIN"), act(t.first)},
+        ToolbarElement{{WOB_PREV, 357, 358, 0}, tip(t.prevTip, "IC_LINKS"), act(t.prev)},
+        ToolbarElement{{WOB_NEXT, 360, 361, 0}, tip(t.nextTip, "IC_RECHTS"), act(t.next)},
+        ToolbarElement{{WOB_TODAY, 363, 364, 0}, tip(t.todayTip, "IC_STRRECH"), act(t.today)},
         ToolbarElement::separator(),
-        ToolbarElement{{365, 366, 367, 0}, tip("IC_DRUCKEN_TN", "IC_STRP"), act(t.print)},
+        ToolbarElement{{WOB_PRINT, 366, 367, 0}, tip("IC_DRUCKEN_TN", "IC_STRP"), act(t.print)},
     };
     if (t.printAll) el.push_back(ToolbarElement{{368, 369, 370, 0}, tip(t.printAllTip, nullptr), act(t.printAll)});
     el.push_back(ToolbarElement::separator());
-    el.push_back(ToolbarElement{{411, 412, 413, 0}, tip(t.findTip, "IC_STRF"), act([&s, d] {
+    el.push_back(ToolbarElement{{WOB_FIND, 412, 413, 0}, tip(t.findTip, "IC_STRF"), act([&s, d] {
                                     if (SetAppFocus() == s.oDatSLE) SetAppFocus(d);
                                     else SetAppFocus(s.oDatSLE);
                                 })});

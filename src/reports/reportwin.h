@@ -15,7 +15,7 @@
 #include "platform/gui/dialog.h"
 #include "reports/dayfigures.h"
 #include "reports/namedstatics.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 class VYKsymbolleiste;

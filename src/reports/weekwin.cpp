@@ -22,7 +22,7 @@
 #include "records/pack.h"
 #include "reports/printdlg.h"
 #include "tables/globals.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
 

@@ -33,7 +33,7 @@
 #include "ui/modalloop.h"
 #include "ui/shown.h"
 #include "users/usertree.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/tabpgctrl.h"
 #include "ui/validators.h"
 
@@ -207,7 +207,7 @@ bool rightsAllowed(ProjektSD* d) {
 
 ToolbarElements toolbarElements(ProjektSD* d, DialogState& st) {
     ToolbarElements e{
-        {{374, 375, 376, 0}, joined({"BZNEU", "IC_STRN"}), action([d] {
+        {{kBtnNew, 375, 376, 0}, joined({"BZNEU", "IC_STRN"}), action([d] {
              dbe::WorkArea* a = d->table();
              // A pending new subject is no place to come back to: the check
              // below removes it unless it is saved.
@@ -218,25 +218,25 @@ ToolbarElements toolbarElements(ProjektSD* d, DialogState& st) {
              PrjNeu(d);
          }),
          true},
-        {{432, 433, 434, 0}, llr("BZSTRKOP"), action([d] {
+        {{kBtnCopy, 433, 434, 0}, llr("BZSTRKOP"), action([d] {
              if (PrjPruefen(d)) ProjStruKop(d);
              PrjZeigen(d);
          }),
          true},
-        {{408, 409, 410, 407}, joined({"IC_SPEICHERN", "IC_STRS"}), action([d] { PrjSpeichern(d); }), true},
+        {{kBtnSave, 409, 410, 407}, joined({"IC_SPEICHERN", "IC_STRS"}), action([d] { PrjSpeichern(d); }), true},
         ToolbarElement::separator(),
-        {{383, 384, 385, 0}, llr("BZBETRERS"), checked(d, [d] { PrjGoTop(d); }), true},
-        {{386, 387, 388, 0}, llr("BZBETRVOR"), checked(d, [d] { PrjSkip(d, -1); }), true},
-        {{411, 412, 413, 0}, joined({"BZBETRSUCH", "IC_STRF"}), checked(d, [d] {
+        {{kBtnFirst, 384, 385, 0}, llr("BZBETRERS"), checked(d, [d] { PrjGoTop(d); }), true},
+        {{kBtnPrev, 387, 388, 0}, llr("BZBETRVOR"), checked(d, [d] { PrjSkip(d, -1); }), true},
+        {{kBtnSearch, 412, 413, 0}, joined({"BZBETRSUCH", "IC_STRF"}), checked(d, [d] {
              select(d);
              if (ProjSuDlg(d)) PrjZeigen(d);
          }),
          true},
-        {{389, 390, 391, 0}, llr("BZBETRNAE"), checked(d, [d] { PrjSkip(d, 1); }), true},
-        {{392, 393, 394, 0}, llr("BZBETRLETZ"), checked(d, [d] { PrjGoBottom(d); }), true},
+        {{kBtnNext, 390, 391, 0}, llr("BZBETRNAE"), checked(d, [d] { PrjSkip(d, 1); }), true},
+        {{kBtnLast, 393, 394, 0}, llr("BZBETRLETZ"), checked(d, [d] { PrjGoBottom(d); }), true},
         ToolbarElement::separator(),
-        {{435, 436, 437, 0}, llr("UDSDORD"), action([d] { PrjOrder(d); }), true},
-        {{365, 366, 367, 0}, joined({"BZBETRDRUC", "IC_STRP"}), action([d] {
+        {{kBtnOrder, 436, 437, 0}, llr("UDSDORD"), action([d] { PrjOrder(d); }), true},
+        {{kBtnLabels, 366, 367, 0}, joined({"BZBETRDRUC", "IC_STRP"}), action([d] {
              app::registerDefaultEntries();
              if (!app::hasEntry("PrEtiDru")) {
                  app::notAvailableYet(HKEXT(llr("BZBETRDRUC")), d);
@@ -247,15 +247,15 @@ ToolbarElements toolbarElements(ProjektSD* d, DialogState& st) {
          }),
          true},
         ToolbarElement::separator(),
-        {{441, 442, 443, 0}, llr("BZPROSTAT"), checked(d, [d] { PrjStatAe(d); }), true},
-        {{444, 445, 446, 0}, llr("BZBUCHRE"), checked(d, [d] {
+        {{kBtnStatus, 442, 443, 0}, llr("BZPROSTAT"), checked(d, [d] { PrjStatAe(d); }), true},
+        {{kBtnRights, 445, 446, 0}, llr("BZBUCHRE"), checked(d, [d] {
              select(d);
              if (!rightsAllowed(d)) return;
              PrjBuRe(d, d->Bez->editBuffer(), true);
              select(d);
          }),
          true},
-        {{450, 451, 452, 0}, llr("UDSDIMPO"), action([d] {
+        {{kBtnImport, 451, 452, 0}, llr("UDSDIMPO"), action([d] {
              app::registerDefaultEntries();
              if (!app::hasEntry("PrjImport")) {
                  app::notAvailableYet(HKEXT(llr("UDSDIMPO")), d);
@@ -268,7 +268,7 @@ ToolbarElements toolbarElements(ProjektSD* d, DialogState& st) {
          }),
          true},
         ToolbarElement::separator(),
-        {{380, 381, 382, 0}, joined({"BZBETRLOE", "IC_ENTF"}), action([d] { PrjLoeschen(d); }), true},
+        {{kBtnDelete, 381, 382, 0}, joined({"BZBETRLOE", "IC_ENTF"}), action([d] { PrjLoeschen(d); }), true},
     };
     (void)st;
     return e;
@@ -350,8 +350,8 @@ void ProjSDDlg() {
     };
     d->Status->caption = xb::Value(" " + st.cOrd2);
 
-    TabPgCtrl tabs({TabPgEntry{d->TabPg1, {}, {}, {}},
-                    TabPgEntry{d->TabPg2, {}, app::zErlaubt(52, 3, xb::Value(false)), {}}});
+    TabPgCtrl tabs({TabPageEntry{d->TabPg1, {}, {}, {}},
+                    TabPageEntry{d->TabPg2, {}, app::zErlaubt(52, 3, xb::Value(false)), {}}});
     // The subject shown first decides the rights element; the table stands on it.
     dbe::DBSELECTAREA(d->QVD9999);
     // A seek elsewhere (a subject name not found) may have left the table at

@@ -16,7 +16,7 @@
 #include "common/texthelp.h"
 #include "subjects/subjectcore.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "users/usertable.h"
 

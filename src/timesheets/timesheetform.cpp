@@ -252,7 +252,7 @@ bool Stz1gSave(StdZettBe* d) {
         SetAppFocus(d->ID);
         return false;
     }
-    StzEingabe& e = d->aInh;
+    TimesheetEntry& e = d->aInh;
     e.date = dateOfField(d->Dt);
     e.from = text(d->vonZ);
     e.duration = text(d->Dauer);
@@ -294,8 +294,8 @@ void StdZett1g(StundenZettel* w, XbpBrowse* oBrowse, int BZ_, int UD_, int nMode
     const bool dateRight = app::zErlaubt(8, 2, xb::Value(false));
 
     const int nArZe = std::clamp(w->liste.row, 1, w->liste.count());
-    const StzLine line = w->liste.lines[size_t(nArZe) - 1];
-    StzEingabe a;
+    const TimesheetLine line = w->liste.lines[size_t(nArZe) - 1];
+    TimesheetEntry a;
     a.employee = line.isLine() ? line.name : std::string();
     a.date = line.isLine() ? line.date() : xb::Date{};
     a.from = line.from;

@@ -77,7 +77,7 @@ public:
                       std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
     // State of one open dialog.
-    StzEingabe aInh;
+    TimesheetEntry aInh;
     double UNr = 0;
     int nUsrMng = 0;
     std::string cUsrK;

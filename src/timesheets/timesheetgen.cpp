@@ -86,7 +86,7 @@ struct Conversions {
 // them; the date text is kept for the day last asked.
 struct LineParts {
     std::string plainName;  // as UsrName gives it
-    std::string name;       // as makeStzLine keeps them
+    std::string name;       // as makeTimesheetLine keeps them
     std::string subject;
     double userNr = 0, subjectNr = 0;
 
@@ -100,9 +100,10 @@ struct LineParts {
         userNr = ud.get("B").num();
         subjectNr = onSubject ? bz->get("NR").num() : 0;
     }
-    // Appends the same line as makeStzLine gives for these parts.
-    void append(StzListe& list, Conversions& cv, xb::Date d, const std::string& from, const std::string& to) const {
-        StzLine& l = list.lines.emplace_back();
+    // Appends the same line as makeTimesheetLine gives for these parts.
+    void append(TimesheetList& list, Conversions& cv, xb::Date d, const std::string& from,
+                const std::string& to) const {
+        TimesheetLine& l = list.lines.emplace_back();
         l.name = name;
         l.dateText = cv.dateText(d);
         l.from = from;
@@ -146,7 +147,7 @@ std::vector<DayBooking> readDay(int ZE_, const std::string& key) {
 // Fits the span around the day's bookings (see ESZVDS). A booking inside
 // the span: the part before it first, then on after it from the day's
 // latest booking again.
-int fitSpan(StzListe& list, gui::XbpWindow* owner, const LineParts& who, Conversions& cv,
+int fitSpan(TimesheetList& list, gui::XbpWindow* owner, const LineParts& who, Conversions& cv,
             const std::vector<DayBooking>& day, xb::Date dDay, std::string cStart, std::string cEnd) {
     auto tooShort = [](const std::string& t) {
         return Conversions::digits(t) < 0 && xb::alltrim(t).size() < 5;
@@ -395,7 +396,7 @@ private:
     }
 };
 
-int evalDay(DayTables& t, StzListe& list, gui::XbpWindow* owner, xb::Date dDay, bool lHolidays,
+int evalDay(DayTables& t, TimesheetList& list, gui::XbpWindow* owner, xb::Date dDay, bool lHolidays,
             LbFeiertag* oHolidays) {
     if (t.appointed(DCOD(dDay))) return -1;
     const std::string& modelNr = t.model(dDay);
@@ -485,7 +486,7 @@ bool CHKFTG(bool lHolidays, const LbFeiertag* oHolidays, const std::string& cSta
     return true;
 }
 
-int ESZVDS(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, xb::Date dDay, std::string cStart,
+int ESZVDS(TimesheetList& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, xb::Date dDay, std::string cStart,
            std::string cEnd) {
     LineParts who;
     who.take(UD_, BZ_);
@@ -494,15 +495,15 @@ int ESZVDS(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, xb:
     return fitSpan(list, owner, who, cv, day, dDay, std::move(cStart), std::move(cEnd));
 }
 
-int TAGAUSMO(StzListe& list, gui::XbpWindow* owner, xb::Date dDay, int UD_, int BZ_, int ZE_, int nSE, int nMK,
+int TAGAUSMO(TimesheetList& list, gui::XbpWindow* owner, xb::Date dDay, int UD_, int BZ_, int ZE_, int nSE, int nMK,
              int nMO, int nMP, bool lHolidays, LbFeiertag* oHolidays) {
     DayTables t(UD_, BZ_, ZE_, nSE, nMK, nMO, nMP);
     t.employee(dDay, dDay);
     return evalDay(t, list, owner, dDay, lHolidays, oHolidays);
 }
 
-bool stzGenerate(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, const StzGenParams& p,
-                 const StzProgress& progress, std::string* cutIds) {
+bool stzGenerate(TimesheetList& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_,
+                 const TimesheetGenerationParams& p, const TimesheetGenerationProgress& progress, std::string* cutIds) {
     if (p.to < p.from || p.from.empty()) return true;
     int nSE = 0, nMK = 0, nMO = 0, nMP = 0;
     LbFeiertag holidays;

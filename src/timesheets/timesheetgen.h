@@ -30,17 +30,17 @@ bool CHKFTG(bool lHolidays, const LbFeiertag* oHolidays, const std::string& cSta
 // stands (ZE_ in order 1) and appends what is left as lines with the subject
 // on which BZ_ stands. 0; -1 after an open booking reaching into the span
 // (message shown, owned by owner); -4 when a time is no five-character time.
-int ESZVDS(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, xb::Date dDay, std::string cStart,
+int ESZVDS(TimesheetList& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, xb::Date dDay, std::string cStart,
            std::string cEnd);
 
 // Evaluates dDay for the employee on whom UD_ stands: -1 when an appointment
 // of the employee covers the day, -2 no model (message), -3 no rule row
 // (message), else the result of the last ESZVDS (0 when none ran).
-int TAGAUSMO(StzListe& list, gui::XbpWindow* owner, xb::Date dDay, int UD_, int BZ_, int ZE_, int nSE, int nMK,
+int TAGAUSMO(TimesheetList& list, gui::XbpWindow* owner, xb::Date dDay, int UD_, int BZ_, int ZE_, int nSE, int nMK,
              int nMO, int nMP, bool lHolidays, LbFeiertag* oHolidays);
 
 // What the generation run was asked for.
-struct StzGenParams {
+struct TimesheetGenerationParams {
     int userMode = 1;          // 1 one employee (UD_ stands on him), above 1 several or all
     std::string criterion = ".T.";
     xb::Date from, to;
@@ -49,13 +49,14 @@ struct StzGenParams {
     int right11 = 0;           // the logged-in user's level of right 11
 };
 // Progress: message ("" keeps the last), fraction done; below 1 stops the run.
-using StzProgress = std::function<int(const std::string& message, double fraction)>;
+using TimesheetGenerationProgress = std::function<int(const std::string& message, double fraction)>;
 // The run over the employees and days (the tables are opened and closed
 // here). cutIds receives the ids of the employees whose range the closing
 // date cut, ", "-separated. The list loses its empty first element when lines
 // were made. False when the day tables could not be opened.
-bool stzGenerate(StzListe& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_, const StzGenParams& p,
-                 const StzProgress& progress, std::string* cutIds = nullptr);
+bool stzGenerate(TimesheetList& list, gui::XbpWindow* owner, int UD_, int BZ_, int ZE_,
+                 const TimesheetGenerationParams& p, const TimesheetGenerationProgress& progress,
+                 std::string* cutIds = nullptr);
 
 // The 19-element parameter array of the generation's parameter dialog for
 // the logged-in user's rights (the display name of the user goes in later).
@@ -63,6 +64,6 @@ xb::Value stzParamArray();
 
 // The generation of the window: the parameter dialog, the run with its
 // progress window and cancel, the closing-date message.
-void StZBuVt(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, StzListe& list, int UD_, int BZ_, int ZE_);
+void StZBuVt(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, TimesheetList& list, int UD_, int BZ_, int ZE_);
 
 }  // namespace pyx

@@ -41,7 +41,7 @@ xb::Value stzParamArray() {
     });
 }
 
-void StZBuVt(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, StzListe& list, int UD_, int BZ_, int ZE_) {
+void StZBuVt(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, TimesheetList& list, int UD_, int BZ_, int ZE_) {
     (void)oBrowse;
     const int prev = dbe::SELECT();
     xb::Value params = stzParamArray();
@@ -57,7 +57,7 @@ void StZBuVt(gui::XbpWindow* oDlg, gui::XbpBrowse* oBrowse, StzListe& list, int 
         dbe::DBSELECTAREA(prev);
         return;
     }
-    StzGenParams p;
+    TimesheetGenerationParams p;
     p.userMode = int(a[0].num());
     p.criterion = a[2].isText() ? a[2].str() : std::string(".f.");
     p.from = a[7].isDate() ? a[7].date() : xb::Date{};

@@ -1,4 +1,4 @@
-// The lines of the timesheet window (StzListe): built from the bookings
+// The lines of the timesheet window (TimesheetList): built from the bookings
 // of the week and shown as text.
 #include "timesheets/timesheetlines.h"
 
@@ -13,27 +13,27 @@ namespace {
 constexpr int kWidths[] = {36, 11, 5, 5, 5, 48, 3, 8};
 }
 
-bool StzLine::isLine() const { return !xb::alltrim(dateText).empty(); }
+bool TimesheetLine::isLine() const { return !xb::alltrim(dateText).empty(); }
 
-xb::Date StzLine::date() const {
+xb::Date TimesheetLine::date() const {
     if (dateText.size() < 4) return {};
     return xb::ctod(xb::alltrim(dateText.substr(3)));
 }
 
-std::string StzLine::text() const {
+std::string TimesheetLine::text() const {
     if (!isLine()) return {};
     return xb::padr(name, 36) + xb::padr(dateText, 11) + xb::padr(from, 5) + xb::padl(duration, 5) +
            xb::padr(to, 5) + xb::padr(subject, 48) + stzUserField(userNr) + xb::str(subjectNr, 8, 0);
 }
 
-std::vector<std::string> StzListe::texts() const {
+std::vector<std::string> TimesheetList::texts() const {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    for (const StzLine& l : lines) out.push_back(l.text());
+    for (const TimesheetLine& l : lines) out.push_back(l.text());
     return out;
 }
 
-int StzListe::skip(int n) {
+int TimesheetList::skip(int n) {
     int s = n;
     if (row + n < 1) s = 1 - row;
     else if (row + n > count()) s = count() - row;
@@ -45,9 +45,9 @@ std::string stzDateText(xb::Date day) { return xb::left(vykDOW(day), 2) + " " + 
 
 std::string stzUserField(double userNr) { return xb::str(userNr, 3, 0); }
 
-StzLine makeStzLine(const std::string& name, xb::Date day, const std::string& from, const std::string& to,
-                    const std::string& subject, double userNr, double subjectNr) {
-    StzLine l;
+TimesheetLine makeTimesheetLine(const std::string& name, xb::Date day, const std::string& from, const std::string& to,
+                          const std::string& subject, double userNr, double subjectNr) {
+    TimesheetLine l;
     l.name = xb::rtrim(name);
     l.dateText = stzDateText(day);
     l.from = from;

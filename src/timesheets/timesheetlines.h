@@ -17,7 +17,7 @@
 
 namespace pyx {
 
-struct StzLine {
+struct TimesheetLine {
     // Name and subject are kept without trailing blanks; the rendering pads them.
     std::string name;      // employee display name
     std::string dateText;  // weekday (2) + " " + date in the program's 8-character format
@@ -36,12 +36,12 @@ struct StzLine {
 
 // The pending list: the current row (from 1) and the lines; never empty, it
 // starts with one element without a date.
-struct StzListe {
+struct TimesheetList {
     int row = 1;
-    std::vector<StzLine> lines{StzLine{}};
+    std::vector<TimesheetLine> lines{TimesheetLine{}};
 
     int count() const { return int(lines.size()); }
-    StzLine& current() { return lines[size_t(std::clamp(row, 1, count()) - 1)]; }
+    TimesheetLine& current() { return lines[size_t(std::clamp(row, 1, count()) - 1)]; }
     // The rendered lines, in list order.
     std::vector<std::string> texts() const;
     // Moves the current row by n within 1..count; the rows actually moved.
@@ -50,8 +50,8 @@ struct StzListe {
 
 // The line of one span: the employee's and subject's parts and the duration
 // to - from, right-aligned in five places.
-StzLine makeStzLine(const std::string& name, xb::Date day, const std::string& from, const std::string& to,
-                    const std::string& subject, double userNr, double subjectNr);
+TimesheetLine makeTimesheetLine(const std::string& name, xb::Date day, const std::string& from, const std::string& to,
+                          const std::string& subject, double userNr, double subjectNr);
 // Weekday (2 characters), a blank and the date in the 8-character format.
 std::string stzDateText(xb::Date day);
 // A user number right-aligned in three places, "***" when it does not fit.

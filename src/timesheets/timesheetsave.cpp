@@ -26,7 +26,7 @@ namespace {
 std::string num(int n) { return std::to_string(n); }
 
 // The user number as a packable whole number, 0 when it is none.
-double userNumberOf(const StzLine& l) {
+double userNumberOf(const TimesheetLine& l) {
     const double n = l.userNr;
     if (!(n >= 1 && n <= 46655) || std::floor(n) != n) return 0;
     return n;
@@ -42,14 +42,14 @@ void repaint(gui::XbpBrowse* b, bool toLast, int last) {
 
 }  // namespace
 
-StzSaveResult stzSaveLines(StzListe& list, int ZE_, int UD_) {
-    StzSaveResult r;
+TimesheetSaveResult stzSaveLines(TimesheetList& list, int ZE_, int UD_) {
+    TimesheetSaveResult r;
     const int prev = dbe::SELECT();
     dbe::DBSELECTAREA(ZE_);
     dbe::ordSetFocus(1);
     const bool soft = dbe::SETSOFTSEEK(true);
-    std::vector<StzLine> kept;
-    for (const StzLine& l : list.lines) {
+    std::vector<TimesheetLine> kept;
+    for (const TimesheetLine& l : list.lines) {
         if (!l.isLine()) continue;
         ++r.lines;
         bool ok = GTZEIT(l.from) && GTZEIT(l.to) && l.from < l.to;
@@ -74,7 +74,7 @@ StzSaveResult stzSaveLines(StzListe& list, int ZE_, int UD_) {
         if (ok) {
             // Another workstation booking this employee waits from our
             // overlap test until our booking is committed, and then sees it.
-            const ZeEmployeeLock held{xb::Value(UD_)};
+            const EmployeeBookingLock held{xb::Value(UD_)};
             ok = held.held();
             if (ok) {
                 // The latest booking of the day starting at or before the
@@ -104,15 +104,15 @@ StzSaveResult stzSaveLines(StzListe& list, int ZE_, int UD_) {
     (void)soft;
     dbe::SETSOFTSEEK(false);
     r.left = int(kept.size());
-    if (kept.empty()) kept.push_back(StzLine{});
+    if (kept.empty()) kept.push_back(TimesheetLine{});
     list.lines = std::move(kept);
     list.row = std::clamp(list.row, 1, list.count());
     dbe::DBSELECTAREA(prev);
     return r;
 }
 
-bool STZsave(StzListe& list, gui::XbpBrowse* oBrowse, int ZE_, int UD_, gui::XbpWindow* owner) {
-    const StzSaveResult r = stzSaveLines(list, ZE_, UD_);
+bool STZsave(TimesheetList& list, gui::XbpBrowse* oBrowse, int ZE_, int UD_, gui::XbpWindow* owner) {
+    const TimesheetSaveResult r = stzSaveLines(list, ZE_, UD_);
     if (r.lines == 0) return false;
     if (r.left == 0) {
         INFO(owner, llr("BZSTFERTDT"), llr("IC_ESWURDEN") + " " + num(r.lines) + llr("IC_DSN") + llr("IC_DSGESPEICHERT"));
@@ -135,7 +135,7 @@ std::string stzErrorKey(int code) {
     }
 }
 
-int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, double UNr, int nUsrMng,
+int stzTakeEntry(TimesheetList& list, bool& lNeu, int nArZe, const TimesheetEntry& e, double UNr, int nUsrMng,
                  const std::string& cUsrK, int UD_, int BZ_, const std::function<bool(xb::Date)>& dateOk,
                  std::string* skippedIds, bool lFuture) {
     dbe::WorkArea* bz = dbe::workspace().findArea(BZ_);
@@ -177,7 +177,7 @@ int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, dou
     int added = 0;
     auto place = [&](const std::string& name, double userNr) {
         for (const Span& s : spans) {
-            StzLine l = makeStzLine(name, e.date, s.from, s.to, subject, userNr, subjectNr);
+            TimesheetLine l = makeTimesheetLine(name, e.date, s.from, s.to, subject, userNr, subjectNr);
             if (!lNeu && p >= 1 && p <= list.count()) {
                 list.lines[size_t(p) - 1] = l;
                 lNeu = true;

@@ -16,7 +16,7 @@ class XbpBrowse;
 }  // namespace gui
 
 // ---- Saving ---------------------------------------------------------------------------
-struct StzSaveResult {
+struct TimesheetSaveResult {
     int lines = 0;    // lines tried (elements without a date are none)
     int left = 0;     // lines not written, which stay in the list
 };
@@ -27,15 +27,15 @@ struct StzSaveResult {
 // its from, or whose user is not in the user table is not written. ZE_ is
 // the time-booking area (order 1, descending), UD_ the user table. The
 // selected work area is kept.
-StzSaveResult stzSaveLines(StzListe& list, int ZE_, int UD_);
+TimesheetSaveResult stzSaveLines(TimesheetList& list, int ZE_, int UD_);
 // The save of the window: stzSaveLines with its messages (the count when
 // all were written, else the warning naming the lines left); true only when
 // every line was written. A list without lines writes and shows nothing.
-bool STZsave(StzListe& list, gui::XbpBrowse* oBrowse, int ZE_, int UD_, gui::XbpWindow* owner);
+bool STZsave(TimesheetList& list, gui::XbpBrowse* oBrowse, int ZE_, int UD_, gui::XbpWindow* owner);
 
 // ---- Taking an entry into lines ----------------------------------------------------------
 // The entry values of the dialog (its aInh, the subject field's text added).
-struct StzEingabe {
+struct TimesheetEntry {
     std::string employee;  // employee part of the line the dialog opened on
     xb::Date date;
     std::string from, duration, to;
@@ -59,7 +59,7 @@ std::string stzErrorKey(int code);
 // record. The subject is the current record of BZ_, and it must be the
 // subject the field names. Returns STZ_OK or the first check's error code;
 // on an error nothing changes.
-int stzTakeEntry(StzListe& list, bool& lNeu, int nArZe, const StzEingabe& e, double UNr, int nUsrMng,
+int stzTakeEntry(TimesheetList& list, bool& lNeu, int nArZe, const TimesheetEntry& e, double UNr, int nUsrMng,
                  const std::string& cUsrK, int UD_, int BZ_, const std::function<bool(xb::Date)>& dateOk,
                  std::string* skippedIds = nullptr, bool lFuture = false);
 

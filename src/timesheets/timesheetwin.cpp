@@ -23,7 +23,7 @@
 #include "timesheets/timesheetform.h"
 #include "timesheets/timesheetgen.h"
 #include "timesheets/timesheetsave.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/listwin.h"
 #include "ui/placement.h"
 #include "ui/shown.h"
@@ -87,10 +87,10 @@ void stzRefresh(StundenZettel* w, bool toLast) {
 
 void STZ_del(StundenZettel* w) {
     if (!w) return;
-    StzListe& l = w->liste;
+    TimesheetList& l = w->liste;
     const int n = l.count();
     const int r = std::clamp(l.row, 1, n);
-    const StzLine& line = l.lines[size_t(r) - 1];
+    const TimesheetLine& line = l.lines[size_t(r) - 1];
     if (!line.isLine()) return;
     const std::string summary = "'" + xb::alltrim(line.name) + ", " + xb::alltrim(line.dateText) + " " + line.from +
                                 " - " + line.to + "...'";
@@ -100,7 +100,7 @@ void STZ_del(StundenZettel* w) {
                                  captions, {}, w);
     if (!(yes.isLogical() && yes.logical())) return;
     if (n == 1)
-        l.lines[0] = StzLine{};
+        l.lines[0] = TimesheetLine{};
     else
         l.lines.erase(l.lines.begin() + (r - 1));
     stzRefresh(w, r == n && n > 1);
@@ -259,22 +259,22 @@ StundenZettel* StdZettel(XbpWindow* oParent) {
     auto entry = [w, act](int mode) { return act([w, mode] { StdZett1g(w, w->oBrowse, w->BZ_, w->UD_, mode); }); };
     const ToolbarElements el = joined({
         {
-            ToolbarElement{{374, 375, 376, 0}, tip("BUNEU", "IC_STRGN"), entry(1)},
-            ToolbarElement{{377, 378, 379, 0}, tip("STZPLUS", "IC_NUMPLU"), entry(2)},
-            ToolbarElement{{401, 402, 403, 0}, tip("STZPAUS", "IC_NUMMIN"), entry(3)},
-            ToolbarElement{{404, 405, 406, 0}, tip("STZVORT", "IC_NUMMAL"), act([w] {
+            ToolbarElement{{STZ_NEU, 375, 376, 0}, tip("BUNEU", "IC_STRGN"), entry(1)},
+            ToolbarElement{{STZ_PLUS, 378, 379, 0}, tip("STZPLUS", "IC_NUMPLU"), entry(2)},
+            ToolbarElement{{STZ_PAUS, 402, 403, 0}, tip("STZPAUS", "IC_NUMMIN"), entry(3)},
+            ToolbarElement{{STZ_VORT, 405, 406, 0}, tip("STZVORT", "IC_NUMMAL"), act([w] {
                                StZBuVt(w, w->oBrowse, w->liste, w->UD_, w->BZ_, w->ZE_);
                                stzRefresh(w);
                                if (w->oBrowse) SetAppFocus(w->oBrowse);
                            })},
             ToolbarElement::separator(),
-            ToolbarElement{{408, 409, 410, 0}, tip("IC_SPEICHERN", "IC_STRGS"), act(save)},
+            ToolbarElement{{STZ_SPEICHERN, 409, 410, 0}, tip("IC_SPEICHERN", "IC_STRGS"), act(save)},
             ToolbarElement::separator(),
         },
         cursorButtons("ZUMANF", "VORIGDS", "NAECHDS", "ANENDE", [w](auto move) { browseStep(w->oBrowse, move); }),
         {
             ToolbarElement::separator(),
-            ToolbarElement{{380, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] { STZ_del(w); })},
+            ToolbarElement{{STZ_LOESCHEN, 381, 382, 0}, tip("MARKDSLOE", "IC_ENTF"), act([w] { STZ_del(w); })},
         },
     });
     w->oSymbLei = new VYKsymbolleiste(w, {}, el, 28, 24,

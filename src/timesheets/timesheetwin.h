@@ -26,7 +26,7 @@ public:
                           std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {},
                           std::optional<gui::PresParams> pp = {}, std::optional<bool> visible = {}) override;
 
-    StzListe liste;
+    TimesheetList liste;
     VykXbpBrowse* oBrowse = nullptr;
     VYKsymbolleiste* oSymbLei = nullptr;
     gui::XbpWindow* oFocAlt = nullptr;

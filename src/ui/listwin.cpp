@@ -13,7 +13,7 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 

@@ -22,8 +22,8 @@
 #include "platform/gui/types.h"
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
-#include "ui/gradbar.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 #include "ui/stddlg.h"
 
 namespace pyx {

@@ -4,7 +4,7 @@
 
 namespace pyx {
 
-TabPgCtrl::TabPgCtrl(const std::vector<TabPgEntry>& aPages, std::optional<int> nActive) {
+TabPgCtrl::TabPgCtrl(const std::vector<TabPageEntry>& aPages, std::optional<int> nActive) {
     nActivTabPg = nActive.value_or(1);
     // The wanted page counts the entries given, hidden ones included; once it
     // is taken (or passed over because disabled) the positions are TPgList's.

@@ -14,7 +14,7 @@
 
 namespace pyx {
 
-struct TabPgEntry {
+struct TabPageEntry {
     gui::XbpTabPage* page = nullptr;
     std::optional<std::string> caption;  // none: the layout's caption
     std::optional<bool> enabled;         // none: true
@@ -28,7 +28,7 @@ public:
         bool enabled;
     };
     // nActive counts the entries of aPages (hidden ones included); none: 1.
-    explicit TabPgCtrl(const std::vector<TabPgEntry>& aPages, std::optional<int> nActive = {});
+    explicit TabPgCtrl(const std::vector<TabPageEntry>& aPages, std::optional<int> nActive = {});
     // The pages' tab handlers call this controller: it stays where it is.
     ~TabPgCtrl();
     TabPgCtrl(const TabPgCtrl&) = delete;

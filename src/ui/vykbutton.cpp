@@ -13,8 +13,8 @@ int bitmapId(const xb::Value& v) { return v.isNum() ? int(v.num()) : 0; }
 
 }  // namespace
 
-VykButtonElement VykButtonElement::fromValue(const xb::Value& element) {
-    VykButtonElement e;
+BitmapButtonElement BitmapButtonElement::fromValue(const xb::Value& element) {
+    BitmapButtonElement e;
     if (!element.isArray()) return e;
     const xb::Array& a = *element.arr();
     if (a.size() > 0) e.bitmaps = a[0];
@@ -38,7 +38,7 @@ VykButtonElement VykButtonElement::fromValue(const xb::Value& element) {
 }
 
 VykPushButton::VykPushButton(gui::XbpWindow* oParent, gui::XbpWindow* oOwner, std::optional<gui::Point> aPos,
-                             std::optional<gui::Size> aSize, const VykButtonElement& aElement,
+                             std::optional<gui::Size> aSize, const BitmapButtonElement& aElement,
                              std::optional<bool> lVisible)
     : gui::XbpPushButton(oParent, oOwner, aPos, aSize, aElement.pp, lVisible) {
     tabStop = true;

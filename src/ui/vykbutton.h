@@ -18,7 +18,7 @@ namespace pyx {
 //   2 the tooltip text (code page 850);
 //   3 the action run on activate; empty: nothing;
 //   4 the presentation parameters of the button.
-struct VykButtonElement {
+struct BitmapButtonElement {
     xb::Value bitmaps;
     std::string toolTipText;
     gui::Callback action;
@@ -27,14 +27,14 @@ struct VykButtonElement {
     // From the run-time array {bitmaps, tooltip, block, presentation pairs}:
     // a block element is called with (mp1, mp2, button); presentation pairs
     // are {attribute, value} arrays.
-    static VykButtonElement fromValue(const xb::Value& element);
+    static BitmapButtonElement fromValue(const xb::Value& element);
 };
 
 class VykPushButton : public gui::XbpPushButton {
 public:
     VykPushButton(gui::XbpWindow* oParent = nullptr, gui::XbpWindow* oOwner = nullptr,
                   std::optional<gui::Point> aPos = {}, std::optional<gui::Size> aSize = {},
-                  const VykButtonElement& aElement = {}, std::optional<bool> lVisible = {});
+                  const BitmapButtonElement& aElement = {}, std::optional<bool> lVisible = {});
     std::string className() const override { return "VykPushButton"; }
 
     int nBmpStandard = 0;

@@ -17,7 +17,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/progressbar.h"
 #include "users/groups.h"
 

@@ -22,7 +22,7 @@
 #include "platform/xbase/rtl.h"
 #include "tables/groups.h"
 #include "ui/anchored.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "ui/shown.h"
 #include "ui/vykbrowse.h"
@@ -169,12 +169,12 @@ ToolbarElements toolbarElements(Benutzergruppen* d) {
         });
     };
     return {
-        ToolbarElement{{374, 375, 376, 0}, "Neuer Datensatz [Strg+N]",
+        ToolbarElement{{kGrpNew, 375, 376, 0}, "Neuer Datensatz [Strg+N]",
                        action([d] {
                            GrpNeu(d->status, d, d->browse,
                                   int(rowsOf(d->aGrpSort).size()) < GrupMaxAnz);
                        })},
-        ToolbarElement{{408, 409, 410, 407}, "Speichern [Strg+S]", action([d] { saveNames(d); })},
+        ToolbarElement{{kGrpSave, 409, 410, 407}, "Speichern [Strg+S]", action([d] { saveNames(d); })},
         ToolbarElement::separator(),
         ToolbarElement{{383, 384, 385, 0}, "Erster Datensatz", browseDo([](XbpBrowse* b) { b->goTop(); })},
         ToolbarElement{{386, 387, 388, 0}, "Voriger Datensatz", browseDo([](XbpBrowse* b) { b->up(); })},
@@ -184,7 +184,7 @@ ToolbarElements toolbarElements(Benutzergruppen* d) {
                        })},
         ToolbarElement{{392, 393, 394, 0}, "Letzter Datensatz", browseDo([](XbpBrowse* b) { b->goBottom(); })},
         ToolbarElement::separator(),
-        ToolbarElement{{380, 381, 382, 0}, xb::T("Gruppe löschen [Entf]"),
+        ToolbarElement{{kGrpDelete, 381, 382, 0}, xb::T("Gruppe löschen [Entf]"),
                        action([d] { GrpLoeschen(d, d->browse, d->status, d->aGrpSort, d->aGruppen); })},
     };
 }

@@ -1,7 +1,7 @@
 // The user form's dialog: start, wiring of the fields, the tree buttons, the
 // rights list, the workspace of its own and the end.
 #include "users/userform.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "users/rightstab.h"
 #include "users/usertoolbar.h"
 
@@ -546,7 +546,7 @@ void UserSDDlg(const std::string& cID) {
     d->VykLogo->caption = xb::Value(67);
 
     // 9. The tab pages; payroll data only with right 51 at level 3.
-    st.tabs = std::make_unique<TabPgCtrl>(std::vector<TabPgEntry>{
+    st.tabs = std::make_unique<TabPgCtrl>(std::vector<TabPageEntry>{
         {d->TabPgStam, std::nullopt, std::nullopt, std::nullopt},
         {d->TabPgLohn, std::nullopt, app::zErlaubt(51, 3, xb::Value(false)), std::nullopt},
         {d->TabPgGrup, std::nullopt, std::nullopt, std::nullopt},

@@ -48,21 +48,21 @@ ToolbarElements userToolbarElements(const UserToolbarActions& a) {
         if (a.search && a.search() && a.show) a.show();
     };
     return {
-        button({374, 375, 376, 0}, llr("UDSDNEU") + " " + llr("IC_STRN"), run(a.newUser)),
-        button({408, 409, 410, 407}, llr("UDSDSPEI") + " " + llr("IC_STRS"), run(a.save)),
+        button({kTbNew, 375, 376, 0}, llr("UDSDNEU") + " " + llr("IC_STRN"), run(a.newUser)),
+        button({kTbSave, 409, 410, 407}, llr("UDSDSPEI") + " " + llr("IC_STRS"), run(a.save)),
         ToolbarElement::separator(),
-        button({383, 384, 385, 0}, llr("ALERSTMA"), checked(a, a.goTop)),
-        button({386, 387, 388, 0}, llr("ALVORIMA"), checked(a, a.previous)),
-        button({411, 412, 413, 0}, llr("UDSDSUCHFT_I") + " " + llr("IC_STRF"), checked(a, searchAndShow)),
-        button({389, 390, 391, 0}, llr("ALNAECMA"), checked(a, a.next)),
-        button({392, 393, 394, 0}, llr("ALLETZMA"), checked(a, a.goBottom)),
+        button({kTbFirst, 384, 385, 0}, llr("ALERSTMA"), checked(a, a.goTop)),
+        button({kTbPrev, 387, 388, 0}, llr("ALVORIMA"), checked(a, a.previous)),
+        button({kTbSearch, 412, 413, 0}, llr("UDSDSUCHFT_I") + " " + llr("IC_STRF"), checked(a, searchAndShow)),
+        button({kTbNext, 390, 391, 0}, llr("ALNAECMA"), checked(a, a.next)),
+        button({kTbLast, 393, 394, 0}, llr("ALLETZMA"), checked(a, a.goBottom)),
         ToolbarElement::separator(),
-        button({380, 381, 382, 0}, llr("UDSDLOESCH") + " " + llr("IC_ENTF"), run(a.deleteUser)),
+        button({kTbDelete, 381, 382, 0}, llr("UDSDLOESCH") + " " + llr("IC_ENTF"), run(a.deleteUser)),
         ToolbarElement::separator(),
-        button({435, 436, 437, 0}, llr("UDSDORD"), run(a.order)),
-        button({450, 451, 452, 0}, llr("UDSDIMPO"), checked(a, a.importUsers)),
-        button({447, 448, 449, 0}, llr("UDSDEXPO"), checked(a, a.exportUsers)),
-        button({438, 439, 440, 0}, llr("UDSDKWAEND"), checked(a, a.password)),
+        button({kTbOrder, 436, 437, 0}, llr("UDSDORD"), run(a.order)),
+        button({kTbImport, 451, 452, 0}, llr("UDSDIMPO"), checked(a, a.importUsers)),
+        button({kTbExport, 448, 449, 0}, llr("UDSDEXPO"), checked(a, a.exportUsers)),
+        button({kTbPassword, 439, 440, 0}, llr("UDSDKWAEND"), checked(a, a.password)),
     };
 }
 

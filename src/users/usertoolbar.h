@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/xbase/value.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx::gui {
 class XbpWindow;

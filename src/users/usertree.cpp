@@ -71,14 +71,14 @@ std::vector<std::string> UsrLiA(bool lSysRec, int nArea, bool lInactive) {
     return r;
 }
 
-std::vector<UsrLiHEntry> UsrLiH(int nArea, bool lInactive) {
-    std::vector<std::pair<std::string, UsrLiHEntry>> keyed;
+std::vector<UserHierarchyEntry> UsrLiH(int nArea, bool lInactive) {
+    std::vector<std::pair<std::string, UserHierarchyEntry>> keyed;
     eachListed(false, nArea, lInactive, [&](dbe::WorkArea& a) {
-        UsrLiHEntry e{displayOf(a), a.get("B").num(), a.get("BV").num()};
+        UserHierarchyEntry e{displayOf(a), a.get("B").num(), a.get("BV").num()};
         keyed.emplace_back(xb::upper(xb::str(e.boss, 4, 0) + e.text), std::move(e));
     });
     std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::vector<UsrLiHEntry> r;
+    std::vector<UserHierarchyEntry> r;
     r.reserve(keyed.size());
     for (auto& k : keyed) r.push_back(std::move(k.second));
     return r;
@@ -91,15 +91,15 @@ void UsrTreeA(gui::XbpTreeViewItem* oTop, int nArea) {
 }
 
 void UsrTreeH(SDUserForm*, gui::XbpTreeViewItem* oTop, int nArea) {
-    std::vector<UsrLiHEntry> L = UsrLiH(nArea, inactiveToo());
+    std::vector<UserHierarchyEntry> L = UsrLiH(nArea, inactiveToo());
     buildHierarchy(oTop, std::move(L), c_UsrNr);
 }
 
-bool UsrTreeHRC(const std::vector<UsrLiHEntry>& L, double u, double s, bool* lEnded) {
+bool UsrTreeHRC(const std::vector<UserHierarchyEntry>& L, double u, double s, bool* lEnded) {
     std::set<double> visited;
     double cur = s;
     for (;;) {
-        auto it = std::find_if(L.begin(), L.end(), [cur](const UsrLiHEntry& e) { return e.nr == cur; });
+        auto it = std::find_if(L.begin(), L.end(), [cur](const UserHierarchyEntry& e) { return e.nr == cur; });
         if (it == L.end()) break;
         if (it->boss == u) return false;
         if (it->boss == 0) break;
@@ -112,7 +112,7 @@ bool UsrTreeHRC(const std::vector<UsrLiHEntry>& L, double u, double s, bool* lEn
     return true;
 }
 
-void buildHierarchy(gui::XbpTreeViewItem* oTop, std::vector<UsrLiHEntry> L, double ownNr) {
+void buildHierarchy(gui::XbpTreeViewItem* oTop, std::vector<UserHierarchyEntry> L, double ownNr) {
     setCount(oTop, L.size());
     bool placedInPass = false;
     auto place = [&](size_t p, gui::XbpTreeViewItem* under, const std::string& marker) {
@@ -127,7 +127,7 @@ void buildHierarchy(gui::XbpTreeViewItem* oTop, std::vector<UsrLiHEntry> L, doub
         roots = true;
     }
     if (!roots && !L.empty()) {
-        auto it = std::find_if(L.begin(), L.end(), [ownNr](const UsrLiHEntry& e) { return e.nr == ownNr; });
+        auto it = std::find_if(L.begin(), L.end(), [ownNr](const UserHierarchyEntry& e) { return e.nr == ownNr; });
         if (it != L.end()) place(size_t(it - L.begin()), oTop, "");
     }
     if (L.empty()) return;
@@ -153,7 +153,7 @@ void buildHierarchy(gui::XbpTreeViewItem* oTop, std::vector<UsrLiHEntry> L, doub
             if (p + 1 >= L.size() && !wrap()) break;
             if (p >= L.size()) p = 0;
             s = L[p].boss;
-        } else if (std::any_of(L.begin(), L.end(), [s](const UsrLiHEntry& e) { return e.nr == s; })) {
+        } else if (std::any_of(L.begin(), L.end(), [s](const UserHierarchyEntry& e) { return e.nr == s; })) {
             bool go = true;
             while (go && p < L.size() && L[p].boss == s) {
                 if (L[p].nr == s)

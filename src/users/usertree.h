@@ -16,7 +16,7 @@ namespace pyx::users {
 class SDUserForm;
 
 // One entry of the hierarchy list.
-struct UsrLiHEntry {
+struct UserHierarchyEntry {
     std::string text;  // display text
     double nr = 0;     // B
     double boss = 0;   // BV
@@ -28,17 +28,17 @@ struct UsrLiHEntry {
 // table in its current order; record and selected area restored.
 std::vector<std::string> UsrLiA(bool lSysRec, int nArea, bool lInactive);
 // The same as entries, sorted by supervisor number, then display text.
-std::vector<UsrLiHEntry> UsrLiH(int nArea, bool lInactive);
+std::vector<UserHierarchyEntry> UsrLiH(int nArea, bool lInactive);
 
 void UsrTreeA(gui::XbpTreeViewItem* oTop, int nArea);
 void UsrTreeH(SDUserForm* oDlg, gui::XbpTreeViewItem* oTop, int nArea);
 // The hierarchy from a list (what UsrTreeH builds from UsrLiH): always ends;
 // a pass that places nobody puts the rest at the top with "< ? > ".
-void buildHierarchy(gui::XbpTreeViewItem* oTop, std::vector<UsrLiHEntry> L, double ownNr);
+void buildHierarchy(gui::XbpTreeViewItem* oTop, std::vector<UserHierarchyEntry> L, double ownNr);
 // False when following the supervisors up from s leads back to u. A walk
 // that runs into a loop not through u ends as if without one. lEnded (when
 // given) is set true when the walk ended without a loop.
-bool UsrTreeHRC(const std::vector<UsrLiHEntry>& L, double u, double s, bool* lEnded = nullptr);
+bool UsrTreeHRC(const std::vector<UserHierarchyEntry>& L, double u, double s, bool* lEnded = nullptr);
 
 void UsrTreeWahl(SDUserForm* oDlg, gui::XbpTreeViewItem* oItem);
 // Switches the order of the selected area: 1, 3, 4, 1, ... (2 is skipped),

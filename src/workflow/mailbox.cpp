@@ -389,9 +389,9 @@ bool PostDlg() {
     const Value at = WINPOSKORR(pos, gr);
     d->create(nullptr, nullptr, Point{int((*at.arr())[0].num()), int((*at.arr())[1].num())},
               Size{int((*gr.arr())[0].num()), int((*gr.arr())[1].num())});
-    d->oTPgGrp = std::make_unique<TabPgCtrl>(std::vector<TabPgEntry>{{d->TbEingg, llr("ZDZT02"), {}, {}},
-                                                                      {d->TbAusgg, llr("ZDZT03"), {}, {}},
-                                                                      {d->TbArchiv, llr("ZDZT04"), {}, {}}},
+    d->oTPgGrp = std::make_unique<TabPgCtrl>(std::vector<TabPageEntry>{{d->TbEingg, llr("ZDZT02"), {}, {}},
+                                                                       {d->TbAusgg, llr("ZDZT03"), {}, {}},
+                                                                       {d->TbArchiv, llr("ZDZT04"), {}, {}}},
                                              1);
     for (XbpTabPage* p : {d->TbEingg, d->TbAusgg, d->TbArchiv})
         p->cargo = Value::block([d](std::vector<Value>&) {

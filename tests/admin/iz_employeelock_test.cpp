@@ -72,7 +72,7 @@ TEST_F(ImportBesideALockedEmployee, NoneOfHisRowsIsBookedTheRunWaitsForHimOnceAn
     dbe::ordSetFocus(1);
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("ANNA"), false));
     {
-        const ZeEmployeeLock held{xb::Value(dbe::SELECT())};
+        const EmployeeBookingLock held{xb::Value(dbe::SELECT())};
         ASSERT_TRUE(held.held());
         const test::ProgramRun r = test::startProgram(data, {"/IZ2025"}, {.deadlineSeconds = 75});
         EXPECT_EQ(r.status, records::kExitKept) << r.err;

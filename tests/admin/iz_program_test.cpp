@@ -749,7 +749,7 @@ TEST_F(ImportStart, ASecondImportWhileOneRunsEndsBusyWithItsFileUntouched) {
     ASSERT_GT(UD_USE(true, u), 0);
     dbe::ordSetFocus(1);
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("ANNA"), false));
-    auto held = std::make_unique<ZeEmployeeLock>(xb::Value(ud));
+    auto held = std::make_unique<EmployeeBookingLock>(xb::Value(ud));
     ASSERT_TRUE(held->held());
     const pid_t first = spawn("/IZ2025");
     ASSERT_GT(first, 0);

@@ -18,7 +18,7 @@
 #include "platform/gui/help.h"
 #include "tables/dirs.h"
 #include "tables/workstation.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx::test {
 namespace {

@@ -4,6 +4,7 @@
 #include "menu_env.h"
 
 #include "app/mainmenu.h"
+#include "platform/gui/constants.h"
 
 namespace pyx::test {
 namespace {
@@ -55,7 +56,7 @@ using Names = std::vector<std::string>;
 TEST_F(MenuKeysTest, EachKeyCallsItsFeature) {
     const std::pair<int, Names> cases[] = {
         {app::KEY_F2, {"TagesBer"}},     {app::KEY_F3, {"WochenBer"}},     {app::KEY_F4, {"MonatsBer"}},
-        {app::KEY_F5, {"PrjBerDlg"}},    {app::KEY_F8, {"StUhrKom"}},      {app::KEY_CTRL_N, {"StUhrKom"}},
+        {app::KEY_F5, {"PrjBerDlg"}},    {gui::xbeK_F8, {"StUhrKom"}},     {app::KEY_CTRL_N, {"StUhrKom"}},
         {app::KEY_F9, {"NurBuchen"}},    {app::KEY_F10, {"AktBI"}},        {app::KEY_CTRL_F2, {"AnweLi"}},
         {app::KEY_CTRL_S, {"StUhrGeh"}}, {app::KEY_F12, {"AnAbInf"}},
         // No case: F1 (the toolkit's help), F6, F7, F11, a letter.
@@ -75,7 +76,7 @@ TEST_F(MenuKeysTest, RightsAreTestedAtThePress) {
     userRights(menuRights({{20, '1'}, {5, '0'}, {21, '0'}}, '3'));
     EXPECT_EQ(press(app::KEY_F2), Names{"TagesBer"});
     EXPECT_EQ(press(app::KEY_F5), Names{});
-    for (int k : {app::KEY_F8, app::KEY_CTRL_N, app::KEY_F9, app::KEY_F10, app::KEY_CTRL_S, app::KEY_F12,
+    for (int k : {gui::xbeK_F8, app::KEY_CTRL_N, app::KEY_F9, app::KEY_F10, app::KEY_CTRL_S, app::KEY_F12,
                   app::KEY_CTRL_F2})
         EXPECT_EQ(press(k), Names{}) << k;
     userRights(menuRights({{20, '0'}}, '3'));
@@ -89,19 +90,19 @@ TEST_F(MenuKeysTest, OutsideTheWorkingPeriodOnlyF9Books) {
     // period's booking file.
     AktPeri = false;
     EXPECT_EQ(press(app::KEY_F9), Names{"NurBuchen"});
-    for (int k : {app::KEY_F8, app::KEY_CTRL_N, app::KEY_F10, app::KEY_CTRL_S, app::KEY_F12, app::KEY_CTRL_F2})
+    for (int k : {gui::xbeK_F8, app::KEY_CTRL_N, app::KEY_F10, app::KEY_CTRL_S, app::KEY_F12, app::KEY_CTRL_F2})
         EXPECT_EQ(press(k), Names{}) << k;
     EXPECT_EQ(press(app::KEY_F3), Names{"WochenBer"});
 }
 
 TEST_F(MenuKeysTest, F8ClosesTheProgramOnlyAfterAClockIn) {
     record("StUhrKom", Value(false));
-    press(app::KEY_F8);
+    press(gui::xbeK_F8);
     EXPECT_FALSE(closePosted());
     record("StUhrKom", Value(true));
     press(app::KEY_CTRL_N);
     EXPECT_FALSE(closePosted());  // Ctrl+N stays open
-    press(app::KEY_F8);
+    press(gui::xbeK_F8);
     EXPECT_TRUE(closePosted());
 }
 

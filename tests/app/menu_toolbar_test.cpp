@@ -4,7 +4,7 @@
 #include "menu_env.h"
 
 #include "app/maintoolbar.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx::test {
 namespace {

@@ -222,7 +222,7 @@ TEST_F(GenerationDialog, ACriterionThatCannotBeReadIsSaid) {
 
 TEST_F(GenerationDialog, WithoutRightElevenAtThreeTheClosingDateStillCountsForOneEmployee) {
     dbe::DBSELECTAREA("UD");
-    TBuRunArgs a;
+    AppointmentGenerationArgs a;
     int ud = 0, bz = 0, se = 0, ft = 0;
     ASSERT_TRUE(TBUVORT_USE(true, ud, bz, se, ft));
     a.UD_ = ud;
@@ -237,7 +237,7 @@ TEST_F(GenerationDialog, WithoutRightElevenAtThreeTheClosingDateStillCountsForOn
     a.to = ymd(2013, 6, 7);
     a.days = {true, true, true, true, true, false, false};
     ASSERT_TRUE(users::USELID(ud, "EMP3"));
-    TBuRunResult r = TBuGenerate(a);
+    AppointmentGenerationResult r = TBuGenerate(a);
     EXPECT_EQ(r.total, 0);
     EXPECT_EQ(r.skipped, std::vector<std::string>{"EMP3"});
     setRights({{7, '3'}, {11, '3'}, {41, '3'}, {48, '3'}});

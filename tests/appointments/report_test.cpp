@@ -21,7 +21,7 @@
 #include "tables/dirs.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/modalloop.h"
 
 namespace pyx {
@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override {
         setModalHook<Terminliste>({});
-        while (TerminBuWin* w = shownAppointmentWindow()) {
+        while (AppointmentListWindow* w = shownAppointmentWindow()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
@@ -95,7 +95,7 @@ protected:
     std::vector<std::string> fromWindow(int element, xb::Date from, xb::Date to, const std::string& id = "EMP1") {
         app::TerminBu(id);
         gui::test::drain();
-        TerminBuWin* w = shownAppointmentWindow();
+        AppointmentListWindow* w = shownAppointmentWindow();
         EXPECT_NE(w, nullptr);
         if (!w) return {};
         return preview([&] { w->oSymbLei->Activate(element); }, from, to);
@@ -244,7 +244,7 @@ TEST_F(AppointmentReport, CancelInTheProgressBoxStopsAtTheNextRow) {
     }
     app::TerminBu("EMP1");
     gui::test::drain();
-    TerminBuWin* w = shownAppointmentWindow();
+    AppointmentListWindow* w = shownAppointmentWindow();
     ASSERT_NE(w, nullptr);
     setModalHook<Terminliste>([&](Terminliste& d) {
         QCoreApplication::processEvents();

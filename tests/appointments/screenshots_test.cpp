@@ -18,7 +18,7 @@
 #include "tables/dirs.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/modalloop.h"
 #include "ui/vykbrowse.h"
 
@@ -59,7 +59,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
 
     app::TerminBu("EMP1");
     gui::test::drain();
-    TerminBuWin* w = shownAppointmentWindow();
+    AppointmentListWindow* w = shownAppointmentWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(shoot(w, "window"));
 

@@ -23,7 +23,7 @@
 #include "support/child_holder.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 #include "support/browse_rows.h"
 
@@ -69,21 +69,21 @@ protected:
     }
     void TearDown() override {
         if (TermB1g* dlg = shownAppointmentDialog()) TBU1GENDE(dlg, nullptr);
-        while (TerminBuWin* w = shownAppointmentWindow()) {
+        while (AppointmentListWindow* w = shownAppointmentWindow()) {
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             gui::test::drain();
         }
         AppointmentsTest::TearDown();
     }
     // The window as the main menu opens it.
-    TerminBuWin* open(const std::string& id) {
+    AppointmentListWindow* open(const std::string& id) {
         app::TerminBu(id);
         gui::test::drain();
         return shownAppointmentWindow();
     }
-    int64_t current(TerminBuWin* w) { return dbe::workspace().area(w->SE_).recNo(); }
+    int64_t current(AppointmentListWindow* w) { return dbe::workspace().area(w->SE_).recNo(); }
     // The rows the list can reach, first to last.
-    std::vector<int64_t> rows(TerminBuWin* w) {
+    std::vector<int64_t> rows(AppointmentListWindow* w) {
         std::vector<int64_t> out;
         dbe::DBSELECTAREA(w->SE_);
         const int64_t was = dbe::RECNO();
@@ -109,7 +109,7 @@ protected:
         return other.ok();
     }
     // Opens the row as a double click does.
-    TermB1g* openRow(TerminBuWin* w, int64_t rec) {
+    TermB1g* openRow(AppointmentListWindow* w, int64_t rec) {
         dbe::DBSELECTAREA(w->SE_);
         dbe::DBGOTO(rec);
         w->oBrowse->itemSelected({}, {}, w->oBrowse);
@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(AppointmentWindow, TheMenuEntryShowsOneUsersAppointmentsFromTheLatest) {
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->cUKz, UCod(1));
     EXPECT_EQ(w->oUsr->caption.str(), "Eva Meier, 4711");
@@ -136,7 +136,7 @@ TEST_F(AppointmentWindow, TheMenuEntryShowsOneUsersAppointmentsFromTheLatest) {
 // shows an empty last-change cell, while a typed one names its writer.
 TEST_F(AppointmentWindow, AnAppointmentWithoutStampShowsNoLastChange) {
     setField("SE", b, "D", xb::Value(std::string(9, ' ')));
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     w->oBrowse->goTop();
     w->oBrowse->forceStable();
@@ -162,7 +162,7 @@ TEST_F(AppointmentWindow, WhoIsShownFollowsRightFortyOne) {
         SCOPED_TRACE(r.name);
         setRights(r.rights);
         test::Boxes boxes;
-        TerminBuWin* w = open(r.id);
+        AppointmentListWindow* w = open(r.id);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->cUKz, r.shown);
         EXPECT_EQ(boxes.seen.size(), r.message ? 1u : 0u);
@@ -174,7 +174,7 @@ TEST_F(AppointmentWindow, WhoIsShownFollowsRightFortyOne) {
 }
 
 TEST_F(AppointmentWindow, DateSearchGoesToTheFirstEndingOnOrAfterTheDate) {
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     for (auto [day, rec] : {std::pair{ymd(2013, 1, 2), a}, std::pair{ymd(2013, 5, 25), b},
                             std::pair{ymd(2013, 5, 11), b}, std::pair{ymd(2013, 12, 1), c}}) {
@@ -191,7 +191,7 @@ TEST_F(AppointmentWindow, DateSearchGoesToTheFirstEndingOnOrAfterTheDate) {
 // comes in at the nearest edge.
 TEST_F(AppointmentWindow, TheDateFoundKeepsTheRowsShownInPlace) {
     for (int day = 1; day <= 8; ++day) appoint(1, ymd(2013, 7, day), ymd(2013, 7, day));
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     gui::XbpBrowse* br = w->oBrowse;
     test::roomForRows(w, br, 11);
@@ -237,7 +237,7 @@ TEST_F(AppointmentWindow, TheDateFoundKeepsTheRowsShownInPlace) {
 
 TEST_F(AppointmentWindow, DeletingFollowsTheDateRulesAndTheLastOneClosesTheWindow) {
     setField("UD", emp1, "ZASTDSTT", xb::Value(ymd(2013, 5, 31)));
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     {
         // On or before the closing date only with right 11 at 3.
@@ -274,7 +274,7 @@ TEST_F(AppointmentWindow, DeletingFollowsTheDateRulesAndTheLastOneClosesTheWindo
 
 TEST_F(AppointmentWindow, WithoutRightSevenNothingIsAddedOrDeleted) {
     setRights({{41, '3'}});
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     test::Boxes boxes;
     for (int key : {gui::xbeK_INS, gui::xbeK_CTRL_N}) TBU_TA(w, key);
@@ -286,7 +286,7 @@ TEST_F(AppointmentWindow, WithoutRightSevenNothingIsAddedOrDeleted) {
 }
 
 TEST_F(AppointmentWindow, ANewAppointmentIsCheckedThenWrittenWithItsStamp) {
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     w->oSymbLei->Activate(TBU_NEU);
     gui::test::drain();
@@ -327,7 +327,7 @@ TEST_F(AppointmentWindow, ANewAppointmentIsCheckedThenWrittenWithItsStamp) {
 }
 
 TEST_F(AppointmentWindow, TheSubjectSavedIsTheOneTheFieldNames) {
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     TermB1g* dlg = openRow(w, b);
     ASSERT_NE(dlg, nullptr);
@@ -342,7 +342,7 @@ TEST_F(AppointmentWindow, TheSubjectSavedIsTheOneTheFieldNames) {
 }
 
 TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(lockableElsewhere(a));
     const std::vector<std::pair<const char*, std::function<void(TermB1g*)>>> paths = {
@@ -398,7 +398,7 @@ TEST_F(AppointmentWindow, AChangeHoldsItsLockUntilEveryClosePath) {
 // half-written appointment: it is deleted again, the box says nothing was
 // saved and the dialog stays; with room again the same OK writes it.
 TEST_F(AppointmentWindow, ANewAppointmentThatCannotBeWrittenLeavesNoRecord) {
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     w->oSymbLei->Activate(TBU_NEU);
     gui::test::drain();
@@ -450,7 +450,7 @@ TEST_F(AppointmentWindow, ANewAppointmentThatCannotBeWrittenLeavesNoRecord) {
 // A date the booking rules refuse: the rules' message and the field's own
 // notice; the entry stays and the save refuses it.
 TEST_F(AppointmentWindow, ARefusedDateShowsTheFieldsNotice) {
-    TerminBuWin* w = open("EMP1");
+    AppointmentListWindow* w = open("EMP1");
     ASSERT_NE(w, nullptr);
     w->oSymbLei->Activate(TBU_NEU);
     gui::test::drain();

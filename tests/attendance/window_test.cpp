@@ -24,6 +24,7 @@
 #include "platform/xbase/rtl.h"
 #include "support/robot.h"
 #include "tables/store.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 namespace {

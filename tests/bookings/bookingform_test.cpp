@@ -13,7 +13,7 @@
 #include "bookings/bookinglist.h"
 #include "bookings/subjectsle.h"
 #include "bookings/bookingform.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"

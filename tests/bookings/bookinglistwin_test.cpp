@@ -10,7 +10,7 @@
 
 #include "bookings/bookinglist.h"
 #include "bookings/bookingform.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"

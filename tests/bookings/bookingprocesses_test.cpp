@@ -44,8 +44,8 @@ int runOther(const std::string& dir, const std::string& testCase) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-ZBuDaten booking(xb::Date day, const char* s, const char* e) {
-    ZBuDaten d;
+BookingWorkingRecord booking(xb::Date day, const char* s, const char* e) {
+    BookingWorkingRecord d;
     d.datum = day;
     d.von = s;
     d.bis = e;

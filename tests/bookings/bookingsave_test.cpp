@@ -28,15 +28,16 @@ protected:
         dbe::DBSETSCOPE(dbe::SCOPE_BOTH, xb::Value(code));
         dbe::DBSEEK(xb::Value(code));
     }
-    bool save(bool neu, const ZBuDaten& d, int64_t onRec = 0) {
+    bool save(bool neu, const BookingWorkingRecord& d, int64_t onRec = 0) {
         scopeOn(cUKz);
         if (onRec) dbe::DBGOTO(onRec);
         dbe::WorkArea& ud = dbe::workspace().area(area("UD"));
         ud.goTo(emp1);
         return ZBu1gSave(nullptr, nullptr, neu, cUKz, d, xb::Value(area("UD")), xb::Value(area("BZ")), BI_);
     }
-    static ZBuDaten data(xb::Date day, std::string subject, std::string s, std::string e, std::string info = {}) {
-        ZBuDaten d;
+    static BookingWorkingRecord data(xb::Date day, std::string subject, std::string s, std::string e,
+                                     std::string info = {}) {
+        BookingWorkingRecord d;
         d.datum = day;
         d.betreff = std::move(subject);
         d.von = std::move(s);
@@ -77,7 +78,7 @@ TEST_F(ZBuSave, RefusalsShowTheirMessageAndStoreNothing) {
     book(1, d, "10:00", "12:00");
     struct Case {
         const char* what;
-        ZBuDaten in;
+        BookingWorkingRecord in;
         std::string text;
     };
     const Case cases[] = {

@@ -46,14 +46,14 @@ protected:
         at(9, 30);
     }
     // The timesheet line of Anna, 09:00 to 10:00 today on her subject.
-    StzListe sheet() {
-        StzListe l;
-        l.lines = {makeStzLine("Berg Anna", today(), "09:00", "10:00", "Assembly", 7, 4711)};
+    TimesheetList sheet() {
+        TimesheetList l;
+        l.lines = {makeTimesheetLine("Berg Anna", today(), "09:00", "10:00", "Assembly", 7, 4711)};
         return l;
     }
     bool saveSheet() {
-        StzListe l = sheet();
-        const StzSaveResult r = stzSaveLines(l, dbe::SELECT("ZE"), dbe::SELECT("UD"));
+        TimesheetList l = sheet();
+        const TimesheetSaveResult r = stzSaveLines(l, dbe::SELECT("ZE"), dbe::SELECT("UD"));
         return r.lines == 1 && r.left == 0;
     }
     void openTables() {
@@ -131,7 +131,7 @@ TEST_F(ArrivalBesideTimesheet, TwoWorkstationsAtOnceLeaveExactlyOneBooking) {
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the arriving workstation's tables did not open";
     openTables();
-    auto held = std::make_unique<ZeEmployeeLock>(xb::Value(dbe::SELECT("UD")), 0.0);
+    auto held = std::make_unique<EmployeeBookingLock>(xb::Value(dbe::SELECT("UD")), 0.0);
     ASSERT_TRUE(held->held());
     ::close(start[1]);  // the arrival goes
     pollfd p{waiting[0], POLLIN, 0};

@@ -147,7 +147,7 @@ TEST_F(CardLogOff, EmployeeLockedByAnotherWriterIsAFailure) {
     dbe::ordSetFocus(1);
     ASSERT_TRUE(dbe::DBSEEK(xb::Value("SUPV"), false));
     {
-        const ZeEmployeeLock held{xb::Value(dbe::SELECT())};
+        const EmployeeBookingLock held{xb::Value(dbe::SELECT())};
         ASSERT_TRUE(held.held());
         const test::ProgramRun r = test::startProgram(data, {"supv"});
         EXPECT_EQ(r.status, records::kExitLogoffFailed) << r.err;

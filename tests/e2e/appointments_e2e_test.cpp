@@ -39,7 +39,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/modalloop.h"
 #include "ui/vykbrowse.h"
 #include "support/windowdriver.h"
@@ -137,7 +137,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
             return test::triggerMenu("ZE01MP05_I");
         });
         d->add("window", [d] {
-            TerminBuWin* w = shownAppointmentWindow();
+            AppointmentListWindow* w = shownAppointmentWindow();
             if (!w || !w->isVisible()) return false;
             d->report("shown '" + xb::cp850ToUtf8(w->oUsr->caption.str()) + "' rows " +
                       std::to_string(w->oBrowse->shownRows()));
@@ -161,7 +161,7 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
         });
         d->add("delete the first", [d] {
             if (shownAppointmentDialog() || WindowDriver::messageBox()) return false;
-            TerminBuWin* w = shownAppointmentWindow();
+            AppointmentListWindow* w = shownAppointmentWindow();
             w->oBrowse->goTop();
             w->oBrowse->forceStable();
             gui::SetAppFocus(w->oBrowse);
@@ -184,13 +184,13 @@ TEST_F(AppointmentsProgram, GenerateChangeDeleteAndPrintAsANewUser) {
                 for (const std::string& p : robot.pdfs) d->report("pdf " + p);
                 gui::PostAppEvent(gui::xbeP_Close, {}, {}, &t);
             });
-            TerminBuWin* w = shownAppointmentWindow();
+            AppointmentListWindow* w = shownAppointmentWindow();
             gui::SetAppFocus(w->oBrowse);
             QTest::keyClick(w->oBrowse->widget(), Qt::Key_P, Qt::ControlModifier);
             return true;
         });
         d->add("close window", [] {
-            TerminBuWin* w = shownAppointmentWindow();
+            AppointmentListWindow* w = shownAppointmentWindow();
             if (!w || WindowDriver::messageBox() || QApplication::activeModalWidget()) return false;
             gui::PostAppEvent(gui::xbeP_Close, {}, {}, w);
             return true;

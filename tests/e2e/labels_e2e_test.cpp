@@ -41,7 +41,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "subjects/subjectform.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "support/windowdriver.h"
 
 namespace pyx {

@@ -31,7 +31,7 @@
 #include "subjects/subjectdlg.h"
 #include "subjects/subjectsearch.h"
 #include "tables/globals.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "support/windowdriver.h"
 
 namespace pyx {

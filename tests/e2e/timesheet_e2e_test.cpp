@@ -33,7 +33,7 @@
 #include "tables/globals.h"
 #include "timesheets/timesheetform.h"
 #include "timesheets/timesheetwin.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 #include "support/windowdriver.h"
 

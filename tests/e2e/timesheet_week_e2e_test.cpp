@@ -267,7 +267,7 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
         d->add("warning", answerBox("warning"));
         d->add("left", [d] {
             if (WindowDriver::messageBox()) return false;
-            const StzLine& l = shownTimesheet()->liste.lines.front();
+            const TimesheetLine& l = shownTimesheet()->liste.lines.front();
             d->report("left " + std::to_string(shownTimesheet()->liste.count()) + " " + xb::dtos(l.date()) + " " +
                       l.from + "-" + l.to);
             return true;
@@ -311,7 +311,7 @@ TEST_F(TimesheetWeek, AWeekEnteredSavedCorrectedAndTheNextMondayFromTheModel) {
             if (test::shown<users::UsrPrjDatDlg>() || WindowDriver::messageBox() || !w) return false;
             if (!w->liste.lines.front().isLine()) return false;
             std::string spans;
-            for (const StzLine& l : w->liste.lines) spans += " " + xb::dtos(l.date()) + " " + l.from + "-" + l.to;
+            for (const TimesheetLine& l : w->liste.lines) spans += " " + xb::dtos(l.date()) + " " + l.from + "-" + l.to;
             d->report("generated" + spans);
             shot(w, "timesheet_model_lines");
             return true;

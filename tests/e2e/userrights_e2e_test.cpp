@@ -40,7 +40,7 @@
 #include "tables/evaluation.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/tabpgctrl.h"
 #include "users/userform.h"
 #include "userform_data.h"

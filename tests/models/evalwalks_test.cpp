@@ -52,7 +52,7 @@ TEST_F(EvalWalks, MonthFilesSkipOrStopAtAMissingMonth) {
         rows(KO_USE, std::string("QVK") + m, {ko("U7  ", 1), ko("U8  ", 1), ko("U7  ", 2)});
         rows(LB_USE, std::string("LBD") + m, {lb(7, 1), lb(8, 1), lb(7, 2)});
     }
-    UsrDelReport r;
+    UserDeletionReport r;
     EXPECT_EQ(KO_USRDEL("U7  ", ymd(2024, 3, 31), ymd(2024, 1, 15), &r), 4);
     EXPECT_EQ(r.years, 2);
     EXPECT_EQ(count("QVK2403.DBF", "ID", Value("U7  ")), 0);
@@ -76,7 +76,7 @@ TEST_F(EvalWalks, MonthFilesSkipOrStopAtAMissingMonth) {
 
 TEST_F(EvalWalks, YearAndMonthPeriodFilesByUserNumber) {
     for (const char* y : {"2013", "2011", "2010"}) rows(FU_USE, std::string("QVJ") + y, {{{"B", Value(7)}}, {{"B", Value(17)}}});
-    UsrDelReport r;
+    UserDeletionReport r;
     EXPECT_EQ(FU_USRDEL(7, ymd(2013, 3, 15), ymd(2011, 6, 1), &r), 2);  // 2012 skipped, 2010 below the bound
     EXPECT_EQ(r.years, 2);
     EXPECT_EQ(count("QVJ2010.DBF", "B", Value(7)), 1);
@@ -108,7 +108,7 @@ TEST_F(EvalWalks, ARowLockedByAnotherProcessStaysAndIsReported) {
     {
         RowLockProcess other(dir + "QVK2403.DBF", 2);
         ASSERT_TRUE(other.ok());
-        UsrDelReport r;
+        UserDeletionReport r;
         EXPECT_EQ(KO_USRDEL("U7  ", ymd(2024, 3, 5), {}, &r), USRDEL_LOCKED);
         EXPECT_EQ(r.deleted, 2);
         EXPECT_EQ(r.locked, 1);

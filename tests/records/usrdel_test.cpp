@@ -104,7 +104,7 @@ TEST_F(UsrDelTest, BookingsOfTheUserGoInEveryYearOfTheWalkAndNoNeighbourIsTouche
         SCOPED_TRACE(c.what);
         // The working period's own bookings stay open meanwhile.
         ASSERT_EQ(ZE_USE(true), TOR_OPENED);
-        UsrDelReport r;
+        UserDeletionReport r;
         EXPECT_EQ(ZE_USRDEL(5, c.start, c.bound, &r), c.result);
         EXPECT_EQ(r.deleted, c.result);
         EXPECT_EQ(r.locked, 0);
@@ -138,19 +138,21 @@ TEST_F(UsrDelTest, ALockedRowIsReportedAndNotCountedAsDone) {
         const char* what;
         std::string file;
         int64_t recno;
-        std::function<int(UsrDelReport*)> run;
+        std::function<int(UserDeletionReport*)> run;
         int total;
     };
     const std::vector<Case> cases = {
         {"bookings", "QVA2024.DBF", recordOf("QVA2024.DBF", UCod(5) + DCOD(ymd(2024, 1, 3))),
-         [](UsrDelReport* r) { return ZE_USRDEL(5, ymd(2024, 5, 1), {}, r); }, 3},
-        {"appointments", "QVB2024.DBF", 2, [](UsrDelReport* r) { return SE_USRDEL(5, ymd(2024, 5, 1), {}, r); }, 2},
-        {"assignments", "QVR2024.DBF", 1, [](UsrDelReport* r) { return MK_USRDEL("ANNA", ymd(2024, 5, 1), {}, r); }, 2},
-        {"mailbox", "QVN.DBF", 2, [](UsrDelReport* r) { return NA_USRDEL(5, r); }, 2},
+         [](UserDeletionReport* r) { return ZE_USRDEL(5, ymd(2024, 5, 1), {}, r); }, 3},
+        {"appointments", "QVB2024.DBF", 2, [](UserDeletionReport* r) { return SE_USRDEL(5, ymd(2024, 5, 1), {}, r); },
+         2},
+        {"assignments", "QVR2024.DBF", 1,
+         [](UserDeletionReport* r) { return MK_USRDEL("ANNA", ymd(2024, 5, 1), {}, r); }, 2},
+        {"mailbox", "QVN.DBF", 2, [](UserDeletionReport* r) { return NA_USRDEL(5, r); }, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UsrDelReport r;
+        UserDeletionReport r;
         {
             Holder other(dir + c.file, Holder::Mode::RecordLock, c.recno);
             ASSERT_TRUE(other.ok());

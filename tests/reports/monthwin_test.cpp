@@ -11,7 +11,7 @@
 #include "reports/monthwin.h"
 #include "reports/weekwin.h"
 #include "tables/evaluation.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/uidsle.h"
 
 using namespace pyx;

@@ -12,7 +12,7 @@
 #include "subjects_env.h"
 #include "support/labelcover.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 namespace {

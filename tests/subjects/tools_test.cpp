@@ -13,7 +13,7 @@
 #include "subjects_env.h"
 #include "bookings/subjectsle.h"
 #include "ui/dbcombobox.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 namespace {

@@ -23,8 +23,8 @@ protected:
         bz.ordSetFocus(1);
         ASSERT_TRUE(bz.seek(xb::Value(nr), false));
     }
-    StzEingabe entry(const char* from, const char* to, const char* pFrom = "", const char* pTo = "") {
-        StzEingabe e;
+    TimesheetEntry entry(const char* from, const char* to, const char* pFrom = "", const char* pTo = "") {
+        TimesheetEntry e;
         e.date = ymd(2025, 3, 17);
         e.from = from;
         e.to = to;
@@ -33,23 +33,23 @@ protected:
         e.subjectText = "projekt b";
         return e;
     }
-    int take(StzListe& l, const StzEingabe& e, bool neu = true, int row = 1, int users = 1,
+    int take(TimesheetList& l, const TimesheetEntry& e, bool neu = true, int row = 1, int users = 1,
              const std::string& crit = "", std::string* skipped = nullptr) {
         bool lNeu = neu;
         return stzTakeEntry(l, lNeu, row, e, 1, users, crit, area("UD"), area("BZ"), {}, skipped);
     }
-    static std::vector<std::string> spans(const StzListe& l) {
+    static std::vector<std::string> spans(const TimesheetList& l) {
         std::vector<std::string> out;
-        for (const StzLine& x : l.lines) out.push_back(x.isLine() ? x.from + "|" + x.duration + "|" + x.to : "-");
+        for (const TimesheetLine& x : l.lines) out.push_back(x.isLine() ? x.from + "|" + x.duration + "|" + x.to : "-");
         return out;
     }
 };
 
 TEST_F(StzEntry, ABreakSplitsTheSpanIntoTwoLines) {
-    StzListe l;
+    TimesheetList l;
     ASSERT_EQ(take(l, entry("08:00", "16:30", "12:00", "12:30"), false), STZ_OK);
     EXPECT_EQ(spans(l), (std::vector<std::string>{"08:00| 4:00|12:00", "12:30| 4:00|16:30"}));
-    for (const StzLine& x : l.lines) {
+    for (const TimesheetLine& x : l.lines) {
         EXPECT_EQ(x.userNr, 1);
         EXPECT_EQ(x.subjectNr, 22);
         EXPECT_EQ(xb::rtrim(x.subject), "PROJEKT B");
@@ -78,7 +78,7 @@ TEST_F(StzEntry, ChecksInTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + "-" + c.to + " break " + c.pFrom + "-" + c.pTo);
-        StzListe l;
+        TimesheetList l;
         EXPECT_EQ(take(l, entry(c.from, c.to, c.pFrom, c.pTo), false), c.code);
         if (c.code == STZ_OK)
             EXPECT_EQ(spans(l), std::vector<std::string>{c.result});
@@ -88,15 +88,15 @@ TEST_F(StzEntry, ChecksInTheirOrder) {
 }
 
 TEST_F(StzEntry, TheTypedDurationIsNeverStored) {
-    StzListe l;
-    StzEingabe e = entry("08:00", "09:30");
+    TimesheetList l;
+    TimesheetEntry e = entry("08:00", "09:30");
     e.duration = "5:00";
     ASSERT_EQ(take(l, e, false), STZ_OK);
     EXPECT_EQ(l.lines[0].duration, " 1:30");
 }
 
 TEST_F(StzEntry, ReplacingALineKeepsTheRowsAfterItAndANewEntryGoesToTheEnd) {
-    StzListe l;
+    TimesheetList l;
     l.lines = {line(1, ymd(2025, 3, 10), "07:00", "08:00"), line(1, ymd(2025, 3, 11), "07:00", "08:00"),
                line(1, ymd(2025, 3, 12), "07:00", "08:00")};
     ASSERT_EQ(take(l, entry("08:00", "16:30", "12:00", "12:30"), false, 2), STZ_OK);
@@ -117,12 +117,12 @@ TEST_F(StzEntry, SeveralEmployeesInNameOrderOnlyActiveOnesAndThoseAllowed) {
     setField("UD", off, "E", xb::Value(false));
     setField("UD", emp2, "ZASTDSTT", xb::Value(ymd(2025, 3, 17)));
     setRights({{6, '3'}, {8, '2'}, {11, '2'}, {41, '3'}, {42, '3'}, {48, '3'}});
-    StzListe l;
+    TimesheetList l;
     l.lines = {line(1, ymd(2025, 3, 10), "07:00", "08:00"), line(1, ymd(2025, 3, 11), "07:00", "08:00")};
     std::string skipped;
     ASSERT_EQ(take(l, entry("08:00", "16:00", "12:00", "13:00"), false, 1, 2, ".T.", &skipped), STZ_OK);
     std::vector<std::string> who;
-    for (const StzLine& x : l.lines) who.push_back(xb::rtrim(x.name) + "/" + std::to_string(int(x.userNr)));
+    for (const TimesheetLine& x : l.lines) who.push_back(xb::rtrim(x.name) + "/" + std::to_string(int(x.userNr)));
     EXPECT_EQ(who, (std::vector<std::string>{"Berg Anna/7", "Berg Anna/7", "Meier Eva/1", "Meier Eva/1",
                                              "Meier Eva/1"}))
         << "the first employee's line replaces row 1, the others follow it; the old row 2 stays last";
@@ -131,8 +131,8 @@ TEST_F(StzEntry, SeveralEmployeesInNameOrderOnlyActiveOnesAndThoseAllowed) {
 }
 
 TEST_F(StzEntry, TheSubjectSavedIsTheOneTheFieldNames) {
-    StzListe l;
-    StzEingabe e = entry("08:00", "09:00");
+    TimesheetList l;
+    TimesheetEntry e = entry("08:00", "09:00");
     e.subjectText = "PROJEKT A";
     EXPECT_EQ(take(l, e, false), STZ_BETREFF) << "the table stands on another subject";
     dbe::WorkArea& bz = dbe::workspace().area(area("BZ"));
@@ -143,7 +143,7 @@ TEST_F(StzEntry, TheSubjectSavedIsTheOneTheFieldNames) {
 }
 
 TEST_F(StzEntry, ARefusedDateEndsTheCheckingWithoutChange) {
-    StzListe l;
+    TimesheetList l;
     bool lNeu = false;
     int asked = 0;
     EXPECT_EQ(stzTakeEntry(l, lNeu, 1, entry("08:00", "09:00"), 1, 1, "", area("UD"), area("BZ"),
@@ -163,14 +163,14 @@ TEST_F(StzEntry, ARefusedDateEndsTheCheckingWithoutChange) {
 TEST_F(StzEntry, AFutureDayForSeveralEmployeesFollowsTheFutureSwitch) {
     for (const bool future : {true, false}) {
         SCOPED_TRACE(future ? "future allowed" : "future refused");
-        StzListe l;
+        TimesheetList l;
         bool lNeu = false;
-        StzEingabe e = entry("08:00", "09:00");
+        TimesheetEntry e = entry("08:00", "09:00");
         e.date = ymd(2025, 3, 24);
         std::string skipped;
         ASSERT_EQ(stzTakeEntry(l, lNeu, 1, e, 0, 2, ".T.", area("UD"), area("BZ"), {}, &skipped, future), STZ_OK);
         int lines = 0;
-        for (const StzLine& x : l.lines) lines += x.isLine() ? 1 : 0;
+        for (const TimesheetLine& x : l.lines) lines += x.isLine() ? 1 : 0;
         EXPECT_EQ(lines, future ? 3 : 0);
         EXPECT_EQ(skipped, future ? "" : "ANNA, EMP1, EMP2");
     }
@@ -179,7 +179,7 @@ TEST_F(StzEntry, AFutureDayForSeveralEmployeesFollowsTheFutureSwitch) {
 // One employee is taken only when the logged-in user may handle him.
 TEST_F(StzEntry, OneEmployeeTheUserMayNotHandleIsRefused) {
     setRights({{6, '3'}, {8, '1'}, {11, '3'}, {42, '3'}});
-    StzListe l;
+    TimesheetList l;
     EXPECT_EQ(take(l, entry("08:00", "09:00"), false), STZ_RECHT) << "EMP1 is not the logged-in ANNA";
     EXPECT_FALSE(l.lines[0].isLine());
     onUser("ANNA");

@@ -28,14 +28,14 @@ protected:
         dbe::workspace().area(area("SE")).ordSetFocus(1);
     }
     // The day for employee 1 (no holidays unless given).
-    int day(StzListe& l, xb::Date d, LbFeiertag* hol = nullptr) {
+    int day(TimesheetList& l, xb::Date d, LbFeiertag* hol = nullptr) {
         dbe::workspace().area(area("UD")).goTo(emp1);
         return TAGAUSMO(l, nullptr, d, area("UD"), area("BZ"), area("ZE"), area("SE"), area("MK"), area("MO"),
                         area("MP"), hol != nullptr, hol);
     }
-    static std::vector<std::string> spans(const StzListe& l) {
+    static std::vector<std::string> spans(const TimesheetList& l) {
         std::vector<std::string> out;
-        for (const StzLine& x : l.lines)
+        for (const TimesheetLine& x : l.lines)
             if (x.isLine()) out.push_back(xb::dtoc(x.date()).substr(0, 2) + " " + x.from + "-" + x.to);
         return out;
     }
@@ -43,20 +43,20 @@ protected:
 };
 
 TEST_F(StzGen, TheSpansOfAModelDay) {
-    StzListe l;
+    TimesheetList l;
     useModel(emp1, "001");
     EXPECT_EQ(day(l, mon), 0);
     EXPECT_EQ(spans(l), (std::vector<std::string>{"17 08:00-12:00", "17 12:30-17:00"}));
     EXPECT_EQ(l.lines[2].userNr, 1);
     EXPECT_EQ(l.lines[2].subjectNr, 22);
     EXPECT_EQ(l.lines[2].duration, " 4:30");
-    StzListe sat;
+    TimesheetList sat;
     EXPECT_EQ(day(sat, ymd(2025, 3, 22)), 0);
     EXPECT_TRUE(spans(sat).empty()) << "a day that is no working day";
 }
 
 TEST_F(StzGen, ADayPassingMidnightGoesOnTheNextDay) {
-    StzListe l;
+    TimesheetList l;
     useModel(emp1, "003");
     EXPECT_EQ(day(l, mon), 0);
     EXPECT_EQ(spans(l), (std::vector<std::string>{"17 22:00-24:00", "18 00:00-02:00", "18 02:30-06:00"}));
@@ -77,7 +77,7 @@ TEST_F(StzGen, SpansFitAroundTheDaysBookings) {
         clearBookings();
         for (auto [f, t] : c.booked) book(1, mon, f, t);
         book(2, mon, "08:00", "17:00");
-        StzListe l;
+        TimesheetList l;
         EXPECT_EQ(day(l, mon), 0);
         EXPECT_EQ(spans(l), c.lines);
     }
@@ -87,13 +87,13 @@ TEST_F(StzGen, AnOpenBookingInTheSpanStopsTheDayWithAMessage) {
     gui::test::BoxAnswerer boxes;
     book(1, mon, "06:00", "07:00");
     book(1, mon, "05:00", "");
-    StzListe behind;
+    TimesheetList behind;
     EXPECT_EQ(day(behind, mon), 0) << "the scan ends at the closed booking before it";
     EXPECT_EQ(spans(behind), std::vector<std::string>{"17 08:00-17:00"});
     EXPECT_TRUE(boxes.seen.empty());
     const xb::Date tue = ymd(2025, 3, 18);
     book(1, tue, "10:00", "");
-    StzListe l;
+    TimesheetList l;
     EXPECT_EQ(day(l, tue), -1);
     EXPECT_TRUE(spans(l).empty());
     ASSERT_EQ(boxes.seen.size(), 1u);
@@ -105,14 +105,14 @@ TEST_F(StzGen, HolidaysDropOrCutTheSpans) {
     holiday(ymd(2025, 3, 18));
     LbFeiertag hol;
     hol.lade(area("FT"), mon, ymd(2025, 3, 21));
-    StzListe l;
+    TimesheetList l;
     useModel(emp1, "001");
     EXPECT_EQ(day(l, mon, &hol), 0);
     EXPECT_EQ(spans(l), std::vector<std::string>{"17 08:00-12:00"}) << "from 12:00 on the day is a holiday";
-    StzListe whole;
+    TimesheetList whole;
     EXPECT_EQ(day(whole, ymd(2025, 3, 18), &hol), 0);
     EXPECT_TRUE(spans(whole).empty());
-    StzListe ignored;
+    TimesheetList ignored;
     EXPECT_EQ(day(ignored, ymd(2025, 3, 18)), 0);
     EXPECT_EQ(spans(ignored).size(), 2u) << "holidays not skipped are ordinary days";
 }
@@ -121,11 +121,11 @@ TEST_F(StzGen, AnyAppointmentCoveringTheDayStopsItNotOnlyTheFirstFound) {
     appointment(1, ymd(2025, 3, 1), ymd(2025, 3, 31));
     appointment(1, ymd(2025, 3, 14), ymd(2025, 3, 16));
     appointment(2, ymd(2025, 3, 5), ymd(2025, 3, 5));
-    StzListe l;
+    TimesheetList l;
     EXPECT_EQ(day(l, ymd(2025, 3, 5)), -1);
     EXPECT_TRUE(spans(l).empty());
     clearBookings();
-    StzListe other;
+    TimesheetList other;
     dbe::workspace().area(area("UD")).goTo(emp2);
     useModel(emp2, "002");
     dbe::workspace().area(area("UD")).goTo(emp2);
@@ -139,7 +139,7 @@ TEST_F(StzGen, AnyAppointmentCoveringTheDayStopsItNotOnlyTheFirstFound) {
 TEST_F(StzGen, NoModelIsReportedAndTheDayGetsNoLines) {
     gui::test::BoxAnswerer boxes;
     useModel(emp1, "999");
-    StzListe l;
+    TimesheetList l;
     EXPECT_EQ(day(l, mon), -2);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].title, test::qtext(llr("STZMODNIGEF")));
@@ -147,8 +147,8 @@ TEST_F(StzGen, NoModelIsReportedAndTheDayGetsNoLines) {
 
 class StzRun : public StzGen {
 protected:
-    StzGenParams params(xb::Date from, xb::Date to, int mode = 2) {
-        StzGenParams p;
+    TimesheetGenerationParams params(xb::Date from, xb::Date to, int mode = 2) {
+        TimesheetGenerationParams p;
         p.userMode = mode;
         p.criterion = ".T.";
         p.from = from;
@@ -168,12 +168,12 @@ TEST_F(StzRun, ClosingDateCutsTheRangeAndNamesTheEmployee) {
     setField("UD", emp2, "ZASTDSTT", xb::Value(ymd(2025, 3, 18)));
     setRights({{6, '3'}, {8, '2'}, {11, '2'}, {41, '3'}, {42, '3'}, {48, '3'}});
     closeModelTables();
-    StzListe l;
+    TimesheetList l;
     std::string cut;
     ASSERT_TRUE(stzGenerate(l, nullptr, area("UD"), area("BZ"), area("ZE"), params(mon, ymd(2025, 3, 19)), {}, &cut));
     EXPECT_EQ(cut, "EMP2");
     std::map<int, std::vector<std::string>> days;
-    for (const StzLine& x : l.lines) days[int(x.userNr)].push_back(xb::dtoc(x.date()).substr(0, 2));
+    for (const TimesheetLine& x : l.lines) days[int(x.userNr)].push_back(xb::dtoc(x.date()).substr(0, 2));
     EXPECT_EQ(days[2], std::vector<std::string>{"19"});
     EXPECT_EQ(days[1], (std::vector<std::string>{"17", "18", "19"}));
     EXPECT_EQ(days[7], (std::vector<std::string>{"17", "18", "19"}));
@@ -189,8 +189,8 @@ TEST_F(StzRun, AnAssignedModelHoldsForItsDaysAndTheOwnModelAroundThem) {
     add("MK", {{"ID", xb::Value("EMP1")}, {"VON", xb::Value(ymd(2025, 3, 24))}, {"BIS", xb::Value(ymd(2025, 3, 24))},
                {"MNR", xb::Value("003")}, {"WVG", xb::Value(1)}});
     closeModelTables();
-    StzListe l;
-    StzGenParams p = params(mon, ymd(2025, 3, 25), 1);
+    TimesheetList l;
+    TimesheetGenerationParams p = params(mon, ymd(2025, 3, 25), 1);
     p.criterion = "ID==\"EMP1\"";
     dbe::workspace().area(area("UD")).goTo(emp1);
     ASSERT_TRUE(stzGenerate(l, nullptr, area("UD"), area("BZ"), area("ZE"), p, {}));
@@ -201,14 +201,14 @@ TEST_F(StzRun, AnAssignedModelHoldsForItsDaysAndTheOwnModelAroundThem) {
 
 TEST_F(StzRun, CancelKeepsTheLinesMadeSoFar) {
     closeModelTables();
-    StzListe l;
+    TimesheetList l;
     int calls = 0;
     auto progress = [&](const std::string&, double f) {
         EXPECT_GE(f, 0.0);
         EXPECT_LE(f, 1.0);
         return ++calls >= 4 ? -1 : 1;
     };
-    StzGenParams p = params(mon, ymd(2025, 3, 21), 1);
+    TimesheetGenerationParams p = params(mon, ymd(2025, 3, 21), 1);
     p.criterion = "ID==\"EMP1\"";
     dbe::workspace().area(area("UD")).goTo(emp1);
     ASSERT_TRUE(stzGenerate(l, nullptr, area("UD"), area("BZ"), area("ZE"), p, progress));

@@ -38,7 +38,7 @@ TEST(StzLines, AShortElementGivesShortOrEmptyParts) {
 
 TEST(StzLines, TheRenderedLineHasTheFixedLayout) {
     xb::setDateFormat("dd.mm.yy");
-    const StzLine l = makeStzLine("Meier Eva", xb::makeDate(2025, 3, 17), "08:00", "12:30", "PROJEKT A", 7, 42);
+    const TimesheetLine l = makeTimesheetLine("Meier Eva", xb::makeDate(2025, 3, 17), "08:00", "12:30", "PROJEKT A", 7, 42);
     const std::string t = l.text();
     ASSERT_EQ(t.size(), 121u);
     std::string e, d, f, du, to, s, u, n;
@@ -49,11 +49,11 @@ TEST(StzLines, TheRenderedLineHasTheFixedLayout) {
     EXPECT_EQ(u, "  7");
     EXPECT_EQ(n, "      42");
     EXPECT_EQ(l.date(), xb::makeDate(2025, 3, 17));
-    EXPECT_EQ(StzLine{}.text(), "") << "an element without a date is no line";
+    EXPECT_EQ(TimesheetLine{}.text(), "") << "an element without a date is no line";
 }
 
 TEST(StzLines, SkipStaysWithinTheList) {
-    StzListe l;
+    TimesheetList l;
     l.lines.resize(3);
     EXPECT_EQ(l.skip(5), 2);
     EXPECT_EQ(l.row, 3);

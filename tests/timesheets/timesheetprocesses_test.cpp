@@ -22,15 +22,15 @@ using test::ymd;
 
 // The week of lines of one employee: five days, four lines a day; shifted,
 // every line starts half an hour later.
-StzListe week(double user, bool shifted = false) {
-    StzListe l;
+TimesheetList week(double user, bool shifted = false) {
+    TimesheetList l;
     l.lines.clear();
     const char* spans[][2] = {{"06:00", "08:00"}, {"08:00", "12:00"}, {"12:30", "16:00"}, {"16:00", "19:00"}};
     const char* later[][2] = {{"06:30", "08:30"}, {"08:30", "12:30"}, {"13:00", "16:30"}, {"16:30", "19:30"}};
     for (int d = 0; d < 5; ++d)
         for (int i = 0; i < 4; ++i) {
             const auto& s = shifted ? later[i] : spans[i];
-            l.lines.push_back(makeStzLine("Name", ymd(2025, 3, 10 + d), s[0], s[1], "PROJEKT B", user, 22));
+            l.lines.push_back(makeTimesheetLine("Name", ymd(2025, 3, 10 + d), s[0], s[1], "PROJEKT B", user, 22));
         }
     return l;
 }
@@ -77,8 +77,8 @@ pid_t savingWorkstation(const int startLine[2], Lines lines, int waitSignal = -1
             char c;
             (void)!::read(startLine[0], &c, 1);
             waiting.waitSignal = waitSignal;
-            StzListe l = lines();
-            const StzSaveResult r = stzSaveLines(l, ze, ud);
+            TimesheetList l = lines();
+            const TimesheetSaveResult r = stzSaveLines(l, ze, ud);
             code = r.lines > 0 && r.left == 0 ? 0 : 1;
         }
     } catch (...) {
@@ -148,8 +148,8 @@ TEST_F(StzTwoProcesses, ASaveWaitsForTheEmployeesBookingLockAndThenSeesTheBookin
     const pid_t a = savingWorkstation(
         start,
         [] {
-            StzListe l;
-            l.lines = {makeStzLine("Meier Eva", ymd(2025, 3, 10), "08:00", "10:00", "PROJEKT B", 1, 22)};
+            TimesheetList l;
+            l.lines = {makeTimesheetLine("Meier Eva", ymd(2025, 3, 10), "08:00", "10:00", "PROJEKT B", 1, 22)};
             return l;
         },
         waiting[1], ready[1]);
@@ -161,7 +161,7 @@ TEST_F(StzTwoProcesses, ASaveWaitsForTheEmployeesBookingLockAndThenSeesTheBookin
     ASSERT_GT(UD_USE(true), 0);
     ASSERT_GT(ZE_USE(true, {.cBase = "2025"}), 0);
     dbe::workspace().area(area("UD")).goTo(emp1);
-    auto held = std::make_unique<ZeEmployeeLock>(xb::Value(area("UD")), 0.0);
+    auto held = std::make_unique<EmployeeBookingLock>(xb::Value(area("UD")), 0.0);
     ASSERT_TRUE(held->held());
     ::close(start[1]);  // it goes
     // Until the save waits for the lock, or ends without it.

@@ -63,9 +63,9 @@ protected:
     }
 
     // One line as the entry dialog makes it.
-    static StzLine line(double user, xb::Date day, const char* from, const char* to, double subject = 22,
-                        const char* name = "Meier Eva") {
-        return makeStzLine(name, day, from, to, subject == 22 ? "PROJEKT B" : "PROJEKT A", user, subject);
+    static TimesheetLine line(double user, xb::Date day, const char* from, const char* to, double subject = 22,
+                              const char* name = "Meier Eva") {
+        return makeTimesheetLine(name, day, from, to, subject == 22 ? "PROJEKT B" : "PROJEKT A", user, subject);
     }
 
     // Every booking of ZE that is not deleted, in record order.

@@ -19,7 +19,7 @@ protected:
         TimesheetTest::SetUp();
         openAll();
     }
-    StzSaveResult save(StzListe& l) { return stzSaveLines(l, area("ZE"), area("UD")); }
+    TimesheetSaveResult save(TimesheetList& l) { return stzSaveLines(l, area("ZE"), area("UD")); }
     const xb::Date mon = ymd(2025, 3, 17), wed = ymd(2025, 3, 19);
 };
 
@@ -42,9 +42,9 @@ TEST_F(StzSave, OverlapRuleAgainstTheDaysBookings) {
         book(1, mon, c.existFrom, c.existTo, 22);
         book(1, ymd(2025, 3, 18), "06:00", "20:00", 22);  // another day never counts
         book(2, mon, "06:00", "20:00", 22);               // nor another employee
-        StzListe l;
+        TimesheetList l;
         l.lines = {line(1, mon, c.from, c.to)};
-        const StzSaveResult r = save(l);
+        const TimesheetSaveResult r = save(l);
         EXPECT_EQ(r.lines, 1);
         EXPECT_EQ(r.left, c.written ? 0 : 1);
         EXPECT_EQ(liveBookings(), c.written ? 4 : 3);
@@ -53,7 +53,7 @@ TEST_F(StzSave, OverlapRuleAgainstTheDaysBookings) {
 }
 
 TEST_F(StzSave, WritesThePackedFieldsAndTheRateOfTheDay) {
-    StzListe l;
+    TimesheetList l;
     l.lines = {line(1, ymd(2025, 3, 18), "08:00", "12:00", 12345678), line(1, wed, "13:00", "24:00")};
     EXPECT_EQ(save(l).left, 0);
     ASSERT_EQ(liveBookings(), 2);
@@ -67,9 +67,9 @@ TEST_F(StzSave, WritesThePackedFieldsAndTheRateOfTheDay) {
 }
 
 TEST_F(StzSave, ALaterLineCollidesWithOneWrittenBeforeItInTheSameSave) {
-    StzListe l;
+    TimesheetList l;
     l.lines = {line(1, mon, "08:00", "12:00"), line(1, mon, "11:00", "13:00"), line(1, mon, "12:00", "16:00")};
-    const StzSaveResult r = save(l);
+    const TimesheetSaveResult r = save(l);
     EXPECT_EQ(r.lines, 3);
     EXPECT_EQ(r.left, 1);
     ASSERT_EQ(l.count(), 1) << "only the line not written stays";
@@ -79,7 +79,7 @@ TEST_F(StzSave, ALaterLineCollidesWithOneWrittenBeforeItInTheSameSave) {
 
 TEST_F(StzSave, TheWarningNamesTheLinesLeftAndAllWrittenReportsTheCount) {
     book(1, mon, "10:00", "11:00");
-    StzListe l;
+    TimesheetList l;
     l.lines = {line(1, mon, "08:00", "10:00"), line(1, mon, "09:00", "12:00"), line(1, mon, "11:00", "12:00")};
     gui::test::BoxAnswerer boxes;
     EXPECT_FALSE(STZsave(l, nullptr, area("ZE"), area("UD"), nullptr));
@@ -99,31 +99,31 @@ TEST_F(StzSave, TheWarningNamesTheLinesLeftAndAllWrittenReportsTheCount) {
 }
 
 TEST_F(StzSave, AListWithoutLinesWritesAndShowsNothing) {
-    StzListe l;  // the one element without a date
+    TimesheetList l;  // the one element without a date
     gui::test::BoxAnswerer boxes;
     EXPECT_FALSE(STZsave(l, nullptr, area("ZE"), area("UD"), nullptr));
     EXPECT_TRUE(boxes.seen.empty());
     EXPECT_EQ(liveBookings(), 0);
     EXPECT_EQ(l.count(), 1);
     // Elements without a date between lines are no lines either.
-    l.lines = {StzLine{}, line(1, mon, "08:00", "09:00"), StzLine{}};
-    const StzSaveResult r = save(l);
+    l.lines = {TimesheetLine{}, line(1, mon, "08:00", "09:00"), TimesheetLine{}};
+    const TimesheetSaveResult r = save(l);
     EXPECT_EQ(r.lines, 1);
     EXPECT_EQ(r.left, 0);
 }
 
 TEST_F(StzSave, LinesThatDoNotReadAreNotWritten) {
-    StzLine backwards = line(1, mon, "12:00", "08:00");
-    StzLine equal = line(1, mon, "08:00", "08:00");
-    StzLine noTime = line(1, mon, "8:00", "09:00");
-    StzLine noDate = line(1, mon, "08:00", "09:00");
+    TimesheetLine backwards = line(1, mon, "12:00", "08:00");
+    TimesheetLine equal = line(1, mon, "08:00", "08:00");
+    TimesheetLine noTime = line(1, mon, "8:00", "09:00");
+    TimesheetLine noDate = line(1, mon, "08:00", "09:00");
     noDate.dateText = "Mo 45.13.25";
-    StzLine noUser = line(0, mon, "08:00", "09:00");
-    StzLine unknownUser = line(77, mon, "08:00", "09:00");
-    StzLine fraction = line(1.5, mon, "08:00", "09:00");
-    StzListe l;
+    TimesheetLine noUser = line(0, mon, "08:00", "09:00");
+    TimesheetLine unknownUser = line(77, mon, "08:00", "09:00");
+    TimesheetLine fraction = line(1.5, mon, "08:00", "09:00");
+    TimesheetList l;
     l.lines = {backwards, equal, noTime, noDate, noUser, unknownUser, fraction, line(2, mon, "08:00", "09:00")};
-    const StzSaveResult r = save(l);
+    const TimesheetSaveResult r = save(l);
     EXPECT_EQ(r.lines, 8);
     EXPECT_EQ(r.left, 7);
     ASSERT_EQ(bookings().size(), 1u);
@@ -133,12 +133,12 @@ TEST_F(StzSave, LinesThatDoNotReadAreNotWritten) {
 TEST_F(StzSave, AUserNumberBeyondThreePlacesIsBookedForItsOwnUser) {
     const int64_t big = addUser("BIG", 1001, "Groß", "Nummer");
     (void)big;
-    StzLine l1 = line(1001, mon, "08:00", "09:00", 22, "Nummer Groß");
+    TimesheetLine l1 = line(1001, mon, "08:00", "09:00", 22, "Nummer Groß");
     EXPECT_EQ(l1.text().substr(110, 3), "***") << "the three places cannot name another user";
     std::string e, d, f, du, t, s, u, n;
     LIESSTZARDS({l1.text()}, 1, e, d, f, du, t, s, u, n);
     EXPECT_EQ(u, "***");
-    StzListe l;
+    TimesheetList l;
     l.lines = {l1};
     EXPECT_EQ(save(l).left, 0);
     ASSERT_EQ(bookings().size(), 1u);

@@ -20,7 +20,7 @@
 #include "timesheets/timesheetwin.h"
 #include "timesheets_env.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {
@@ -350,7 +350,7 @@ TEST_F(StzWindow, AFutureDayForAllEmployeesGivesEachALineWithTheRight) {
     type(d->Dt, QString::fromStdString(xb::dtoc(ymd(2025, 3, 24))));
     EXPECT_TRUE(fill(d, "08:00", "10:00"));
     std::vector<double> users;
-    for (const StzLine& x : w->liste.lines)
+    for (const TimesheetLine& x : w->liste.lines)
         if (x.isLine() && x.date() == ymd(2025, 3, 24)) users.push_back(x.userNr);
     EXPECT_EQ(users, (std::vector<double>{7, 1, 2})) << "Berg, Meier, Zander";
     for (const auto& b : boxes.seen) ADD_FAILURE() << b.text.toStdString();

@@ -24,9 +24,9 @@ protected:
     }
     // Pages enabled as given (all shown), controller made, pages created.
     TabPgCtrl& make(std::vector<bool> enabled, std::optional<int> active = {}, std::vector<bool> shown = {}) {
-        std::vector<TabPgEntry> list;
+        std::vector<TabPageEntry> list;
         for (size_t i = 0; i < pages.size(); ++i) {
-            TabPgEntry e{pages[i], "Seite " + std::to_string(i + 1), enabled[i], {}};
+            TabPageEntry e{pages[i], "Seite " + std::to_string(i + 1), enabled[i], {}};
             if (!shown.empty()) e.shown = shown[i];
             list.push_back(e);
         }

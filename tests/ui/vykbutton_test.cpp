@@ -41,7 +41,7 @@ protected:
         gui::setBitmapResolver({});
         UiTest::TearDown();
     }
-    VykPushButton* button(const VykButtonElement& e) {
+    VykPushButton* button(const BitmapButtonElement& e) {
         auto* b = new VykPushButton(dlg->drawingArea(), nullptr, Point{10, 10}, Size{40, 30}, e, true);
         b->create();
         pump();
@@ -159,8 +159,8 @@ TEST_F(VykButtonTest, ElementFromRuntimeArray) {
         return xb::Value();
     });
     xb::Value pp = xb::Value::array({xb::Value::array({gui::XBP_PP_COMPOUNDNAME, xb::Value("8.Arial")})});
-    VykButtonElement e =
-        VykButtonElement::fromValue(xb::Value::array({xb::Value::array({308, 309, 310, {}}), xb::Value("Clip"), block, pp}));
+    BitmapButtonElement e = BitmapButtonElement::fromValue(
+        xb::Value::array({xb::Value::array({308, 309, 310, {}}), xb::Value("Clip"), block, pp}));
     EXPECT_EQ(e.toolTipText, "Clip");
     ASSERT_EQ(e.pp.size(), 1u);
     EXPECT_EQ(e.pp[0].first, gui::XBP_PP_COMPOUNDNAME);

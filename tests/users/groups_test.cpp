@@ -11,7 +11,7 @@
 #include "app/helpcalls.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/confirm.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 #include "users/groupdelete.h"

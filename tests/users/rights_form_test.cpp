@@ -10,7 +10,7 @@
 #include "dialog_env.h"
 #include "print/filestore.h"
 #include "support/startup_env.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/tabpgctrl.h"
 #include "userform_env.h"
 #include "users/rightscat.h"

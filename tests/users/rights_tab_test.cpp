@@ -16,6 +16,7 @@
 #include "support/uitest.h"
 #include "users/rightscat.h"
 #include "users/usertoolbar.h"
+#include "ui/toolbar.h"
 
 namespace pyx::test {
 namespace {

@@ -9,7 +9,7 @@ namespace pyx::test {
 namespace {
 
 using users::SDUserForm;
-using users::UsrLiHEntry;
+using users::UserHierarchyEntry;
 
 // The tree below the top item as lines "caption" indented by depth.
 void lines(gui::XbpTreeViewItem* item, int depth, std::vector<std::string>& out) {
@@ -32,8 +32,8 @@ struct Tree {
     gui::XbpTreeView view;
     gui::XbpTreeViewItem* top = view.rootItem()->addItem("top");
     // In the order UsrLiH gives: by supervisor number, then display text.
-    std::vector<std::string> build(std::vector<UsrLiHEntry> L, double own = 0) {
-        std::stable_sort(L.begin(), L.end(), [](const UsrLiHEntry& a, const UsrLiHEntry& b) {
+    std::vector<std::string> build(std::vector<UserHierarchyEntry> L, double own = 0) {
+        std::stable_sort(L.begin(), L.end(), [](const UserHierarchyEntry& a, const UserHierarchyEntry& b) {
             return xb::upper(xb::str(a.boss, 4, 0) + a.text) < xb::upper(xb::str(b.boss, 4, 0) + b.text);
         });
         users::buildHierarchy(top, std::move(L), own);
@@ -43,7 +43,7 @@ struct Tree {
     }
 };
 
-UsrLiHEntry e(const char* text, double nr, double boss) { return {text, nr, boss}; }
+UserHierarchyEntry e(const char* text, double nr, double boss) { return {text, nr, boss}; }
 
 using Lines = std::vector<std::string>;
 
@@ -82,7 +82,7 @@ TEST(UserHierarchy, OwnSupervisorsAndMutualLoopsStandAtTheTop) {
 TEST(UserHierarchy, ChainsIntoLoopsThatDoNotPassTheUserEndWithEveryonePlaced) {
     struct Case {
         const char* name;
-        std::vector<UsrLiHEntry> list;
+        std::vector<UserHierarchyEntry> list;
     };
     const std::vector<Case> cases = {
         // X reports into the pair 6 <-> 7.
@@ -101,7 +101,7 @@ TEST(UserHierarchy, ChainsIntoLoopsThatDoNotPassTheUserEndWithEveryonePlaced) {
         Tree t;
         const Lines got = t.build(c.list);
         EXPECT_EQ(got.size(), c.list.size());
-        for (const UsrLiHEntry& x : c.list) {
+        for (const UserHierarchyEntry& x : c.list) {
             const bool there = std::any_of(got.begin(), got.end(), [&](const std::string& l) {
                 return l.find(x.text) != std::string::npos;
             });
@@ -109,7 +109,7 @@ TEST(UserHierarchy, ChainsIntoLoopsThatDoNotPassTheUserEndWithEveryonePlaced) {
         }
     }
     // The loop test itself: a walk into a loop elsewhere ends without one.
-    const std::vector<UsrLiHEntry> L = {e("x", 5, 6), e("y", 6, 7), e("z", 7, 6)};
+    const std::vector<UserHierarchyEntry> L = {e("x", 5, 6), e("y", 6, 7), e("z", 7, 6)};
     bool ended = false;
     EXPECT_TRUE(users::UsrTreeHRC(L, 5, 6, &ended));
     EXPECT_TRUE(ended);

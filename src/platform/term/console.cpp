@@ -102,10 +102,10 @@ std::optional<int> MemoryScreen::readKey(int waitMs) {
 
 // ---- Start and end ------------------------------------------------------------------
 void start(std::unique_ptr<Backend> backend) {
-    if (g) throw TermError("the console is already running");
+    if (g) throw TerminalError("the console is already running");
     if (backend->rows() < 25 || backend->cols() < 80)
-        throw TermError("the text-mode console needs a screen of at least 80x25; this one has " +
-                        std::to_string(backend->cols()) + "x" + std::to_string(backend->rows()));
+        throw TerminalError("the text-mode console needs a screen of at least 80x25; this one has " +
+                            std::to_string(backend->cols()) + "x" + std::to_string(backend->rows()));
     g = new Console;
     g->be = std::move(backend);
     g->rows = g->be->rows();

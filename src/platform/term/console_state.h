@@ -35,7 +35,7 @@ struct Console {
 extern Console* g;  // the running console, or none
 
 inline Console& con() {
-    if (!g) throw TermError("the console is not running");
+    if (!g) throw TerminalError("the console is not running");
     return *g;
 }
 

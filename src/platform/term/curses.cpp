@@ -34,15 +34,15 @@ public:
         screen_ = newterm(nullptr, tty_ ? tty_ : stdout, tty_ ? tty_ : stdin);
         if (!screen_) {
             if (tty_) std::fclose(tty_);
-            throw TermError("the terminal cannot be used for the text-mode console");
+            throw TerminalError("the terminal cannot be used for the text-mode console");
         }
         set_term(screen_);
         rows_ = LINES;
         cols_ = COLS;
         if (rows_ < 25 || cols_ < 80) {
             close();
-            throw TermError("the text-mode console needs a terminal of at least 80x25; this one has " +
-                            std::to_string(cols_) + "x" + std::to_string(rows_));
+            throw TerminalError("the text-mode console needs a terminal of at least 80x25; this one has " +
+                                std::to_string(cols_) + "x" + std::to_string(rows_));
         }
         raw();
         noecho();

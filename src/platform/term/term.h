@@ -51,15 +51,15 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-class TermError : public std::runtime_error {
+class TerminalError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 // Raised by the in-memory screen when a wait without a limit finds its key
 // script used up: the test would wait forever otherwise.
-class ScriptEnded : public TermError {
+class ScriptEnded : public TerminalError {
 public:
-    ScriptEnded() : TermError("key script used up while waiting for a key") {}
+    ScriptEnded() : TerminalError("key script used up while waiting for a key") {}
 };
 
 // ---- Back ends ------------------------------------------------------------------
@@ -102,7 +102,7 @@ private:
     bool colours_;
 };
 
-// ncursesw on the terminal the program was started in; throws TermError when
+// ncursesw on the terminal the program was started in; throws TerminalError when
 // the terminal is smaller than 80x25. mono: shown without colours.
 std::unique_ptr<Backend> makeCursesBackend(bool mono = false);
 // Why the last terminal opened shows no colours though it has some ("" when
@@ -112,7 +112,7 @@ std::string cursesColourNote();
 // ---- The console ----------------------------------------------------------------
 enum CursorShape : int { SC_NONE = 0, SC_NORMAL = 1, SC_INSERT = 2 };
 
-// Starts the console on a back end (the console owns it); throws TermError
+// Starts the console on a back end (the console owns it); throws TerminalError
 // below 80x25. end() gives the terminal back.
 void start(std::unique_ptr<Backend> backend);
 void end();

@@ -20,7 +20,7 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "ui/placement.h"
 #include "ui/vykbrowse.h"
 #include "users/selection.h"
@@ -372,26 +372,26 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
         SetAppFocus(d->oBrowse);
     };
     ToolbarElements el = {
-        ToolbarElement{{1350, 1351, 1352, 0}, tip("TGBERANMA", "IC_STRO"), act([d] { TgBerUsrW(d); })},
+        ToolbarElement{{TGB_USER, 1351, 1352, 0}, tip("TGBERANMA", "IC_STRO"), act([d] { TgBerUsrW(d); })},
         ToolbarElement::separator(),
-        ToolbarElement{{1353, 1354, 1355, 0}, tip("TGBER1TAG", "IC_STRLIN"), act([d, step] {
+        ToolbarElement{{TGB_FIRST, 1354, 1355, 0}, tip("TGBER1TAG", "IC_STRLIN"), act([d, step] {
                            d->Datum = PeriADat;
                            step(1);
                        })},
-        ToolbarElement{{1356, 1357, 1358, 0}, tip("TGBERVORTG", "IC_LINKS"), act([d, step] {
+        ToolbarElement{{TGB_PREV, 1357, 1358, 0}, tip("TGBERVORTG", "IC_LINKS"), act([d, step] {
                            d->Datum = xb::addDays(d->Datum, -1);
                            step(-1);
                        })},
-        ToolbarElement{{1359, 1360, 1361, 0}, tip("TGBERNAETG", "IC_RECHTS"), act([d, step] {
+        ToolbarElement{{TGB_NEXT, 1360, 1361, 0}, tip("TGBERNAETG", "IC_RECHTS"), act([d, step] {
                            d->Datum = xb::addDays(d->Datum, 1);
                            step(1);
                        })},
-        ToolbarElement{{1362, 1363, 1364, 0}, tip("TGBERLETTG", "IC_STRRECH"), act([d, step] {
+        ToolbarElement{{TGB_TODAY, 1363, 1364, 0}, tip("TGBERLETTG", "IC_STRRECH"), act([d, step] {
                            d->Datum = xb::today();
                            step(0);
                        })},
         ToolbarElement::separator(),
-        ToolbarElement{{1365, 1366, 1367, 0}, tip("TGBERPROTO", "IC_STRP"), act([d] {
+        ToolbarElement{{TGB_JOURNAL, 1366, 1367, 0}, tip("TGBERPROTO", "IC_STRP"), act([d] {
                            const std::string id = dbe::workspace().area(d->UD_).get("ID").str();
                            BuchgPtk(id, d->Datum, d->Datum);
                        })},

@@ -82,7 +82,7 @@ private:
 
 }  // namespace layout
 
-class PROJEKTBERICHT : public layout::PROJEKTBERICHT, public PrjBerState {
+class PROJEKTBERICHT : public layout::PROJEKTBERICHT, public ProjectReportState {
 public:
     PROJEKTBERICHT(gui::XbpWindow* parent = nullptr, gui::XbpWindow* owner = nullptr,
                    std::optional<gui::Point> pos = {}, std::optional<gui::Size> size = {}, gui::PresParams pp = {},

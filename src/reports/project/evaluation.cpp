@@ -98,7 +98,7 @@ int rightsValue() {
     return (app::zErlaubt(51, 3, Value(false)) ? 1 : 0) + (app::zErlaubt(52, 3, Value(false)) ? 2 : 0);
 }
 
-void initState(PrjBerState& s) {
+void initState(ProjectReportState& s) {
     s.UD = dbe::SELECT("UD");
     s.BZ = dbe::SELECT("BZ");
     s.ZE = dbe::SELECT("ZE");
@@ -147,7 +147,7 @@ std::string periodMessage() {
     return llr("NUAKTPER_I") + kCRLF + "( " + xb::dtoc(PeriADat) + " - " + xb::dtoc(PeriEDat) + " )";
 }
 
-void dropUG(PrjBerState& s) {
+void dropUG(ProjectReportState& s) {
     if (s.UG <= 0) return;
     const int before = dbe::SELECT();
     std::string file = s.UGADatei + ".DBF";
@@ -162,10 +162,10 @@ namespace {
 // One run of the evaluation with everything its walks share.
 class Run {
 public:
-    Run(PrjBerState& d, bool lSoll, bool lMitStatus, double von, double bis)
+    Run(ProjectReportState& d, bool lSoll, bool lMitStatus, double von, double bis)
         : d_(d), lSoll_(lSoll), mitStatus_(lMitStatus), von_(von), bis_(bis) {}
 
-    PrjBerState& d_;
+    ProjectReportState& d_;
     bool lSoll_, mitStatus_;
     double von_, bis_;
     int nRecht = 0;
@@ -573,7 +573,7 @@ dbe::Structure ugStructure(int dauer) {
 
 }  // namespace
 
-bool UGAermit(PrjBerState& oDlg, const std::string& cBetreff, const std::string& cUsrCod, xb::Date vDt,
+bool UGAermit(ProjectReportState& oDlg, const std::string& cBetreff, const std::string& cUsrCod, xb::Date vDt,
               xb::Date bDt, bool lSoll, bool lMitStatus, double nVonStatus, double nBisStatus) {
     Run run(oDlg, lSoll, lMitStatus, nVonStatus, nBisStatus);
     run.nRecht = rightsValue();

@@ -29,9 +29,9 @@ struct Totals {
 
 // What the evaluation, the export and the print job share with the dialog:
 // the work areas it noted and the temporary table.
-class PrjBerState {
+class ProjectReportState {
 public:
-    virtual ~PrjBerState() = default;
+    virtual ~ProjectReportState() = default;
     int UD = 0, BZ = 0, ZE = 0;
     int UG = 0;               // 0 while no UG is open
     std::string UGADatei;     // UG's file without extension
@@ -50,10 +50,10 @@ int rightsValue();
 
 // The dialog's defaults for a state: the areas of UD, BZ and ZE and the
 // temporary file name c_TmpP + c_UsrID + "_PB".
-void initState(PrjBerState& s);
+void initState(ProjectReportState& s);
 
 // Runs the evaluation; true when at least one booking was added to UG.
-bool UGAermit(PrjBerState& oDlg, const std::string& cBetreff, const std::string& cUsrCod, xb::Date vDt,
+bool UGAermit(ProjectReportState& oDlg, const std::string& cBetreff, const std::string& cUsrCod, xb::Date vDt,
               xb::Date bDt, bool lSoll, bool lMitStatus, double nVonStatus, double nBisStatus);
 
 // True when the subject table in nArea holds subject nNr and the condition
@@ -72,6 +72,6 @@ bool wildMatch(std::string_view pattern, std::string_view text);
 
 // Removes UG with its index files and every file whose name begins with
 // UGADatei; the state's UG becomes 0.
-void dropUG(PrjBerState& s);
+void dropUG(ProjectReportState& s);
 
 }  // namespace pyx::reports::project

@@ -86,7 +86,7 @@ void setExportFileChooser(std::function<std::optional<std::string>(const std::st
     gChooser = std::move(chooser);
 }
 
-ExportResult UgaXport(PrjBerState& oDlg, xb::Date vDt, xb::Date bDt, bool lAusgabeWahl) {
+ExportResult UgaXport(ProjectReportState& oDlg, xb::Date vDt, xb::Date bDt, bool lAusgabeWahl) {
     gui::XbpWindow* owner = oDlg.window();
     const std::string title = llr("AWPXFENTIT_I");
     xb::PrivateScope scope;

@@ -10,7 +10,7 @@ enum class ExportResult { Written, Cancelled, Failed };
 
 // Writes the rows of UG; lAusgabeWahl lets the user choose the file. The
 // outcome's message has been shown to the user.
-ExportResult UgaXport(PrjBerState& oDlg, xb::Date vDt, xb::Date bDt, bool lAusgabeWahl);
+ExportResult UgaXport(ProjectReportState& oDlg, xb::Date vDt, xb::Date bDt, bool lAusgabeWahl);
 
 // The name chosen for tests in place of the file dialog (empty: cancelled).
 void setExportFileChooser(std::function<std::optional<std::string>(const std::string& proposed)> chooser);

@@ -68,7 +68,7 @@ DataDef PBEVARSTR() {
     return d;
 }
 
-DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions) {
+DataDef PBEFLDSTR(ProjectReportState& s, bool lDefinitions) {
     dbe::Workspace& ws = dbe::workspace();
     dbe::WorkArea& ug = ws.area(s.UG);
     dbe::WorkArea& bz = ws.area(s.BZ);
@@ -134,7 +134,7 @@ DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions) {
     return d;
 }
 
-void PBeGestalten(PrjBerState& s, int nKind) {
+void PBeGestalten(ProjectReportState& s, int nKind) {
     gui::FocusKeeper focus;
     const std::string file = projectFileOf(nKind);
     const std::string path = c_UsrP + file;
@@ -149,7 +149,7 @@ void PBeGestalten(PrjBerState& s, int nKind) {
     designProject(job.handle, ll::LL_PROJECT_LIST, file, version);
 }
 
-void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSelectProject, int nKind) {
+void PBeDrucken(ProjectReportState& s, bool lPreview, bool lChooseDestination, bool lSelectProject, int nKind) {
     gui::FocusKeeper focus;
     std::string file = projectFileOf(nKind);
     std::string select = padded(c_UsrP + "PBE*.LST");

@@ -16,12 +16,12 @@ std::string projectFileOf(int nKind);
 DataDef PBEVARSTR();
 // Sets the row variables from the current UG row; the 32 field
 // declarations when lDefinitions, else an empty list.
-DataDef PBEFLDSTR(PrjBerState& s, bool lDefinitions = false);
+DataDef PBEFLDSTR(ProjectReportState& s, bool lDefinitions = false);
 
 // The designer on the project of the kind; the project goes back to the
 // template store only when the designer saved it.
-void PBeGestalten(PrjBerState& s, int nKind);
+void PBeGestalten(ProjectReportState& s, int nKind);
 // Prints or previews the UG rows with the project of the kind.
-void PBeDrucken(PrjBerState& s, bool lPreview, bool lChooseDestination, bool lSelectProject, int nKind);
+void PBeDrucken(ProjectReportState& s, bool lPreview, bool lChooseDestination, bool lSelectProject, int nKind);
 
 }  // namespace pyx::reports::project

@@ -48,12 +48,12 @@ TEST(TermColour, PairsInEitherCaseAndOrder) {
 }
 
 TEST(TermStart, RefusesScreensBelow80x25) {
-    EXPECT_THROW(start(std::make_unique<MemoryScreen>(24, 80)), TermError);
-    EXPECT_THROW(start(std::make_unique<MemoryScreen>(25, 79)), TermError);
+    EXPECT_THROW(start(std::make_unique<MemoryScreen>(24, 80)), TerminalError);
+    EXPECT_THROW(start(std::make_unique<MemoryScreen>(25, 79)), TerminalError);
     EXPECT_FALSE(running());
     try {
         start(std::make_unique<MemoryScreen>(20, 60));
-    } catch (const TermError& e) {
+    } catch (const TerminalError& e) {
         EXPECT_NE(std::string(e.what()).find("80x25"), std::string::npos);
     }
     start(std::make_unique<MemoryScreen>(30, 100));

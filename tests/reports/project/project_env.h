@@ -111,7 +111,7 @@ protected:
         return out;
     }
 
-    reports::project::PrjBerState state;
+    reports::project::ProjectReportState state;
     std::unique_ptr<xb::PrivateScope> scope;
 };
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "platform/gui/style.h"
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 #include "support/uitest.h"
 
 namespace pyx {

@@ -1,6 +1,6 @@
 #pragma once
-// VYKsymbolleiste: the toolbar along the top edge of a window's drawing
-// area. A strip as wide as the window carries image buttons and separators
+// The gradient toolbar (VYKsymbolleiste) along the top edge of a window's
+// drawing area. A strip as wide as the window carries image buttons and separators
 // laid out left to right from an element array. Each button shows one of four
 // images (standard, under the pointer, pressed, disabled), carries a tooltip
 // text and runs its action when clicked or when the window calls Activate

@@ -1,4 +1,4 @@
-#include "ui/gradbar.h"
+#include "ui/toolbar.h"
 
 #include <QPixmap>
 
