@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,14 +20,15 @@
 
 #include <QApplication>
 
-#include "support/robot.h"
 #include "app/mainvars.h"
 #include "app/otherdata.h"
 #include "app/permissions.h"
+#include "appointments/appointmentlist.h"
+#include "appointments/appointmentreport.h"
 #include "appointments/engine.h"
 #include "appointments/register.h"
-#include "appointments/appointmentreport.h"
-#include "appointments/appointmentlist.h"
+#include "benchdata.h"
+#include "benchgui.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
@@ -42,17 +43,16 @@
 #include "records/pack.h"
 #include "records/tebook.h"
 #include "records/zebook.h"
+#include "summary.h"
+#include "support/robot.h"
 #include "system/winsvc.h"
 #include "tables/catalogue.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/store.h"
-#include "benchdata.h"
-#include "benchgui.h"
 #include "ui/datesle.h"
 #include "ui/modalloop.h"
 #include "users/selection.h"
-#include "summary.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include <string>
 
 #include "appointments/engine.h"
+#include "benchdata.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/tebook.h"
+#include "summary.h"
 #include "tables/catalogue.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "summary.h"
 
 namespace {
 

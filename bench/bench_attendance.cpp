@@ -14,6 +14,7 @@
 
 #include "attendance/monthly.h"
 #include "attendance/rows.h"
+#include "benchdata.h"
 #include "models/daydef.h"
 #include "models/feiertag.h"
 #include "models/models.h"
@@ -24,11 +25,10 @@
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "summary.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "summary.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "benchdata.h"
 #include "bookings/bookinglist.h"
 #include "bookings/bookingsave.h"
 #include "platform/dbe/dbe.h"
@@ -19,10 +20,9 @@
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "summary.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "summary.h"
 
 namespace {
 

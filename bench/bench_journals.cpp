@@ -16,20 +16,20 @@
 #include <memory>
 #include <string>
 
-#include "support/robot.h"
+#include "benchdata.h"
+#include "benchgui.h"
 #include "platform/dbe/dbe.h"
-#include "platform/win/heap.h"
 #include "platform/gui/app.h"
+#include "platform/win/heap.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "records/zebook.h"
 #include "reports/journals/journal.h"
 #include "reports/journals/transfer.h"
+#include "summary.h"
+#include "support/robot.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "benchgui.h"
-#include "summary.h"
 
 namespace {
 

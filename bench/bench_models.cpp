@@ -17,10 +17,10 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
+#include "summary.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "summary.h"
 
 namespace {
 

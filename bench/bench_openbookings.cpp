@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "benchdata.h"
 #include "bookings/openbookings.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
@@ -19,10 +20,9 @@
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "summary.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "summary.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/win/heap.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
+#include "platform/win/heap.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"

@@ -9,17 +9,17 @@
 #include <cstdio>
 #include <string>
 
+#include "benchdata.h"
+#include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "records/zebook.h"
-#include "common/timecalc.h"
 #include "reports/project/evaluation.h"
 #include "reports/project/texts.h"
+#include "summary.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "summary.h"
 
 namespace {
 

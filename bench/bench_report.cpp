@@ -17,9 +17,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/win/heap.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
+#include "platform/win/heap.h"
 #include "summary.h"
 
 namespace {

@@ -9,20 +9,20 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win/heap.h"
+#include "benchdata.h"
+#include "benchgui.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
+#include "platform/win/heap.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "records/zebook.h"
 #include "reports/printjobs.h"
+#include "summary.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "users/selection.h"
-#include "benchdata.h"
-#include "benchgui.h"
-#include "summary.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 
 #include "app/dbesys.h"
 #include "app/pgsession.h"
+#include "benchdata.h"
+#include "benchgui.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/win/heap.h"
@@ -25,12 +27,10 @@
 #include "records/zebook.h"
 #include "reports/dayfigures.h"
 #include "reports/printjobs.h"
+#include "summary.h"
 #include "tables/catalogue.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "benchgui.h"
-#include "summary.h"
 
 namespace {
 

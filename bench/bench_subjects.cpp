@@ -13,16 +13,16 @@
 #include <map>
 #include <string>
 
+#include "benchdata.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "records/pack.h"
 #include "subjects/subjectcore.h"
+#include "summary.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "benchdata.h"
-#include "summary.h"
 
 namespace {
 

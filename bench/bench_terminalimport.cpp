@@ -14,20 +14,20 @@
 #include <string>
 
 #include "admin/terminalimport.h"
+#include "benchdata.h"
 #include "dialogs/filenames.h"
 #include "dialogs/textfiles.h"
-#include "platform/win/heap.h"
 #include "platform/dbe/dbe.h"
+#include "platform/win/heap.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "summary.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "summary.h"
-#include "benchdata.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogs/filenames.h"
 #include "common/sections.h"
 #include "common/texthelp.h"
+#include "dialogs/filenames.h"
 #include "dialogs/txtexport.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"

@@ -7,30 +7,30 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "app/mainvars.h"
+#include "app/permissions.h"
+#include "benchdata.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "app/mainvars.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "summary.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "timesheets/timesheetgen.h"
 #include "timesheets/timesheetsave.h"
-#include "app/permissions.h"
-#include "benchdata.h"
-#include "summary.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "benchdata.h"
 #include "dialogs/filenames.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
@@ -32,7 +33,6 @@
 #include "users/selection.h"
 #include "users/userdelete.h"
 #include "users/userimport.h"
-#include "benchdata.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
+#include "summary.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "users/usertree.h"
-#include "summary.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
+#include "summary.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "workflow/check.h"
 #include "workflow/records.h"
-#include "summary.h"
 
 namespace {
 

@@ -35,14 +35,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/holidays.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
-#include "platform/xbase/resources.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/resources.h"
 #include "platform/xbase/rtl.h"
-#include "common/holidays.h"
 #include "records/counters.h"
 #include "records/pack.h"
 #include "records/rights.h"

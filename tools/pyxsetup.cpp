@@ -12,11 +12,11 @@
 // DATADIR and moved into place only when all of them open; on any failure
 // nothing is left behind.
 #include <dirent.h>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,10 +33,10 @@
 #include "platform/dbe/dbe.h"
 #include "platform/win/registry.h"
 #include "platform/xbase/codepage.h"
-#include "platform/xbase/resources.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/resources.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/periods.h"

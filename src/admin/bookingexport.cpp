@@ -9,11 +9,12 @@
 #include "app/otherdata.h"
 #include "app/permissions.h"
 #include "bookings/bookinfo.h"
-#include "dialogs/messages.h"
 #include "common/sections.h"
-#include "dialogs/textfiles.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
+#include "dialogs/textfiles.h"
 #include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -30,7 +31,6 @@
 #include "users/lookups.h"
 #include "users/paramdlg.h"
 #include "users/selection.h"
-#include "platform/gui/app.h"
 
 namespace pyx::admin {
 

@@ -1,7 +1,7 @@
 #include "admin/defedit.h"
 
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "print/filestore.h"

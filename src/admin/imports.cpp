@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/entries.h"
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
-#include "dialogs/textfiles.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
+#include "dialogs/textfiles.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"

@@ -5,8 +5,8 @@
 #include "admin/options.h"
 #include "admin/reindex.h"
 #include "admin/terminalimport.h"
-#include "platform/gui/app.h"
 #include "app/entries.h"
+#include "platform/gui/app.h"
 
 namespace pyx::admin {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "admin/options.h"
-#include "dialogs/listbox.h"
 #include "common/texts.h"
+#include "dialogs/listbox.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/rtl.h"
 

@@ -17,17 +17,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
-#include <mutex>
 
 #include "app/entries.h"
-#include "dialogs/filenames.h"
-#include "dialogs/messages.h"
 #include "common/sections.h"
-#include "dialogs/textfiles.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
+#include "dialogs/textfiles.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/atomicfile.h"

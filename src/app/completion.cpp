@@ -21,8 +21,8 @@
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
-#include "ui/toolbar.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 
 namespace pyx::app {
 

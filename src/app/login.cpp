@@ -9,8 +9,8 @@
 #include <QPixmap>
 
 #include "app/usercheck.h"
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/codepage.h"

@@ -3,21 +3,21 @@
 #include "appointments/appointmentreport.h"
 
 #include <algorithm>
-#include <map>
-#include <unordered_map>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "app/appsys.h"
 #include "app/mainvars.h"
 #include "app/otherdata.h"
-#include "appointments/engine.h"
 #include "appointments/appointmentlist.h"
-#include "dialogs/messages.h"
+#include "appointments/engine.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"

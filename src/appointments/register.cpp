@@ -1,8 +1,8 @@
 #include "appointments/register.h"
 
-#include "appointments/carryover.h"
 #include "appointments/appointmentlist.h"
 #include "appointments/appointmentwin.h"
+#include "appointments/carryover.h"
 
 namespace pyx::appointments {
 

@@ -2,9 +2,9 @@
 
 #include "attendance/rows.h"
 #include "attendance/window.h"
+#include "common/texts.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/error.h"

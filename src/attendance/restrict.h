@@ -4,8 +4,8 @@
 // to the employees (present or absent) of one employer number.
 #include <string>
 
-#include "platform/gui/browse.h"
 #include "dialogs/dlgkeys.h"
+#include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 

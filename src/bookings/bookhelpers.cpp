@@ -4,9 +4,9 @@
 #include <functional>
 #include <mutex>
 
-#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/controls.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "dialogs/filenames.h"
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"

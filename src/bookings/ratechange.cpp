@@ -1,9 +1,9 @@
 #include "bookings/ratechange.h"
 
-#include "dialogs/dlgkeys.h"
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

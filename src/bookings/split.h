@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/xbase/value.h"
 #include "platform/gui/browse.h"
+#include "platform/xbase/value.h"
 #include "ui/wizard.h"
 
 namespace pyx {

@@ -1,9 +1,9 @@
 #include "clock/clockout.h"
 
 #include "app/mainvars.h"
-#include "dialogs/dlgkeys.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/dlgkeys.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

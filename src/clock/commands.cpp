@@ -8,8 +8,8 @@
 #include "app/mainrefresh.h"
 #include "app/mainvars.h"
 #include "clock/engine.h"
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
@@ -25,11 +25,11 @@
 #include "records/tebook.h"
 #include "records/zebook.h"
 #include "system/errorlog.h"
-#include "tables/workstation.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/period.h"
+#include "tables/workstation.h"
 #include "users/subjectsel.h"
 
 namespace pyx {

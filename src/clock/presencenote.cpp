@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "app/entries.h"
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

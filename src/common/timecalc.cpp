@@ -5,8 +5,8 @@
 
 #include "platform/xbase/dates.h"
 #include "platform/xbase/functions.h"
-#include "platform/xbase/runtime.h"
 #include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
 
 namespace pyx {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "dialogs/confirm.h"
 #include "common/texts.h"
+#include "dialogs/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/msgbox.h"

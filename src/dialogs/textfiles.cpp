@@ -11,10 +11,10 @@
 #include <map>
 #include <mutex>
 
+#include "common/texts.h"
 #include "dialogs/filenames.h"
 #include "dialogs/filequestion.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"

@@ -3,12 +3,12 @@
 
 #include <deque>
 
-#include "dialogs/filenames.h"
-#include "dialogs/messages.h"
 #include "common/progress.h"
 #include "common/sections.h"
-#include "dialogs/textfiles.h"
 #include "common/texts.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
+#include "dialogs/textfiles.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"

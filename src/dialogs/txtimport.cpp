@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <optional>
 
+#include "common/progress.h"
+#include "common/sections.h"
 #include "dialogs/filenames.h"
 #include "dialogs/filequestion.h"
 #include "dialogs/messages.h"
-#include "common/progress.h"
-#include "common/sections.h"
 #include "dialogs/textfiles.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/atomicfile.h"

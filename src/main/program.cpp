@@ -4,14 +4,14 @@
 #include "app/registerall.h"
 #include "appointments/register.h"
 #include "attendance/register.h"
-#include "workflow/register.h"
 #include "bookings/register.h"
 #include "clock/register.h"
+#include "print/register.h"
 #include "reports/register.h"
 #include "subjects/register.h"
 #include "timesheets/timesheetwin.h"
-#include "print/register.h"
 #include "users/register.h"
+#include "workflow/register.h"
 
 namespace pyx {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/texts.h"
 #include "dialogs/filenames.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"

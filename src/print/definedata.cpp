@@ -7,10 +7,10 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/report/ll.h"
-#include "platform/xbase/fields.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/fields.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "print/reportjob.h"

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/texthelp.h"
+#include "common/texts.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/filenames.h"
 #include "dialogs/messages.h"
-#include "common/texthelp.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

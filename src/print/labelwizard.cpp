@@ -5,9 +5,9 @@
 #include <QWidget>
 
 #include "app/helpcalls.h"
+#include "common/texts.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

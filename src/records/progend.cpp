@@ -1,8 +1,8 @@
 // The program end: settings, workstation, end message, tables, session, exit.
 #include "records/progend.h"
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <utility>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/files.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
@@ -20,7 +21,6 @@
 #include "records/periods.h"
 #include "records/progend.h"
 #include "tables/access.h"
-#include "platform/dbe/files.h"
 #include "tables/globals.h"
 #include "tables/prompt.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "records/netvar.h"

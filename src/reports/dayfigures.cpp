@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/calendar.h"
-#include "dialogs/messages.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"

@@ -21,8 +21,8 @@
 #include "reports/balances.h"
 #include "reports/printdlg.h"
 #include "tables/globals.h"
-#include "ui/toolbar.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 #include "users/lookups.h"
 
 namespace pyx::reports {

@@ -2,8 +2,8 @@
 
 #include "app/permissions.h"
 #include "common/calendar.h"
-#include "dialogs/confirm.h"
 #include "common/texts.h"
+#include "dialogs/confirm.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"

@@ -4,9 +4,10 @@
 #include <iterator>
 #include <optional>
 
+#include "app/otherdata.h"
 #include "common/calendar.h"
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/report/ll.h"
@@ -15,7 +16,6 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "app/otherdata.h"
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "print/genericprint.h"

@@ -2,9 +2,9 @@
 
 #include "app/appsys.h"
 #include "bookings/bookhelpers.h"
+#include "common/texts.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgbox.h"

@@ -3,8 +3,8 @@
 // their fixed layouts, the toolbar with its date field and keys, the
 // remembered place, the employee choice and the close.
 #include <functional>
-#include <optional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -22,8 +22,8 @@
 #include "records/pack.h"
 #include "reports/printdlg.h"
 #include "tables/globals.h"
-#include "ui/toolbar.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 #include "users/lookups.h"
 
 namespace pyx::reports {

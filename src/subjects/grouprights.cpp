@@ -1,10 +1,10 @@
 #include "subjects/grouprights.h"
 
+#include "common/texts.h"
 #include "dialogs/buttonkeys.h"
 #include "dialogs/confirm.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "dialogs/dlgkeys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
-#include "dialogs/dlgkeys.h"
 
 namespace pyx {
 class BetreffSLE;

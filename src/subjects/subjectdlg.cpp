@@ -6,11 +6,11 @@
 #include "app/helpcalls.h"
 #include "app/otherdata.h"
 #include "app/permissions.h"
+#include "common/texthelp.h"
+#include "common/texts.h"
 #include "dialogs/confirm.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texthelp.h"
-#include "common/texts.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
@@ -32,10 +32,10 @@
 #include "ui/dbcombobox.h"
 #include "ui/modalloop.h"
 #include "ui/shown.h"
-#include "users/usertree.h"
-#include "ui/toolbar.h"
 #include "ui/tabpgctrl.h"
+#include "ui/toolbar.h"
 #include "ui/validators.h"
+#include "users/usertree.h"
 
 namespace pyx::subjects {
 

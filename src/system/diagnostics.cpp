@@ -9,8 +9,8 @@
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/functions.h"
-#include "platform/xbase/runtime.h"
 #include "platform/xbase/rtl.h"
+#include "platform/xbase/runtime.h"
 
 namespace pyx {
 

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <optional>
 
+#include "common/texthelp.h"
 #include "dialogs/confirm.h"
 #include "dialogs/filenames.h"
 #include "dialogs/messages.h"
-#include "common/texthelp.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"

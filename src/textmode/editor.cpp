@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/xbase/codepage.h"
-#include "platform/xbase/rtl.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
 #include "textmode/textmode.h"
 
 namespace pyx::textmode {

@@ -2,8 +2,8 @@
 // the Alt+Down binding.
 #include <cctype>
 
-#include "dialogs/confirm.h"
 #include "common/texthelp.h"
+#include "dialogs/confirm.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/expr.h"

@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/otherdata.h"
 #include "app/appsys.h"
+#include "app/otherdata.h"
 #include "app/permissions.h"
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/messages.h"
 #include "models/models.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"

@@ -2,8 +2,8 @@
 // parameter dialog, the progress window with cancel, the closing-date note.
 #include "app/appsys.h"
 #include "app/permissions.h"
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"

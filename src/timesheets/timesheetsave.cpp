@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "app/otherdata.h"
 #include "app/bookingdates.h"
-#include "dialogs/messages.h"
+#include "app/otherdata.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/browse.h"
 #include "platform/xbase/expr.h"

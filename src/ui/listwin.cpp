@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/texts.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/dlgkeys.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
@@ -13,8 +13,8 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/runtime.h"
 #include "ui/datesle.h"
-#include "ui/toolbar.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {

@@ -23,8 +23,8 @@
 #include "platform/xbase/value.h"
 #include "ui/anchored.h"
 #include "ui/placement.h"
-#include "ui/toolbar.h"
 #include "ui/stddlg.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 

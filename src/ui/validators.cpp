@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/timecalc.h"
+#include "dialogs/messages.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/lang/lang.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/texts.h"
 #include "dialogs/confirm.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/browse.h"
@@ -17,8 +17,8 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
-#include "ui/toolbar.h"
 #include "ui/progressbar.h"
+#include "ui/toolbar.h"
 #include "users/groups.h"
 
 namespace pyx::users {

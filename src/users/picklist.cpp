@@ -1,10 +1,10 @@
 #include "users/picklist.h"
 
 #include "app/otherdata.h"
+#include "common/texts.h"
 #include "dialogs/buttonkeys.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/listbox.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/expr.h"

@@ -1,11 +1,11 @@
 // Copying rights and group membership from the shown user to another.
 #include "users/rightscopy.h"
 
-#include "app/permissions.h"
 #include "app/otherdata.h"
+#include "app/permissions.h"
+#include "common/texts.h"
 #include "dialogs/confirm.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/rtl.h"
 #include "tables/access.h"

@@ -7,10 +7,10 @@
 
 #include "app/mainvars.h"
 #include "app/permissions.h"
+#include "common/texts.h"
 #include "dialogs/confirm.h"
 #include "dialogs/filenames.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "models/evalwalks.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"

@@ -2,10 +2,10 @@
 #include "users/userimport.h"
 
 #include "app/permissions.h"
-#include "dialogs/messages.h"
-#include "dialogs/textfiles.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
+#include "dialogs/textfiles.h"
 #include "dialogs/txtexport.h"
 #include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"

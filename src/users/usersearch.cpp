@@ -4,9 +4,9 @@
 
 #include "app/mainvars.h"
 #include "app/otherdata.h"
+#include "common/texts.h"
 #include "dialogs/buttonkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"

@@ -1,17 +1,17 @@
 #include "workflow/check.h"
 
 #include <algorithm>
-#include <optional>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/appsys.h"
 #include "app/helpcalls.h"
+#include "common/texts.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/attention.h"
@@ -25,8 +25,8 @@
 #include "ui/modalloop.h"
 #include "ui/placement.h"
 #include "users/lookups.h"
-#include "workflow/recvdlg.h"
 #include "workflow/records.h"
+#include "workflow/recvdlg.h"
 
 namespace pyx::workflow {
 

@@ -5,10 +5,10 @@
 
 #include "app/appsys.h"
 #include "app/helpcalls.h"
+#include "common/texts.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/menu.h"
@@ -27,8 +27,8 @@
 #include "ui/vykbrowse.h"
 #include "workflow/context.h"
 #include "workflow/records.h"
-#include "workflow/senddlg.h"
 #include "workflow/recvdlg.h"
+#include "workflow/senddlg.h"
 
 namespace pyx::workflow {
 

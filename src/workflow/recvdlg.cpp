@@ -4,10 +4,10 @@
 
 #include "app/appsys.h"
 #include "app/helpcalls.h"
-#include "dialogs/dlgkeys.h"
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/attention.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/constants.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
-#include "platform/gui/constants.h"
 
 namespace pyx {
 class DTpSLE;

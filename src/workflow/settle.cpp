@@ -1,8 +1,8 @@
 #include "workflow/settle.h"
 
 #include "app/appsys.h"
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/dates.h"

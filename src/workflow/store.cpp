@@ -1,8 +1,8 @@
 #include "workflow/store.h"
 
 #include "app/mainvars.h"
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"

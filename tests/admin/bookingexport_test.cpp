@@ -13,6 +13,7 @@
 #include "common/holidays.h"
 #include "common/texthelp.h"
 #include "dialogs/files_env.h"
+#include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"
@@ -20,7 +21,6 @@
 #include "records/zebook.h"
 #include "ui/modalloop.h"
 #include "users/paramdlg.h"
-#include "platform/gui/constants.h"
 
 namespace pyx::admintest {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "admin/defedit.h"
 #include "options_env.h"
+#include "support/child_holder.h"
 #include "tables/access.h"
 #include "tables/store.h"
 #include "ui/anchored.h"
-#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {

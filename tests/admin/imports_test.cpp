@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "admin_env.h"
-#include "dialogs/files_env.h"
 #include "dialogs/filenames.h"
+#include "dialogs/files_env.h"
 #include "platform/xbase/codepage.h"
 #include "records/pack.h"
 #include "records/tebook.h"

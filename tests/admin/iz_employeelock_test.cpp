@@ -2,8 +2,8 @@
 // bookings: while another workstation holds that employee's booking lock,
 // the import books none of his rows (they count as not written) and books
 // the others.
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>

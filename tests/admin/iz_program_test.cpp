@@ -3,11 +3,11 @@
 // ends, saying by its exit status and the error log how the run went.
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

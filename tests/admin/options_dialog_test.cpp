@@ -10,14 +10,14 @@
 #include "admin/defedit.h"
 #include "admin/optionsave.h"
 #include "admin/statuslist.h"
-#include "dialogs/listbox.h"
 #include "common/sections.h"
 #include "common/texthelp.h"
+#include "dialogs/listbox.h"
 #include "options_env.h"
-#include "tables/store.h"
-#include "ui/tabpgctrl.h"
 #include "support/child_holder.h"
 #include "support/labelcover.h"
+#include "tables/store.h"
+#include "ui/tabpgctrl.h"
 
 namespace pyx::admintest {
 namespace {

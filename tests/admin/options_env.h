@@ -16,10 +16,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <thread>
-#include <QTest>
 
 #include "admin/options.h"
 #include "admin/register.h"
@@ -28,8 +28,8 @@
 #include "app/mainproc.h"
 #include "app/mainvars.h"
 #include "app/permissions.h"
-#include "dialogs/confirm.h"
 #include "common/texts.h"
+#include "dialogs/confirm.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
@@ -41,11 +41,11 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/sysparam.h"
+#include "support/program_events.h"
 #include "support/startup_env.h"
+#include "support/uitest.h"
 #include "tables/globals.h"
 #include "tables/state_env.h"
-#include "support/uitest.h"
-#include "support/program_events.h"
 
 namespace pyx::admintest {
 

@@ -19,11 +19,11 @@
 #include "print/filestore.h"
 #include "records/pack.h"
 #include "records/sysparam.h"
+#include "support/child_holder.h"
 #include "system/localsecrets.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/store.h"
-#include "support/child_holder.h"
 
 namespace pyx::admintest {
 namespace {

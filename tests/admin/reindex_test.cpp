@@ -16,16 +16,16 @@
 #include <gmock/gmock.h>
 
 #include "admin_env.h"
-#include "platform/xbase/codepage.h"
 #include "app/appsys.h"
 #include "dialogs/confirm.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
+#include "platform/xbase/codepage.h"
 #include "records/progend.h"
+#include "support/child_holder.h"
 #include "system/winsvc.h"
 #include "tables/groups.h"
 #include "tables/store.h"
-#include "support/child_holder.h"
 #include "ui/modalloop.h"
 
 namespace pyx::admintest {

@@ -8,10 +8,10 @@
 
 #include "admin/imports.h"
 #include "app/mainmenu.h"
-#include "options_env.h"
-#include "platform/gui/menu.h"
 #include "dialogs/filenames.h"
 #include "dialogs/filequestion.h"
+#include "options_env.h"
+#include "platform/gui/menu.h"
 #include "print/filestore.h"
 #include "records/pack.h"
 #include "tables/catalogue.h"

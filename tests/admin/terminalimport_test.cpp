@@ -21,18 +21,18 @@
 #include "admin_env.h"
 #include "app/entries.h"
 #include "app/mainmenu.h"
-#include "platform/gui/menu.h"
-#include "platform/xbase/memvar.h"
+#include "dialogs/filenames.h"
 #include "platform/gui/app.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/menu.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/memvar.h"
 #include "records/openbook.h"
 #include "records/pack.h"
 #include "records/progend.h"
 #include "records/zebook.h"
-#include "dialogs/filenames.h"
-#include "users/selection.h"
 #include "support/child_holder.h"
+#include "users/selection.h"
 
 namespace pyx::admintest {
 namespace {

@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
-#include <initializer_list>
-#include <string_view>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
-#include "support/startup_env.h"
 #include "support/damage.h"
+#include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"

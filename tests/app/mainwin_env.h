@@ -8,9 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,11 +23,11 @@
 #include "app/mainrefresh.h"
 #include "app/mainvars.h"
 #include "app/mainwin.h"
-#include "platform/xbase/codepage.h"
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/lang/lang.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
@@ -37,9 +37,9 @@
 #include "records/pack.h"
 #include "records/tebook.h"
 #include "records/zebook.h"
+#include "support/test_clock.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "support/test_clock.h"
 
 namespace pyx::test {
 

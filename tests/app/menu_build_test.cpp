@@ -7,8 +7,8 @@
 #include <map>
 
 #include "app/mainmenu.h"
-#include "platform/xbase/codepage.h"
 #include "common/texthelp.h"
+#include "platform/xbase/codepage.h"
 #include "records/netvar.h"
 #include "system/winsvc.h"
 
@@ -317,8 +317,8 @@ TEST_F(MainMenuTest, PeriodChangeSaysTheDateChoiceIsNotAvailableYet) {
 }  // namespace pyx::test
 
 #include "app/login.h"
-#include "platform/xbase/rtl.h"
 #include "app/mainrefresh.h"
+#include "platform/xbase/rtl.h"
 #include "ui/modalloop.h"
 
 namespace pyx::test {

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dbe/dbe.h"
-#include "platform/xbase/codepage.h"
 #include "platform/lang/lang.h"
+#include "platform/xbase/codepage.h"
 #include "records/progend.h"
 #include "support/cardlog_dir.h"
 #include "support/damage.h"

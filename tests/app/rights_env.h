@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/data_dir.h"
 #include "support/answered_boxes.h"
+#include "support/data_dir.h"
 #include "support/fixture_texts.h"
 #include "support/test_clock.h"
 
@@ -29,7 +29,6 @@
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
-#include "support/guitest.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
@@ -37,6 +36,7 @@
 #include "platform/xbase/runtime.h"
 #include "records/names.h"
 #include "records/pack.h"
+#include "support/guitest.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/period.h"

@@ -1,8 +1,8 @@
 // The rights strings and the central permission test: levels 0-3 of user and
 // system, the refusal texts, the owner id in positions 1-4, the coded
 // storage in the user table, the system record and the calls by name.
-#include "app/permissions.h"
 #include "app/otherdata.h"
+#include "app/permissions.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

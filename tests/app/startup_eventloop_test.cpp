@@ -4,8 +4,8 @@
 
 #include "app/eventloop.h"
 #include "app/registerall.h"
-#include "support/guitest.h"
 #include "records/progend.h"
+#include "support/guitest.h"
 #include "support/startup_env.h"
 
 namespace pyx {

@@ -11,11 +11,11 @@
 #include "app/mainvars.h"
 #include "appointments/register.h"
 #include "common/texts.h"
-#include "support/bookings_env.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/sysparam.h"
 #include "records/tebook.h"
+#include "support/bookings_env.h"
 #include "tables/catalogue.h"
 #include "users/selection.h"
 

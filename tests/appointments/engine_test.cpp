@@ -5,9 +5,9 @@
 #include "appointments/engine.h"
 
 #include "appointments_env.h"
-#include "support/child_holder.h"
 #include "platform/dbe/dbe.h"
 #include "records/zebook.h"
+#include "support/child_holder.h"
 
 namespace pyx {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "app/entries.h"
 #include "app/mainmenu.h"
-#include "platform/gui/menu.h"
-#include "appointments/engine.h"
 #include "appointments/carryover.h"
+#include "appointments/engine.h"
 #include "appointments_env.h"
 #include "common/texthelp.h"
+#include "platform/gui/menu.h"
 #include "platform/xbase/rtl.h"
 #include "ui/datesle.h"
 #include "ui/dbcombobox.h"

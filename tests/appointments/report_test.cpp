@@ -10,19 +10,19 @@
 #include <QTimer>
 
 #include "../platform/report/report_env.h"
-#include "support/robot.h"
 #include "app/entries.h"
+#include "appointments/appointmentlist.h"
 #include "appointments/appointmentreport.h"
 #include "appointments/appointmentwin.h"
-#include "appointments/appointmentlist.h"
 #include "appointments_env.h"
 #include "platform/report/ll.h"
 #include "platform/xbase/rtl.h"
+#include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
-#include "ui/toolbar.h"
 #include "ui/modalloop.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 namespace {

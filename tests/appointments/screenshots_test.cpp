@@ -7,19 +7,19 @@
 #include <QWidget>
 
 #include "../platform/report/report_env.h"
-#include "support/robot.h"
 #include "app/entries.h"
-#include "appointments/carryover.h"
 #include "appointments/appointmentform.h"
-#include "appointments/appointmentwin.h"
 #include "appointments/appointmentlist.h"
+#include "appointments/appointmentwin.h"
+#include "appointments/carryover.h"
 #include "appointments_env.h"
 #include "platform/report/ll.h"
+#include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
-#include "ui/toolbar.h"
 #include "ui/modalloop.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 
 namespace pyx {

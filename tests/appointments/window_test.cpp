@@ -13,19 +13,19 @@
 #include <QTest>
 
 #include "app/entries.h"
-#include "dialogs/confirm.h"
-#include "common/texthelp.h"
-#include "appointments/engine.h"
 #include "appointments/appointmentform.h"
 #include "appointments/appointmentwin.h"
+#include "appointments/engine.h"
 #include "appointments_env.h"
 #include "bookings/subjectsle.h"
-#include "support/child_holder.h"
+#include "common/texthelp.h"
+#include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
+#include "support/browse_rows.h"
+#include "support/child_holder.h"
 #include "ui/datesle.h"
 #include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
-#include "support/browse_rows.h"
 
 namespace pyx {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "attendance/register.h"
-#include "support/bookings_env.h"
 #include "records/tebook.h"
+#include "support/bookings_env.h"
 #include "tables/access.h"
 #include "tables/dirs.h"
 

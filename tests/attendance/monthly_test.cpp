@@ -14,16 +14,16 @@
 #include "attendance_env.h"
 #include "platform/gui/menu.h"
 #include "platform/report/ll.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "support/robot.h"
+#include "support/textfit.h"
 #include "tables/store.h"
 #include "ui/busy.h"
 #include "ui/datesle.h"
 #include "ui/modalloop.h"
 #include "users/paramdlg.h"
-#include "support/textfit.h"
-#include "platform/xbase/codepage.h"
 
 namespace pyx {
 namespace {

@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "../platform/report/report_env.h"
-#include "support/child_holder.h"
 #include "app/appsys.h"
 #include "app/mainmenu.h"
 #include "attendance/restrict.h"
@@ -22,6 +21,7 @@
 #include "platform/win/sysinfo.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "support/child_holder.h"
 #include "support/robot.h"
 #include "tables/store.h"
 #include "ui/toolbar.h"

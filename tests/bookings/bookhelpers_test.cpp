@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include "bookings/bookhelpers.h"
-#include "support/bookings_env.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/handles.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/rtl.h"
+#include "support/bookings_env.h"
 #include "ui/stddlg.h"
 
 namespace pyx {

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "bookings/bookinfo.h"
-#include "support/bookings_env.h"
 #include "platform/xbase/rtl.h"
+#include "support/bookings_env.h"
 
 namespace pyx {
 namespace {

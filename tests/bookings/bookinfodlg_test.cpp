@@ -1,9 +1,9 @@
 // The booking-info dialog offscreen, driven through its real widgets while
 // its own loop runs: length checks, which ways save and which never do, and
 // AktBI's choice of the booking.
+#include <deque>
 #include <filesystem>
 #include <functional>
-#include <deque>
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,11 +13,11 @@
 #include "app/mainvars.h"
 #include "bookings/bookinfo.h"
 #include "bookings/bookinfodlg.h"
+#include "platform/gui/constants.h"
+#include "platform/xbase/rtl.h"
 #include "support/bookings_env.h"
 #include "support/script.h"
 #include "tables/access.h"
-#include "platform/gui/constants.h"
-#include "platform/xbase/rtl.h"
 
 namespace pyx {
 namespace {

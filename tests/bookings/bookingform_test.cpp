@@ -10,15 +10,15 @@
 #include <QTest>
 
 #include "app/eventloop.h"
+#include "bookings/bookingform.h"
 #include "bookings/bookinglist.h"
 #include "bookings/subjectsle.h"
-#include "bookings/bookingform.h"
-#include "ui/toolbar.h"
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
-#include "ui/datesle.h"
-#include "ui/vykbrowse.h"
 #include "support/bookinglist_env.h"
+#include "ui/datesle.h"
+#include "ui/toolbar.h"
+#include "ui/vykbrowse.h"
 
 namespace pyx {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "bookings/bookinglayout.h"
 #include "bookings/subjectsle.h"
-#include "support/bookings_env.h"
 #include "platform/gui/constants.h"
+#include "support/bookings_env.h"
 #include "ui/datesle.h"
 
 namespace pyx {

@@ -13,13 +13,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "bookings/bookingform.h"
 #include "bookings/bookinglist.h"
 #include "bookings/bookingsave.h"
-#include "bookings/bookingform.h"
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
-#include "ui/vykbrowse.h"
 #include "support/bookinglist_env.h"
+#include "ui/vykbrowse.h"
 
 namespace pyx {
 namespace {

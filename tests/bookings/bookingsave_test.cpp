@@ -5,8 +5,8 @@
 
 #include "bookings/bookingsave.h"
 #include "platform/xbase/rtl.h"
-#include "tables/catalogue.h"
 #include "support/bookinglist_env.h"
+#include "tables/catalogue.h"
 
 namespace pyx {
 namespace {

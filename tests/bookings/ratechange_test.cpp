@@ -10,12 +10,12 @@
 #include "bookings/ratechange.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/window.h"
-#include "ui/busy.h"
-#include "ui/datesle.h"
+#include "platform/xbase/rtl.h"
 #include "support/bookings_env.h"
 #include "support/child_holder.h"
 #include "support/script.h"
-#include "platform/xbase/rtl.h"
+#include "ui/busy.h"
+#include "ui/datesle.h"
 
 namespace pyx {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "bookings/bookinfo.h"
 #include "bookings/split.h"
-#include "support/bookings_env.h"
 #include "platform/xbase/rtl.h"
+#include "support/bookings_env.h"
 #include "tables/access.h"
 #include "tables/prompt.h"
 

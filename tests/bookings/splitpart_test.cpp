@@ -1,8 +1,8 @@
 // Saving one part of a split: which of end, duration and percentage
 // decides, how a part is kept inside the booking, and what comes next.
 #include "bookings/splitpart.h"
-#include "support/bookings_env.h"
 #include "platform/xbase/rtl.h"
+#include "support/bookings_env.h"
 
 namespace pyx {
 namespace {

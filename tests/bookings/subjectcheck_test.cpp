@@ -1,10 +1,9 @@
 // The subject check on a real subject table: names, prefixes, wildcard
 // patterns with their criteria and captions (applied as filters), status and
 // access, and the creation of a new subject.
+#include "bookings/subjectcheck.h"
 #include "app/entries.h"
 #include "app/mainvars.h"
-#include "bookings/subjectcheck.h"
-#include "support/bookings_env.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/handles.h"
@@ -12,6 +11,7 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"
+#include "support/bookings_env.h"
 #include "system/errorlog.h"
 
 namespace pyx {

@@ -8,12 +8,12 @@
 #include "app/entries.h"
 #include "bookings/subjectcheck.h"
 #include "bookings/subjectsle.h"
-#include "support/bookings_env.h"
 #include "platform/gui/constants.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"
+#include "support/bookings_env.h"
 #include "ui/vykbutton.h"
 
 namespace pyx {

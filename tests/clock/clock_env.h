@@ -26,12 +26,12 @@
 #include "clock/register.h"
 #include "platform/xbase/rtl.h"
 #include "records/openbook.h"
-#include "support/script.h"
-#include "ui/anchored.h"
-#include "ui/vykbutton.h"
 #include "records/progend.h"
 #include "records/sysparam.h"
+#include "support/script.h"
 #include "tables/access.h"
+#include "ui/anchored.h"
+#include "ui/vykbutton.h"
 
 namespace pyx::test {
 

@@ -15,10 +15,10 @@
 
 #include "app/entries.h"
 #include "app/mainvars.h"
-#include "platform/xbase/rtl.h"
 #include "clock/clockexport.h"
 #include "clock/dayevents.h"
 #include "dialogs/textfiles.h"
+#include "platform/xbase/rtl.h"
 #include "support/child_holder.h"
 #include "tables/dirs.h"
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,13 @@
 #include "records/pack.h"
 #include "records/progend.h"
 #include "records/zebook.h"
-#include "support/startup_env.h"
-#include "support/settings_store.h"
 #include "support/program_start.h"
+#include "support/settings_store.h"
+#include "support/startup_env.h"
+#include "support/temp_dir.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "support/temp_dir.h"
 
 namespace pyx {
 namespace {

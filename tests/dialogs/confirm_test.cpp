@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 
 #include "dialogs/confirm.h"
-#include "support/guitest.h"
 #include "platform/xbase/runtime.h"
+#include "support/guitest.h"
 
 namespace pyx {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "dialogs/dlgkeys.h"
 #include "dialogs/listbox.h"
-#include "support/guitest.h"
 #include "platform/gui/handles.h"
 #include "platform/gui/lists.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"
+#include "support/guitest.h"
 
 namespace pyx {
 namespace {

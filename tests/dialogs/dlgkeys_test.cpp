@@ -1,7 +1,7 @@
 // Dialog ending, the standard key handlers and the tree helpers.
 #include "dialogs/dlgkeys.h"
-#include "support/guitest.h"
 #include "platform/gui/lists.h"
+#include "support/guitest.h"
 
 namespace pyx {
 namespace {

@@ -9,16 +9,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialogs/filenames.h"
-#include "dialogs/filequestion.h"
 #include "common/progress.h"
 #include "common/sections.h"
-#include "dialogs/textfiles.h"
 #include "common/texthelp.h"
+#include "dialogs/filenames.h"
+#include "dialogs/filequestion.h"
+#include "dialogs/textfiles.h"
 #include "platform/gui/app.h"
-#include "support/guitest.h"
 #include "platform/xbase/rtl.h"
 #include "support/answered_boxes.h"
+#include "support/guitest.h"
 #include "tables/tables_env.h"
 
 namespace pyx::test {

@@ -1,8 +1,8 @@
 // List-box helpers on a real list box.
 #include "dialogs/listbox.h"
-#include "support/guitest.h"
 #include "platform/gui/lists.h"
 #include "platform/lang/lang.h"
+#include "support/guitest.h"
 
 namespace pyx {
 namespace {

@@ -7,13 +7,13 @@
 
 #include <QLineEdit>
 
-#include "dialogs/messages.h"
 #include "common/texts.h"
-#include "support/guitest.h"
+#include "dialogs/messages.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/runtime.h"
+#include "support/guitest.h"
 
 namespace pyx {
 namespace {

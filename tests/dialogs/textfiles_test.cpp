@@ -3,8 +3,8 @@
 // their terminator, sharing between opens, and the debug file.
 #include <thread>
 
-#include "dialogs/confirm.h"
 #include "common/texts.h"
+#include "dialogs/confirm.h"
 #include "files_env.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"

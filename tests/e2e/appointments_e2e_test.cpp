@@ -15,13 +15,12 @@
 #include <QTest>
 
 #include "../platform/report/report_env.h"
-#include "support/robot.h"
 #include "app/appsys.h"
 #include "app/mainproc.h"
-#include "appointments/carryover.h"
 #include "appointments/appointmentform.h"
-#include "appointments/appointmentwin.h"
 #include "appointments/appointmentlist.h"
+#include "appointments/appointmentwin.h"
+#include "appointments/carryover.h"
 #include "common/calendar.h"
 #include "common/texts.h"
 #include "main/program.h"
@@ -34,15 +33,16 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/tebook.h"
+#include "support/robot.h"
 #include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/toolbar.h"
 #include "ui/modalloop.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -36,15 +36,15 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/zebook.h"
+#include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/still_clock.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
-#include "support/still_clock.h"
-#include "support/seed.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

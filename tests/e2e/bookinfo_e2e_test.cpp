@@ -27,9 +27,9 @@
 #include "records/pack.h"
 #include "records/zebook.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -31,15 +31,15 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/zebook.h"
+#include "support/seed.h"
+#include "support/settings_store.h"
 #include "support/startup_env.h"
+#include "support/still_clock.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
-#include "support/seed.h"
-#include "support/settings_store.h"
-#include "support/still_clock.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -28,14 +28,14 @@
 #include "records/zebook.h"
 #include "reports/journals/daily.h"
 #include "reports/journals/journaldlg.h"
+#include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/still_clock.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "support/still_clock.h"
-#include "support/seed.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -32,17 +32,17 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/runtime.h"
 #include "print/labeltemplates.h"
-#include "records/pack.h"
 #include "print/labelwizard.h"
+#include "records/pack.h"
+#include "subjects/subjectdlg.h"
+#include "subjects/subjectform.h"
 #include "support/seed.h"
 #include "support/startup_env.h"
-#include "subjects/subjectdlg.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "subjects/subjectform.h"
 #include "ui/toolbar.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

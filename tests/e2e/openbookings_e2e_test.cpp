@@ -31,13 +31,13 @@
 #include "records/zebook.h"
 #include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/store.h"
 #include "ui/datesle.h"
 #include "users/paramdlg.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -19,18 +19,18 @@
 
 #include "admin/options.h"
 #include "app/appsys.h"
-#include "dialogs/listbox.h"
 #include "common/sections.h"
 #include "common/texts.h"
+#include "dialogs/listbox.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/globals.h"
 #include "ui/anchored.h"
 #include "ui/tabpgctrl.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -22,8 +22,8 @@
 #include "platform/gui/window.h"
 #include "platform/xbase/codepage.h"
 #include "support/startup_env.h"
-#include "tables/globals.h"
 #include "support/windowdriver.h"
+#include "tables/globals.h"
 
 namespace pyx {
 namespace {

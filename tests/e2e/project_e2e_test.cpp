@@ -34,16 +34,16 @@
 #include "records/pack.h"
 #include "records/zebook.h"
 #include "reports/project/dialog.h"
+#include "support/language.h"
+#include "support/report_day.h"
+#include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/still_clock.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "support/language.h"
-#include "support/report_day.h"
-#include "support/still_clock.h"
-#include "support/seed.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -34,14 +34,14 @@
 #include "records/zebook.h"
 #include "reports/monthwin.h"
 #include "reports/weekwin.h"
+#include "support/report_day.h"
+#include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/still_clock.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "support/report_day.h"
-#include "support/still_clock.h"
-#include "support/seed.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

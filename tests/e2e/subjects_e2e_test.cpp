@@ -26,13 +26,13 @@
 #include "platform/gui/window.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
-#include "support/startup_env.h"
 #include "subjects/grouprights.h"
 #include "subjects/subjectdlg.h"
 #include "subjects/subjectsearch.h"
+#include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/globals.h"
 #include "ui/toolbar.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

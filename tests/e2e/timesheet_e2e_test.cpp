@@ -29,13 +29,13 @@
 #include "records/zebook.h"
 #include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "timesheets/timesheetform.h"
 #include "timesheets/timesheetwin.h"
 #include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

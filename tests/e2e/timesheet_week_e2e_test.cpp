@@ -33,6 +33,7 @@
 #include "records/pack.h"
 #include "records/zebook.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
@@ -41,7 +42,6 @@
 #include "ui/datesle.h"
 #include "ui/vykbrowse.h"
 #include "users/paramdlg.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

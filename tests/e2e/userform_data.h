@@ -12,12 +12,12 @@
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
-#include "support/startup_env.h"
 #include "support/seed.h"
+#include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "users/userform.h"
-#include "support/windowdriver.h"
 
 namespace pyx::test {
 

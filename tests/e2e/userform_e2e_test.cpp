@@ -26,13 +26,13 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/catalogue.h"
 #include "tables/evaluation.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
 #include "userform_data.h"
 #include "users/userform.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

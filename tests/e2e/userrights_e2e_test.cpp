@@ -36,16 +36,16 @@
 #include "records/rights.h"
 #include "records/zebook.h"
 #include "support/startup_env.h"
+#include "support/windowdriver.h"
 #include "tables/catalogue.h"
 #include "tables/evaluation.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
-#include "ui/toolbar.h"
 #include "ui/tabpgctrl.h"
-#include "users/userform.h"
+#include "ui/toolbar.h"
 #include "userform_data.h"
+#include "users/userform.h"
 #include "users/usertoolbar.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

@@ -35,12 +35,12 @@
 #include "records/rights.h"
 #include "records/usersettings.h"
 #include "records/zebook.h"
+#include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/xsession.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "support/seed.h"
-#include "support/xsession.h"
 
 namespace pyx {
 namespace {

@@ -18,9 +18,9 @@
 #include "app/appsys.h"
 #include "app/mainproc.h"
 #include "app/usercheck.h"
+#include "bookings/bookingform.h"
 #include "bookings/bookinglist.h"
 #include "bookings/subjectsle.h"
-#include "bookings/bookingform.h"
 #include "common/texts.h"
 #include "main/program.h"
 #include "platform/dbe/dbe.h"
@@ -30,15 +30,15 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
+#include "records/sysparam.h"
 #include "records/zebook.h"
 #include "support/seed.h"
 #include "support/startup_env.h"
-#include "records/sysparam.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/vykbrowse.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

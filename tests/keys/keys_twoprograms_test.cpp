@@ -9,8 +9,8 @@
 #include <map>
 
 #include "keytable.h"
-#include "platform/xbase/rtl.h"
 #include "platform/xbase/memvar.h"
+#include "platform/xbase/rtl.h"
 #include "records/usersettings.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"

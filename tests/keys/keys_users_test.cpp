@@ -4,10 +4,10 @@
 // English.
 #include <memory>
 
-#include "keytable.h"
 #include "app/permissions.h"
-#include "support/seed.h"
+#include "keytable.h"
 #include "platform/xbase/rtl.h"
+#include "support/seed.h"
 #include "system/errorlog.h"
 #include "tables/catalogue.h"
 #include "tables/groups.h"

@@ -19,13 +19,13 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
-#include "print/filestore.h"
-#include "tables/globals.h"
 #include "platform/xbase/value.h"
+#include "print/filestore.h"
 #include "support/booked_days.h"
-#include "support/startup_env.h"
 #include "support/seed.h"
+#include "support/startup_env.h"
 #include "support/xsession.h"
+#include "tables/globals.h"
 
 namespace pyx::test::keys {
 

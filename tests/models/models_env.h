@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
-#include "support/guitest.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
+#include "support/guitest.h"
 #include "tables/tables_env.h"
 
 namespace pyx::test {

@@ -2,9 +2,9 @@
 // generator on Qt's offscreen platform, the PDFs read with pdftotext.
 #include "print_env.h"
 
+#include "dialogs/filenames.h"
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
-#include "dialogs/filenames.h"
 #include "print/genericprint.h"
 #include "support/robot.h"
 

@@ -11,8 +11,8 @@
 
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
-#include "tables/state_env.h"
 #include "support/lock_holder.h"
+#include "tables/state_env.h"
 
 namespace pyx::sttest {
 namespace {

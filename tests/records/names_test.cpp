@@ -4,8 +4,8 @@
 
 #include "booking_env.h"
 
-#include "platform/xbase/functions.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/rtl.h"
 
 namespace pyx::test {

@@ -6,8 +6,8 @@
 
 #include "records/pack.h"
 #include "records/sysparam.h"
-#include "tables/state_env.h"
 #include "support/lock_holder.h"
+#include "tables/state_env.h"
 
 namespace pyx::sttest {
 namespace {

@@ -5,8 +5,8 @@
 #include "records/periods.h"
 #include "records/sysparam.h"
 #include "records/yearfiles.h"
-#include "tables/state_env.h"
 #include "support/lock_holder.h"
+#include "tables/state_env.h"
 
 namespace pyx::sttest {
 namespace {

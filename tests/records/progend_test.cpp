@@ -22,11 +22,11 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/usersettings.h"
+#include "support/temp_dir.h"
 #include "tables/access.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
-#include "support/temp_dir.h"
 
 namespace pyx {
 namespace {

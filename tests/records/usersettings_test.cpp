@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,10 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
+#include "support/temp_dir.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
 #include "tables/workstation.h"
-#include "support/temp_dir.h"
 
 namespace pyx {
 namespace {

@@ -3,8 +3,8 @@
 #include "support/bookings_env.h"
 
 #include "app/entries.h"
-#include "common/timecalc.h"
 #include "common/texthelp.h"
+#include "common/timecalc.h"
 #include "platform/xbase/rtl.h"
 #include "reports/daylines.h"
 #include "reports/register.h"

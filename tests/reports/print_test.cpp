@@ -5,21 +5,21 @@
 
 #include "reports_env.h"
 
+#include "app/entries.h"
+#include "common/texts.h"
 #include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "app/entries.h"
-#include "common/texts.h"
-#include "reports/monthwin.h"
-#include "reports/printdlg.h"
-#include "reports/weekwin.h"
-#include "reports/printjobs.h"
 #include "print/copies.h"
 #include "print/filestore.h"
-#include "tables/store.h"
+#include "reports/monthwin.h"
+#include "reports/printdlg.h"
+#include "reports/printjobs.h"
+#include "reports/weekwin.h"
 #include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/evaluation.h"
+#include "tables/store.h"
 
 namespace pyx {
 namespace {

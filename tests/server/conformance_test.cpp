@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <chrono>
 #include <thread>
 #include <vector>
 

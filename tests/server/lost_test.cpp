@@ -7,10 +7,10 @@
 // other server tests must keep running).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QTest>
 
 #include <cstdio>
@@ -19,12 +19,10 @@
 #include <fstream>
 
 #include "app/appsys.h"
+#include "app/completion.h"
 #include "app/mainvars.h"
 #include "app/pgsession.h"
-#include "app/completion.h"
 #include "attendance/window.h"
-#include "workflow/check.h"
-#include "workflow/recvdlg.h"
 #include "bookings/subjectsle.h"
 #include "clock/arrival.h"
 #include "clock/clockout.h"
@@ -41,10 +39,12 @@
 #include "server/server_env.h"
 #include "support/startup_env.h"
 #include "support/still_clock.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
-#include "support/windowdriver.h"
+#include "workflow/check.h"
+#include "workflow/recvdlg.h"
 
 namespace pyx {
 namespace {

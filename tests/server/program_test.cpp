@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QTest>
 #include <QMessageBox>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdio>
@@ -19,26 +19,26 @@
 #include "app/mainproc.h"
 #include "app/mainvars.h"
 #include "app/mainwin.h"
+#include "app/pgsession.h"
 #include "bookings/subjectsle.h"
 #include "clock/arrival.h"
 #include "clock/clockout.h"
-#include "records/pack.h"
-#include "records/rights.h"
-#include "records/zebook.h"
-#include "support/still_clock.h"
-#include "tables/access.h"
-#include "tables/catalogue.h"
-#include "platform/gui/app.h"
-#include "app/pgsession.h"
 #include "platform/dbe/dbe.h"
+#include "platform/gui/app.h"
 #include "platform/gui/window.h"
 #include "platform/win/registry.h"
 #include "platform/xbase/rtl.h"
+#include "records/pack.h"
+#include "records/rights.h"
+#include "records/zebook.h"
 #include "server/clocking_env.h"
 #include "server/server_env.h"
 #include "support/startup_env.h"
-#include "tables/globals.h"
+#include "support/still_clock.h"
 #include "support/windowdriver.h"
+#include "tables/access.h"
+#include "tables/catalogue.h"
+#include "tables/globals.h"
 
 namespace pyx {
 namespace {

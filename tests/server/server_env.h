@@ -4,11 +4,11 @@
 // ($PYX_TEST_PG_DIR overrides it); its pgpass file holds the role's password.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "platform/dbe/pgdriver.h"
 

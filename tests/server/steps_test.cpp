@@ -26,14 +26,14 @@
 #include <thread>
 
 #include "app/appsys.h"
-#include "common/texts.h"
+#include "app/dbesys.h"
 #include "app/mainproc.h"
 #include "app/pgsession.h"
-#include "bookings/bookinglist.h"
 #include "bookings/bookingform.h"
+#include "bookings/bookinglist.h"
+#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/files.h"
-#include "app/dbesys.h"
 #include "platform/gui/app.h"
 #include "platform/gui/window.h"
 #include "platform/report/report_env.h"
@@ -45,14 +45,14 @@
 #include "reports/weekwin.h"
 #include "server/server_env.h"
 #include "support/card_readers.h"
-#include "support/startup_env.h"
 #include "support/report_day.h"
+#include "support/startup_env.h"
 #include "support/still_clock.h"
+#include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/vykbrowse.h"
-#include "support/windowdriver.h"
 
 namespace pyx {
 namespace {

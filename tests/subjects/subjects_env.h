@@ -13,12 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "support/bookings_env.h"
 #include "dialogs/confirm.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/rtl.h"
 #include "records/sysparam.h"
 #include "subjects/register.h"
+#include "support/bookings_env.h"
 #include "support/script.h"
 #include "tables/access.h"
 #include "tables/groups.h"

@@ -5,13 +5,13 @@
 #include <QLineEdit>
 
 #include "app/subjectrights.h"
+#include "bookings/subjectsle.h"
 #include "subjects/grouprights.h"
 #include "subjects/statuschange.h"
 #include "subjects/structcopy.h"
 #include "subjects/subjectdlg.h"
 #include "subjects/subjectsearch.h"
 #include "subjects_env.h"
-#include "bookings/subjectsle.h"
 #include "ui/dbcombobox.h"
 #include "ui/toolbar.h"
 

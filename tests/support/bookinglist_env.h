@@ -5,11 +5,11 @@
 #include <map>
 #include <string>
 
-#include "support/bookings_env.h"
 #include "platform/xbase/memvar.h"
 #include "records/pack.h"
 #include "records/sysparam.h"
 #include "records/zebook.h"
+#include "support/bookings_env.h"
 #include "tables/catalogue.h"
 
 namespace pyx::test {

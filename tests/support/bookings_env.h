@@ -3,22 +3,22 @@
 // message boxes answered and recorded on Qt's offscreen platform.
 #include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/data_dir.h"
 #include "support/answered_boxes.h"
 #include "support/booking_tables.h"
+#include "support/data_dir.h"
 #include "support/fixture_texts.h"
+#include "support/guitest.h"
 #include "support/lock_holder.h"
 #include "support/test_clock.h"
-#include "support/guitest.h"
 
 #include "app/permissions.h"
 #include "bookings/register.h"

@@ -4,9 +4,9 @@
 // optionally under a file-size limit, and collects its exit status and what
 // it wrote to standard error and standard output.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -10,8 +10,8 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/expr.h"
-#include "tables/globals.h"
 #include "support/temp_dir.h"
+#include "tables/globals.h"
 
 namespace pyx::test {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>

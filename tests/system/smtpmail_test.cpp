@@ -9,8 +9,8 @@
 
 #include "platform/mail/smtp_listener.h"
 #include "platform/xbase/codepage.h"
-#include "system/localsecrets.h"
 #include "support/temp_dir.h"
+#include "system/localsecrets.h"
 
 namespace fs = std::filesystem;
 using pyx::VykSmtpMail;

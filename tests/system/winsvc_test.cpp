@@ -12,9 +12,9 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/runtime.h"
-#include "system/localsecrets.h"
 #include "support/current_dir.h"
 #include "support/hooked_boxes.h"
+#include "system/localsecrets.h"
 
 using namespace pyx;
 using pyx::test::EnvVar;

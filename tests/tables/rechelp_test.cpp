@@ -1,11 +1,11 @@
 // Record and array helpers: record copies through arrays, field lookup,
 // structure comparison, collected values, columns, typed values, translation
 // tables, and the same functions called by name from stored expressions.
+#include "tables/rechelp.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "tables/rechelp.h"
 #include "tables_env.h"
 
 namespace pyx::test {

@@ -26,13 +26,13 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/runtime.h"
 #include "support/child_holder.h"
+#include "support/lock_holder.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/prompt.h"
-#include "support/lock_holder.h"
-#include "support/temp_dir.h"
-#include "support/test_clock.h"
 
 namespace pyx::test {
 

@@ -2,8 +2,8 @@
 // registry files.
 #include <atomic>
 
-#include "tables/state_env.h"
 #include "support/lock_holder.h"
+#include "tables/state_env.h"
 
 namespace pyx::sttest {
 namespace {

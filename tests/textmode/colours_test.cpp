@@ -1,7 +1,7 @@
 // Colour codes and strings, the colour table, the sample blocks and the
 // sample screen, cell by cell.
-#include "textmode_env.h"
 #include "dialogs/messages.h"
+#include "textmode_env.h"
 
 using namespace tmtest;
 

@@ -15,9 +15,9 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "textmode/textmode.h"
 #include "support/current_dir.h"
 #include "support/temp_dir.h"
+#include "textmode/textmode.h"
 
 namespace tmtest {
 

@@ -13,11 +13,11 @@
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/tebook.h"
+#include "support/bookinglist_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "timesheets/timesheetlines.h"
 #include "timesheets/timesheetwin.h"
-#include "support/bookinglist_env.h"
 
 namespace pyx::test {
 

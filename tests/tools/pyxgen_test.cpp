@@ -23,10 +23,10 @@
 #include "records/rights.h"
 #include "records/tebook.h"
 #include "records/zebook.h"
+#include "support/run_tool.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
-#include "support/run_tool.h"
 
 namespace pyx {
 namespace {

@@ -28,13 +28,13 @@
 #include "records/pack.h"
 #include "records/rights.h"
 #include "records/sysparam.h"
+#include "support/run_tool.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "tables/groups.h"
 #include "tables/store.h"
 #include "tables/workstation.h"
-#include "support/run_tool.h"
 
 namespace pyx {
 namespace {

@@ -6,8 +6,8 @@
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/codepage.h"
-#include "ui/childpos.h"
 #include "support/uitest.h"
+#include "ui/childpos.h"
 
 namespace pyx {
 namespace {

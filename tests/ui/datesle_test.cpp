@@ -11,8 +11,8 @@
 #include "platform/gui/dialog.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/runtime.h"
-#include "ui/datesle.h"
 #include "support/uitest.h"
+#include "ui/datesle.h"
 
 namespace pyx {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/rtl.h"
-#include "support/uitest.h"
 #include "support/temp_dir.h"
+#include "support/uitest.h"
 
 namespace pyx::test {
 namespace {

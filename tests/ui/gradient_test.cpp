@@ -4,8 +4,8 @@
 #include <QWidget>
 
 #include "platform/gui/presspace.h"
-#include "ui/gradient.h"
 #include "support/uitest.h"
+#include "ui/gradient.h"
 
 namespace pyx {
 namespace {

@@ -8,9 +8,9 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/style.h"
 #include "platform/xbase/codepage.h"
+#include "support/uitest.h"
 #include "ui/anchored.h"
 #include "ui/memoedit.h"
-#include "support/uitest.h"
 
 namespace pyx {
 namespace {

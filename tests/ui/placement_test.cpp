@@ -7,10 +7,10 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/gui/browse.h"
+#include "support/temp_dir.h"
+#include "support/uitest.h"
 #include "system/winsvc.h"
 #include "ui/placement.h"
-#include "support/uitest.h"
-#include "support/temp_dir.h"
 
 namespace pyx::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "platform/gui/style.h"
-#include "ui/toolbar.h"
 #include "support/uitest.h"
+#include "ui/toolbar.h"
 
 namespace pyx {
 namespace {

@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 
 #include "dialogs/confirm.h"
+#include "groups_env.h"
 #include "ui/vykbrowse.h"
 #include "users/groups.h"
-#include "groups_env.h"
 
 namespace pyx::test {
 namespace {

@@ -11,11 +11,11 @@
 #include "app/helpcalls.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/confirm.h"
-#include "ui/toolbar.h"
+#include "groups_env.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
 #include "users/groupdelete.h"
-#include "groups_env.h"
 
 namespace pyx::test {
 namespace {

@@ -1,8 +1,8 @@
 // Lookups on user records: display names, the period test, group bits,
 // change stamps, employer names, and the lookups that put the table back by
 // the key it stood on (also when it stood at its end).
-#include "records/pack.h"
 #include "users/lookups.h"
+#include "records/pack.h"
 #include "users_env.h"
 
 namespace pyx::test {

@@ -2,15 +2,15 @@
 // parameter array asks for and where they stand, the dates within bounds or
 // by the booking-date permission, the user row with and without the search,
 // the check box of 19-element arrays, and the write-back on OK only.
+#include "users/paramdlg.h"
 #include "app/bookingdates.h"
 #include "app/entries.h"
-#include "platform/gui/handles.h"
-#include "ui/modalloop.h"
-#include "users/register.h"
 #include "dialog_env.h"
+#include "platform/gui/handles.h"
 #include "support/guitest.h"
 #include "tables/period.h"
-#include "users/paramdlg.h"
+#include "ui/modalloop.h"
+#include "users/register.h"
 #include "users/usersearch.h"
 
 namespace pyx::test {

@@ -9,8 +9,8 @@
 
 #include <QTimer>
 
-#include "records/rights.h"
 #include "groups_env.h"
+#include "records/rights.h"
 #include "support/script.h"
 
 namespace pyx::test {

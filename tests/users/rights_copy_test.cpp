@@ -3,12 +3,12 @@
 // holds the target's record locked.
 #include "users/rightscopy.h"
 
-#include "dialogs/confirm.h"
+#include "app/otherdata.h"
 #include "dialog_env.h"
+#include "dialogs/confirm.h"
 #include "rowlock_env.h"
 #include "support/startup_env.h"
 #include "tables/access.h"
-#include "app/otherdata.h"
 #include "users/lookups.h"
 #include "users/rightscat.h"
 

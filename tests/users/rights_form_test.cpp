@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "app/permissions.h"
+#include "dialog_env.h"
 #include "dialogs/confirm.h"
 #include "dialogs/filenames.h"
-#include "dialog_env.h"
 #include "print/filestore.h"
 #include "support/startup_env.h"
-#include "ui/toolbar.h"
 #include "ui/tabpgctrl.h"
+#include "ui/toolbar.h"
 #include "userform_env.h"
 #include "users/rightscat.h"
 #include "users/usertoolbar.h"

@@ -5,18 +5,18 @@
 // through them.
 #include "users/rightstab.h"
 
-#include "dialogs/browsecols.h"
 #include "dialog_env.h"
+#include "dialogs/browsecols.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/lists.h"
 #include "platform/gui/tabs.h"
-#include "tables/access.h"
 #include "support/uitest.h"
+#include "tables/access.h"
+#include "ui/toolbar.h"
 #include "users/rightscat.h"
 #include "users/usertoolbar.h"
-#include "ui/toolbar.h"
 
 namespace pyx::test {
 namespace {

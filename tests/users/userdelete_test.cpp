@@ -11,8 +11,8 @@
 #include <map>
 #include <set>
 
-#include "dialogs/confirm.h"
 #include "dialog_env.h"
+#include "dialogs/confirm.h"
 #include "models/evalwalks.h"
 #include "records/pack.h"
 #include "records/usrdel.h"

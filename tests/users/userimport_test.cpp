@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "dialog_env.h"
 #include "dialogs/filenames.h"
 #include "dialogs/txtexport.h"
 #include "dialogs/txtimport.h"
-#include "dialog_env.h"
 #include "platform/xbase/functions.h"
 #include "print/filestore.h"
 #include "records/counters.h"

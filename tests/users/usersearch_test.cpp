@@ -2,12 +2,12 @@
 // what each kind of search hands back, stepping through matches, the
 // retries between id and name, group names, users the logged-in user may
 // not choose, and the kind and value kept from one login to the next.
+#include "users/usersearch.h"
 #include "dialog_env.h"
-#include "support/guitest.h"
 #include "records/usersettings.h"
+#include "support/guitest.h"
 #include "tables/dirs.h"
 #include "ui/modalloop.h"
-#include "users/usersearch.h"
 
 namespace pyx::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
-#include <QApplication>
 
 #include "platform/dbe/os.h"
 #include "platform/win/sysinfo.h"

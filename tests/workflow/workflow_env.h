@@ -9,9 +9,9 @@
 
 #include "app/appsys.h"
 #include "app/mainvars.h"
+#include "records/sysparam.h"
 #include "support/bookings_env.h"
 #include "support/guitest.h"
-#include "records/sysparam.h"
 #include "tables/access.h"
 #include "workflow/context.h"
 #include "workflow/records.h"

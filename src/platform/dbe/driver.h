@@ -6,10 +6,10 @@
 // reached through the thread's server link. TableFile and OrderFile pass
 // each operation to one or the other, so the work-area logic (seeks, scopes,
 // filters, skips, locate) is one for both drivers.
-#include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>

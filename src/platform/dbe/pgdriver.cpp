@@ -3,11 +3,11 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <chrono>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>

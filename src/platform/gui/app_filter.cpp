@@ -11,8 +11,8 @@
 #include <set>
 #include <utility>
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -30,12 +30,12 @@
 #include <QWheelEvent>
 
 #include "platform/dbe/dbe.h"
+#include "platform/gui/app_state.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/help.h"
 #include "platform/gui/keys.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/style.h"
-#include "platform/gui/app_state.h"
 #include "platform/gui/window_p.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/runtime.h"

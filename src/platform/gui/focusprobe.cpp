@@ -22,8 +22,8 @@
 #include <string>
 
 #include <QAbstractButton>
-#include <QAbstractNativeEventFilter>
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

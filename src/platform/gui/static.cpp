@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <QApplication>
 #include <QPainter>

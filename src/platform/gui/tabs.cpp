@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QShortcutEvent>
 #include <QRegion>
+#include <QShortcutEvent>
 
 #include "platform/gui/app.h"
 #include "platform/gui/style.h"

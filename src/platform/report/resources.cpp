@@ -17,8 +17,8 @@
 #include "platform/report/internal.h"
 #include "platform/xbase/atomicfile.h"
 #include "platform/xbase/codepage.h"
-#include "platform/xbase/resources.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/resources.h"
 
 namespace fs = std::filesystem;
 

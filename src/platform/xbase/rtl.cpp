@@ -1,9 +1,9 @@
 #include "platform/xbase/rtl.h"
 
 #include <algorithm>
-#include <charconv>
 #include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #include "reports/journals/daily.h"
 
 #include "app/helpcalls.h"
+#include "common/texts.h"
+#include "common/timecalc.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/dlgkeys.h"
 #include "dialogs/messages.h"
-#include "common/texts.h"
-#include "common/timecalc.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
@@ -20,12 +20,12 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
-#include "ui/toolbar.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 #include "ui/vykbrowse.h"
+#include "users/lookups.h"
 #include "users/selection.h"
 #include "users/usersearch.h"
-#include "users/lookups.h"
 
 namespace pyx::reports {
 

@@ -4,15 +4,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/appsys.h"
+#include "common/texts.h"
+#include "dialogs/messages.h"
+#include "platform/gui/app.h"
 #include "platform/report/ll.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/rtl.h"
 #include "print/copies.h"
 #include "print/definedata.h"
-#include "app/appsys.h"
-#include "dialogs/messages.h"
-#include "common/texts.h"
-#include "platform/gui/app.h"
 #include "system/dateinput.h"
 #include "system/srvtime.h"
 #include "tables/dirs.h"

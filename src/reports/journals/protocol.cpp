@@ -8,10 +8,10 @@
 #include "app/otherdata.h"
 #include "app/permissions.h"
 #include "common/calendar.h"
-#include "dialogs/dlgkeys.h"
-#include "dialogs/messages.h"
 #include "common/texthelp.h"
 #include "common/texts.h"
+#include "dialogs/dlgkeys.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
@@ -32,9 +32,9 @@
 #include "tables/globals.h"
 #include "ui/placement.h"
 #include "ui/shown.h"
+#include "users/lookups.h"
 #include "users/selection.h"
 #include "users/usersearch.h"
-#include "users/lookups.h"
 
 namespace pyx::reports {
 

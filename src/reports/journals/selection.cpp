@@ -1,7 +1,7 @@
 #include "reports/journals/selection.h"
 
-#include "dialogs/messages.h"
 #include "common/texts.h"
+#include "dialogs/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/rtl.h"

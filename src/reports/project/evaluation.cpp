@@ -9,16 +9,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/permissions.h"
 #include "app/appsys.h"
 #include "app/otherdata.h"
+#include "app/permissions.h"
 #include "app/subjectrights.h"
-#include "dialogs/filenames.h"
-#include "dialogs/messages.h"
 #include "common/sections.h"
-#include "dialogs/textfiles.h"
 #include "common/texts.h"
 #include "common/timecalc.h"
+#include "dialogs/filenames.h"
+#include "dialogs/messages.h"
+#include "dialogs/textfiles.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"

@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "app/entries.h"
+#include "common/sections.h"
+#include "common/texts.h"
 #include "dialogs/confirm.h"
 #include "dialogs/filenames.h"
 #include "dialogs/messages.h"
-#include "common/sections.h"
 #include "dialogs/textfiles.h"
-#include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/filedialog.h"
 #include "platform/xbase/error.h"

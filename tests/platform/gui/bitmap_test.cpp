@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "support/guitest.h"
 #include "platform/gui/bitmap.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

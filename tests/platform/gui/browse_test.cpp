@@ -6,10 +6,10 @@
 
 #include <QTableWidget>
 
-#include "support/guitest.h"
 #include "platform/dbe/dbe.h"
 #include "platform/gui/browse.h"
 #include "platform/lang/lang.h"
+#include "support/guitest.h"
 #include "support/temp_dir.h"
 
 namespace pyx::gui::test {

@@ -5,8 +5,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-#include "support/guitest.h"
 #include "platform/xbase/codepage.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

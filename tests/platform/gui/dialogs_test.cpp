@@ -11,9 +11,9 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "support/guitest.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/printer.h"
+#include "support/guitest.h"
 #include "support/temp_dir.h"
 
 namespace pyx::gui::test {

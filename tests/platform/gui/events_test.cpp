@@ -8,8 +8,8 @@
 #include <QThread>
 
 #include "platform/dbe/dbe.h"
-#include "support/guitest.h"
 #include "platform/xbase/codepage.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

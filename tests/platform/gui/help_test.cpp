@@ -6,8 +6,8 @@
 
 #include <QTextBrowser>
 
-#include "support/guitest.h"
 #include "platform/gui/help.h"
+#include "support/guitest.h"
 #include "support/temp_dir.h"
 
 namespace pyx::gui::test {

@@ -3,8 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "support/guitest.h"
 #include "platform/xbase/codepage.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

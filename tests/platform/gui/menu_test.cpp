@@ -3,9 +3,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "support/guitest.h"
 #include "platform/gui/menu.h"
 #include "platform/xbase/codepage.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

@@ -2,8 +2,8 @@
 // area lies below it.
 #include <QMenuBar>
 
-#include "support/guitest.h"
 #include "platform/gui/menu.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

@@ -3,9 +3,9 @@
 // on their baseline, text boxes that fit what is drawn, and RGB colours.
 #include <QImage>
 
-#include "support/guitest.h"
 #include "platform/gui/presspace.h"
 #include "platform/gui/style.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

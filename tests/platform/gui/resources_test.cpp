@@ -8,8 +8,8 @@
 
 #include <QPixmap>
 
-#include "support/guitest.h"
 #include "platform/gui/bitmap.h"
+#include "support/guitest.h"
 #include "support/temp_dir.h"
 
 namespace pyx::gui::test {

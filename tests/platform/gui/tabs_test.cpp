@@ -2,8 +2,8 @@
 // offsets place the tab, 100 and 0 hide it.
 #include <QMouseEvent>
 
-#include "support/guitest.h"
 #include "platform/gui/tabs.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "support/guitest.h"
 #include "platform/xbase/runtime.h"
+#include "support/guitest.h"
 #include "support/still_clock.h"
 
 namespace pyx::gui::test {

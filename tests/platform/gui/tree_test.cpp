@@ -3,8 +3,8 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "support/guitest.h"
 #include "platform/gui/lists.h"
+#include "support/guitest.h"
 
 namespace pyx::gui::test {
 namespace {

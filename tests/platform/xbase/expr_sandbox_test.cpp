@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
+#include "expr_test_record.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
-#include "expr_test_record.h"
 
 using namespace pyx::xb;
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "expr_test_record.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "expr_test_record.h"
 
 using namespace pyx::xb;
 using pyx::xb::test::pad;

@@ -2,27 +2,27 @@
 // the row fields of each booking and sum line, the print run into the
 // preview (PDF read back), and the dialog offscreen.
 #include <QApplication>
-#include <map>
-#include <regex>
 #include <QTest>
 #include <QTimer>
+#include <map>
+#include <regex>
 
 #include "journals_env.h"
 
+#include "common/texts.h"
 #include "platform/gui/app.h"
 #include "platform/gui/window.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
 #include "records/pack.h"
 #include "records/zebook.h"
-#include "common/texts.h"
 #include "reports/journals/journal.h"
 #include "reports/journals/journaldlg.h"
 #include "reports/journals/selection.h"
 #include "tables/catalogue.h"
 #include "ui/datesle.h"
-#include "users/selection.h"
 #include "ui/tabpgctrl.h"
+#include "users/selection.h"
 
 namespace pyx::test {
 namespace {

@@ -1,20 +1,20 @@
 // The project report's output: the print job through the report generator's
 // real preview saved as PDF (read with pdftotext), its row values, and the
 // text export laid out by PRJBER.EDD from the template store.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "project_env.h"
 
 #include "common/sections.h"
+#include "platform/gui/window.h"
 #include "platform/report/ll.h"
-#include "platform/xbase/codepage.h"
 #include "platform/report/report_env.h"
+#include "platform/xbase/codepage.h"
 #include "print/filestore.h"
 #include "reports/project/export.h"
 #include "reports/project/printjob.h"
-#include "platform/gui/window.h"
 #include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
