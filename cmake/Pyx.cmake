@@ -176,7 +176,7 @@ set(PYX_TESTS_ALONE
 # pyx_test_batches(<target>): the target's sources compiled in batches of
 # eight, one compile each. Most of a test file's compile goes to the
 # templates and inline functions of the headers it shares with the others of
-# its folder; a batch instantiates and optimises them once.
+# its folder; a batch instantiates and compiles them once.
 function(pyx_test_batches name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   foreach(alone IN LISTS PYX_TESTS_ALONE)
