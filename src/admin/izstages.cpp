@@ -139,6 +139,32 @@ LineVerdict readLine(const LineRules& r, Value& datensatz, long lineNo, const st
     return LineVerdict::Staged;
 }
 
+Value failsOnEveryLine(const xb::ExprPtr& expr, Value& datensatz, const std::string& what) {
+    std::string first;
+    Value v;
+    for (const std::string& line : {std::string(), std::string(80, ' ')}) {
+        datensatz = Value(line);
+        const bool ok = xb::guarded(
+            [&] {
+                v = xb::eval(expr);
+                return true;
+            },
+            [&](const xb::XbError& e) {
+                if (first.empty())
+                    first = e.operation.empty() || e.description.find(e.operation) != std::string::npos
+                                ? e.description
+                                : e.description + " (" + e.operation + ")";
+                return false;
+            });
+        if (ok) {
+            datensatz = Value(std::string());
+            return v;
+        }
+    }
+    datensatz = Value(std::string());
+    throw xb::XbError(xb::EG_ARG, what + ": " + first);
+}
+
 bool stageLine(const StagedLine& row, const std::string& line, const std::function<bool()>& retried) {
     if (!ADD_REC(10) && !(retried && retried())) return false;
     dbe::fieldPut("B", Value(double(row.user)));

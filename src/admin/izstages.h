@@ -63,6 +63,12 @@ enum class LineVerdict { Skipped, Fault, OutsidePeriod, UserNotFound, Staged };
 LineVerdict readLine(const LineRules& rules, xb::Value& datensatz, long lineNo, const std::string& line,
                      const std::function<Employee(const std::string& id)>& employee, StagedLine& out);
 
+// Evaluates expr on an empty line, else on a line of blanks (datensatz is
+// the line's variable, left empty): the value of the first that works. An
+// expression that fails on both fails on every line: thrown with what, the
+// first failure's description after it.
+xb::Value failsOnEveryLine(const xb::ExprPtr& expr, xb::Value& datensatz, const std::string& what);
+
 // Appends the line to the staging table in the current area; false when
 // the append failed and retried (asked when given) said not to go on.
 bool stageLine(const StagedLine& row, const std::string& line, const std::function<bool()>& retried = {});

@@ -238,32 +238,46 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                 TXTINARR(definition, "[STEUERUNG]", sections::definitionSandbox());
                 TXTINARR(definition, "[FELDER]", sections::definitionSandbox());
             }
+            setting = "ixDatum";
             eDatum.prepare(vDatum, kDefDatum);
+            setting = "ixStartZ";
             eStart.prepare(vStartZ, kDefStartZ);
+            setting = "ixSatzArt";
             eKind.prepare(vSatzArt, kDefSatzArt);
+            setting = "ixEndZ";
             eEnd.prepare(vEndZ, kEmpty);
+            setting = "ixUserID";
             eUser.prepare(vUserID, kDefUserID);
+            setting = "ixBetreffID";
             eSubject.prepare(vBetreffID, kEmpty);
+            // An expression that fails on an empty line and on one of blanks
+            // fails on every line: each would be a fault and nothing booked.
+            // The field expressions read the user table, as for a line.
+            if (run.udArea) dbe::DBSELECTAREA(run.udArea);
+            for (const auto& [name, e] : {std::pair<const char*, const iz::FieldExpr*>{"ixDatum", &eDatum},
+                                          {"ixStartZ", &eStart}, {"ixSatzArt", &eKind}, {"ixEndZ", &eEnd},
+                                          {"ixUserID", &eUser}, {"ixBetreffID", &eSubject}}) {
+                setting = name;
+                if (!e->isDefault) iz::failsOnEveryLine(e->expr, datensatz, llr("Z3RT40"));
+            }
             setting = "ix_Bedingung";
             if (ixBedingung.isText()) {
                 const std::string cond = xb::alltrim(ixBedingung.str());
-                if (xb::upper(cond) != ".T.") condition = xb::compile(cond, sections::definitionSandbox());
+                if (xb::upper(cond) == ".F.") skipAll = true;
+                else if (xb::upper(cond) != ".T.") condition = xb::compile(cond, sections::definitionSandbox());
             } else if (ixBedingung.isLogical()) {
                 skipAll = !ixBedingung.logical();
             } else {
                 throw xb::XbError(xb::EG_ARG, llr("Z3RT16"), "ix_Bedingung");
             }
+            // A condition false for every line reads nothing: the file would
+            // move to its backup and no line of it be booked.
+            if (skipAll) throw xb::XbError(xb::EG_ARG, llr("Z3RT39"), "ix_Bedingung");
             if (condition) {
-                // Tried on an empty line: a condition that yields no logical
-                // would skip every line and book nothing without a word.
-                Value v;
-                const bool evaluated = xb::guarded(
-                    [&] {
-                        v = xb::eval(condition);
-                        return true;
-                    },
-                    [](const xb::XbError&) { return false; });
-                if (evaluated && !v.isLogical())
+                // A condition that yields no logical would skip every line
+                // and book nothing without a word.
+                const Value v = iz::failsOnEveryLine(condition, datensatz, llr("Z3RT40"));
+                if (!v.isLogical())
                     throw xb::XbError(xb::EG_ARG, llr("Z3RT17") + ": " + ixBedingung.str());
             }
             setting = "ix_Modus";

@@ -677,7 +677,12 @@ TEST_F(ImportStart, ADefinitionItCannotFollowIsRefusedNamingTheSetting) {
     };
     for (const Case& c : {Case{"ix_Bedingung:=\"substr(Datensatz,1,4)\"", "ix_Bedingung"},
                           Case{"ix_Bedingung:=5", "ix_Bedingung"}, Case{"ix_Modus:=99", "ix_Modus"},
-                          Case{"ix_Modus:=\"1\"", "ix_Modus"}}) {
+                          Case{"ix_Modus:=\"1\"", "ix_Modus"},
+                          // Conditions that fail on every line, and one that skips every line.
+                          Case{"ix_Bedingung:=\"Datensatz = 1\"", "ix_Bedingung"},
+                          Case{"ix_Bedingung:=\"NOSUCHFUNCTION(Datensatz)\"", "ix_Bedingung"},
+                          Case{"ix_Bedingung:=.F.", "ix_Bedingung"},
+                          Case{"ixUserID:=\"NOSUCHFUNCTION(Datensatz)\"", "ixUserID"}}) {
         SCOPED_TRACE(c.control);
         storeDefinition(data, c.control);
         const std::string text = rec("100325", "0800", 'B', "CARD0001");
