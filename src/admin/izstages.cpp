@@ -139,6 +139,16 @@ LineVerdict readLine(const LineRules& r, Value& datensatz, long lineNo, const st
     return LineVerdict::Staged;
 }
 
+bool isEndMark(const std::string& text) {
+    for (char ch : text)
+        if (ch != '\x1A' && ch != '\0' && ch != ' ' && ch != '\t') return false;
+    return true;
+}
+
+void dropByteOrderMark(std::string& text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+}
+
 Value failsOnEveryLine(const xb::ExprPtr& expr, Value& datensatz, const std::string& what) {
     std::string first;
     Value v;

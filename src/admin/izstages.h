@@ -63,6 +63,12 @@ enum class LineVerdict { Skipped, Fault, OutsidePeriod, UserNotFound, Staged };
 LineVerdict readLine(const LineRules& rules, xb::Value& datensatz, long lineNo, const std::string& line,
                      const std::function<Employee(const std::string& id)>& employee, StagedLine& out);
 
+// What DOS programs and terminals leave after the last line: a Ctrl-Z, NUL
+// padding, blanks (or nothing). No text of a line.
+bool isEndMark(const std::string& text);
+// A UTF-8 byte-order mark at the start of the text is dropped.
+void dropByteOrderMark(std::string& text);
+
 // Evaluates expr on an empty line, else on a line of blanks (datensatz is
 // the line's variable, left empty): the value of the first that works. An
 // expression that fails on both fails on every line: thrown with what, the

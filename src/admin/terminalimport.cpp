@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -146,14 +147,11 @@ std::string causeOf(const xb::XbError& e) {
     return text;
 }
 
-// What an engine error that ended the run asks of the operator: room on a
-// full disk, a repair of a damaged file, or only a later run.
-int statusOf(const xb::XbError& e) {
-    if (e.osCode == ENOSPC || e.osCode == EFBIG || e.osCode == EDQUOT || e.genCode == xb::EG_WRITE)
-        return records::kExitNoRoom;
-    if (e.genCode == xb::EG_LOCK || e.genCode == xb::EG_SHARED) return records::kExitKept;
-    return records::kExitError;
-}
+// What an engine failure asks of the operator (room on a full disk, a run
+// again beside another workstation's use, a repair), from the engine's
+// codes: the program's one table of them.
+int statusOfFailure(int genCode, int osCode) { return records::exitStatusForFailure(genCode, osCode); }
+int statusOf(const xb::XbError& e) { return statusOfFailure(e.genCode, e.osCode); }
 
 }  // namespace
 
@@ -182,7 +180,7 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     auto say = [&](const std::string& why) {
         c.report = why;
         if (run.unattended)
-            logOrSay(title + " : " + why);
+            logAndSay(title + " : " + why);
         else
             Fehler(oParent, title, why);
     };
@@ -417,6 +415,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     std::string broke;              // an engine error that ended the run
     int brokeStatus = 0;            // and the status it gives
     std::vector<std::string> unreadSaid;
+    std::vector<std::string> linesSaid;  // lines not booked: cut without their rest, with LF alone
+    std::vector<int> joinedInto;         // per file read: the file whose first line ends its cut line, or -1
     int total = 0, rowCount = 0;
     bool cancelled = false;
 
@@ -443,15 +443,63 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     };
 
     // ---- Staging -------------------------------------------------------------------------------
-    // Returns what followed the file's last CR LF: not read, kept.
-    auto stage = [&](int h) {
+    // A line ends with CR LF. A line that holds LF alone is no line a
+    // terminal wrote: none of its records is staged, and an employee of one
+    // of them books nothing at or after it until the file is repaired, so
+    // that no leave is booked before its arrival.
+    std::map<int, std::string> waitFrom;  // employee: date and time of his first such record
+    auto holdEmployeesOf = [&](const std::string& line, long lineNo) {
+        size_t from = 0;
+        while (from <= line.size()) {
+            const size_t lf = std::min(line.find('\n', from), line.size());
+            iz::StagedLine piece;
+            if (iz::readLine(rules, datensatz, lineNo, line.substr(from, lf - from), employee, piece) ==
+                iz::LineVerdict::Staged) {
+                const std::string at = xb::dtos(piece.day) + piece.start;
+                auto [it, added] = waitFrom.emplace(piece.user, at);
+                if (!added && at < it->second) it->second = at;
+            }
+            from = lf + 1;
+        }
+    };
+    struct Staged {
+        std::string tail;           // what followed the last CR LF, an end mark dropped
+        std::vector<long> damaged;  // the lines that hold LF alone
+        bool joined = false;        // the cut line before began the first line
+    };
+    // carry: the cut last line of the file before, which the terminal may
+    // have ended at the start of this one.
+    auto stage = [&](int h, const std::string& carry) {
+        Staged out;
         long lineNo = 0;
         std::string line;
         std::function<bool()> retried;
         if (!run.unattended) retried = [] { return LOCKED("A"); };
-        while (LISATZ(h, line)) {
+        for (;;) {
+            const bool whole = LISATZ(h, line);
+            if (lineNo == 0) {
+                iz::dropByteOrderMark(line);
+                if (!carry.empty()) {
+                    // Joined when the line does not read as a record by itself
+                    // but does after the cut text.
+                    iz::StagedLine probe;
+                    if (!whole ||
+                        (iz::readLine(rules, datensatz, 1, line, employee, probe) != iz::LineVerdict::Staged &&
+                         iz::readLine(rules, datensatz, 1, carry + line, employee, probe) == iz::LineVerdict::Staged)) {
+                        line = carry + line;
+                        out.joined = true;
+                    }
+                }
+            }
+            if (!whole) break;
+            ++lineNo;
+            if (line.find('\n') != std::string::npos) {
+                out.damaged.push_back(lineNo);
+                holdEmployeesOf(line, lineNo);
+                continue;
+            }
             iz::StagedLine row;
-            switch (iz::readLine(rules, datensatz, ++lineNo, line, employee, row)) {
+            switch (iz::readLine(rules, datensatz, lineNo, line, employee, row)) {
                 case iz::LineVerdict::Skipped: continue;
                 case iz::LineVerdict::Fault: ++c.writeFaults; continue;
                 case iz::LineVerdict::OutsidePeriod: ++c.outsidePeriod; continue;
@@ -461,7 +509,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             dbe::DBSELECTAREA(iz);
             if (!iz::stageLine(row, line, retried)) ++c.writeFaults;
         }
-        return line;
+        if (!iz::isEndMark(line)) out.tail = line;
+        return out;
     };
 
     // ---- Booking -------------------------------------------------------------------------------
@@ -505,7 +554,12 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
             }
             // Another workstation holding the employee keeps the row, and his later rows.
             const iz::StagedLine row{b, day, time, rowEnd, nr};
-            if (iz::bookRow(bookRules, row, bookTables, heldEmployees, c) == iz::RowResult::Kept) {
+            const auto waits = waitFrom.find(b);
+            if (waits != waitFrom.end() && xb::dtos(day) + time >= waits->second) {
+                // After a record of his in a line to repair: booked once it is.
+                ++c.waiting;
+                keepRowOf(izRec);
+            } else if (iz::bookRow(bookRules, row, bookTables, heldEmployees, c) == iz::RowResult::Kept) {
                 keepRowOf(izRec);
             } else {
                 lastDay = day;
@@ -528,14 +582,27 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     // keep their markers, so the next run books what is left.
     xb::guarded(
         [&] {
+            std::string carry;   // the cut last line of the file staged before
+            size_t carryOf = 0;  // that file's place in read
+            // A cut line no later file of the run continues waits for the next run.
+            auto keepCut = [&] {
+                if (carry.empty()) return;
+                keepFile[carryOf] = true;
+                c.unread.push_back(read[carryOf]);
+                unreadSaid.push_back(llr("Z3RT27") + ": " + read[carryOf] + " (" + std::to_string(carry.size()) +
+                                     " " + llr("Z3RT28") + ")");
+                carry.clear();
+            };
             for (const std::string& f : files) {
                 const bool isNew = readInput && &f == &files.back();
                 if (!iz::regularFile(f)) {
+                    keepCut();
                     refused.push_back(llr("Z3RT14") + ": " + f);
                     continue;
                 }
                 const int h = OIDATEI(f, {}, Value(false), aXFileMsg);
                 if (h < 1) {
+                    keepCut();
                     if (isNew && moved && xb::renameNoReplace(f, original)) ::unlink(iz::runMarker(f).c_str());
                     refused.push_back(llr("Z3RT26") + ": " + f);
                     continue;
@@ -546,21 +613,46 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
                     arb->start(title, llr("Z3RT02") + " " + f + " " + llr("Z3RT03") + "...");
                 }
                 read.push_back(f);
-                const std::string unread = stage(h);
+                const Staged st = stage(h, carry);
                 FCLOSE(h);
                 dbe::DBSELECTAREA(iz);
                 lastRowOf.push_back(dbe::LASTREC());
+                keepFile.push_back(!st.damaged.empty());
+                joinedInto.push_back(-1);
+                if (!carry.empty()) {
+                    if (st.joined) {
+                        joinedInto[carryOf] = int(read.size() - 1);
+                    } else {
+                        // The terminal began a new file with a line of its
+                        // own: the cut text will never be whole.
+                        ++c.writeFaults;
+                        linesSaid.push_back(llr("Z3RT36") + ": " + read[carryOf] + ": " + carry);
+                    }
+                    carry.clear();
+                }
+                if (!st.damaged.empty()) {
+                    c.damagedLines += int(st.damaged.size());
+                    std::string which;
+                    for (size_t i = 0; i < st.damaged.size() && i < 10; ++i)
+                        which += (i ? ", " : "") + std::to_string(st.damaged[i]);
+                    if (st.damaged.size() > 10) which += ", ...";
+                    linesSaid.push_back(llr("Z3RT34") + ": " + f + " (" + llr("Z3RT35") + " " + which + ")");
+                }
                 // Text after the last CR LF is no line (yet): a terminal may
-                // still be writing it, or wrote LF alone. Kept and said.
-                keepFile.push_back(!unread.empty());
-                if (!unread.empty()) {
-                    c.unread.push_back(f);
-                    unreadSaid.push_back(
-                        llr("Z3RT27") + ": " +
-                        f + " (" + std::to_string(unread.size()) + " " + llr("Z3RT28") +
-                        (unread.find('\n') != std::string::npos ? ", " + llr("Z3RT29") : std::string()) + ")");
+                // still be writing it, here or at the start of its next
+                // file. Text with LF alone is no line a terminal wrote: kept
+                // until the file is repaired.
+                if (st.tail.find('\n') != std::string::npos) {
+                    keepFile.back() = true;
+                    ++c.damagedLines;
+                    unreadSaid.push_back(llr("Z3RT27") + ": " + f + " (" + std::to_string(st.tail.size()) + " " +
+                                         llr("Z3RT28") + ", " + llr("Z3RT29") + "), " + llr("Z3RT37"));
+                } else if (!st.tail.empty()) {
+                    carry = st.tail;
+                    carryOf = read.size() - 1;
                 }
             }
+            keepCut();
             if (arb) arb->zeige(title, llr("Z3RT04") + "...", Value(0.0));
             if (!pending.empty()) {
                 dbe::DBSELECTAREA(zeArea);
@@ -604,17 +696,25 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     // unless some of their text waits for the next run.
     const bool ended = broke.empty() && !cancelled;
     const bool faultFree = ended && refused.empty() && c.writeFaults == 0 && c.outsidePeriod == 0 &&
-                           c.userNotFound == 0 && c.goWithoutCome == 0 && c.kept == 0 && c.unread.empty();
+                           c.userNotFound == 0 && c.goWithoutCome == 0 && c.kept == 0 && c.unread.empty() &&
+                           c.damagedLines == 0 && c.waiting == 0;
+    // A file whose cut last line the next one ends is kept while that one is:
+    // the next run joins them again.
+    for (size_t i = joinedInto.size(); i-- > 0;)
+        if (joinedInto[i] >= 0 && keepFile[size_t(joinedInto[i])]) keepFile[i] = true;
     if (ended) {
         for (size_t i = 0; i < read.size(); ++i) {
             if (read[i] == original || keepFile[i]) continue;  // read in place: nothing to mark
             iz::endBackup(read[i], faultFree && modus == 1);
         }
     }
+    // A run that read lines and could not book some asks for the file's
+    // repair; only a run that read nothing is a refused call.
     if (!broke.empty())
         c.status = brokeStatus;
-    else if (c.writeFaults > 0 || !refused.empty())
-        c.status = records::kExitFailed;
+    else if (c.writeFaults > 0 || !refused.empty() || c.damagedLines > 0)
+        c.status = read.empty() && c.writeFaults == 0 && c.damagedLines == 0 ? records::kExitFailed
+                                                                              : records::kExitError;
     else if (c.kept > 0 || !c.unread.empty())
         c.status = records::kExitKept;
     if (faultFree)
@@ -628,7 +728,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
         return finish(0);
     }
     std::string report = rowsText + " " + llr("Z3RT06") + "!\r\n";
-    if (modus == 2)
+    // The backups that stay, to be found and repaired.
+    if (modus == 2 || (modus == 1 && !faultFree))
         for (const std::string& f : read) report += "\r\n" + llr("Z3RT07") + ": " + f + "\r\n";
     if (c.writeFaults > 0) report += "\r\n" + num8(c.writeFaults) + " " + xb::alltrim(llr("ZEXFILE06")) + "!";
     if (c.outsidePeriod > 0) report += "\r\n" + llr("Z3RT08") + ": " + num8(c.outsidePeriod);
@@ -638,7 +739,9 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     if (c.kept > 0)
         report += "\r\n" + llr("Z3RT30") + ": " +
                   num8(c.kept);
+    if (c.waiting > 0) report += "\r\n" + llr("Z3RT38") + ": " + num8(c.waiting);
     for (const std::string& u : unreadSaid) report += "\r\n" + u;
+    for (const std::string& l : linesSaid) report += "\r\n" + l;
     for (const std::string& r : refused) report += "\r\n" + r;
     if (!broke.empty()) {
         if (c.notReached > 0)
@@ -648,7 +751,8 @@ int ZBuImport(const std::string& cDefFile, gui::XbpWindow* oParent, TerminalImpo
     }
     c.aborted = !broke.empty();
     c.report = report;
-    if (run.unattended && !broke.empty())
+    // A run that did not end 0 is said where the scheduler sees it too.
+    if (run.unattended && c.status != records::kExitOk)
         logAndSay(title + " : " + report);
     else if (run.unattended)
         logOrSay(title + " : " + report);
@@ -677,7 +781,7 @@ void NURZBUIMPORT(const std::string& cParam) {
     // Options a damaged system-parameter table did not give would book by
     // the wrong year window or period: nothing is read, the file stays.
     if (const std::string& fault = sysParamFault(); !fault.empty()) {
-        logOrSay(llr("Z3RT01") + " : " + fault + "\r\n" + llr("Z3RT15"));
+        logAndSay(llr("Z3RT01") + " : " + fault + "\r\n" + llr("Z3RT15"));
         records::setExitStatus(records::kExitError);
         QVEnde(Value(records::kEndCancelled));
         return;
@@ -702,7 +806,7 @@ void NURZBUIMPORT(const std::string& cParam) {
                     ZBuImport("ZBU.IDD", nullptr, &counts);
                     status = counts.status;
                     if (status == records::kExitOk && (counts.writeFaults > 0 || counts.fileOpenFailed))
-                        status = records::kExitFailed;
+                        status = records::kExitError;
                 }
             }
             return true;
@@ -716,12 +820,12 @@ void NURZBUIMPORT(const std::string& cParam) {
         logAndSay(llr("Z3RT01") + " : " + broke + "\r\n" + llr("Z3RT13"));
     } else if (opened < 1) {
         // The table and why it did not open (a damaged file, a rebuild on a full disk).
+        // Taken before the log's own open replaces them.
+        const OpenFailureCodes codes = lastOpenFailureCodes();
         std::string cause = lastOpenFailure();
         if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
         logAndSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
-        status = cause.find("write") != std::string::npos || cause.find("space") != std::string::npos
-                     ? records::kExitNoRoom
-                     : records::kExitError;
+        status = statusOfFailure(codes.genCode, codes.osCode);
     }
     PeriADat = savedFrom;
     PeriEDat = savedTo;

@@ -24,6 +24,8 @@ struct TerminalImportCounts {
     int rows = 0;            // staged rows processed
     int kept = 0;            // rows not booked because another workstation holds their employee: the next run books them
     int notReached = 0;      // rows a failed write or a damaged table kept the run from: the next run books them
+    int damagedLines = 0;    // lines with LF alone (and text after the last CR LF with one): kept until the file is repaired
+    int waiting = 0;         // rows of an employee with a record in such a line, at or after it: kept with it
     std::vector<std::string> unread;  // files with text after their last CR LF, kept for the next run
     bool fileOpenFailed = false;  // the file is there but could not be moved, opened or read
     bool aborted = false;         // a write failed or a table could not be read: the next run books the rest

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -23,6 +24,7 @@
 #include "common/texts.h"
 #include "platform/dbe/dbe.h"
 #include "platform/lang/lang.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
@@ -620,6 +622,7 @@ TEST_F(ImportStart, TextAfterTheLastLineEndIsKeptForTheNextRunAndSaid) {
         std::string rest;                  // what completes it later, appended to the backup
         std::vector<std::string> after;    // after the next run
         int nextStatus;
+        int firstStatus = records::kExitKept;
     };
     const std::string last = rec("100325", "1600", 'A', "CARD0001");
     const std::string lfOnly = std::string("0001100325") + "0800B00CARD0001\n" + "0001100325" + "1600A00CARD0001\n";
@@ -628,7 +631,8 @@ TEST_F(ImportStart, TextAfterTheLastLineEndIsKeptForTheNextRunAndSaid) {
          {"101 20250310 08:00-  :  "}, "\r\n", {"101 20250310 08:00-16:00"}, records::kExitOk},
         {"a line cut short", rec("100325", "0800", 'B', "CARD0001") + last.substr(0, 12),
          {"101 20250310 08:00-  :  "}, last.substr(12), {"101 20250310 08:00-16:00"}, records::kExitOk},
-        {"LF line ends", lfOnly, {}, "", {}, records::kExitKept},
+        // LF alone ends no line a terminal wrote: kept until it is repaired.
+        {"LF line ends", lfOnly, {}, "", {}, records::kExitError, records::kExitError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -637,7 +641,7 @@ TEST_F(ImportStart, TextAfterTheLastLineEndIsKeptForTheNextRunAndSaid) {
             if (n.rfind("QVA2025", 0) == 0 || n.rfind("IZ2", 0) == 0 || n.rfind("ERLOG", 0) == 0) fs::remove(e.path());
         }
         file(c.text);
-        EXPECT_EQ(start("/IZ2025"), records::kExitKept);
+        EXPECT_EQ(start("/IZ2025"), c.firstStatus);
         EXPECT_EQ(bookings(), c.booked);
         EXPECT_EQ(runMarkers(data), 1);
         std::string backup;
@@ -897,6 +901,283 @@ TEST_F(ImportStart, AnIndexRebuildOnAFullDiskEndsNamingTheIndexAndTheCause) {
     EXPECT_EQ(bookings(), expected);
     const auto [table, index] = bookingRecords();
     EXPECT_EQ(index, table);
+}
+
+
+// ---- Every record is booked, or kept and said ---------------------------------------------------
+
+// The next case starts from an empty year: no bookings, backups, log or file.
+void startAfresh(const std::string& data) {
+    for (auto& e : fs::directory_iterator(data)) {
+        const std::string n = xb::upper(e.path().filename().string());
+        if (n.rfind("QVA2025", 0) == 0 || n.rfind("IZ2", 0) == 0 || n.rfind("ERLOG", 0) == 0 || n == "MELDUNG.BDE")
+            fs::remove(e.path());
+    }
+}
+
+// The backup of the data directory (not its marker); empty when none.
+std::string backupOf(const std::string& data) {
+    for (auto& e : fs::directory_iterator(data))
+        if (const std::string n = e.path().filename().string(); n.rfind("IZ2", 0) == 0 && !n.ends_with(".RUN"))
+            return n;
+    return {};
+}
+
+// A CR LF line as a line with LF alone.
+std::string withLfAlone(std::string line) {
+    line.erase(line.size() - 2, 1);
+    return line;
+}
+
+// Drops the definition storeDefinition put into the template store.
+void dropDefinition(const std::string& data) {
+    std::thread([&] {
+        dbe::DBUSEAREA(true, "", dbe::resolveFile(data + "QVI.DBF"), "INX", false, false);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (xb::rtrim(dbe::fieldGet("IID").str()) == "ZBU.IDD") dbe::DBDELETE();
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEALL();
+    }).join();
+}
+
+// What DOS programs and terminals leave around the lines is no text: a
+// Ctrl-Z, NUL padding or blanks after the last CR LF, a byte-order mark
+// before the first line. Every line is booked, the run ends 0 and logs
+// nothing, and its backup's run ends.
+TEST_F(ImportStart, MarksAroundTheLinesAreNoText) {
+    const std::string lines = rec("100325", "0800", 'B', "CARD0001") + rec("100325", "1600", 'A', "CARD0001");
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a Ctrl-Z", lines + "\x1A"},
+        {"NUL padding", lines + std::string(128, '\0')},
+        {"blanks", lines + "    "},
+        {"a Ctrl-Z and NUL padding", lines + "\x1A" + std::string(15, '\0')},
+        {"a byte-order mark", bom + lines},
+        {"a byte-order mark and a Ctrl-Z", bom + lines + "\x1A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(data);
+        file(c.text);
+        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
+        EXPECT_EQ(r.status, records::kExitOk) << r.err;
+        EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-16:00"});
+        EXPECT_EQ(runMarkers(data), 0);
+        EXPECT_EQ(logText(errorLog()), "");
+    }
+}
+
+// A line end without CR ends no line: the line that holds one is booked by
+// none of its parts, its employees' later lines wait with it, and the run
+// says which file to repair (status 3) and books the other lines. Once the
+// backup is mended the next run books what waited, each record once.
+TEST_F(ImportStart, ALineEndWithoutCRKeepsItsLineAndSaysToRepairIt) {
+    const std::string annaCome = rec("100325", "0800", 'B', "CARD0001"), annaGo = rec("100325", "1600", 'A', "CARD0001"),
+                      bertCome = rec("100325", "0900", 'B', "CARD0002"), bertGo = rec("100325", "1700", 'A', "CARD0002"),
+                      carlCome = rec("100325", "0700", 'B', "CARD0003");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> booked;  // by the first run
+        std::vector<std::string> mended;  // once the backup has CR LF line ends
+    };
+    const std::vector<Case> cases = {
+        {"a bare LF between two lines", annaCome + withLfAlone(bertCome) + annaGo + carlCome + bertGo,
+         {"101 20250310 08:00-  :  ", "103 20250310 07:00-  :  "},
+         {"101 20250310 08:00-16:00", "102 20250310 09:00-17:00", "103 20250310 07:00-  :  "}},
+        {"the employee's later lines wait", withLfAlone(annaCome) + bertCome + carlCome + annaGo,
+         {"103 20250310 07:00-  :  "},
+         {"101 20250310 08:00-16:00", "102 20250310 09:00-  :  ", "103 20250310 07:00-  :  "}},
+        {"LF line ends only", withLfAlone(annaCome) + withLfAlone(annaGo), {}, {"101 20250310 08:00-16:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(data);
+        file(c.text);
+        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
+        EXPECT_EQ(r.status, records::kExitError) << r.err;
+        EXPECT_EQ(bookings(), c.booked);
+        EXPECT_EQ(runMarkers(data), 1);
+        const std::string backup = backupOf(data);
+        ASSERT_FALSE(backup.empty());
+        const std::string said = logText(errorLog());
+        EXPECT_NE(said.find(backup), std::string::npos) << said;
+        EXPECT_NE(said.find("CR"), std::string::npos) << said;
+        EXPECT_NE(r.err.find(backup), std::string::npos) << r.err;
+
+        std::string text = test::fileBytes(data + backup), mended;
+        for (char ch : text) {
+            if (ch == '\n' && (mended.empty() || mended.back() != '\r')) mended += '\r';
+            mended += ch;
+        }
+        test::putFileBytes(data + backup, mended);
+        const test::ProgramRun again = test::startProgram(data, {"/IZ2025"});
+        EXPECT_EQ(again.status, records::kExitOk) << again.err;
+        EXPECT_EQ(bookings(), c.mended);
+        EXPECT_EQ(runMarkers(data), 0);
+    }
+}
+
+// A line cut where the file moved to its backup, its rest written into the
+// terminal's new file: the next run joins the two and books the line. When
+// the new file begins with a line of its own, the cut text is said once as
+// not bookable (status 3). Neither waits for ever.
+TEST_F(ImportStart, ALineCutAtTheMoveIsJoinedWithItsRestOrSaidOnce) {
+    const std::string annaCome = rec("100325", "0800", 'B', "CARD0001"), annaGo = rec("100325", "1600", 'A', "CARD0001"),
+                      bertCome = rec("100325", "0900", 'B', "CARD0002");
+    struct Case {
+        const char* name;
+        size_t cut;           // of Anna's go, in the first file
+        std::string newFile;  // what the terminal writes next
+        std::vector<std::string> booked;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"the rest at the start of the new file", 12, annaGo.substr(12) + bertCome,
+         {"101 20250310 08:00-16:00", "102 20250310 09:00-  :  "}, records::kExitOk},
+        {"only the line end in the new file", annaGo.size() - 2, "\r\n" + bertCome,
+         {"101 20250310 08:00-16:00", "102 20250310 09:00-  :  "}, records::kExitOk},
+        {"a new line instead of the rest", 12, rec("100325", "1700", 'A', "CARD0001") + bertCome,
+         {"101 20250310 08:00-17:00", "102 20250310 09:00-  :  "}, records::kExitError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(data);
+        file(annaCome + annaGo.substr(0, c.cut));
+        EXPECT_EQ(start("/IZ2025"), records::kExitKept);
+        EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-  :  "});
+        const std::string backup = backupOf(data);
+
+        file(c.newFile);
+        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(bookings(), c.booked);
+        EXPECT_EQ(runMarkers(data), 0);
+        if (c.status != records::kExitOk) {
+            const std::string said = logText(errorLog());
+            EXPECT_NE(said.find(backup), std::string::npos) << said;
+            EXPECT_NE(said.find(annaGo.substr(0, c.cut)), std::string::npos) << said;
+        }
+        const size_t logged = errorLog().size();
+        EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+        EXPECT_EQ(errorLog().size(), logged);
+        EXPECT_EQ(bookings(), c.booked);
+    }
+}
+
+// A run that booked lines and met one it could not book, or a pending
+// backup that is no regular file, asks for a repair (3), naming the file:
+// it is no call refused (1), which reads nothing and changes nothing.
+TEST_F(ImportStart, ARunThatBookedAndMetADamagedLineOrFileEndsWithRepair) {
+    const std::string bertCome = rec("100325", "0900", 'B', "CARD0002");
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::string text;
+        std::string named;  // in the log and on standard error; {backup} for the new backup
+    };
+    const std::vector<Case> cases = {
+        {"a line with an invalid time", {}, rec("100325", "2561", 'B', "CARD0001") + bertCome, "{backup}"},
+        {"a pending backup that is a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo((data + "IZ250309.001").c_str(), 0666), 0);
+             std::ofstream(data + "IZ250309.001.RUN");
+         },
+         bertCome, "IZ250309.001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(data);
+        if (c.before) c.before();
+        file(c.text);
+        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
+        EXPECT_EQ(r.status, records::kExitError) << r.err;
+        EXPECT_EQ(bookings(), std::vector<std::string>{"102 20250310 09:00-  :  "});
+        std::string named = c.named;
+        if (named == "{backup}") named = backupOf(data);
+        const std::string said = logText(errorLog());
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+        EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    }
+}
+
+// The booking table held by another program (a reorganisation has it
+// exclusively): the run ends 2 (run again, nothing lost), says so on
+// standard error, and leaves the terminal's file; the next run books it.
+TEST_F(ImportStart, ABookingTableHeldElsewhereEndsTheRunWithRunAgain) {
+    file(rec("100325", "0800", 'B', "CARD0001"));
+    ASSERT_EQ(start("/IZ2025"), records::kExitOk);
+    const std::string text = rec("100325", "1600", 'A', "CARD0001");
+    file(text);
+    int hold[2], go[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const std::string f = dbe::resolveFile(data + "QVA2025.DBF");
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        dbe::DBUSEAREA(true, "", f, "", false, false);
+        char c = dbe::USED() ? 'H' : 'F';
+        (void)!::write(hold[1], &c, 1);
+        (void)!::read(go[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(hold[0], &c, 1), 1);
+    const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
+    (void)!::write(go[1], "g", 1);
+    ::waitpid(holder, nullptr, 0);
+    for (int fd : {hold[0], hold[1], go[0], go[1]}) ::close(fd);
+    ASSERT_EQ(c, 'H');
+    EXPECT_EQ(r.status, records::kExitKept) << r.err;
+    EXPECT_NE(xb::upper(r.err).find("QVA2025"), std::string::npos) << r.err;
+    EXPECT_EQ(test::fileBytes(data + "MELDUNG.BDE"), text);
+    EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-  :  "});
+
+    EXPECT_EQ(start("/IZ2025"), records::kExitOk);
+    EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-16:00"});
+}
+
+// Without a display every refusal is said on standard error as well as in
+// the error log: a scheduler mails what a run writes there.
+TEST_F(ImportStart, EveryRefusalIsSaidOnStandardErrorAndInTheLog) {
+    const std::string t = title();
+    struct Case {
+        int status;
+        std::function<void()> before, after;
+        std::string text;
+        std::string said;  // a part of the message
+    };
+    int lockFd = -1;
+    const std::vector<Case> cases = {
+        {records::kExitFailed, [&] { storeDefinition(data, "ix_Modus:=99"); }, [&] { dropDefinition(data); },
+         rec("100325", "0800", 'B', "CARD0001"), "ZBU.IDD"},
+        {records::kExitKept, {}, {}, rec("100325", "0800", 'B', "CARD0001") + "0001100325", "CR LF"},
+        {records::kExitError, {}, {}, rec("100325", "2561", 'B', "CARD0001"), "FEHLER"},
+        {records::kExitBusy,
+         [&] {
+             lockFd = ::open((data + "ZBUIMP.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+             ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+         },
+         [&] { ::close(lockFd); }, rec("100325", "0800", 'B', "CARD0001"), "MELDUNG.BDE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        startAfresh(data);
+        if (c.before) c.before();
+        file(c.text);
+        const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
+        if (c.after) c.after();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(xb::cp850ToUtf8(t)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        const std::string logged = logText(errorLog());
+        EXPECT_EQ(logged.rfind(t, 0), 0u) << logged;
+        EXPECT_NE(logged.find(c.said), std::string::npos) << logged;
+    }
 }
 
 }  // namespace
