@@ -67,8 +67,8 @@ bool fileExists(const std::string& path) {
 }
 
 // A failed start: the box has been shown; a silent end with a failure status.
-[[noreturn]] void endFailed() {
-    records::setExitStatus(records::kExitError);
+[[noreturn]] void endFailed(int status = records::kExitError) {
+    records::setExitStatus(status);
     QVEnde(xb::Value(records::kEndCancelled));
 }
 
@@ -92,7 +92,7 @@ bool fileExists(const std::string& path) {
         std::_Exit(status);
     };
     records::setProgEndHooks(std::move(h));
-    endFailed();
+    endFailed(records::kExitServerLost);
 }
 
 }  // namespace
@@ -257,7 +257,7 @@ void DBESYS() {
     c_oSession = session.get();
     if (!session || !session->isConnected()) {
         ADSCONERROR(conn);
-        endFailed();
+        endFailed(records::kExitServerLost);
     }
     // A connection lost later gets the same box and the same end, at the
     // first call that meets it: no step goes on half done.

@@ -80,7 +80,7 @@ void endIfStoreDamaged() {
     // Missing, or in use by another workstation: the start goes on as before.
     if (cause.empty() || !dbe::tableFileExists(c_DatP + "QVI" + c_ExtD)) return;
     const OpenFailureCodes codes = lastOpenFailureCodes();
-    if (records::exitStatusForFailure(codes.genCode, codes.osCode) == records::kExitKept) return;
+    if (records::exitStatusOfEngineFailure(codes.genCode, codes.osCode) == records::kExitKept) return;
     xb::XbError e(codes.genCode ? codes.genCode : int(dbe::EG_CORRUPTION), cause, "PYX.INI", codes.osCode);
     endByError(e, runWatched());
 }
@@ -295,7 +295,7 @@ void startupSteps(const std::optional<std::string>& param) {
         if (!logOff) throw;
         stored = -1;
         storeFault = withFile(e);
-        storeStatus = records::exitStatusForFailure(e.genCode, e.osCode);
+        storeStatus = records::exitStatusOfEngineFailure(e.genCode, e.osCode);
     }
     if (stored < 0 && storeFault.empty()) {
         if (!logOff) {
@@ -306,7 +306,7 @@ void startupSteps(const std::optional<std::string>& param) {
                 storeFault = cause;
                 const OpenFailureCodes codes = lastOpenFailureCodes();
                 if (codes.genCode || codes.osCode)
-                    storeStatus = records::exitStatusForFailure(codes.genCode, codes.osCode);
+                    storeStatus = records::exitStatusOfEngineFailure(codes.genCode, codes.osCode);
             } else if (fileExists(store)) {
                 storeFault = store;
             }

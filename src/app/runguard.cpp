@@ -113,7 +113,7 @@ void endByError(const std::exception& e, bool watched) {
     }
     // A damaged file 3, a full disk or a refused write 5, a file held 2.
     const auto* x = dynamic_cast<const xb::XbError*>(&e);
-    records::setExitStatus(x ? records::exitStatusForFailure(x->genCode, x->osCode) : records::kExitError);
+    records::setExitStatus(x ? records::exitStatusOfEngineFailure(x->genCode, x->osCode) : records::kExitError);
     QVEnde(xb::Value(records::kEndCancelled));
 }
 

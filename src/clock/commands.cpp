@@ -254,7 +254,7 @@ void USRABMELDEN(int area, const std::string& user) {
             if (const std::string cause = lastOpenFailure(); !cause.empty()) {
                 why += " (" + cause + ")";
                 const OpenFailureCodes codes = lastOpenFailureCodes();
-                if (codes.genCode || codes.osCode) status = records::exitStatusForFailure(codes.genCode, codes.osCode);
+                if (codes.genCode || codes.osCode) status = records::exitStatusOfEngineFailure(codes.genCode, codes.osCode);
             }
         }
     } catch (const xb::XbError& e) {
@@ -262,7 +262,7 @@ void USRABMELDEN(int area, const std::string& user) {
         ok = false;
         const bool named = e.filename.empty() || e.description.find(e.filename) != std::string::npos;
         why = llr("LOGOFFWRITE_I") + " (" + e.description + (named ? "" : ": " + e.filename) + ")";
-        status = records::exitStatusForFailure(e.genCode, e.osCode);
+        status = records::exitStatusOfEngineFailure(e.genCode, e.osCode);
     }
     if (!opened || !ok) failed(why, status);
     QVEnde(xb::Value(!opened || ok ? records::kEndCancelled : records::kEndLogoffFailed));

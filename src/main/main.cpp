@@ -51,13 +51,17 @@ constexpr const char* kUsage =
     "  0  done: every line booked or counted; the booking closed or nothing open\n"
     "  1  the call was refused, nothing read or changed: the parameter named\n"
     "     nobody or was empty, not allowed on this workstation, a definition\n"
-    "     file refused\n"
+    "     file refused, a terminal backup or its marker the import cannot open\n"
     "  2  not done, nothing lost, run again: the booking is still open (another\n"
-    "     workstation holds its lock); lines kept for the next run\n"
+    "     workstation holds its lock); lines kept for the next run; an index\n"
+    "     another workstation's lock kept from being rebuilt (the next run\n"
+    "     rebuilds it)\n"
     "  3  a damaged file: repair it (the message names the file and the cause)\n"
     "  4  the log-off was done but its error-log entry could not be written\n"
     "  5  the disk is full or a write was refused: make room and run again\n"
     "  6  another import runs on this data directory; its file was left untouched\n"
+    "  7  the database server was not reached or was lost: run again once it\n"
+    "     answers (nothing written half)\n"
     "  98 the reorganisation of the tables ran and ended the program\n";
 
 // True when the run was only asked for its usage or version (printed).

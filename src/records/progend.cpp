@@ -75,12 +75,12 @@ int exitStatusFor(double code) {
     return kExitError;
 }
 
-int exitStatusForFailure(int genCode, int osCode) {
-    constexpr int kOsDiskFull = 112;  // the engine's number for ENOSPC
+int exitStatusOfEngineFailure(int genCode, int osCode) {
+    if (osCode == dbe::OS_NETLOST) return kExitServerLost;
     if (genCode == xb::EG_LOCK || genCode == xb::EG_SHARED || osCode == dbe::OS_SHARING || osCode == dbe::OS_LOCKED)
         return kExitKept;
     if (genCode == xb::EG_WRITE || genCode == xb::EG_CREATE || genCode == dbe::EG_READONLY ||
-        osCode == kOsDiskFull || osCode == dbe::OS_ACCESS || osCode == EFBIG || osCode == EDQUOT)
+        osCode == dbe::OS_DISKFULL || osCode == dbe::OS_ACCESS || osCode == EFBIG || osCode == EDQUOT)
         return kExitNoRoom;
     return kExitError;
 }
@@ -137,7 +137,7 @@ namespace {
     // A failed start's table error number: the status of what failed.
     if (status == kExitError && code != kEndWindowClosed)
         if (const OpenFailureCodes f = lastOpenFailureCodes(); f.genCode != 0 || f.osCode != 0)
-            status = exitStatusForFailure(f.genCode, f.osCode);
+            status = exitStatusOfEngineFailure(f.genCode, f.osCode);
     // A status set before (the reindex run's 98) stands, but a preset 0 never
     // turns a failure into success.
     if (const int preset = gPreset; preset > 0) status = preset;

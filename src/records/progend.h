@@ -19,14 +19,17 @@ inline constexpr double kEndWindowClosed = -8; // the application window's close
 
 // Exit statuses of the process.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;        // end code 1 (.F.)
-inline constexpr int kExitLogoffFailed = 2;  // end code -7
-// Not done, nothing lost, run again: the booking still open, lines kept for the next run.
+// The call itself refused, nothing read or changed (end code 1, .F.).
+inline constexpr int kExitFailed = 1;
+// Not done, nothing lost, run again: the booking still open, lines kept for
+// the next run, an index the next run rebuilds by itself (end code -7).
+inline constexpr int kExitLogoffFailed = 2;
 inline constexpr int kExitKept = 2;
-inline constexpr int kExitError = 3;         // a damaged file, table error numbers, -1, -3 and any other code
+inline constexpr int kExitError = 3;         // a damaged file to repair, table error numbers, -1, -3 and any other code
 inline constexpr int kExitNotLogged = 4;     // a log-off done whose error-log entry could not be written
 inline constexpr int kExitNoRoom = 5;        // a full disk or a refused write: make room and run again
 inline constexpr int kExitBusy = 6;          // another import runs on the data directory
+inline constexpr int kExitServerLost = 7;    // the database server not reached or lost: run again once it answers
 inline constexpr int kExitReindexErrors = 98;
 
 // Turns a number or a logical into the numeric end code (nil counts as 0).
@@ -35,9 +38,12 @@ double endCodeOf(const xb::Value& endCode);
 // The exit status an end code gives when no status was set before.
 int exitStatusFor(double endCode);
 
-// The exit status of a failure with the engine's error codes: a full disk or
-// a refused write 5, a file another workstation holds 2, a damaged file 3.
-int exitStatusForFailure(int genCode, int osCode);
+// The exit status of a failure of the table engine, from the codes of its
+// error (XbError's genCode and osCode, or those an open noted): the lost
+// database server 7, another workstation's lock or use 2 (also damage its
+// lock kept from being mended, which the next run mends), a full disk or a
+// refused write 5, anything else (a damaged file) 3.
+int exitStatusOfEngineFailure(int genCode, int osCode);
 
 // Sets the exit status the next QVEnde quits with, over the one the end code
 // would give (the reindex run sets 98 before it ends with .T. or .F.).

@@ -91,9 +91,10 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                         noteRefused(aList[pos].file, true);
                         std::string why = e.description;
                         if (!e.filename.empty() && why.find(e.filename) == std::string::npos) why += ": " + e.filename;
-                        // A damaged file keeps the engine's codes; a missing
-                        // one is only kept from being built by the other's lock.
-                        noteOpenFailure(why, damaged ? OpenFailureCodes{e.genCode, e.osCode}
+                        // A damaged index is built again by the next open
+                        // that gets the lock, as a missing one is: both are
+                        // only kept from being built by the other's lock.
+                        noteOpenFailure(why, damaged ? OpenFailureCodes{e.genCode, dbe::OS_LOCKED}
                                                      : OpenFailureCodes{xb::EG_OPEN, dbe::OS_SHARING});
                         result = false;
                         return true;

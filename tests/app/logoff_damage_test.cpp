@@ -1,12 +1,13 @@
 // The card-reader log-off (PYX32 <id>, no display) on copies of a data
 // directory with one of the files it opens damaged: cut short (inside its
-// header or short of its records), its header zeroed, garbage in a memo file. Every run that does not do its job ends
+// header or short of its records), its header zeroed or its length off by a byte, garbage in a memo file. Every run that does not do its job ends
 // with the status of the exit-status table (a damaged file 3) and names the
 // file, on standard error and in the error log where that can be written.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,7 @@ void indexPagesBelowTheRoot(std::string& b) {
 
 struct Damage {
     const char* name;
-    void (*apply)(std::string&);
+    std::function<void(std::string&)> apply;
     bool ofRecords = false;  // a table without records has nothing to cut
 };
 
@@ -104,6 +105,8 @@ TEST_F(LogOffOnDamagedFiles, EveryRefusalNamesItsFileWithTheStatusOfTheTable) {
                                               {"cut inside the field list", cutInsideFields},
                                               {"header zeroed", zeroHeader},
                                               {"field name", fieldName},
+                                              {"header length a byte long", d::headerLength(1)},
+                                              {"header length a byte short", d::headerLength(-1)},
                                               {"cut before the last record", cutBeforeTheLastRecord, true},
                                               {"cut inside the last record", cutInsideTheLastRecord, true}};
     const std::vector<Damage> memoDamages = {{"garbage in the memo blocks", memoGarbage},

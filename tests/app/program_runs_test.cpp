@@ -21,7 +21,9 @@
 #include "records/progend.h"
 #include "support/cardlog_dir.h"
 #include "support/damage.h"
+#include "support/lock_holder.h"
 #include "support/program_start.h"
+#include "support/table_bytes.h"
 #include "support/temp_dir.h"
 #include "tables/catalogue.h"
 
@@ -39,11 +41,11 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
     EXPECT_EQ(help.status, 0) << help.err;
     // The call forms, the data directory and every status of the table.
     for (const char* part : {"usage: PYX32", "PYX32 /IZ[year]", "PYX32 ID|CARDCODE", "CardLog := .T.", "PYX32_DATA",
-                             "/etc/pyx32/datadir", "\n  0  done", "\n  1  the call was refused",
+                             "/etc/pyx32/datadir", "\n  0  done", "\n  1  the call was refused", "a terminal backup or its marker the import cannot open",
                              "\n  2  not done, nothing lost, run again", "\n  3  a damaged file: repair it",
                              "\n  4  the log-off was done but its error-log entry could not be written",
                              "\n  5  the disk is full or a write was refused", "\n  6  another import runs",
-                             "\n  98 "})
+                             "\n  7  the database server was not reached or was lost", "\n  98 "})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     const test::ProgramRun version = test::startProgram(dir, {"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
@@ -176,6 +178,35 @@ TEST_F(LogOffStatuses, ABookingTableThatRefusesWritesEndsWithFive) {
     EXPECT_NE(r.err.find("QVA" + base_->year + ".DBF"), std::string::npos) << r.err;
     EXPECT_EQ(test::firstBookingEnd(dir, base_->year), "  :  ");
     fs::remove_all(dir);
+}
+
+// The booking index is stale (another program appended a booking without
+// it) while another workstation holds a record lock, so that it cannot be
+// rebuilt now: the log-off leaves the booking open and says to run again,
+// naming the index; once the lock is gone the next run rebuilds the index
+// by itself and closes the booking.
+TEST(LogOffBesideALock, AStaleIndexTheNextRunRebuildsSaysRunAgain) {
+    const test::CardLogDir base = test::makeCardLogDir("pyx_stale_lock", 2);
+    ASSERT_FALSE(base.dir.empty());
+    const std::string table = base.dir + "QVA" + base.year + ".DBF";
+    ASSERT_TRUE(test::damageFile(base.dir, {"appended unindexed", ("QVA" + base.year + ".DBF").c_str(),
+                                            test::damage::recordAppendedUnindexed(3)}));
+    {
+        // Another booking's record, whose key the index holds.
+        const test::LockHolder other(table, 2, false);
+        ASSERT_TRUE(other.ok());
+        const test::ProgramRun r = test::startProgram(base.dir, {test::kCardLogUser});
+        EXPECT_EQ(r.status, records::kExitKept) << r.err;
+        EXPECT_NE(r.err.find(said("LOGOFFNOTAB_I")), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("QVA" + base.year + ".NTX"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(test::firstBookingEnd(base.dir, base.year), "  :  ");
+    const test::ProgramRun again = test::startProgram(base.dir, {test::kCardLogUser});
+    EXPECT_EQ(again.status, records::kExitOk) << again.err;
+    const std::string end = test::firstBookingEnd(base.dir, base.year);
+    EXPECT_TRUE(end != "  :  " && end != "<none>") << end;
+    EXPECT_EQ(test::readTableBytes(table).count, 4u);
+    fs::remove_all(base.dir);
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ TEST_F(ProgEndTest, AFailedStartEndsWithTheStatusOfItsCause) {
         {"create refused", xb::EG_CREATE, dbe::OS_ACCESS, records::kExitNoRoom},
         {"in use by another workstation", xb::EG_OPEN, dbe::OS_SHARING, records::kExitKept},
         {"lock refused", xb::EG_LOCK, 0, records::kExitKept},
+        {"index damaged, its rebuild kept off by another's lock", dbe::EG_CORRUPTION, dbe::OS_LOCKED,
+         records::kExitKept},
+        {"server connection lost in a write", xb::EG_WRITE, dbe::OS_NETLOST, records::kExitServerLost},
+        {"server not connected", xb::EG_OPEN, dbe::OS_NETLOST, records::kExitServerLost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // The server stopped under the running program: the clock keys that write
-// next show the connection box of the start-up and end the program with a
-// failure status, and what the server holds after its restart is what it
+// next show the connection box of the start-up and end the program with the
+// status of a lost server, and what the server holds after its restart is what it
 // held before: no row written half.
 //
 // The cluster here is a private one of the test (the shared one of the
@@ -174,7 +174,7 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
                 std::abort();
             }
         });
-        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_EQ(r.status, records::kExitServerLost) << r.output;
         EXPECT_LT(r.status, 128) << "ended by a signal\n" << r.output;
         EXPECT_NE(r.output.find("box 'Programmende' 'Verbindung zum ADS kann nicht hergestellt werden"),
                   std::string::npos)
@@ -197,7 +197,7 @@ TEST_F(LostServer, TheNextClockKeyShowsTheConnectionBoxAndEnds) {
 // running every second when the server stops, with and without the check's
 // receive window up (a message waits for the user): whichever meets the dead
 // connection first shows the connection box, and after its OK the program
-// ends with a failure status, not by a signal.
+// ends with the status of a lost server, not by a signal.
 TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
     for (const bool message : {false, true}) {
         SCOPED_TRACE(message ? "a message waiting" : "no message");
@@ -289,7 +289,7 @@ TEST_F(LostServer, TheAttendanceRefreshAndTheMessageCheckMeetTheStoppedServer) {
         });
         EXPECT_NE(r.output.find("refreshing"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("stopped"), std::string::npos) << r.output;
-        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_EQ(r.status, records::kExitServerLost) << r.output;
         EXPECT_LT(r.status, 128) << "ended by a signal\n" << r.output;
         EXPECT_NE(r.output.find("box 'Programmende' 'Verbindung zum ADS kann nicht hergestellt werden"),
                   std::string::npos)

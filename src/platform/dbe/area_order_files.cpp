@@ -260,9 +260,11 @@ void AreaImpl::checkStale(Order& o) {
     const bool overtaken = !dbf.readOnly() && dbf.modified(tableTime) && o.idx->olderThan(tableTime);
     if (!damaged && !foreign && !overtaken && !interrupted && (!countable || o.idx->keyCount() == dbf.refreshCount()))
         return;
-    auto failStale = [&] {
+    // lockedOut: another workstation's lock kept the rebuild off; the mark
+    // has the next open rebuild it, so the caller need only run again.
+    auto failStale = [&](bool lockedOut) {
         o.idx->markDamaged();
-        os::failCode(EG_CORRUPTION, 0, "damaged index file (older than its table)", o.path);
+        os::failCode(EG_CORRUPTION, lockedOut ? OS_LOCKED : 0, "damaged index file (older than its table)", o.path);
     };
     // Judged when nobody can append or write: rebuilt where it may be.
     bool stale = false;
@@ -327,20 +329,20 @@ void AreaImpl::checkStale(Order& o) {
     };
     if (!dbf.shared() || fileLock) {
         judge();
-        if (stale) failStale();
+        if (stale) failStale(false);
         return;
     }
     // Not waited for here: the caller of the open waits for the lock and
     // builds the file it is refused (the table's open of its index list).
     if (underRebuildLock(judge, false) || (!damaged && !staleNow())) {
-        if (stale) failStale();
+        if (stale) failStale(false);
         return;
     }
     if (damaged) {
         o.idx->markDamaged();
-        os::failCode(EG_CORRUPTION, 0, damage, o.path);
+        os::failCode(EG_CORRUPTION, OS_LOCKED, damage, o.path);
     }
-    if (staleNow()) failStale();
+    if (staleNow()) failStale(true);
 }
 
 void AreaImpl::closeOrders() {

@@ -64,7 +64,9 @@ enum OsCode : int {
     OS_ACCESS = 5,
     OS_SHARING = 32,
     OS_LOCKED = 33,
+    OS_NETLOST = 64,  // the database server's connection is gone
     OS_EXISTS = 80,
+    OS_DISKFULL = 112,
 };
 
 // ---- Structures ---------------------------------------------------------

@@ -404,7 +404,8 @@ void DbfFile::readHeader() {
     os::preadAll(fd_.get(), d.data(), d.size(), 32, path_);
     fields_.clear();
     int offset = 1;
-    for (size_t p = 0; p + 32 <= d.size() && d[p] != 0x0D; p += 32) {
+    size_t p = 0;
+    for (; p + 32 <= d.size() && d[p] != 0x0D; p += 32) {
         DbfField f;
         size_t n = 0;
         while (n < 11 && d[p + n] != 0) ++n;
@@ -428,6 +429,15 @@ void DbfFile::readHeader() {
     }
     if (fields_.empty() || offset != recLen_)
         os::failCode(EG_CORRUPTION, 0, "damaged table header", path_, "DBUSEAREA");
+    // The records begin where the header says: right after the field list's
+    // end mark, or after padding of zeros that some programs add. A length
+    // that stops short of the mark or reaches into the first record would
+    // have every record read shifted.
+    bool lengthFits = p < d.size() && d[p] == 0x0D;
+    for (size_t i = p + 1; lengthFits && i < d.size(); ++i) lengthFits = d[i] == 0;
+    if (!lengthFits)
+        os::failCode(EG_CORRUPTION, 0, "damaged table header (its length does not match its fields)", path_,
+                     "DBUSEAREA");
     // An append writes its record before the count, so a sound file is never
     // shorter than its count: a shorter one was cut, and reading it as a
     // shorter table would hide records. A longer one (an append that stopped

@@ -33,7 +33,7 @@ int osCodeOf(int err) {
         case EEXIST: return OS_EXISTS;
         case EAGAIN:
         case EBUSY: return OS_LOCKED;
-        case ENOSPC: return 112;
+        case ENOSPC: return OS_DISKFULL;
         case EMFILE:
         case ENFILE: return 4;
         default: return err;

@@ -323,7 +323,7 @@ void Server::fail(int code, const std::string& text, int genCode, int osCode, co
 Server::Result Server::run(const std::string& sql, const std::vector<const char*>& vals,
                            const std::vector<int>& lens, const std::vector<int>& fmts, const char* op,
                            int resultFormat) {
-    if (!conn_) fail(kErrServer, "not connected to the database server", xb::EG_OPEN, 0, location_, op);
+    if (!conn_) fail(kErrServer, "not connected to the database server", xb::EG_OPEN, OS_NETLOST, location_, op);
     PGresult* r = nullptr;
     // Statements with parameters are prepared once per connection: their
     // planning would otherwise cost more than the block they read.
@@ -362,7 +362,8 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
         std::string msg = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
         while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
         PQclear(r);
-        if (PQstatus(conn_) == CONNECTION_BAD && lost_) {
+        const bool gone = PQstatus(conn_) == CONNECTION_BAD;
+        if (gone && lost_) {
             lastError_ = kErrServer;
             lastText_ = msg;
             // Once: what the handler does may meet the dead connection again.
@@ -370,7 +371,7 @@ Server::Result Server::run(const std::string& sql, const std::vector<const char*
             lost_ = nullptr;
             lost();
         }
-        fail(kErrServer, msg, xb::EG_WRITE, 0, location_, op);
+        fail(kErrServer, msg, xb::EG_WRITE, gone ? int(OS_NETLOST) : 0, location_, op);
     }
     Result res;
     res.res = std::shared_ptr<void>(r, [](void* p) { PQclear(static_cast<PGresult*>(p)); });
