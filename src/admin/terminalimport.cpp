@@ -147,11 +147,8 @@ std::string causeOf(const xb::XbError& e) {
     return text;
 }
 
-// What an engine failure asks of the operator (room on a full disk, a run
-// again beside another workstation's use, a repair), from the engine's
-// codes: the program's one table of them.
-int statusOfFailure(int genCode, int osCode) { return records::exitStatusForFailure(genCode, osCode); }
-int statusOf(const xb::XbError& e) { return statusOfFailure(e.genCode, e.osCode); }
+// What an engine error that ended the run asks of the operator, from its codes.
+int statusOf(const xb::XbError& e) { return records::exitStatusOfEngineFailure(e.genCode, e.osCode); }
 
 }  // namespace
 
@@ -825,7 +822,7 @@ void NURZBUIMPORT(const std::string& cParam) {
         std::string cause = lastOpenFailure();
         if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
         logAndSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
-        status = statusOfFailure(codes.genCode, codes.osCode);
+        status = records::exitStatusOfEngineFailure(codes.genCode, codes.osCode);
     }
     PeriADat = savedFrom;
     PeriEDat = savedTo;
