@@ -31,6 +31,10 @@ struct TerminalImportCounts {
     bool aborted = false;         // a write failed or a table could not be read: the next run books the rest
     int status = 0;          // the exit status of an unattended run (records::kExit...)
     std::string report;      // the closing box or log text (a run without faults logs nothing)
+    // How ZBuImport shows the report: Info in a window's box only, Note in
+    // a window's box or the log, Fault in a fault box or the log.
+    enum class Says { Nothing, Info, Note, Fault };
+    Says says = Says::Nothing;
 };
 
 // Imports the file of the definition cDefFile into the bookings of the
