@@ -470,38 +470,45 @@ private:
         std::string line;
         std::function<bool()> retried;
         if (!unattended_) retried = [] { return LOCKED("A"); };
-        for (;;) {
-            const bool whole = LISATZ(h, line);
-            if (lineNo == 0) {
-                iz::dropByteOrderMark(line);
-                if (!carry.empty()) {
-                    // Joined when the line does not read as a record by itself
-                    // but does after the cut text.
-                    iz::StagedLine probe;
-                    if (!whole || (readLine(1, line, probe) != iz::LineVerdict::Staged &&
-                                   readLine(1, carry + line, probe) == iz::LineVerdict::Staged)) {
-                        line = carry + line;
-                        out.joined = true;
-                    }
-                }
-            }
-            if (!whole) break;
+        auto take = [&](const std::string& text) {
             ++lineNo;
-            if (line.find('\n') != std::string::npos) {
+            if (text.find('\n') != std::string::npos) {
                 out.damaged.push_back(lineNo);
-                holdEmployeesOf(line, lineNo);
-                continue;
+                holdEmployeesOf(text, lineNo);
+                return;
             }
             iz::StagedLine row;
-            switch (readLine(lineNo, line, row)) {
-                case iz::LineVerdict::Skipped: continue;
-                case iz::LineVerdict::Fault: ++c.writeFaults; continue;
-                case iz::LineVerdict::OutsidePeriod: ++c.outsidePeriod; continue;
-                case iz::LineVerdict::UserNotFound: ++c.userNotFound; continue;
+            switch (readLine(lineNo, text, row)) {
+                case iz::LineVerdict::Skipped: return;
+                case iz::LineVerdict::Fault: ++c.writeFaults; return;
+                case iz::LineVerdict::OutsidePeriod: ++c.outsidePeriod; return;
+                case iz::LineVerdict::UserNotFound: ++c.userNotFound; return;
                 case iz::LineVerdict::Staged: break;
             }
             dbe::DBSELECTAREA(iz_);
-            if (!iz::stageLine(row, line, retried)) ++c.writeFaults;
+            if (!iz::stageLine(row, text, retried)) ++c.writeFaults;
+        };
+        for (bool first = true;; first = false) {
+            const bool whole = LISATZ(h, line);
+            if (first) {
+                iz::dropByteOrderMark(line);
+                iz::StagedLine probe;
+                if (carry.empty()) {
+                } else if (carry.back() == '\r' && line.rfind('\n', 0) == 0) {
+                    // The cut fell between CR and LF: the cut line is whole.
+                    take(carry.substr(0, carry.size() - 1));
+                    line.erase(0, 1);
+                    out.joined = true;
+                } else if (!whole || (readLine(1, line, probe) != iz::LineVerdict::Staged &&
+                                      readLine(1, carry + line, probe) == iz::LineVerdict::Staged)) {
+                    // Joined when the line does not read as a record by
+                    // itself but does after the cut text.
+                    line = carry + line;
+                    out.joined = true;
+                }
+            }
+            if (!whole) break;
+            take(line);
         }
         if (!iz::isEndMark(line)) out.tail = line;
         return out;

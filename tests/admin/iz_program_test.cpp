@@ -1041,6 +1041,8 @@ TEST_F(ImportStart, ALineCutAtTheMoveIsJoinedWithItsRestOrSaidOnce) {
          {"101 20250310 08:00-16:00", "102 20250310 09:00-  :  "}, records::kExitOk},
         {"only the line end in the new file", annaGo.size() - 2, "\r\n" + bertCome,
          {"101 20250310 08:00-16:00", "102 20250310 09:00-  :  "}, records::kExitOk},
+        {"the cut between CR and LF", annaGo.size() - 1, "\n" + bertCome,
+         {"101 20250310 08:00-16:00", "102 20250310 09:00-  :  "}, records::kExitOk},
         {"a new line instead of the rest", 12, rec("100325", "1700", 'A', "CARD0001") + bertCome,
          {"101 20250310 08:00-17:00", "102 20250310 09:00-  :  "}, records::kExitError},
     };
