@@ -241,27 +241,30 @@ private:
                     TXTINARR(definition, "[STEUERUNG]", sections::definitionSandbox());
                     TXTINARR(definition, "[FELDER]", sections::definitionSandbox());
                 }
-                setting = "ixDatum";
-                eDatum.prepare(vDatum, kDefDatum);
-                setting = "ixStartZ";
-                eStart.prepare(vStartZ, kDefStartZ);
-                setting = "ixSatzArt";
-                eKind.prepare(vSatzArt, kDefSatzArt);
-                setting = "ixEndZ";
-                eEnd.prepare(vEndZ, kEmpty);
-                setting = "ixUserID";
-                eUser.prepare(vUserID, kDefUserID);
-                setting = "ixBetreffID";
-                eSubject.prepare(vBetreffID, kEmpty);
+                // The field expressions, each named by its setting.
+                struct Field {
+                    const char* name;
+                    iz::FieldExpr& expr;
+                    const Value& text;
+                    const char* byDefault;
+                };
+                const Field fields[] = {{"ixDatum", eDatum, vDatum, kDefDatum},
+                                        {"ixStartZ", eStart, vStartZ, kDefStartZ},
+                                        {"ixSatzArt", eKind, vSatzArt, kDefSatzArt},
+                                        {"ixEndZ", eEnd, vEndZ, kEmpty},
+                                        {"ixUserID", eUser, vUserID, kDefUserID},
+                                        {"ixBetreffID", eSubject, vBetreffID, kEmpty}};
+                for (const Field& f : fields) {
+                    setting = f.name;
+                    f.expr.prepare(f.text, f.byDefault);
+                }
                 // An expression that fails on an empty line and on one of blanks
                 // fails on every line: each would be a fault and nothing booked.
                 // The field expressions read the user table, as for a line.
                 if (udArea_) dbe::DBSELECTAREA(udArea_);
-                for (const auto& [name, e] : {std::pair<const char*, const iz::FieldExpr*>{"ixDatum", &eDatum},
-                                              {"ixStartZ", &eStart}, {"ixSatzArt", &eKind}, {"ixEndZ", &eEnd},
-                                              {"ixUserID", &eUser}, {"ixBetreffID", &eSubject}}) {
-                    setting = name;
-                    if (!e->isDefault) iz::failsOnEveryLine(e->expr, datensatz, llr("Z3RT40"));
+                for (const Field& f : fields) {
+                    setting = f.name;
+                    if (!f.expr.isDefault) iz::failsOnEveryLine(f.expr.expr, datensatz, llr("Z3RT40"));
                 }
                 setting = "ix_Bedingung";
                 if (ixBedingung.isText()) {
