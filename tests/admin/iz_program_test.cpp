@@ -32,6 +32,7 @@
 #include "records/progend.h"
 #include "records/zebook.h"
 #include "support/damage.h"
+#include "support/lock_holder.h"
 #include "support/program_data.h"
 #include "support/program_start.h"
 #include "tables/access.h"
@@ -672,6 +673,17 @@ void storeDefinition(const std::string& data, const std::string& control) {
     }).join();
 }
 
+// Drops the definition storeDefinition put into the template store.
+void dropDefinition(const std::string& data) {
+    std::thread([&] {
+        dbe::DBUSEAREA(true, "", dbe::resolveFile(data + "QVI.DBF"), "INX", false, false);
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
+            if (xb::rtrim(dbe::fieldGet("IID").str()) == "ZBU.IDD") dbe::DBDELETE();
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEALL();
+    }).join();
+}
+
 // A definition the run cannot follow would book nothing and end 0: it is
 // refused, status 1, naming the definition and the setting, the file left.
 TEST_F(ImportStart, ADefinitionItCannotFollowIsRefusedNamingTheSetting) {
@@ -701,13 +713,7 @@ TEST_F(ImportStart, ADefinitionItCannotFollowIsRefusedNamingTheSetting) {
         std::ifstream in(data + "MELDUNG.BDE", std::ios::binary);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
         EXPECT_TRUE(bookings().empty());
-        std::thread([&] {
-            dbe::DBUSEAREA(true, "", dbe::resolveFile(data + "QVI.DBF"), "INX", false, false);
-            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
-                if (xb::rtrim(dbe::fieldGet("IID").str()) == "ZBU.IDD") dbe::DBDELETE();
-            dbe::DBCOMMIT();
-            dbe::DBCLOSEALL();
-        }).join();
+        dropDefinition(data);
     }
     // The store without it again: the defaults book the file.
     EXPECT_EQ(start("/IZ2025"), records::kExitOk);
@@ -929,17 +935,6 @@ std::string withLfAlone(std::string line) {
     return line;
 }
 
-// Drops the definition storeDefinition put into the template store.
-void dropDefinition(const std::string& data) {
-    std::thread([&] {
-        dbe::DBUSEAREA(true, "", dbe::resolveFile(data + "QVI.DBF"), "INX", false, false);
-        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP())
-            if (xb::rtrim(dbe::fieldGet("IID").str()) == "ZBU.IDD") dbe::DBDELETE();
-        dbe::DBCOMMIT();
-        dbe::DBCLOSEALL();
-    }).join();
-}
-
 // What DOS programs and terminals leave around the lines is no text: a
 // Ctrl-Z, NUL padding or blanks after the last CR LF, a byte-order mark
 // before the first line. Every line is booked, the run ends 0 and logs
@@ -1115,25 +1110,12 @@ TEST_F(ImportStart, ABookingTableHeldElsewhereEndsTheRunWithRunAgain) {
     ASSERT_EQ(start("/IZ2025"), records::kExitOk);
     const std::string text = rec("100325", "1600", 'A', "CARD0001");
     file(text);
-    int hold[2], go[2];
-    ASSERT_EQ(::pipe(hold), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const std::string f = dbe::resolveFile(data + "QVA2025.DBF");
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        dbe::DBUSEAREA(true, "", f, "", false, false);
-        char c = dbe::USED() ? 'H' : 'F';
-        (void)!::write(hold[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        ::_exit(0);
+    test::ProgramRun r;
+    {
+        test::LockHolder other(dbe::resolveFile(data + "QVA2025.DBF"), test::LockHolder::Mode::Exclusive);
+        ASSERT_TRUE(other.ok());
+        r = test::startProgram(data, {"/IZ2025"});
     }
-    char c = 0;
-    ASSERT_EQ(::read(hold[0], &c, 1), 1);
-    const test::ProgramRun r = test::startProgram(data, {"/IZ2025"});
-    (void)!::write(go[1], "g", 1);
-    ::waitpid(holder, nullptr, 0);
-    for (int fd : {hold[0], hold[1], go[0], go[1]}) ::close(fd);
-    ASSERT_EQ(c, 'H');
     EXPECT_EQ(r.status, records::kExitKept) << r.err;
     EXPECT_NE(xb::upper(r.err).find("QVA2025"), std::string::npos) << r.err;
     EXPECT_EQ(test::fileBytes(data + "MELDUNG.BDE"), text);
