@@ -21,21 +21,24 @@ std::string sub(const std::string& s, size_t from1, size_t len) {
     return s.substr(from1 - 1, len);
 }
 
-// A new booking in the current area (ZE), written and committed.
-bool append(bool unattended, double rate, const ZeParts& parts) {
+// A new booking in the current area (ZE), written and committed. Refused:
+// another program kept the table from appends for the whole wait (an
+// unattended run asks nobody).
+enum class Appended { Done, Refused, Failed };
+Appended append(bool unattended, double rate, const ZeParts& parts) {
     if (unattended) {
-        if (!ADD_REC(10)) return false;
+        if (!ADD_REC(10)) return Appended::Refused;
         if (rate > 0) dbe::fieldPut("D", Value(CODSSATZ(rate)));
     } else if (!ERZEUGZE(rate)) {
-        return false;
+        return Appended::Failed;
     }
     if (!ZE_WRREC(true, parts)) {
         dbe::DBDELETE();
         DBCU();
-        return false;
+        return Appended::Failed;
     }
     DBCU();
-    return true;
+    return Appended::Done;
 }
 
 // Closes the current booking at end; an unattended run waits on no
@@ -51,11 +54,13 @@ Closed close(bool unattended, const std::string& end) {
     return ok ? Closed::Done : Closed::Failed;
 }
 
-// The bookings the row makes (area ZE, order 1), the employee's lock held;
-// false when a booking it must close is held by another workstation:
-// nothing of the row is written then.
-bool book(const BookRules& rules, const StagedLine& row, double rate, const Booked& what, bool isGo,
-          TerminalImportCounts& c) {
+// The bookings the row makes (area ZE, order 1), the employee's lock held.
+// Kept when a booking it must close is held by another workstation, or its
+// first write is an append another program keeps off: nothing of the row is
+// written then.
+enum class Booking { Done, Kept, AppendRefused };
+Booking book(const BookRules& rules, const StagedLine& row, double rate, const Booked& what, bool isGo,
+             TerminalImportCounts& c) {
     const int satzArt = rules.satzArt;
     const int b = row.user;
     const xb::Date day = row.day;
@@ -63,13 +68,25 @@ bool book(const BookRules& rules, const StagedLine& row, double rate, const Book
     const double nr = row.subject;
     const std::string user = UCod(b), date = DCOD(day);
     std::string kind = xb::alltrim(row.endOrKind);
-    bool locked = false;
+    bool locked = false, refused = false, wrote = false;
     auto closeAt = [&](const std::string& end) {
         const Closed r = close(rules.unattended, end);
         if (r == Closed::Locked) locked = true;
         if (r == Closed::Failed) ++c.writeFaults;
+        wrote = wrote || r == Closed::Done;
         return r == Closed::Done;
     };
+    // A refused append after a write of the row is a fault: the row is half booked.
+    auto add = [&](const ZeParts& p) {
+        const Appended a = append(rules.unattended, rate, p);
+        if (a == Appended::Refused && !wrote)
+            refused = true;
+        else if (a != Appended::Done)
+            ++c.writeFaults;
+        wrote = wrote || a == Appended::Done;
+        return a == Appended::Done;
+    };
+    auto result = [&] { return locked ? Booking::Kept : refused ? Booking::AppendRefused : Booking::Done; };
     auto opening = [&](const Value& start, const Value& subject) {
         return ZeParts{.user = Value(double(b)), .date = Value(day), .start = start, .subject = subject};
     };
@@ -78,7 +95,7 @@ bool book(const BookRules& rules, const StagedLine& row, double rate, const Book
     } else if (satzArt == 1) {
         ZeParts p = opening(Value(time), Value(nr));
         p.end = Value(xb::rtrim(row.endOrKind));
-        if (!append(rules.unattended, rate, p)) ++c.writeFaults;
+        add(p);
     } else if (satzArt == 2 || satzArt == 3) {
         int r = SUOFFZE(user, date, Value(time));
         if (r == OZE_NIGHT) {
@@ -86,11 +103,11 @@ bool book(const BookRules& rules, const StagedLine& row, double rate, const Book
             // this day under its subject.
             const std::string subjectCode = sub(dbe::fieldGet("B").str(), 1, 4);
             closeAt("24:00");
-            if (locked) return false;
-            if (append(rules.unattended, rate, opening(Value("00:00"), Value(subjectCode)))) {
+            if (locked) return result();
+            if (add(opening(Value("00:00"), Value(subjectCode)))) {
                 r = OZE_OPEN;
             } else {
-                ++c.writeFaults;
+                if (refused) return result();
                 if (satzArt == 2) r = OZE_NONE;
             }
         }
@@ -98,33 +115,29 @@ bool book(const BookRules& rules, const StagedLine& row, double rate, const Book
             // A come closes the open booking and opens its own (a change of
             // subject splits); a go closes it.
             if (r == OZE_OPEN) closeAt(time);
-            if (locked) return false;
+            if (locked) return result();
             if (isGo) {
                 if (r == OZE_NONE) {
                     // A go with nothing open that day: a booking without a
                     // start, closed at the go.
-                    if (!append(rules.unattended, rate, opening(Value("  "), Value(rules.subjCome))))
-                        ++c.writeFaults;
-                    else
-                        closeAt(time);
+                    if (add(opening(Value("  "), Value(rules.subjCome)))) closeAt(time);
                 } else if (r == OZE_CLOSED) {
                     ++c.goWithoutCome;
                 }
-            } else if (!append(rules.unattended, rate, opening(Value(time), Value(nr)))) {
-                ++c.writeFaults;
+            } else {
+                add(opening(Value(time), Value(nr)));
             }
         } else {
             // Alternating events: one closes what is open, the next opens.
             if (r == OZE_OPEN) {
                 closeAt(time);
-                if (locked) return false;
+                if (locked) return result();
                 kind.clear();
             }
-            if ((r <= 0 || kind == rules.kindCome) && !append(rules.unattended, rate, opening(Value(time), Value(nr))))
-                ++c.writeFaults;
+            if (r <= 0 || kind == rules.kindCome) add(opening(Value(time), Value(nr)));
         }
     }
-    return !locked;
+    return result();
 }
 
 }  // namespace
@@ -141,14 +154,14 @@ RowResult bookRow(const BookRules& rules, const StagedLine& row, const BookTable
     // row is booked. A row whose employee or booking another workstation
     // holds is kept for the next run, and so are his later rows, without
     // waiting for him again.
-    bool kept = held.count(row.user) > 0;
-    if (!kept) {
+    Booking booked = held.count(row.user) > 0 ? Booking::Kept : Booking::Done;
+    if (booked == Booking::Done) {
         const EmployeeBookingLock lock{Value(tables.users)};
-        kept = !lock.held() || !book(rules, row, rate, what, isGo, counts);
+        booked = lock.held() ? book(rules, row, rate, what, isGo, counts) : Booking::Kept;
     }
-    if (!kept) return RowResult::Booked;
+    if (booked == Booking::Done) return RowResult::Booked;
     held.insert(row.user);
-    ++counts.kept;
+    ++(booked == Booking::AppendRefused ? counts.appendRefused : counts.kept);
     return RowResult::Kept;
 }
 

@@ -701,7 +701,8 @@ private:
         // unless some of their text waits for the next run.
         const bool ended = broke_.empty() && !cancelled_;
         const bool faultFree = ended && refused_.empty() && c.writeFaults == 0 && c.outsidePeriod == 0 &&
-                               c.userNotFound == 0 && c.goWithoutCome == 0 && c.kept == 0 && c.unread.empty() &&
+                               c.userNotFound == 0 && c.goWithoutCome == 0 && c.kept == 0 && c.appendRefused == 0 &&
+                               c.unread.empty() &&
                                c.damagedLines == 0 && c.waiting == 0;
         // A file whose cut last line the next one ends is kept while that one is:
         // the next run joins them again.
@@ -720,7 +721,7 @@ private:
         else if (c.writeFaults > 0 || !refused_.empty() || c.damagedLines > 0)
             c.status = read_.empty() && c.writeFaults == 0 && c.damagedLines == 0 ? records::kExitFailed
                                                                                    : records::kExitError;
-        else if (c.kept > 0 || !c.unread.empty())
+        else if (c.kept > 0 || c.appendRefused > 0 || !c.unread.empty())
             c.status = records::kExitKept;
         if (faultFree)
             for (const std::string& ext : {c_ExtD, c_ExtI})
@@ -743,6 +744,7 @@ private:
         if (c.goWithoutCome > 0) report += "\r\n" + llr("Z3RT10") + ": " + num8(c.goWithoutCome);
         if (c.alreadyBooked > 0) report += "\r\n" + llr("Z3RT12") + ": " + num8(c.alreadyBooked);
         if (c.kept > 0) report += "\r\n" + llr("Z3RT30") + ": " + num8(c.kept);
+        if (c.appendRefused > 0) report += "\r\n" + llr("Z3RT41") + ": " + num8(c.appendRefused);
         if (c.waiting > 0) report += "\r\n" + llr("Z3RT38") + ": " + num8(c.waiting);
         for (const std::string& u : unreadSaid_) report += "\r\n" + u;
         for (const std::string& l : linesSaid_) report += "\r\n" + l;

@@ -23,6 +23,7 @@ struct TerminalImportCounts {
     int alreadyBooked = 0;   // lines whose booking an earlier run made: counted, not booked again
     int rows = 0;            // staged rows processed
     int kept = 0;            // rows not booked because another workstation holds their employee: the next run books them
+    int appendRefused = 0;   // rows not booked because another program kept the bookings from appends: kept likewise
     int notReached = 0;      // rows a failed write or a damaged table kept the run from: the next run books them
     int damagedLines = 0;    // lines with LF alone (and text after the last CR LF with one): kept until the file is repaired
     int waiting = 0;         // rows of an employee with a record in such a line, at or after it: kept with it

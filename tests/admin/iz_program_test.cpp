@@ -1125,6 +1125,31 @@ TEST_F(ImportStart, ABookingTableHeldElsewhereEndsTheRunWithRunAgain) {
     EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-16:00"});
 }
 
+// Another program holds the bookings' file lock (a maintenance run) while
+// the import appends: the lines are kept for the next run (2), nothing is
+// lost, and the next run books them once.
+TEST_F(ImportStart, AnAppendAnotherProgramKeepsOffWaitsForTheNextRun) {
+    const std::string t = title();
+    file(rec("100325", "0800", 'B', "CARD0001"));
+    ASSERT_EQ(start("/IZ2025"), records::kExitOk);
+    file(rec("100325", "0900", 'B', "CARD0002"));
+    test::ProgramRun r;
+    {
+        test::LockHolder other(dbe::resolveFile(data + "QVA2025.DBF"), test::LockHolder::Mode::FileLock);
+        ASSERT_TRUE(other.ok());
+        r = test::startProgram(data, {"/IZ2025"});
+    }
+    EXPECT_EQ(r.status, records::kExitKept) << r.err;
+    EXPECT_NE(r.err.find(xb::cp850ToUtf8(llr("Z3RT41"))), std::string::npos) << r.err;
+    EXPECT_EQ(bookings(), std::vector<std::string>{"101 20250310 08:00-  :  "});
+    EXPECT_EQ(runMarkers(data), 1);
+
+    const test::ProgramRun again = test::startProgram(data, {"/IZ2025"});
+    EXPECT_EQ(again.status, records::kExitOk) << again.err;
+    EXPECT_EQ(bookings(), (std::vector<std::string>{"101 20250310 08:00-  :  ", "102 20250310 09:00-  :  "}));
+    EXPECT_EQ(runMarkers(data), 0);
+}
+
 // Without a display every refusal is said on standard error as well as in
 // the error log: a scheduler mails what a run writes there.
 TEST_F(ImportStart, EveryRefusalIsSaidOnStandardErrorAndInTheLog) {
