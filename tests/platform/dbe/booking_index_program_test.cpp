@@ -204,11 +204,11 @@ TEST_P(BookingIndexCaller, NeighboursPointingAtEachOthersRecordBookTheRightEmplo
 }
 
 // Damage while another workstation holds a record lock: the index cannot
-// be rebuilt, and the run ends naming it, with the damaged-file status,
-// having booked nothing. Found when K058's entry is reached (it points at
-// K057's record), or as the table opens (the only leaf's count is 0). A
-// missing index that cannot be built for the lock is nothing damaged: the
-// log-off ends as for a lock, to be run again.
+// be rebuilt, and the run ends naming it, having booked nothing. Found when
+// K058's entry is reached (it points at K057's record): the damaged-file
+// status. Found as the table opens (the only leaf's count is 0), where the
+// lock alone kept it from its rebuild, or an index missing for the same
+// reason: the status of a lock, to be run again (the next run rebuilds it).
 TEST_P(BookingIndexCaller, DamageThatCannotBeRebuiltEndsTheRunNamingTheIndex) {
     struct Damage {
         const char* name;
@@ -221,7 +221,8 @@ TEST_P(BookingIndexCaller, DamageThatCannotBeRebuiltEndsTheRunNamingTheIndex) {
          [&](std::string& n, const auto& es) {
              test::damage::ntxSwapRecords(n, entryOf(es, recordOf(57)), entryOf(es, recordOf(58)));
          }},
-        {"item count 0", [&](std::string& n, const auto& es) { test::damage::ntxSetCount(n, es.front().page, 0); }},
+        {"item count 0", [&](std::string& n, const auto& es) { test::damage::ntxSetCount(n, es.front().page, 0); },
+         records::kExitKept},
         {"missing", [](std::string&, const auto&) {}, records::kExitKept, true},
     };
     openBookings(55, 60);
@@ -352,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(Damages, LargeIndex,
 
 // Another program appended K058's booking and left the index as it was,
 // while another workstation holds a record lock: the stale index is not
-// used. The run ends naming it, and the next run that may rebuild it books.
+// used. The run ends naming it with the status of a lock (run again), and
+// the next run, which may rebuild it, books.
 TEST_F(BookingIndex, StaleIndexBesideARecordLockIsNotUsed) {
     useCaller(kCallers[0]);
     openBookings(55, 60);
@@ -383,7 +385,7 @@ TEST_F(BookingIndex, StaleIndexBesideARecordLockIsNotUsed) {
         ASSERT_TRUE(other.ok());
         r = run(58);
     }
-    EXPECT_EQ(r.status, records::kExitError) << r.err;
+    EXPECT_EQ(r.status, records::kExitKept) << r.err;
     EXPECT_NE(r.err.find(fs::path(ntx()).filename().string()), std::string::npos) << r.err;
     EXPECT_EQ(test::readTableBytes(dbf()).records.at(appended - 1).at("B").substr(4, 2), "  ");
     // Nobody holds a lock now: the next run rebuilds the index and books.
