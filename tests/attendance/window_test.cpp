@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QTest>
 
-#include "../platform/report/report_env.h"
 #include "app/appsys.h"
 #include "app/mainmenu.h"
 #include "attendance/restrict.h"
@@ -22,6 +21,8 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "support/child_holder.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "tables/store.h"
 #include "ui/toolbar.h"
@@ -69,12 +70,7 @@ class Window : public test::AttendanceTest {
 protected:
     void SetUp() override {
         AttendanceTest::SetUp();
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
-        ASSERT_GT(IN_USE(true, {.lCreate = true}), 0);
-        IN_USE(false);
-        ASSERT_GT(VC_USE(true, {.lCreate = true}), 0);
-        VC_USE(false);
+        ASSERT_NO_FATAL_FAILURE(test::preparePrinting());
         xb::declarePublic("u_AnL_Pos", Value::array({Value(), Value()}));
         xb::declarePublic("u_AnL_Gr", Value::array({Value(), Value()}));
         xb::declarePublic("u_AnL_SpBr", Value::array({Value(50), Value(180), Value(20), Value(250)}));
