@@ -29,4 +29,14 @@ std::optional<AppointmentRefusal> appointmentRefusal(const AppointmentEntry& e, 
     return std::nullopt;
 }
 
+std::optional<CarryOverRefusal> carryOverRefusal(const CarryOverEntry& e, xb::Date first, xb::Date last,
+                                                 const SubjectKnown& known) {
+    if (e.from > e.to) return CarryOverRefusal{CarryOverCheck::order, textKey("TBUENDDAT_I"), CarryOverField::from};
+    if (e.from.empty() || e.from < first || e.from > last)
+        return CarryOverRefusal{CarryOverCheck::outsidePeriod, textKey("NUAKTPER_I"), CarryOverField::from};
+    if (e.subject.empty() || !known(e.subject))
+        return CarryOverRefusal{CarryOverCheck::subjectUnknown, textKey("TBUBETRFEHL"), CarryOverField::subject};
+    return std::nullopt;
+}
+
 }  // namespace pyx

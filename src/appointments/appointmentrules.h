@@ -1,7 +1,9 @@
 #pragma once
-// The checks of one appointment before it is saved, apart from the dialog:
-// they take the values the dialog holds and give a refusal, or nothing when
-// the appointment may be written. No window and no box here.
+// The checks of one appointment before it is saved, and of the carry-over's
+// parameters before a run, apart from their dialogs: they take the values a
+// dialog holds and give a refusal, or nothing when the work may go on. No
+// window, no box and no Qt here.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,5 +45,37 @@ bool appointmentUnchanged(const AppointmentEntry& e);
 // The dates in order, a subject named and the one the field shows, changed
 // dates allowed and inside the period.
 std::optional<AppointmentRefusal> appointmentRefusal(const AppointmentEntry& e, const AppointmentPeriod& period);
+
+// The field of the carry-over dialog a refusal is about.
+enum class CarryOverField { from, subject };
+
+// Which check refused; the dialog picks its box by it.
+enum class CarryOverCheck {
+    order,           // the last day lies before the first
+    outsidePeriod,   // the first day is empty or outside the working period
+    subjectUnknown,  // no subject named, or none of that name
+};
+
+struct CarryOverRefusal {
+    CarryOverCheck check;
+    std::string key;  // text key of the message
+    CarryOverField field;
+    bool operator==(const CarryOverRefusal&) const = default;
+};
+
+// What the carry-over dialog holds at OK.
+struct CarryOverEntry {
+    xb::Date from, to;
+    std::string subject;  // the subject field's text, trimmed
+};
+
+// Is there a subject of that name; the dialog passes the subject search,
+// which leaves the subject table on it.
+using SubjectKnown = std::function<bool(const std::string& name)>;
+
+// The days in order, the first inside the working period first..last, then
+// a subject known by its name; known is asked only when the days pass.
+std::optional<CarryOverRefusal> carryOverRefusal(const CarryOverEntry& e, xb::Date first, xb::Date last,
+                                                 const SubjectKnown& known);
 
 }  // namespace pyx

@@ -8,6 +8,7 @@
 #include "app/entries.h"
 #include "app/helpcalls.h"
 #include "app/permissions.h"
+#include "appointments/appointmentrules.h"
 #include "appointments/engine.h"
 #include "appointments/subjectbox.h"
 #include "bookings/subjectcheck.h"
@@ -242,32 +243,27 @@ bool TBUVT1GCHK(TBuVortrag* d, int BZ_) {
     xb::setPublic("u_vDt", xb::Value(from));
     xb::setPublic("u_bDt", xb::Value(to));
     const std::string title = generationTitle();
-    bool ok = true;
-    if (!(from > to)) {
-        if (from.empty() || from < PeriADat || from > PeriEDat) {
-            OK(title, llr("NUAKTPER_I") + c_CRLF + "( " + xb::dtoc(PeriADat) + " - " + xb::dtoc(PeriEDat) + " )");
-            ok = false;
-        }
-    } else {
-        OK(title, llr("TBUENDDAT_I"), {}, d);
-        ok = false;
-    }
-    if (!ok) {
-        SetAppFocus(d->Zeitraumvon);
-        dbe::DBSELECTAREA(kept);
-        return false;
-    }
-    dbe::DBSELECTAREA(BZ_);
     const std::string subject = xb::alltrim(d->BetreffCB->editBuffer());
-    if (!subject.empty() && users::PrjSuchM(users::PS_NAME, xb::Value(subject), true)) {
+    // The search runs in the subject table and leaves it on the subject found.
+    const auto known = [BZ_](const std::string& name) {
+        dbe::DBSELECTAREA(BZ_);
+        return users::PrjSuchM(users::PS_NAME, xb::Value(name), true);
+    };
+    const std::optional<CarryOverRefusal> refusal = carryOverRefusal({from, to, subject}, PeriADat, PeriEDat, known);
+    if (!refusal) {
         xb::setPublic("u_PSuInh", xb::Value(subject));
-    } else {
-        OK(title, llr("TBUBETRFEHL"), {}, d);
-        SetAppFocus(d->BetreffCB);
-        ok = false;
+        dbe::DBSELECTAREA(kept);
+        return true;
     }
+    if (refusal->check == CarryOverCheck::outsidePeriod)
+        OK(title, llr(refusal->key) + c_CRLF + "( " + xb::dtoc(PeriADat) + " - " + xb::dtoc(PeriEDat) + " )");
+    else
+        OK(title, llr(refusal->key), {}, d);
+    XbpWindow* field = d->Zeitraumvon;
+    if (refusal->field == CarryOverField::subject) field = d->BetreffCB;
+    SetAppFocus(field);
     dbe::DBSELECTAREA(kept);
-    return ok;
+    return false;
 }
 
 void TBUERZEUG(TBuVortrag* oDlg, int nUsrMng, const std::string& cUsrSelKrit, int UD_, int SE_, int BZ_, int FT_) {

@@ -96,7 +96,8 @@ public:
 
 // Opens the dialog (application-modal) and returns once it is shown.
 void TBuVortragen(gui::XbpWindow* oOwner);
-// The check before a run; writes the factor, the dates and the subject text
+// The check before a run (carryOverRefusal of appointmentrules.h), its
+// refusal shown in a box; writes the factor, the dates and the subject text
 // to their settings. True when the run may start.
 bool TBUVT1GCHK(TBuVortrag* oDlg, int BZ_);
 // One run with its progress window; the window's modal hook runs once the

@@ -27,25 +27,12 @@ Callback action(std::function<void()> f) {
     return [f = std::move(f)](const Value&, const Value&, XbpWindow*) { f(); };
 }
 
-// The rows keep() accepts, in place; when none would remain the box and
-// every row back. True when it narrowed.
-bool narrowRows(AnwListe* o, const std::function<bool(const std::string&)>& keep, const std::string& emptyText) {
-    xb::Array& rows = *o->aAnweLi.arr();
-    const xb::Array backup = rows;
-    size_t i = 0, count = rows.size();
-    while (i < count) {
-        if (keep(rows[i].isText() ? rows[i].str() : std::string()))
-            ++i;
-        else
-            rows.erase(rows.begin() + std::ptrdiff_t(i)), --count;
-    }
-    rows.resize(count);
-    if (count == 0) {
-        INFO(o, llr("ANLIEINS_FT"), emptyText + "!");
-        rows = backup;
-        return false;
-    }
-    return true;
+// Narrows the window's rows to those keep() accepts; when none would remain,
+// the box and every row kept. True when it narrowed.
+bool narrowTo(AnwListe* o, const std::function<bool(const std::string&)>& keep, const std::string& emptyText) {
+    if (narrowRows(*o->aAnweLi.arr(), keep)) return true;
+    INFO(o, llr("ANLIEINS_FT"), emptyText + "!");
+    return false;
 }
 
 }  // namespace
@@ -212,7 +199,7 @@ bool Krit1sch(AnwListe* o, int nAuswahl, const std::string& text) {
                 if (!w.seek(Value(it->second), false)) return false;
                 return w.get("KST").num() == n;
             };
-            result = narrowRows(o, keep, llr("ANLIEINSDT"));
+            result = narrowTo(o, keep, llr("ANLIEINSDT"));
             if (result)
                 o->AnwText->setCaption(" " + llr("ANLIAFT_I") + " " + xb::alltrim(xb::str(n, 5, 0)) + " " +
                                        llr("ANLIBFT_I"));
@@ -232,7 +219,7 @@ bool Krit1sch(AnwListe* o, int nAuswahl, const std::string& text) {
                 if (!w.seek(Value(id), false)) return false;
                 return w.get("DGNR").num() == n;
             };
-            result = narrowRows(o, keep, llr("ANLIDGNRDT"));
+            result = narrowTo(o, keep, llr("ANLIDGNRDT"));
             if (result)
                 o->AnwText->setCaption(" " + llr("ANLIA2FT_I") + " " + xb::alltrim(xb::str(n, 4, 0)) + " " +
                                        llr("ANLIBFT_I"));

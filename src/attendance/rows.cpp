@@ -5,7 +5,6 @@
 #include "app/otherdata.h"
 #include "app/permissions.h"
 #include "common/texts.h"
-#include "dialogs/txtimport.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -68,8 +67,13 @@ struct Subject {
 
 Subject subjectOf(int bz, double nr) {
     Subject s;
-    if (!POSDS(Value(bz), Value(1), Value(nr))) return s;
+    // The first order finds the subject by its number; the area keeps the
+    // order it had.
     dbe::WorkArea& a = dbe::workspace().area(bz);
+    const int former = a.ordSetFocus(1);
+    const bool found = a.seek(Value(nr), false);
+    a.ordSetFocus(former);
+    if (!found) return s;
     s.name = xb::alltrim(a.get("BEZ").str());
     s.absence = !a.get("WERT").logical() && a.get("LASB").num() > 0;
     s.info = INFOSTR(a.get("INFO1").str(), a.get("INFO2").str());
@@ -245,6 +249,15 @@ double lastSubjectOf(const std::string& row) {
     const auto& m = lastBuilt();
     auto it = m.find(row);
     return it == m.end() ? 0 : it->second;
+}
+
+bool narrowRows(xb::Array& rows, const std::function<bool(const std::string&)>& keep) {
+    xb::Array kept;
+    for (const Value& row : rows)
+        if (keep(row.isText() ? row.str() : std::string())) kept.push_back(row);
+    if (kept.empty()) return false;
+    rows = std::move(kept);
+    return true;
 }
 
 }  // namespace pyx::attendance

@@ -9,6 +9,7 @@
 // Beside each row the builder keeps the subject number of the employee's
 // latest booking of the date (0 when none), so the cost-centre restriction
 // finds the subject by its number, never by its name.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ int AnwStat(const std::string& status);
 
 // Part of a row by 1-based position and length (empty beyond its end).
 std::string rowPart(const std::string& row, int pos, int len = -1);
+
+// Keeps the rows keep() accepts (a row that is no text is offered as ""),
+// in their order; when none would remain the rows stay as they were. True
+// when rows remain. The filters of the window and of the restriction dialog
+// show their box when it is false.
+bool narrowRows(xb::Array& rows, const std::function<bool(const std::string&)>& keep);
 
 // The subject number the last build kept for the row (rows handed on through
 // the entries registry lose their companion vector; this finds it again).

@@ -381,23 +381,8 @@ namespace {
 // list as it was. True when it narrowed.
 bool narrow(AnwListe* d, const std::function<bool(const std::string&)>& keep, const std::string& title,
             const std::string& empty) {
-    xb::Array& rows = *d->aAnweLi.arr();
-    const xb::Array backup = rows;
-    size_t i = 0, count = rows.size();
-    while (i < count) {
-        if (keep(rows[i].isText() ? rows[i].str() : std::string())) {
-            ++i;
-        } else {
-            rows.erase(rows.begin() + std::ptrdiff_t(i));
-            --count;
-        }
-    }
-    rows.resize(count);
-    const bool narrowed = count > 0;
-    if (!narrowed) {
-        INFO(d, title, empty);
-        rows = backup;
-    }
+    const bool narrowed = narrowRows(*d->aAnweLi.arr(), keep);
+    if (!narrowed) INFO(d, title, empty);
     showRows(d);
     return narrowed;
 }

@@ -89,4 +89,22 @@ int64_t ArSkipper(int64_t n, gui::XbpBrowse* b) {
     return skip;
 }
 
+void moveOverArray(gui::XbpBrowse* b) {
+    auto rows = [b]() -> int {
+        const xb::Value& r = (*b->cargo.arr())[1];
+        return r.isArray() ? int(r.arr()->size()) : 0;
+    };
+    auto row = [b]() -> int { return int((*b->cargo.arr())[0].num()); };
+    b->skipBlock = [](int64_t n, gui::XbpBrowse* self) { return ArSkipper(n, self); };
+    b->goTopBlock = [b](gui::XbpBrowse*) { (*b->cargo.arr())[0] = xb::Value(1); };
+    b->goBottomBlock = [b, rows](gui::XbpBrowse*) { (*b->cargo.arr())[0] = xb::Value(std::max(1, rows())); };
+    b->posBlock = [row](gui::XbpBrowse*) { return double(row()); };
+    b->phyPosBlock = b->posBlock;
+    b->goPosBlock = [b, rows](double p, gui::XbpBrowse*) {
+        (*b->cargo.arr())[0] = xb::Value(std::clamp(int(p), 1, std::max(1, rows())));
+    };
+    b->firstPosBlock = 1;
+    b->lastPosBlock = std::max(1, rows());
+}
+
 }  // namespace pyx

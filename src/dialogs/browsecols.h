@@ -1,6 +1,6 @@
 #pragma once
 // Browse-column helpers: column widths to keep and give back, right-aligned
-// and centred columns, and the skip rule of a browse over an array.
+// and centred columns, and the moves of a browse over an array.
 #include <cstdint>
 #include <vector>
 
@@ -28,5 +28,8 @@ inline void BROSETCOLCENTER(gui::XbpBrowse* b, int column) { BROSETCOLCENTER(b, 
 // Skips n rows of an array browse whose cargo is {current row, rows}; returns
 // the rows moved, kept between the first and the last row.
 int64_t ArSkipper(int64_t n, gui::XbpBrowse* browse);
+// Moves an array browse of that cargo: its skip, top, bottom and position
+// blocks, first position 1 and last the rows it holds now (at least 1).
+void moveOverArray(gui::XbpBrowse* browse);
 
 }  // namespace pyx

@@ -94,15 +94,17 @@ SicherConsoleFn sicherConsole() {
 xb::Value sicher(bool modal, const xb::Value& y, const xb::Value& x, const xb::Value& title, const xb::Value& message,
                  const xb::Value& deflt, const xb::Value& captionsArg, const xb::Value& tone, gui::XbpWindow* owner,
                  const xb::Value& timeout) {
+    // The default button: a logical names the first or second, a number its
+    // place; the captions "Ja" and "Nein" when none are given.
+    int def = 1;
+    if (deflt.isLogical()) def = deflt.logical() ? 1 : 2;
+    else if (deflt.isNum()) def = std::max(1, int(deflt.num()));
+    std::vector<std::string> captions;
+    if (captionsArg.isArray())
+        for (const auto& c : *captionsArg.arr()) captions.push_back(c.isText() ? c.str() : std::string());
+    if (captions.empty()) captions = {"Ja", "Nein"};
+    def = std::min(def, int(captions.size()));
     if (auto console = sicherConsole()) {
-        int def = 1;
-        if (deflt.isLogical()) def = deflt.logical() ? 1 : 2;
-        else if (deflt.isNum()) def = std::max(1, int(deflt.num()));
-        std::vector<std::string> captions;
-        if (captionsArg.isArray())
-            for (const auto& c : *captionsArg.arr()) captions.push_back(c.isText() ? c.str() : std::string());
-        if (captions.empty()) captions = {"Ja", "Nein"};
-        def = std::min(def, int(captions.size()));
         BEEP(tone.isNum() ? int(tone.num()) : 0);
         int chosen = console(title.isText() ? title.str() : std::string(),
                              message.isText() ? message.str() : std::string("Sind Sie sicher?"), captions, def);
@@ -124,16 +126,6 @@ xb::Value sicher(bool modal, const xb::Value& y, const xb::Value& x, const xb::V
     if (owner && owner->widget()) font = owner->widget()->font();
     QFontMetrics fm(font);
     const int fH = fm.height(), fW = std::max(1, fm.averageCharWidth());
-
-    int def = 1;
-    if (deflt.isLogical()) def = deflt.logical() ? 1 : 2;
-    else if (deflt.isNum()) def = std::max(1, int(deflt.num()));
-
-    std::vector<std::string> captions;
-    if (captionsArg.isArray())
-        for (const auto& c : *captionsArg.arr()) captions.push_back(c.isText() ? c.str() : std::string());
-    if (captions.empty()) captions = {"Ja", "Nein"};
-    def = std::min(def, int(captions.size()));
 
     const std::string titleText = title.isText() ? title.str() : std::string();
     const std::string msg = message.isText() ? message.str() : std::string("Sind Sie sicher?");

@@ -14,14 +14,14 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "print/reportjob.h"
 #include "print/copies.h"
 #include "print/definedata.h"
 #include "print/files.h"
+#include "print/reportjob.h"
 #include "system/winsvc.h"
 #include "tables/dirs.h"
-#include "tables/relations.h"
 #include "tables/rechelp.h"
+#include "tables/relations.h"
 
 namespace pyx {
 

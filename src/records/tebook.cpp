@@ -34,17 +34,7 @@ std::string fixed(const std::string& s, size_t n) {
     return out;
 }
 
-void refuse(const Value& v) {
-    std::string text = "Parameterfehler SE_WRREC(";
-    if (v.isNum()) {
-        text += xb::alltrim(xb::str(v));
-    } else {
-        text += "T: ";
-        text += v.typeLetter();
-    }
-    text += ')';
-    xb::showMessage(xb::MsgKind::Plain, text, "SE_WRREC.error");
-}
+void refuse(const Value& v) { records::showParameterError("SE_WRREC", v); }
 
 std::optional<std::string> userCode(const Value& v) {
     if (v.isText()) return fixed(v.str(), 3);

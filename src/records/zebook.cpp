@@ -53,17 +53,7 @@ double rateOf(const std::string& code) {
 // ---- packing of the writers' arguments ---------------------------------------
 
 // An argument no part can be made of: a plain box as the packers show one.
-void wrongType(const Value& v) {
-    std::string text = "Parameterfehler ZE_WRREC(";
-    if (v.isNum()) {
-        text += xb::alltrim(xb::str(v));
-    } else {
-        text += "T: ";
-        text += v.typeLetter();
-    }
-    text += ')';
-    xb::showMessage(xb::MsgKind::Plain, text, "ZE_WRREC.error");
-}
+void wrongType(const Value& v) { records::showParameterError("ZE_WRREC", v); }
 
 std::string fixed(const std::string& s, size_t n) {
     std::string out = s.substr(0, n);
@@ -295,6 +285,18 @@ std::string fieldPart(dbe::WorkArea& a, const char* field, size_t pos, size_t n)
     std::string out = pos < s.size() ? s.substr(pos, n) : std::string();
     out.resize(n, ' ');
     return out;
+}
+
+void showParameterError(const char* writer, const Value& v) {
+    std::string text = std::string("Parameterfehler ") + writer + "(";
+    if (v.isNum()) {
+        text += xb::alltrim(xb::str(v));
+    } else {
+        text += "T: ";
+        text += v.typeLetter();
+    }
+    text += ')';
+    xb::showMessage(xb::MsgKind::Plain, text, std::string(writer) + ".error");
 }
 
 dbe::WorkArea& workAreaOf(const Value& area) {

@@ -130,6 +130,10 @@ dbe::WorkArea& workAreaOf(const xb::Value& area);
 // Characters pos+1 .. pos+n of a character field of the area's current
 // record, padded with blanks to n.
 std::string fieldPart(dbe::WorkArea& a, const char* field, size_t pos, size_t n);
+// The plain box a record writer shows for an argument no part can be made
+// of: "Parameterfehler WRITER(number)", or "(T: type letter)" for a value
+// that is no number.
+void showParameterError(const char* writer, const xb::Value& v);
 
 // Registers the time-booking accessors and ZE_ADREC for calls by name.
 void registerTimeBookingFunctions();

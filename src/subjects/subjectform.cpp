@@ -9,15 +9,14 @@
 #include "platform/gui/app.h"
 #include "platform/gui/constants.h"
 #include "platform/xbase/arrays.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
-#include "platform/xbase/codepage.h"
-#include "common/texthelp.h"
 #include "subjects/subjectcore.h"
 #include "ui/datesle.h"
-#include "ui/toolbar.h"
 #include "ui/placement.h"
+#include "ui/toolbar.h"
 #include "users/usertable.h"
 
 namespace pyx::subjects {

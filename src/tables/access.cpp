@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/pgdriver.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/runtime.h"
@@ -17,13 +18,10 @@ namespace pyx {
 
 namespace {
 
-// Server error numbers the open tells apart.
-constexpr int SRV_NOTFOUND_A = 5004;
-constexpr int SRV_NOTFOUND_B = 7041;
+// The session's error number for a table another holds, which the driver
+// sets beside those of pgdriver.h; and the engine's general code of a
+// missing file.
 constexpr int SRV_SHARING = 7008;
-
-constexpr int OS_NOTFOUND = 2;
-constexpr int OS_SHARING = 32;
 constexpr int GEN_MISSING = 71;
 
 void waitOneSecond() { xb::clock().sleepHundredths(100); }
@@ -51,11 +49,11 @@ bool isMissing(const xb::XbError& e, const std::string& file, const std::string&
     if (judgedByServer(driver)) {
         int code = c_oSession->getLastError();
         if (code == SRV_SHARING) return false;
-        return code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
+        return code == dbe::pg::kErrNoTable || code == dbe::pg::kErrNoIndex;
     }
-    if (e.osCode == OS_SHARING) return false;
-    if (e.osCode == OS_NOTFOUND && directoryMissing(file)) return false;
-    return e.osCode == OS_NOTFOUND || e.genCode == GEN_MISSING;
+    if (e.osCode == dbe::OS_SHARING) return false;
+    if (e.osCode == dbe::OS_NOTFOUND && directoryMissing(file)) return false;
+    return e.osCode == dbe::OS_NOTFOUND || e.genCode == GEN_MISSING;
 }
 
 thread_local std::string tOpenFailure;
@@ -117,7 +115,7 @@ int D_USE(const std::string& cFile, const std::string& cAlias, bool lExclusive, 
     // Opened by nobody's error: another workstation holds the file.
     if (tried && result != DUSE_OPEN && tOpenFailure.empty() && !judgedByServer(cDriver)) {
         tOpenFailure = "in use by another workstation: " + cFile;
-        tOpenFailureCodes = {xb::EG_OPEN, OS_SHARING};
+        tOpenFailureCodes = {xb::EG_OPEN, dbe::OS_SHARING};
     }
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/files.h"
+#include "platform/dbe/pgdriver.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/runtime.h"
 #include "tables/access.h"
@@ -15,9 +16,6 @@
 namespace pyx {
 
 namespace {
-constexpr int OS_NOTFOUND = 2;
-constexpr int SRV_NOTFOUND_A = 5004;
-constexpr int SRV_NOTFOUND_B = 7041;
 // A file still reported missing right after a build is not built again and
 // again within one call.
 constexpr int kMaxBuilds = 2;
@@ -74,10 +72,10 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                 bool missing;
                 const bool damaged = !c_oSession && damagedIndex(e);
                 if (!c_oSession || lDriverNamed) {
-                    missing = e.osCode == OS_NOTFOUND || damaged;
+                    missing = e.osCode == dbe::OS_NOTFOUND || damaged;
                 } else {
                     int code = c_oSession->getLastError();
-                    missing = code == SRV_NOTFOUND_A || code == SRV_NOTFOUND_B;
+                    missing = code == dbe::pg::kErrNoTable || code == dbe::pg::kErrNoIndex;
                 }
                 if (!missing || builds >= kMaxBuilds) {
                     noteOpenFailure(e);

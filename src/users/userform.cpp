@@ -373,21 +373,8 @@ void makeRightsList(UserDialog& st) {
     bool sup = false;
     b->cargo = xb::Value::array({xb::Value(1), rightsRows(st.nUD, st.rightsText, sup)});
     st.lZRSupAe = sup;
-    auto rows = [b]() -> int {
-        const xb::Value& r = (*b->cargo.arr())[1];
-        return r.isArray() ? int(r.arr()->size()) : 0;
-    };
+    moveOverArray(b);
     auto row = [b]() -> int { return int((*b->cargo.arr())[0].num()); };
-    b->skipBlock = [](int64_t n, XbpBrowse* self) { return ArSkipper(n, self); };
-    b->goTopBlock = [b](XbpBrowse*) { (*b->cargo.arr())[0] = xb::Value(1); };
-    b->goBottomBlock = [b, rows](XbpBrowse*) { (*b->cargo.arr())[0] = xb::Value(std::max(1, rows())); };
-    b->posBlock = [row](XbpBrowse*) { return double(row()); };
-    b->phyPosBlock = b->posBlock;
-    b->goPosBlock = [b, rows](double p, XbpBrowse*) {
-        (*b->cargo.arr())[0] = xb::Value(std::clamp(int(p), 1, std::max(1, rows())));
-    };
-    b->firstPosBlock = 1;
-    b->lastPosBlock = std::max(1, rows());
     auto cell = [b, row](size_t col) {
         return [b, row, col]() -> xb::Value {
             const xb::Value& r = (*b->cargo.arr())[1];

@@ -1,9 +1,12 @@
-// The checks of one appointment before it is saved, on the values the dialog
-// holds, without a window: the refusal each gives (text key and field) and
-// when a change needs no write at all.
+// The checks of one appointment before it is saved, and of the carry-over's
+// parameters before a run, on the values the dialogs hold, without a window:
+// the refusal each gives (text key and field) and when a change needs no
+// write at all.
 #include "appointments/appointmentrules.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "support/test_clock.h"
 
@@ -90,6 +93,46 @@ TEST(AppointmentRules, RefusalsWithTheirTextAndField) {
          year, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(appointmentRefusal(c.e, c.period), c.expected) << c.what;
+}
+
+TEST(CarryOverRules, RefusalsWithTheirTextAndFieldAndTheSubjectAskedLast) {
+    const xb::Date first = ymd(2025, 1, 1), last = ymd(2025, 12, 31);
+    const std::optional<CarryOverRefusal> order{{CarryOverCheck::order, "TBUENDDAT_I", CarryOverField::from}};
+    const std::optional<CarryOverRefusal> outside{
+        {CarryOverCheck::outsidePeriod, "NUAKTPER_I", CarryOverField::from}};
+    const std::optional<CarryOverRefusal> unknown{
+        {CarryOverCheck::subjectUnknown, "TBUBETRFEHL", CarryOverField::subject}};
+    struct Case {
+        const char* what;
+        CarryOverEntry e;
+        std::optional<CarryOverRefusal> expected;
+        bool asked;  // the subject search ran
+    };
+    const Case cases[] = {
+        {"inside the period", {ymd(2025, 3, 3), ymd(2025, 3, 7), "URLAUB"}, std::nullopt, true},
+        {"one day", {ymd(2025, 3, 3), ymd(2025, 3, 3), "URLAUB"}, std::nullopt, true},
+        {"the period's bounds", {first, last, "URLAUB"}, std::nullopt, true},
+        {"the period's last day", {last, last, "URLAUB"}, std::nullopt, true},
+        // Only the first day must lie in the period.
+        {"last day after the period", {ymd(2025, 12, 1), ymd(2026, 1, 9), "URLAUB"}, std::nullopt, true},
+        {"last before first", {ymd(2025, 3, 7), ymd(2025, 3, 3), "URLAUB"}, order, false},
+        {"last before first, unknown subject", {ymd(2025, 3, 7), ymd(2025, 3, 3), "NIX"}, order, false},
+        {"no first day", {{}, ymd(2025, 3, 3), "URLAUB"}, outside, false},
+        {"no days", {{}, {}, "URLAUB"}, outside, false},
+        {"first day before the period", {ymd(2024, 12, 31), ymd(2025, 3, 3), "URLAUB"}, outside, false},
+        {"first day after the period", {ymd(2026, 1, 1), ymd(2026, 1, 2), "URLAUB"}, outside, false},
+        {"unknown subject", {ymd(2025, 3, 3), ymd(2025, 3, 7), "NIX"}, unknown, true},
+        {"no subject", {ymd(2025, 3, 3), ymd(2025, 3, 7), ""}, unknown, false},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> asked;
+        const SubjectKnown known = [&](const std::string& name) {
+            asked.insert(name);
+            return name == "URLAUB";
+        };
+        EXPECT_EQ(carryOverRefusal(c.e, first, last, known), c.expected) << c.what;
+        EXPECT_EQ(asked, c.asked ? std::set<std::string>{c.e.subject} : std::set<std::string>{}) << c.what;
+    }
 }
 
 }  // namespace

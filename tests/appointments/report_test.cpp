@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../platform/report/report_env.h"
 #include "app/entries.h"
 #include "appointments/appointmentlist.h"
 #include "appointments/appointmentreport.h"
@@ -17,6 +16,8 @@
 #include "appointments_env.h"
 #include "platform/report/ll.h"
 #include "platform/xbase/rtl.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
@@ -44,12 +45,7 @@ protected:
         c_UsrP = dir + "usr/";
         pdfDir = dir + "pdf/";
         for (const std::string& d : {c_TmpP, c_UsrP, pdfDir}) fs::create_directories(d);
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
-        ASSERT_GT(IN_USE(true, {.lCreate = true}), 0);
-        IN_USE(false);
-        ASSERT_GT(VC_USE(true, {.lCreate = true}), 0);
-        VC_USE(false);
+        ASSERT_NO_FATAL_FAILURE(test::preparePrinting());
         xb::declarePublic("z_UsrDGNr", xb::Value(0.0));
         // Employees of other employers are hidden from ANNA.
         setRights({{7, '3'}, {11, '2'}, {41, '3'}});

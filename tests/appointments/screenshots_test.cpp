@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "../platform/report/report_env.h"
 #include "app/entries.h"
 #include "appointments/appointmentform.h"
 #include "appointments/appointmentlist.h"
@@ -14,6 +13,8 @@
 #include "appointments/carryover.h"
 #include "appointments_env.h"
 #include "platform/report/ll.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
@@ -44,12 +45,7 @@ TEST_F(Screenshots, EveryWindowAndDefaultReport) {
     c_TmpP = dir + "tmp/";
     c_UsrP = dir + "usr/";
     for (const std::string& d : {c_TmpP, c_UsrP}) fs::create_directories(d);
-    ::unsetenv("PYX_NO_PDF_PRINTER");
-    ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
-    ASSERT_GT(IN_USE(true, {.lCreate = true}), 0);
-    IN_USE(false);
-    ASSERT_GT(VC_USE(true, {.lCreate = true}), 0);
-    VC_USE(false);
+    ASSERT_NO_FATAL_FAILURE(test::preparePrinting());
     xb::declarePublic("Supervisor", xb::Value(true));
     openTables();
     const int64_t a = appoint(1, ymd(2013, 6, 3), ymd(2013, 6, 7));

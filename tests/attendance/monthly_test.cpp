@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "../platform/report/report_env.h"
 #include "app/mainmenu.h"
 #include "attendance/monthly.h"
 #include "attendance_env.h"
@@ -17,6 +16,8 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "support/textfit.h"
 #include "tables/store.h"
@@ -38,12 +39,7 @@ class Monthly : public test::AttendanceTest {
 protected:
     void SetUp() override {
         AttendanceTest::SetUp();
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
-        ASSERT_GT(IN_USE(true, {.lCreate = true}), 0);
-        IN_USE(false);
-        ASSERT_GT(VC_USE(true, {.lCreate = true}), 0);
-        VC_USE(false);
+        ASSERT_NO_FATAL_FAILURE(test::preparePrinting());
         subject({kMontage, "Montage", true, 0, 0, "", "", ""});
         subject({kUrlaub, "Urlaub", false, 5, 0, "U", "", ""});
         subject({kArzt, "Arzt", false, 7, 0, "A", "", ""});

@@ -152,5 +152,32 @@ TEST_F(Rows, StatusPictures) {
     for (const Case& c : cases) EXPECT_EQ(attendance::AnwStat(c.status), c.bitmap) << c.status;
 }
 
+// The filter both the window and the restriction dialog narrow by: the rows
+// kept in their order, or all of them when none would remain.
+TEST(NarrowRows, KeepsTheAcceptedRowsOrAllWhenNoneRemain) {
+    auto present = [](const std::string& r) { return attendance::rowPart(r, attendance::kStatusPos, 1) == "A"; };
+    const std::string pad(attendance::kStatusPos - 1, ' ');
+    const Value a1(pad + "A ."), a2(pad + "A :"), out(pad + "-  ");
+    struct Case {
+        const char* what;
+        xb::Array rows;
+        bool narrowed;
+        xb::Array after;
+    };
+    const Case cases[] = {
+        {"some kept, in their order", {a1, out, a2, out}, true, {a1, a2}},
+        {"all kept", {a1, a2}, true, {a1, a2}},
+        {"none kept", {out, out}, false, {out, out}},
+        {"no rows", {}, false, {}},
+        {"a row that is no text is no present one", {Value(1.0), a1}, true, {a1}},
+    };
+    for (const Case& c : cases) {
+        xb::Array rows = c.rows;
+        EXPECT_EQ(attendance::narrowRows(rows, present), c.narrowed) << c.what;
+        ASSERT_EQ(rows.size(), c.after.size()) << c.what;
+        for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].str(), c.after[i].str()) << c.what << " " << i;
+    }
+}
+
 }  // namespace
 }  // namespace pyx

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QTest>
 
-#include "../platform/report/report_env.h"
 #include "app/appsys.h"
 #include "app/mainmenu.h"
 #include "attendance/restrict.h"
@@ -22,6 +21,8 @@
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "support/child_holder.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "tables/store.h"
 #include "ui/toolbar.h"
@@ -36,7 +37,9 @@ using xb::Value;
 
 constexpr double kMontage = 2, kWartung12 = 3, kWartung30 = 4, kArzt = 5, kKomma = 6;
 
-void pump(int ms = 0) {
+// Qt's events, for at least ms milliseconds (one pass when 0); the
+// program's queued events stay queued.
+void processQtEventsFor(int ms = 0) {
     QElapsedTimer t;
     t.start();
     do QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -67,12 +70,7 @@ class Window : public test::AttendanceTest {
 protected:
     void SetUp() override {
         AttendanceTest::SetUp();
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
-        ASSERT_GT(IN_USE(true, {.lCreate = true}), 0);
-        IN_USE(false);
-        ASSERT_GT(VC_USE(true, {.lCreate = true}), 0);
-        VC_USE(false);
+        ASSERT_NO_FATAL_FAILURE(test::preparePrinting());
         xb::declarePublic("u_AnL_Pos", Value::array({Value(), Value()}));
         xb::declarePublic("u_AnL_Gr", Value::array({Value(), Value()}));
         xb::declarePublic("u_AnL_SpBr", Value::array({Value(50), Value(180), Value(20), Value(250)}));
@@ -102,7 +100,7 @@ protected:
     void TearDown() override {
         if (AnwListe* w = attendance::lastWindow()) {
             gui::HandleEvent(w, gui::xbeP_Close, {}, {});
-            pump();
+            processQtEventsFor();
         }
         win::setSoundPlayer({});
         gui::SetAppWindow(nullptr);
@@ -113,7 +111,7 @@ protected:
 
     AnwListe* open(Value interval = {}) {
         AnwListe* w = attendance::AnweLi(attendance::ErzAnwLi(clock.day, Value(true)), clock.day, interval, Value(true));
-        pump();
+        processQtEventsFor();
         return w;
     }
     static std::vector<std::string> ids(AnwListe* w) {
@@ -152,7 +150,7 @@ TEST_F(Window, OpenedFromTheMainMenuOverTodaysRows) {
     }
     ASSERT_NE(entry, nullptr);
     entry->block(number, {}, nullptr);
-    pump();
+    processQtEventsFor();
     AnwListe* w = attendance::lastWindow();
     ASSERT_NE(w, nullptr);
     // The menu opens without an interval: automatic refresh off, 30 seconds.
@@ -200,7 +198,7 @@ TEST_F(Window, SearchPerColumnEnterAndApostrophe) {
 
     test::Boxes boxes;
     type(w, "o'", '\'');
-    pump(50);
+    processQtEventsFor(50);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].title, test::qtext(llr("ALNIERL")));
     EXPECT_EQ(w->SleSuch->editBuffer(), "");
@@ -217,10 +215,10 @@ TEST_F(Window, TheRowFoundKeepsTheRowsAboveItInView) {
     b->setColPos(2);
     auto typeKeys = [&](const char* keys) {
         gui::SetAppFocus(w->SleSuch);
-        pump(20);
+        processQtEventsFor(20);
         QTest::keyClicks(w->SleSuch->widget(), keys);
         runUntil([&] { return gui::pendingAppEvents() == 0; }, 500);
-        pump(20);
+        processQtEventsFor(20);
     };
     typeKeys("marx");
     EXPECT_EQ(attendance::currentRow(b), 4);
@@ -280,7 +278,7 @@ TEST_F(Window, FiltersKeysAndRefresh) {
         attendance::Anl_TA(w, attendance::kRefreshKey);
         const std::string before = status(w);
         attendance::Anl_TA(w, gui::xbeK_F1 + 2);
-        pump(50);
+        processQtEventsFor(50);
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("ANLIKABWFI_I")));
         EXPECT_EQ(ids(w).size(), 6u);
@@ -322,7 +320,7 @@ TEST_F(Window, ClosingStoresPlacementAndStopsTheWorker) {
     EXPECT_FALSE(th->active());
     // A key posted after the close reaches nothing.
     gui::PostAppEvent(gui::xbeP_Keyboard, Value(attendance::kRefreshKey), {}, w);
-    pump(20);
+    processQtEventsFor(20);
     runUntil([] { return false; }, 50);
     EXPECT_EQ(attendance::lastWindow(), nullptr);
     Value widths;
@@ -398,7 +396,7 @@ TEST_F(Window, RestrictionByCostCentreAndEmployer) {
     attendance::Anl_TA(w, attendance::kRefreshKey);
     test::Boxes boxes;
     EXPECT_FALSE(attendance::Krit1sch(w, 1, "99"));
-    pump(50);
+    processQtEventsFor(50);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("ANLIEINSDT") + "!"));
     EXPECT_EQ(ids(w), all);
@@ -408,7 +406,7 @@ TEST_F(Window, RestrictionByCostCentreAndEmployer) {
 TEST_F(Window, RestrictionDialogFromF8) {
     AnwListe* w = open();
     attendance::Anl_TA(w, gui::xbeK_F1 + 7);  // F8
-    pump();
+    processQtEventsFor();
     attendance::WahlEinsch* d = attendance::shownRestriction();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->getTitle(), llr("ANLIEINS_FT"));
@@ -433,14 +431,14 @@ TEST_F(Window, RestrictionDialogFromF8) {
 TEST_F(Window, EnterInTheRestrictionFieldRestrictsTheList) {
     AnwListe* w = open();
     attendance::Anl_TA(w, gui::xbeK_F1 + 7);  // F8
-    pump();
+    processQtEventsFor();
     attendance::WahlEinsch* d = attendance::shownRestriction();
     ASSERT_NE(d, nullptr);
     d->RbDgNum->setData(true);
     d->RbDgNum->selected(Value(true), {}, d->RbDgNum);
     d->SLEDgNum->setData(Value("1"));
     gui::SetAppFocus(d->SLEDgNum);
-    pump();
+    processQtEventsFor();
     QTest::keyClick(d->SLEDgNum->widget(), Qt::Key_Return);
     ASSERT_TRUE(runUntil([] { return attendance::shownRestriction() == nullptr; }));
     EXPECT_EQ(ids(w), (std::vector<std::string>{"ANNA", "DORA"}));

@@ -8,19 +8,18 @@
 #include <filesystem>
 #include <set>
 
-#include "bookings/bookinglist.h"
 #include "bookings/bookingform.h"
-#include "ui/toolbar.h"
+#include "bookings/bookinglist.h"
 #include "dialogs/browsecols.h"
 #include "dialogs/confirm.h"
 #include "platform/xbase/rtl.h"
-#include "ui/datesle.h"
-#include "ui/vykbrowse.h"
-#include "support/program_events.h"
-#include "support/textfit.h"
-#include "support/textfit.h"
 #include "support/bookinglist_env.h"
 #include "support/browse_rows.h"
+#include "support/program_events.h"
+#include "support/textfit.h"
+#include "ui/datesle.h"
+#include "ui/toolbar.h"
+#include "ui/vykbrowse.h"
 
 namespace pyx {
 namespace {

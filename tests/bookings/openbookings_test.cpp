@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include "../platform/report/report_env.h"
 #include "app/entries.h"
 #include "app/mainmenu.h"
 #include "bookings/openbookings.h"
@@ -21,6 +20,8 @@
 #include "platform/report/ll.h"
 #include "platform/xbase/rtl.h"
 #include "support/bookings_env.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -56,12 +57,7 @@ protected:
         fs::create_directories(c_UsrP);
         pdfDir = dir + "pdf/";
         fs::create_directories(pdfDir);
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
-        ASSERT_GT(IN_USE(true, {.lCreate = true}), 0);
-        IN_USE(false);
-        ASSERT_GT(VC_USE(true, {.lCreate = true}), 0);
-        VC_USE(false);
+        ASSERT_NO_FATAL_FAILURE(test::preparePrinting());
         xb::declarePublic("u_vDt", xb::Value(ymd(2024, 6, 12)));
         xb::declarePublic("u_bDt", xb::Value(ymd(2024, 6, 12)));
 

@@ -2,6 +2,7 @@
 // patterns with their criteria and captions (applied as filters), status and
 // access, and the creation of a new subject.
 #include "bookings/subjectcheck.h"
+
 #include "app/entries.h"
 #include "app/mainvars.h"
 #include "platform/gui/controls.h"

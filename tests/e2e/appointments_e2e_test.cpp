@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../platform/report/report_env.h"
 #include "app/appsys.h"
 #include "app/mainproc.h"
 #include "appointments/appointmentform.h"
@@ -33,6 +32,7 @@
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
 #include "records/tebook.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "support/seed.h"
 #include "support/startup_env.h"

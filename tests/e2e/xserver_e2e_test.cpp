@@ -27,7 +27,6 @@
 #include <QLineEdit>
 
 #include "platform/dbe/dbe.h"
-#include "platform/report/report_env.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
@@ -35,6 +34,7 @@
 #include "records/rights.h"
 #include "records/usersettings.h"
 #include "records/zebook.h"
+#include "support/report_env.h"
 #include "support/seed.h"
 #include "support/startup_env.h"
 #include "support/xsession.h"

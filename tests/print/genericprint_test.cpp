@@ -3,9 +3,9 @@
 #include "print_env.h"
 
 #include "dialogs/filenames.h"
-#include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
 #include "print/genericprint.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 
 namespace pyx::test {

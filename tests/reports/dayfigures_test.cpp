@@ -21,17 +21,6 @@ using test::ymd;
 class DayFigures_ : public test::ReportsTest {
 protected:
     std::string anna = UCod(7);
-    // The week of 13 May 2024 as a user would book it.
-    void bookWeek() {
-        book(7, ymd(2024, 5, 13), "08:00", "12:00", test::kProductive);
-        book(7, ymd(2024, 5, 13), "12:30", "17:00", test::kProductive);
-        book(7, ymd(2024, 5, 14), "07:30", "09:00", test::kProductive);
-        book(7, ymd(2024, 5, 14), "09:00", "12:00", test::kUnproductive);
-        book(7, ymd(2024, 5, 14), "13:00", "16:15", test::kProductive);
-        book(7, ymd(2024, 5, 15), "08:00", "12:00", test::kProductive);
-        book(7, ymd(2024, 5, 15), "12:30", "", test::kProductive);
-        appointment(7, ymd(2024, 5, 16), ymd(2024, 5, 17), test::kHoliday);
-    }
     static std::string bez(const std::string& name) {
         std::string s = name;
         s.resize(48, ' ');
@@ -40,7 +29,7 @@ protected:
 };
 
 TEST_F(DayFigures_, WeekRowsAndTotal) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     xb::Date d = ymd(2024, 5, 15);  // a Wednesday: moved to its Monday
     DayFigures rows;
@@ -69,7 +58,7 @@ TEST_F(DayFigures_, WeekRowsAndTotal) {
 }
 
 TEST_F(DayFigures_, EmptyWeekAndEmptyDate) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     // A week without anything: false, the days empty, the target negated.
     xb::Date d = ymd(2024, 6, 5);
@@ -145,7 +134,7 @@ TEST_F(DayFigures_, LongAppointmentCoversADayBeforeAShorterOne) {
 }
 
 TEST_F(DayFigures_, MonthGrids) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     struct Case {
         xb::Date first;

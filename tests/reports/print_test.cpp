@@ -7,7 +7,6 @@
 
 #include "app/entries.h"
 #include "common/texts.h"
-#include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
 #include "platform/xbase/rtl.h"
 #include "print/copies.h"
@@ -16,6 +15,8 @@
 #include "reports/printdlg.h"
 #include "reports/printjobs.h"
 #include "reports/weekwin.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/evaluation.h"
@@ -38,8 +39,7 @@ protected:
         c_UsrP = dir;
         pdfDir = dir + "pdf/";
         std::filesystem::create_directory(pdfDir);
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
+        test::printWithShippedReports();
         xb::declarePublic("xz_MoBrGWo", xb::Value(false));
         xb::declarePublic("Supervisor", xb::Value(true));
     }
@@ -47,16 +47,6 @@ protected:
         ll::llSetReportsDir({});
         ::unsetenv("PYX_NO_PDF_PRINTER");
         ReportsTest::TearDown();
-    }
-    void bookWeek() {
-        book(7, ymd(2024, 5, 13), "08:00", "12:00", test::kProductive);
-        book(7, ymd(2024, 5, 13), "12:30", "17:00", test::kProductive);
-        book(7, ymd(2024, 5, 14), "07:30", "09:00", test::kProductive);
-        book(7, ymd(2024, 5, 14), "09:00", "12:00", test::kUnproductive);
-        book(7, ymd(2024, 5, 14), "13:00", "16:15", test::kProductive);
-        book(7, ymd(2024, 5, 15), "08:00", "12:00", test::kProductive);
-        book(7, ymd(2024, 5, 15), "12:30", "", test::kProductive);
-        appointment(7, ymd(2024, 5, 16), ymd(2024, 5, 17), test::kHoliday);
     }
     // Prints as the print dialog would, for the employee the user area stands on
     // (single) or for everyone the selection holds; the PDFs of the previews.
@@ -79,7 +69,7 @@ protected:
 // A selection the evaluator refuses, when compiled or on the first
 // employee: nothing printed, one box, no end of the program.
 TEST_F(ReportPrint, ASelectionThatFailsPrintsNothingAndSaysSoOnce) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     for (const char* sel : {"ID == ", "NOSUCHFN(ID)"}) {
         SCOPED_TRACE(sel);
@@ -94,7 +84,7 @@ TEST_F(ReportPrint, ASelectionThatFailsPrintsNothingAndSaysSoOnce) {
 
 // A project the layer cannot read: its message, and no word of a cancel.
 TEST_F(ReportPrint, AStartThatFailsShowsTheLayersMessageNotACancel) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     print(reports::KIND_WEEK, ymd(2024, 5, 13), true);  // puts the default project in place
     boxes.clear();
@@ -112,7 +102,7 @@ TEST_F(ReportPrint, AStartThatFailsShowsTheLayersMessageNotACancel) {
 }
 
 TEST_F(ReportPrint, WeekOfOneEmployee) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     const auto pdfs = print(reports::KIND_WEEK, ymd(2024, 5, 13), true);
     ASSERT_EQ(pdfs.size(), 1u);
@@ -135,7 +125,7 @@ TEST_F(ReportPrint, WeekOfOneEmployee) {
 // In the English program the shipped week project prints its fixed words in
 // English; a project the user keeps in his directory prints what it says.
 TEST_F(ReportPrint, TheWeeksFixedWordsComeInTheProgramsLanguage) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     const std::string was = c_LangDll;
     c_LangDll = "ZELng_EN.DLL";
@@ -169,7 +159,7 @@ TEST_F(ReportPrint, TheWeeksFixedWordsComeInTheProgramsLanguage) {
 // as such, the closing line names the difference to the target, and a time
 // account without its date prints without an empty date.
 TEST_F(ReportPrint, TheWeeksFiguresCarryTheirLabels) {
-    bookWeek();
+    bookSampleWeek();
     dbe::DBSELECTAREA("UD");
     onUser("ANNA");
     ASSERT_TRUE(dbe::RLOCK());
@@ -305,7 +295,7 @@ TEST_F(ReportPrint, DialogButtonsByRightsAndTheEmployeeShownStays) {
 // every caption whole on its button, and Cancel prints nothing. Grabbed
 // with the other report shots.
 TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothing) {
-    bookWeek();
+    bookSampleWeek();
     dbe::DBCLOSEALL();
     clock.day = ymd(2024, 5, 15);
     xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
@@ -449,7 +439,7 @@ TEST_F(ReportPrint, ADesignReachesTheStoreOnlyWhenSaved) {
             ASSERT_TRUE(IN_SAVE(file, stored, "", "20200201100000"));
             ASSERT_TRUE(VC_SAVE(file, "WS1", "20200201100000"));
         }
-        ll::llSetReportsDir(c.shipped ? std::string(PYX_SOURCE_DIR) + "/resources/reports" : noDefaults);
+        ll::llSetReportsDir(c.shipped ? test::shippedReportsDir() : noDefaults);
         const auto before = store();
         openSet();
         {
@@ -509,7 +499,7 @@ TEST_F(ReportPrint, MonthBalancesInTheHeader) {
 }
 
 TEST_F(ReportPrint, NewUserOpensTheWeekByItsEntryAndPrintsIt) {
-    bookWeek();
+    bookSampleWeek();
     dbe::DBCLOSEALL();
     clock.day = ymd(2024, 5, 15);
     xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
@@ -647,7 +637,7 @@ TEST_F(ReportPrint, ProgressAndCancel) {
 }
 
 TEST_F(ReportPrint, NoPrinterNoJob) {
-    bookWeek();
+    bookSampleWeek();
     openSet();
     ::setenv("PYX_NO_PDF_PRINTER", "1", 1);
     if (ll::llHasDefaultPrinter()) GTEST_SKIP() << "the system has a printer of its own";

@@ -53,6 +53,19 @@ protected:
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();
     }
+    // ANNA's week of 13 May 2024 as a user would book it: Monday a full day,
+    // Tuesday with an unproductive stretch, Wednesday's afternoon still open,
+    // Thursday and Friday on holiday.
+    void bookSampleWeek() {
+        book(7, ymd(2024, 5, 13), "08:00", "12:00", kProductive);
+        book(7, ymd(2024, 5, 13), "12:30", "17:00", kProductive);
+        book(7, ymd(2024, 5, 14), "07:30", "09:00", kProductive);
+        book(7, ymd(2024, 5, 14), "09:00", "12:00", kUnproductive);
+        book(7, ymd(2024, 5, 14), "13:00", "16:15", kProductive);
+        book(7, ymd(2024, 5, 15), "08:00", "12:00", kProductive);
+        book(7, ymd(2024, 5, 15), "12:30", "", kProductive);
+        appointment(7, ymd(2024, 5, 16), ymd(2024, 5, 17), kHoliday);
+    }
     // Closes the seeding areas and opens the report table set on the user.
     void openSet(const std::string& id = "ANNA") {
         dbe::DBCLOSEALL();

@@ -11,8 +11,9 @@
 #include <regex>
 #include <set>
 
-#include "platform/report/report_env.h"
 #include "platform/xbase/codepage.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 
 namespace pyx::ll::test {
 namespace {
@@ -207,7 +208,7 @@ protected:
 };
 
 TEST_F(ShippedProjects, LongNamesStayInTheirCells) {
-    const std::string shipped = std::string(PYX_SOURCE_DIR) + "/resources/reports";
+    const std::string shipped = pyx::test::shippedReportsDir();
     const std::string shots = std::string(PYX_BINARY_DIR) + "/screenshots";
     fs::create_directories(shots);
     std::vector<fs::path> projects;

@@ -23,14 +23,7 @@ protected:
         ReportsTest::SetUp();
         clock.day = ymd(2024, 5, 15);
         xb::declarePublic("u_WoB_Pos", xb::Value::array({xb::Value(), xb::Value()}));
-        book(7, ymd(2024, 5, 13), "08:00", "12:00", test::kProductive);
-        book(7, ymd(2024, 5, 13), "12:30", "17:00", test::kProductive);
-        book(7, ymd(2024, 5, 14), "07:30", "09:00", test::kProductive);
-        book(7, ymd(2024, 5, 14), "09:00", "12:00", test::kUnproductive);
-        book(7, ymd(2024, 5, 14), "13:00", "16:15", test::kProductive);
-        book(7, ymd(2024, 5, 15), "08:00", "12:00", test::kProductive);
-        book(7, ymd(2024, 5, 15), "12:30", "", test::kProductive);
-        appointment(7, ymd(2024, 5, 16), ymd(2024, 5, 17), test::kHoliday);
+        bookSampleWeek();
         book(7, ymd(2024, 4, 29), "08:00", "09:00", test::kProductive);
         dbe::DBCLOSEALL();
     }

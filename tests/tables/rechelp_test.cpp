@@ -2,6 +2,7 @@
 // structure comparison, collected values, columns, typed values, translation
 // tables, and the same functions called by name from stored expressions.
 #include "tables/rechelp.h"
+
 #include "platform/xbase/expr.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"

@@ -1,6 +1,7 @@
 // The user-id field: typed keys become capitals and only id characters get
 // into the text.
 #include "ui/uidsle.h"
+
 #include "platform/xbase/codepage.h"
 #include "support/uitest.h"
 

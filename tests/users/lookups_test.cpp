@@ -2,6 +2,7 @@
 // change stamps, employer names, and the lookups that put the table back by
 // the key it stood on (also when it stood at its end).
 #include "users/lookups.h"
+
 #include "records/pack.h"
 #include "users_env.h"
 

@@ -3,6 +3,7 @@
 // by the booking-date permission, the user row with and without the search,
 // the check box of 19-element arrays, and the write-back on OK only.
 #include "users/paramdlg.h"
+
 #include "app/bookingdates.h"
 #include "app/entries.h"
 #include "dialog_env.h"

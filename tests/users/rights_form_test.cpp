@@ -51,7 +51,7 @@ TEST_F(UserFormTest, ANewUserByKeysWithRightsFromTheLevelButtons) {
     Boxes opening;
     SDUserForm* d = open(c_UsrID);
     ASSERT_NE(d, nullptr);
-    for (int i = 0; i < 200 && d->ComboVorgab->numItems() == 0; ++i) pump(1);
+    for (int i = 0; i < 200 && d->ComboVorgab->numItems() == 0; ++i) handleQueuedEvents(1);
     ASSERT_NE(users::userToolbarOf(d), nullptr);
     EXPECT_FALSE(elementOn(d, users::kTbSave));
     EXPECT_TRUE(elementOn(d, users::kTbNew));
@@ -77,12 +77,12 @@ TEST_F(UserFormTest, ANewUserByKeysWithRightsFromTheLevelButtons) {
     EXPECT_EQ(d->AktRecht->caption.str(), " " + llr("RESTECHUH_I"));
     shoot(d, "user_form_toolbar");
     d->dialog->tabs->activate(d->TabPgRech);
-    pump(5);
+    handleQueuedEvents(5);
     shoot(d, "user_form_rights_tab");
 
     Boxes boxes;
     keyTo(d->Name, gui::xbeK_CTRL_S);
-    pump();
+    handleQueuedEvents();
     EXPECT_FALSE(d->neu);
     const std::string rights = inForm(d, [&] { return app::EUSRZR(d->QVC); });
     EXPECT_EQ(rights, "MUS0" + std::string("1000") + "10" + std::string(89, '0') + "2");
@@ -101,7 +101,7 @@ TEST_F(UserFormTest, TheDeleteKeyOnTheFormDeletesAfterTheQuestion) {
     keyTo(d->Name, gui::xbeK_DEL);
     EXPECT_EQ(xb::rtrim(formField(d, "ID").str()), "VIC0");
     keyTo(d, gui::xbeK_DEL);
-    pump();
+    handleQueuedEvents();
     EXPECT_NE(xb::rtrim(formField(d, "ID").str()), "VIC0");
     ASSERT_FALSE(boxes.texts.empty());
     EXPECT_NE(boxes.texts.back().find("VIC0"), std::string::npos);
@@ -140,7 +140,7 @@ TEST_F(UserFormTest, AfterAnImportTheFormStillEditsTheUserItShows) {
         ASSERT_GT(i, 0);
         QWidget* w = bar->Symbol[size_t(i) - 1]->widget();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        pump();
+        handleQueuedEvents();
     };
 
     // A change not saved yet: the import asks first; "No" drops it.
@@ -166,7 +166,7 @@ TEST_F(UserFormTest, AfterAnImportTheFormStillEditsTheUserItShows) {
     {
         Boxes boxes;
         keyTo(d->Name, gui::xbeK_CTRL_S);
-        pump();
+        handleQueuedEvents();
     }
     EXPECT_FALSE(d->geaendert);
     EXPECT_EQ(stored("MAIR", "NAME"), "Mairhofer");

@@ -34,16 +34,16 @@
 #include "users/userform.h"
 
 namespace pyx::test {
-// The user form's helpers share names with helpers of other folders that
-// the same test program links (tests/ui has a pump() that handles no
-// toolkit events). Inline functions of one name are one function to the
-// linker: without optimisation, where they are not inlined, every test got
-// the other one and the keys it typed were never handled. Their own
-// namespace keeps them apart.
+// The user form's helpers may share names with helpers of other folders
+// that the same test program links. Inline functions of one name are one
+// function to the linker: without optimisation, where they are not inlined,
+// a test would get the other one (once the keys it typed were never
+// handled). Their own namespace keeps them apart.
 inline namespace userform {
 
-// Takes and handles the events waiting (and those they cause) for a while.
-inline void pump(int rounds = 30) {
+// Takes Qt's events and handles the program's queued events (and those they
+// cause), for a number of rounds.
+inline void handleQueuedEvents(int rounds = 30) {
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents();
         xb::Value mp1, mp2;
@@ -68,20 +68,20 @@ inline void runLoop(int rounds = 30) {
 // Types into a control's widget the way a user does, then leaves it.
 inline void typeInto(gui::XbpWindow* w, const std::string& text, gui::XbpWindow* next) {
     gui::SetAppFocus(w);
-    pump(3);
+    handleQueuedEvents(3);
     QWidget* target = w->widget();
     if (QWidget* proxy = target->focusProxy()) target = proxy;
     QTest::keyClicks(target, QString::fromStdString(text));
-    pump(3);
+    handleQueuedEvents(3);
     gui::SetAppFocus(next);
-    pump(5);
+    handleQueuedEvents(5);
 }
 
 // Presses a button as a click does: through the event queue, so its action
 // runs where the form's events run.
 inline void click(gui::XbpPushButton* b) {
     gui::PostAppEvent(gui::xbeP_Activate, {}, {}, b);
-    pump(5);
+    handleQueuedEvents(5);
 }
 
 // The record the form shows, read in the form's own workspace.
@@ -155,7 +155,7 @@ public:
     }
     void TearDown() override {
         users::endAllUserForms();
-        pump(3);
+        handleQueuedEvents(3);
         setSicherHook({});
         dbe::DBCLOSEALL();
         lang::unloadAll();
@@ -228,7 +228,7 @@ public:
     // Opens the form on the id; the newest form.
     users::SDUserForm* open(const std::string& id) {
         users::UserSDDlg(id);
-        pump(5);
+        handleQueuedEvents(5);
         auto forms = users::shownUserForms();
         return forms.empty() ? nullptr : forms.back();
     }

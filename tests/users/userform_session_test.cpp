@@ -76,7 +76,7 @@ TEST_F(UserFormSession, FormsRunInWorkspacesOfTheirOwnBesideTheMainWindow) {
     EXPECT_EQ(shown(second), "STF2");
     EXPECT_EQ(shown(first), "OTHR");
     for (int i = 0; i < 20 && ticks < 3; ++i) {
-        pump(2);
+        handleQueuedEvents(2);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_GE(ticks, 3);
@@ -88,11 +88,11 @@ TEST_F(UserFormSession, FormsRunInWorkspacesOfTheirOwnBesideTheMainWindow) {
 
     // Closing the first, opened before the second, ends it at once.
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, first);
-    pump();
+    handleQueuedEvents();
     ASSERT_EQ(users::shownUserForms().size(), 1u);
     EXPECT_EQ(users::shownUserForms()[0], second);
     gui::PostAppEvent(gui::xbeP_Close, {}, {}, second);
-    pump();
+    handleQueuedEvents();
     EXPECT_TRUE(users::shownUserForms().empty());
     EXPECT_EQ(dbe::workspace().usedAreas().size(), 1u);  // only the main window's table
     EXPECT_EQ(dbe::RECNO(), mainRec);
@@ -111,7 +111,7 @@ TEST_F(UserFormSession, AFailingServerSessionSaysADSWithItsNumberAndMessage) {
     setSessionOpener([](const std::string&) { return std::make_shared<FailingSession>(false); });
     Boxes boxes;
     users::UserSDDlg("SUPV");
-    pump();
+    handleQueuedEvents();
     c_oSession = nullptr;
     setSessionOpener({});
     EXPECT_TRUE(users::shownUserForms().empty());
@@ -168,7 +168,7 @@ TEST_F(UserFormSession, ARecordLockedElsewhereRefusesTheSaveAfterAboutFiveSecond
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = inForm(d, [&] { return users::UsrPruefen(d, true); });
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    pump(2);
+    handleQueuedEvents(2);
     std::ofstream(data + "release") << "go";
     EXPECT_EQ(waitHelper(helper), 0);
     EXPECT_FALSE(ok);
@@ -257,7 +257,7 @@ TEST_F(UserFormSession, LongMailAddressesAndFourDigitYearsComeBackUnchanged) {
     EXPECT_EQ(formField(d, "MK1ABD").date(), xb::makeDate(2025, 7, 1));
     EXPECT_EQ(formField(d, "UASTT").date(), xb::makeDate(2019, 2, 1));
     users::UserSDDlgEnd(d);
-    pump();
+    handleQueuedEvents();
     setThreadSettingsSource({});
     xb::setDateFormat("dd.mm.yy");
 }
@@ -293,7 +293,7 @@ TEST(UserFormHelper, DISABLED_Run) {
         const std::string id = w.substr(5, 4), me = w.substr(10);
         UserFormTest::loginAs("SUPV", true, std::string(100, '3'));
         users::UserSDDlg("SUPV");
-        pump(5);
+        handleQueuedEvents(5);
         if (users::shownUserForms().empty()) ::_exit(1);
         SDUserForm* d = users::shownUserForms().back();
         if (!inForm(d, [&] { return users::UsrNeu(d); })) ::_exit(1);
@@ -304,7 +304,7 @@ TEST(UserFormHelper, DISABLED_Run) {
         waitForFile(dir + "go", 60);
         Boxes boxes;
         const bool ok = inForm(d, [&] { return users::UsrPruefen(d, true); });
-        pump(2);
+        handleQueuedEvents(2);
         ::_exit(ok ? 0 : (!boxes.texts.empty() && boxes.texts[0] == llr("UDSDIDDOPP") ? 3 : 2));
     }
     ::_exit(9);

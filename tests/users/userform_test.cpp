@@ -27,14 +27,14 @@ TEST_F(UserFormTest, ANewUserTypedIntoTheFormIsStoredAndShownAgainAfterReopening
     for (int i = 0; i < 200 && (d->ZeitmodellCB->numItems() == 0 || d->UrlAnspArtCB->numItems() == 0 ||
                                 d->ComboVorgab->numItems() == 0);
          ++i)
-        pump(1);
+        handleQueuedEvents(1);
     ASSERT_GT(d->ZeitmodellCB->numItems(), 0);
 
     inForm(d, [&] {
         users::beginNewUser(d);
         return 0;
     });
-    pump();
+    handleQueuedEvents();
     ASSERT_TRUE(d->neu);
     EXPECT_TRUE(d->ID->isEnabled());
     EXPECT_EQ(d->SLEStdpw->editBuffer(), "38:30");
@@ -90,7 +90,7 @@ TEST_F(UserFormTest, ANewUserTypedIntoTheFormIsStoredAndShownAgainAfterReopening
 
     // Closed and opened again on the new user: all where it was.
     users::UserSDDlgEnd(d);
-    pump();
+    handleQueuedEvents();
     EXPECT_TRUE(users::shownUserForms().empty());
     d = open("MUS0");
     ASSERT_NE(d, nullptr);
@@ -136,7 +136,7 @@ TEST_F(UserFormTest, TheIdOfANewUserFollowsTheRulesAndTakenIdsAreRefused) {
         d->AendChk(true);
         Boxes boxes;
         const bool ok = inForm(d, [&] { return users::UsrPruefen(d, true); });
-        pump(2);
+        handleQueuedEvents(2);
         if (*c.key) {
             EXPECT_FALSE(ok);
             ASSERT_EQ(boxes.texts.size(), 1u);
@@ -235,7 +235,7 @@ TEST_F(UserFormTest, TheCheckBeforeLeavingSavesDropsOrKeepsAsAnswered) {
     typeInto(d->Name, "Neu", d->Vorname);
     answerSicher(1);
     EXPECT_FALSE(inForm(d, [&] { return users::UsrPruefen(d, false); }));
-    pump(2);
+    handleQueuedEvents(2);
     EXPECT_TRUE(d->neu);
     ASSERT_FALSE(boxes.texts.empty());
     EXPECT_EQ(boxes.texts.back(), llr("UDSDIDUNVOLL"));
@@ -364,7 +364,7 @@ TEST_F(UserFormTest, TheRightsGridShowsItsHeadingsWhole) {
     ASSERT_NE(d, nullptr);
     auto* t = qobject_cast<QTableWidget*>(d->rightsBrowse->widget());
     ASSERT_NE(t, nullptr);
-    pump(3);
+    handleQueuedEvents(3);
     t->grab().save(QString::fromUtf8(PYX_BINARY_DIR) + "/userform_rights.png");
     EXPECT_EQ(cutHeadings(t), std::vector<std::string>{});
     int sum = 0;

@@ -54,19 +54,19 @@ TEST_F(UserFormTest, PicturesOfTheFourPages) {
     {
         users::SDUserForm* d = open("MAIR");
         ASSERT_NE(d, nullptr);
-        for (int i = 0; i < 100 && d->ZeitmodellCB->numItems() == 0; ++i) pump(1);
+        for (int i = 0; i < 100 && d->ZeitmodellCB->numItems() == 0; ++i) handleQueuedEvents(1);
         d->dialog->tabs->activate(d->TabPgStam);
-        pump();
+        handleQueuedEvents();
         shoot(d, "userform_master");
         d->dialog->tabs->activate(d->TabPgLohn);
-        pump();
+        handleQueuedEvents();
         EXPECT_FALSE(d->TabPgLohn->isMinimized());
         shoot(d, "userform_payroll");
         d->dialog->tabs->activate(d->TabPgGrup);
-        pump();
+        handleQueuedEvents();
         shoot(d, "userform_groups");
         d->dialog->tabs->activate(d->TabPgRech);
-        pump();
+        handleQueuedEvents();
         EXPECT_EQ(d->rightsBrowse->cargo.arr()->at(1).arr()->size(), 39u);
         shoot(d, "userform_rights");
         // The form cannot be resized.

@@ -135,7 +135,7 @@ TEST_F(UserMoves, AUserWithRight41AtLevel2MovesAlongHisStaffOnly) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(shown(d), "BOSS");
     Boxes boxes;
-    auto run = [&](auto f) { inForm(d, [&] { f(); return 0; }); pump(2); };
+    auto run = [&](auto f) { inForm(d, [&] { f(); return 0; }); handleQueuedEvents(2); };
     run([&] { users::UsrGoTop(d); });
     EXPECT_EQ(shown(d), "BOSS");  // name order: Boss, (Inaktiv), (Other), Staff Eins, ...
     run([&] { users::UsrWSkip(d, -1); });
@@ -168,7 +168,7 @@ TEST_F(UserMoves, TheSystemRecordIsReachedOnlyByASupervisor) {
     });
     EXPECT_EQ(shown(d), "////");
     users::UserSDDlgEnd(d);
-    pump();
+    handleQueuedEvents();
     loginAs("BOSS", false, padRights("BOSS", {{41, '3'}, {48, '1'}}));
     d = open("BOSS");
     ASSERT_NE(d, nullptr);

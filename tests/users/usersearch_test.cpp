@@ -3,6 +3,7 @@
 // retries between id and name, group names, users the logged-in user may
 // not choose, and the kind and value kept from one login to the next.
 #include "users/usersearch.h"
+
 #include "dialog_env.h"
 #include "records/usersettings.h"
 #include "support/guitest.h"

@@ -323,21 +323,8 @@ TAGESBERICHT* TagesBer(const std::string& cUserId) {
     b->tabStop = true;
     b->tabWalksCells = false;  // Tab goes on to the date field and its calendar
     b->cargo = xb::Value::array({xb::Value(1), xb::Value::array({xb::Value(TgBNoDataLine())})});
-    auto rows = [b]() -> int {
-        const xb::Value& r = (*b->cargo.arr())[1];
-        return r.isArray() ? int(r.arr()->size()) : 0;
-    };
+    moveOverArray(b);
     auto row = [b]() -> int { return int((*b->cargo.arr())[0].num()); };
-    b->skipBlock = [](int64_t n, XbpBrowse* self) { return ArSkipper(n, self); };
-    b->goTopBlock = [b](XbpBrowse*) { (*b->cargo.arr())[0] = xb::Value(1); };
-    b->goBottomBlock = [b, rows](XbpBrowse*) { (*b->cargo.arr())[0] = xb::Value(double(std::max(1, rows()))); };
-    b->posBlock = [row](XbpBrowse*) { return double(row()); };
-    b->phyPosBlock = b->posBlock;
-    b->goPosBlock = [b, rows](double p, XbpBrowse*) {
-        (*b->cargo.arr())[0] = xb::Value(double(std::clamp(int(p), 1, std::max(1, rows()))));
-    };
-    b->firstPosBlock = 1;
-    b->lastPosBlock = 1;
     auto col = [b, row](size_t from, size_t to) {
         return [b, row, from, to]() -> xb::Value {
             // The browse shows the cut-out trimmed; the line keeps its columns.

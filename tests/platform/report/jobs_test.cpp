@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "platform/report/report_env.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/memvar.h"
+#include "support/report_env.h"
 
 namespace pyx::ll::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "platform/report/internal.h"
-#include "platform/report/report_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/runtime.h"
+#include "support/report_env.h"
 
 namespace pyx::ll::test {
 namespace {

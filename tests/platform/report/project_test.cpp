@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/internal.h"
-#include "platform/report/report_env.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/runtime.h"
+#include "support/report_env.h"
 
 namespace pyx::ll::test {
 namespace {

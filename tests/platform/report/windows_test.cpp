@@ -22,7 +22,7 @@
 #include <functional>
 
 #include "platform/report/internal.h"
-#include "platform/report/report_env.h"
+#include "support/report_env.h"
 
 namespace pyx::ll::test {
 namespace {

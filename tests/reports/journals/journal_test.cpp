@@ -570,37 +570,9 @@ TEST_F(JournalPrint, EnterInAFieldPreviewsAndEscClosesTheDialog) {
     EXPECT_NE(text.find("08:00"), std::string::npos) << text;
 }
 
-// The dialog ends on its own close event only: another window's close
-// event while it is open leaves it open.
 TEST_F(JournalPrint, AnotherWindowsCloseLeavesTheDialogOpen) {
     dbe::DBCLOSEALL();
-    // A window of its own, not shown, whose close event goes through the
-    // dialog's loop.
-    gui::XbpDialog other(gui::AppDesktop(), nullptr, gui::Point{0, 0}, gui::Size{120, 80}, {}, false);
-    other.create();
-    int step = 0;
-    bool openAfter = false;
-    QTimer t;
-    t.setInterval(30);
-    QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::BUCHUNGSPROTOKOLL* d = reports::shownJournalDialog();
-        if (step == 1) {
-            openAfter = d != nullptr;
-            if (!d) t.stop();
-        }
-        if (!d) return;
-        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
-        if (step++ == 0) {
-            gui::PostAppEvent(gui::xbeP_Close, {}, {}, &other);
-        } else {
-            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
-            t.stop();
-        }
-    });
-    t.start();
-    reports::BuchgPtk("", {}, {});
-    EXPECT_TRUE(openAfter);
-    EXPECT_EQ(reports::shownJournalDialog(), nullptr);
+    expectOnlyItsOwnCloseEndsIt(reports::shownJournalDialog, [] { reports::BuchgPtk("", {}, {}); });
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <QApplication>
+#include <QTimer>
 
 #include "support/bookings_env.h"
 #include "support/robot.h"
@@ -15,9 +19,10 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/window.h"
 #include "platform/report/ll.h"
-#include "platform/report/report_env.h"
 #include "platform/xbase/memvar.h"
 #include "reports/register.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "tables/dirs.h"
 #include "tables/globals.h"
 
@@ -34,8 +39,7 @@ protected:
         c_TmpP = dir;
         pdfDir = dir + "pdf/";
         std::filesystem::create_directory(pdfDir);
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
+        printWithShippedReports();
         xb::declarePublic("Supervisor", xb::Value(true));
         openUD({{"ANNA", 7}});
         addUser("BERT", 8, "Bert", "Adler");
@@ -113,5 +117,39 @@ protected:
     }
     std::string pdfDir;
 };
+
+// A list's dialog ends on its own close event only: a close event of
+// another window while it is open leaves it open. shown gives the dialog
+// while it is open; run opens it and returns once it has ended.
+template <class Dialog>
+void expectOnlyItsOwnCloseEndsIt(Dialog* (*shown)(), const std::function<void()>& run) {
+    // A window of its own, not shown, whose close event goes through the
+    // dialog's loop.
+    gui::XbpDialog other(gui::AppDesktop(), nullptr, gui::Point{0, 0}, gui::Size{120, 80}, {}, false);
+    other.create();
+    int step = 0;
+    bool openAfter = false;
+    QTimer t;
+    t.setInterval(30);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        Dialog* d = shown();
+        if (step == 1) {
+            openAfter = d != nullptr;
+            if (!d) t.stop();
+        }
+        if (!d) return;
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
+        if (step++ == 0) {
+            gui::PostAppEvent(gui::xbeP_Close, {}, {}, &other);
+        } else {
+            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
+            t.stop();
+        }
+    });
+    t.start();
+    run();
+    EXPECT_TRUE(openAfter);
+    EXPECT_EQ(shown(), nullptr);
+}
 
 }  // namespace pyx::test

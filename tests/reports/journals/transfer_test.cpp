@@ -248,36 +248,8 @@ TEST_F(Transfer, WithoutTheMoneyRightsTheListShowsHoursOnly) {
     std::filesystem::remove(c_UsrP + "KUL.LST");
 }
 
-// The dialog ends on its own close event only: a close event of another
-// window while it is open leaves it open.
 TEST_F(Transfer, AnotherWindowsCloseLeavesTheDialogOpen) {
-    // A window of its own, not shown, whose close event goes through the
-    // dialog's loop.
-    gui::XbpDialog other(gui::AppDesktop(), nullptr, gui::Point{0, 0}, gui::Size{120, 80}, {}, false);
-    other.create();
-    int step = 0;
-    bool openAfter = false;
-    QTimer t;
-    t.setInterval(30);
-    QObject::connect(&t, &QTimer::timeout, [&] {
-        reports::KstUmbuDlg* d = reports::shownTransferDialog();
-        if (step == 1) {
-            openAfter = d != nullptr;
-            if (!d) t.stop();
-        }
-        if (!d) return;
-        if (QWidget* m = QApplication::activeModalWidget(); m && m != d->widget()->window()) return;
-        switch (step++) {
-        case 0: gui::PostAppEvent(gui::xbeP_Close, {}, {}, &other); break;
-        default:
-            gui::PostAppEvent(gui::xbeP_Activate, {}, {}, d->BtnCancel);
-            t.stop();
-        }
-    });
-    t.start();
-    reports::KstUmbLi("Umbuchungsliste");
-    EXPECT_TRUE(openAfter);
-    EXPECT_EQ(reports::shownTransferDialog(), nullptr);
+    expectOnlyItsOwnCloseEndsIt(reports::shownTransferDialog, [] { reports::KstUmbLi("Umbuchungsliste"); });
 }
 
 // The main menu's entry opens the list's dialog, which previews the list.

@@ -10,11 +10,12 @@
 #include "common/sections.h"
 #include "platform/gui/window.h"
 #include "platform/report/ll.h"
-#include "platform/report/report_env.h"
 #include "platform/xbase/codepage.h"
 #include "print/filestore.h"
 #include "reports/project/export.h"
 #include "reports/project/printjob.h"
+#include "support/printing.h"
+#include "support/report_env.h"
 #include "support/robot.h"
 #include "tables/dirs.h"
 #include "tables/store.h"
@@ -36,15 +37,9 @@ protected:
         c_UsrP = dir;
         pdfDir = dir + "pdf/";
         std::filesystem::create_directory(pdfDir);
-        ::unsetenv("PYX_NO_PDF_PRINTER");
-        ll::llSetReportsDir(std::string(PYX_SOURCE_DIR) + "/resources/reports");
         cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
-        int area = 0;
-        ASSERT_GT(IN_USE(true, {.lCreate = true, .nArea = &area}), 0);
-        IN_USE(false, {.nArea = area});
-        ASSERT_GT(VC_USE(true, {.lCreate = true, .nArea = &area}), 0);
-        VC_USE(false, {.nArea = area});
+        ASSERT_NO_FATAL_FAILURE(test::preparePrinting());
         dbe::DBSELECTAREA("UD");
     }
     void TearDown() override {

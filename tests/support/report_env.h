@@ -1,6 +1,7 @@
 #pragma once
-// Fixture of the report layer tests: a temporary directory, project files
-// written as text, and the text of the PDFs the layer writes (pdftotext).
+// Fixture of the report layer's tests, and the reading of PDFs for every
+// test that prints: a temporary directory, project files written as text,
+// and the text of the PDFs the layer writes (pdftotext).
 #include <gtest/gtest.h>
 
 #include <QApplication>
