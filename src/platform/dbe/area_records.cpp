@@ -364,6 +364,21 @@ bool AreaImpl::settle(Order& o, bool positioned, bool forward) {
     return false;
 }
 
+void AreaImpl::checkBeside(Order& o, const NtxIndex::Cursor& landed) {
+    NtxIndex::Cursor c = landed;
+    if (!(landed.valid ? o.idx->prev(c) : o.idx->last(c))) return;
+    const std::string saveRec = rec;
+    const int64_t saveNo = recno;
+    const bool saveEof = eof;
+    std::swap(o.cur, c);
+    load(o.cur.recno);
+    if (!keyHolds(o, o.cur.key)) (void)confirmReached(o);  // throws the damage
+    std::swap(o.cur, c);
+    rec = saveRec;
+    recno = saveNo;
+    eof = saveEof;
+}
+
 void AreaImpl::goTop() {
     goCold();
     found = false;
@@ -532,8 +547,10 @@ bool AreaImpl::seekInternal(const xb::Value& key, bool soft, bool last) {
         }
         if (!match) {
             pos = o->idx->seek(o->cur, kb.data(), len, false);
+            const NtxIndex::Cursor landed = o->cur;
             ok = settle(*o, pos, true);
             match = ok && o->idx->cmpPrefix(o->cur.key.data(), kb.data(), len) == 0;
+            if (!match) checkBeside(*o, landed);
         }
         return ok;
     });

@@ -120,7 +120,21 @@ void NtxIndex::checkRoot(bool whole) {
         // A small index costs a few page reads more: every page is looked at.
         if (whole && fileEnd_ <= kWalkedPages * kPage) {
             int64_t keys = 0;
-            std::string problem = walk([&](const char*, uint32_t) { ++keys; });
+            // Unmapped (a network file system): one read of the file, not
+            // one a page.
+            if (!map_) {
+                bulk_.resize(size_t(fileEnd_));
+                bulk_.resize(os::preadSome(fd_.get(), bulk_.data(), bulk_.size(), 0, path_) / kPage * kPage);
+            }
+            std::string problem;
+            try {
+                problem = walk([&](const char*, uint32_t) { ++keys; });
+            } catch (...) {
+                bulk_.clear();
+                throw;
+            }
+            bulk_.clear();
+            bulk_.shrink_to_fit();
             // Keys out of reach (a leaf cut short by a write that failed
             // part-way) leave a tree that is sound but smaller than counted.
             if (problem.empty() && keyCount_ >= 0 && keys != keyCount_) problem = "key count";

@@ -93,16 +93,18 @@ bool NtxIndex::remove(const char* key, uint32_t recno) {
     std::vector<Level> path = c.path;
     const uint32_t off = path.back().page;
     const int i = path.back().idx;
-    uint32_t ch = child(page(off), i);
+    const unsigned char* at = page(off);
+    uint32_t ch = child(at, i);
     if (ch) {
         uint32_t pg = ch;
+        const unsigned char* down = childPage(at, i, ch);
         for (;;) {
             if (path.size() > size_t(kMaxDepth)) corrupt(path_, "tree too deep");
-            const unsigned char* q = page(pg);
-            int n = count(q);
+            int n = count(down);
             path.push_back(Level{pg, n});
-            uint32_t c2 = child(q, n);
+            uint32_t c2 = child(down, n);
             if (!c2) break;
+            down = childPage(down, n, c2);
             pg = c2;
         }
         Level& leaf = path.back();

@@ -1,0 +1,106 @@
+// What a writer's open of a table with one index costs, by the index's size:
+// a booking-like table of 300 records and one whose index is 16 MB (the
+// booking key, 9 bytes). The open checks the index (its root, and a whole
+// walk of a small one): that check must not grow with the table. Also the
+// cost of one whole walk of the 16 MB index, for the limit of the walk at
+// the open.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/ntx.h"
+#include "summary.h"
+
+namespace {
+
+namespace dbe = pyx::dbe;
+namespace xb = pyx::xb;
+
+[[noreturn]] void die(const std::string& why) {
+    std::fprintf(stderr, "bench_ntxopen: %s\n", why.c_str());
+    std::exit(1);
+}
+
+template <class F>
+double timed(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A table of n records (key field A, 9 bytes) and its index, built in one go.
+void makeTable(const std::string& dbf, const std::string& ntx, int n) {
+    dbe::DBCREATE(dbf, dbe::Structure{{"A", 'C', 9, 0}, {"B", 'C', 9, 0}});
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "T", false);
+    if (dbe::NETERR()) die("cannot open " + dbf);
+    for (int i = 0; i < n; ++i) {
+        char k[16];
+        std::snprintf(k, sizeof k, "%03d%06d", i % 997, i);
+        dbe::DBAPPEND();
+        dbe::FIELDPUT(1, xb::Value(std::string(k)));
+        dbe::FIELDPUT(2, xb::Value(std::string("20250101 ")));
+    }
+    dbe::DBCOMMIT();
+    dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+    dbe::ORDCREATE(ntx, "", "A");
+    dbe::DBCLOSEALL();
+}
+
+// The best of rounds shared opens by a writer of the table with its index.
+double openSeconds(const std::string& dbf, const std::string& ntx, int rounds) {
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        best = std::min(best, timed([&] {
+            dbe::DBUSEAREA(true, "DBFNTX", dbf, "T", true);
+            if (dbe::NETERR()) die("cannot open " + dbf);
+            dbe::ORDLISTADD(ntx);
+            dbe::DBCLOSEALL();
+        }));
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    char tmpl[] = "/tmp/pyx-bench-ntxopen-XXXXXX";
+    if (!::mkdtemp(tmpl)) die("no scratch directory");
+    const std::string dir = std::string(tmpl) + "/";
+    const std::string smallDbf = dir + "SMALL.DBF", smallNtx = dir + "SMALL.NTX";
+    const std::string largeDbf = dir + "LARGE.DBF", largeNtx = dir + "LARGE.NTX";
+    makeTable(smallDbf, smallNtx, 300);
+    // About 50 keys a page: 16,384 pages.
+    makeTable(largeDbf, largeNtx, 16384 * 50);
+    const double mb = double(std::filesystem::file_size(largeNtx)) / double(1 << 20);
+
+    // One whole walk of the large index, its pages read from the file.
+    double walk = 1e9;
+    int64_t keys = 0;
+    for (int i = 0; i < 5; ++i) {
+        dbe::NtxIndex idx;
+        idx.open(largeNtx, true, false);
+        walk = std::min(walk, timed([&] {
+            idx.lockRead();
+            keys = 0;
+            const std::string problem = idx.walk([&](const char*, uint32_t) { ++keys; });
+            idx.unlockRead();
+            if (!problem.empty()) die(problem);
+        }));
+    }
+    const double small = openSeconds(smallDbf, smallNtx, 20);
+    const double large = openSeconds(largeDbf, largeNtx, 20);
+    std::printf("whole walk of a %.1f MB index (%lld keys): %.2f ms\n", mb, (long long)keys, walk * 1000);
+    std::printf("writer's open, 300 records: %.3f ms; %.1f MB index: %.3f ms\n", small * 1000, mb, large * 1000);
+    benchsummary::goal("writer's open: 16 MB index / 300-record index", large / small, "x", 1.5, true);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
