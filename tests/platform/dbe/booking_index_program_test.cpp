@@ -388,7 +388,7 @@ const QuietDamage kQuietDamages[] = {
      }},
     // K058's two bookings of 08:00 (one closed, one open): their entries
     // point at each other's record.
-    {"equal keys exchanged", 400,
+    {"equal keys exchanged", 20000,
      [](std::string& n, const auto& es, uint32_t, uint32_t k058, const xb::Date&) {
          for (size_t i = 0; i + 1 < es.size(); ++i)
              if (es[i].recno == k058 || es[i + 1].recno == k058) {
