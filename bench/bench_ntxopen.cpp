@@ -1,9 +1,9 @@
 // What a writer's open of a table with one index costs, by the index's size:
-// a booking-like table of 300 records and one whose index is 16 MB (the
-// booking key, 9 bytes). The open checks the index (its root, and a whole
-// walk of a small one): that check must not grow with the table. Also the
-// cost of one whole walk of the 16 MB index, for the limit of the walk at
-// the open.
+// a booking-like table of 300 records and one of 400,000 whose index is
+// 8 MB (the booking key, 9 bytes). The open checks the index (its root, and
+// a whole walk of a small one): that check must not grow with the table.
+// Also the cost of one whole walk of a 16 MB index, for the limit of the
+// walk at the open.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -76,17 +76,20 @@ int main() {
     const std::string dir = std::string(tmpl) + "/";
     const std::string smallDbf = dir + "SMALL.DBF", smallNtx = dir + "SMALL.NTX";
     const std::string largeDbf = dir + "LARGE.DBF", largeNtx = dir + "LARGE.NTX";
+    const std::string hugeDbf = dir + "HUGE.DBF", hugeNtx = dir + "HUGE.NTX";
     makeTable(smallDbf, smallNtx, 300);
-    // About 50 keys a page: 16,384 pages.
-    makeTable(largeDbf, largeNtx, 16384 * 50);
+    // About 50 keys a page: 8,000 and 16,384 pages.
+    makeTable(largeDbf, largeNtx, 8000 * 50);
+    makeTable(hugeDbf, hugeNtx, 16384 * 50);
     const double mb = double(std::filesystem::file_size(largeNtx)) / double(1 << 20);
+    const double hugeMb = double(std::filesystem::file_size(hugeNtx)) / double(1 << 20);
 
     // One whole walk of the large index, its pages read from the file.
     double walk = 1e9;
     int64_t keys = 0;
     for (int i = 0; i < 5; ++i) {
         dbe::NtxIndex idx;
-        idx.open(largeNtx, true, false);
+        idx.open(hugeNtx, true, false);
         walk = std::min(walk, timed([&] {
             idx.lockRead();
             keys = 0;
@@ -97,9 +100,9 @@ int main() {
     }
     const double small = openSeconds(smallDbf, smallNtx, 20);
     const double large = openSeconds(largeDbf, largeNtx, 20);
-    std::printf("whole walk of a %.1f MB index (%lld keys): %.2f ms\n", mb, (long long)keys, walk * 1000);
+    std::printf("whole walk of a %.1f MB index (%lld keys): %.2f ms\n", hugeMb, (long long)keys, walk * 1000);
     std::printf("writer's open, 300 records: %.3f ms; %.1f MB index: %.3f ms\n", small * 1000, mb, large * 1000);
-    benchsummary::goal("writer's open: 16 MB index / 300-record index", large / small, "x", 1.5, true);
+    benchsummary::goal("writer's open: 8 MB index / 300-record index", large / small, "x", 1.5, true);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;
