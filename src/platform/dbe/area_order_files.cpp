@@ -170,6 +170,7 @@ bool AreaImpl::confirmReached(Order& o) {
         ::usleep(useconds_t(attempt < 10 ? 1000 : 20000));
     }
     o.cur.valid = false;
+    o.met = r;
     os::failCode(EG_CORRUPTION, 0,
                  "damaged index file (the entry of record " + std::to_string(r) + " does not hold its key)", o.path);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/dbe/area_helpers.h"
 #include "platform/dbe/evaluator.h"
@@ -306,7 +307,8 @@ void AreaImpl::invalidateCursors() {
 }
 
 void AreaImpl::ensureCursor(Order& o) {
-    if (o.cur.valid && o.cur.recno == uint32_t(recno)) return;
+    if (o.cur.valid && (o.cur.recno == uint32_t(recno) || (o.heldFor == recno && o.cur.recno == o.heldAt))) return;
+    o.heldFor = 0;
     o.cur.key = keyOf(o);
     o.cur.recno = uint32_t(recno);
     o.cur.valid = true;
@@ -449,13 +451,16 @@ bool AreaImpl::stepIndex(Order& o, bool forward) {
     const int64_t from = recno;
     bool again = false;
     return onOrder(o, [&] {
-        // Repeated after a rebuild: from the record the step started at.
+        // Repeated after a rebuild (here, or by the walk's common step just
+        // before): from the record the step started at.
+        const uint32_t met = std::exchange(o.met, 0);
         if (again) {
             load(from);
             o.cur.valid = false;
         }
         again = true;
         ReadGuard g(*o.idx);
+        if (met && deliverMoved(o, met, from, forward)) return true;
         ensureCursor(o);
         bool pos = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
         // In key order the records lie all over the table: ask for one a few steps ahead.
@@ -467,6 +472,31 @@ bool AreaImpl::stepIndex(Order& o, bool forward) {
         }
         return false;
     });
+}
+
+bool AreaImpl::deliverMoved(Order& o, uint32_t met, int64_t from, bool forward) {
+    if (int64_t(met) == from) return false;
+    ensureCursor(o);
+    const NtxIndex::Cursor at = o.cur;
+    load(int64_t(met));
+    bool behind = false;
+    if (!eof && condOf(o)) {
+        const std::string key = keyOf(o);
+        int c = o.idx->cmpPrefix(key.data(), at.key.data(), int(key.size()));
+        if (c == 0) c = met < at.recno ? -1 : 1;
+        behind = (forward ? c < 0 : c > 0) && inScope(o, key) && visible();
+    }
+    if (!behind) {
+        load(from);
+        o.cur = at;
+        return false;
+    }
+    // Where the scan stands stays where it stood: the next step goes on
+    // from there, so that nothing is met twice.
+    o.cur = at;
+    o.heldFor = int64_t(met);
+    o.heldAt = at.recno;
+    return true;
 }
 
 bool AreaImpl::nextOrdered() {

@@ -447,6 +447,45 @@ INSTANTIATE_TEST_SUITE_P(Damages, QuietIndexDamage,
                                     std::to_string(std::get<1>(info.param));
                          });
 
+// Another program changed K058's card code in place (to one that sorts
+// before every other) and kept the table's time older than its indexes: the
+// log-off by card walks the employees in card order, meets K058's entry
+// under the old code, rebuilds the card index and goes on. The record met
+// lies behind the walk in the rebuilt index: it is still the walk's next
+// record, and K058's booking is closed.
+TEST_F(BookingIndex, AWalkThatRebuildsTheIndexGoesOnWithTheRecordItMet) {
+    useCaller(kCallers[0]);
+    openBookings(55, 60);
+    const std::string employees = dbe::resolveFile(data + "QVC.DBF");
+    const std::string cards = dbe::resolveFile(data + "QVP.NTX");
+    {
+        std::string t = test::fileBytes(employees);
+        const test::TableBytes rows = test::readTableBytes(employees);
+        ASSERT_TRUE(rows.ok);
+        size_t at = 0;
+        for (size_t r = 0; r < rows.records.size(); ++r)
+            if (rows.records[r].at("G").substr(0, 6) == cardOf(58)) at = test::damage::dbfRecordAt(t, int(r + 1));
+        ASSERT_NE(at, 0u);
+        const size_t g = t.find(cardOf(58), at);
+        ASSERT_NE(g, std::string::npos);
+        t.replace(g, 6, "CRA058");
+        test::putFileBytes(employees, t);
+        // The other program kept the table's time, older than the indexes'.
+        struct timespec older[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, employees.c_str(), older, 0), 0);
+    }
+    const test::ProgramRun r = test::startProgram(data, {"CRA058"});
+    EXPECT_EQ(r.status, records::kExitOk) << r.err;
+    EXPECT_EQ(ends(58).size(), 1u);
+    EXPECT_NE(ends(58).at(0), "  ") << "K058's booking left open\n" << r.err;
+    EXPECT_EQ(ends(57), std::vector<std::string>{"  "});
+    // The card index holds the new code now.
+    bool rebuilt = false;
+    for (const auto& e : test::damage::ntxEntries(test::fileBytes(cards)))
+        rebuilt = rebuilt || e.key.substr(0, 6) == "CRA058";
+    EXPECT_TRUE(rebuilt);
+}
+
 // Another program appended K058's booking and left the index as it was,
 // while another workstation holds a record lock: the stale index is not
 // used. The run ends naming it, and the next run that may rebuild it books.

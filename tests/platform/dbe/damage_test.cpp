@@ -587,3 +587,51 @@ TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
 }
 
 }  // namespace
+
+// A key edited in place by another program that kept the table's time older
+// than its index: a walk in name order meets the record under its old key,
+// the index is rebuilt, and the walk goes on. Wherever the new key puts the
+// record (behind the walk, ahead of it, at either end), forward and back,
+// the walk meets every record once.
+TEST_F(DamageTest, AWalkThatRebuildsTheIndexMeetsEveryRecordOnce) {
+    const char* const names[] = {"Adam", "Berg", "Dorn", "Eck",  "Falk",   "Gross", "Horn",
+                                 "Imm",  "Jung", "Kern", "Lang", "Mahler", "Meier", "Otto"};
+    struct Case {
+        const char* to;     // Meier's new name
+        bool forward;
+    };
+    const Case cases[] = {{"Aaron", true}, {"Lanh", true}, {"Meiee", true}, {"Zorn", true},
+                          {"Aaron", false}, {"Ecka", false}, {"Ott", false}, {"Zorn", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to) + (c.forward ? ", forward" : ", back"));
+        dbe::DBCLOSEALL();
+        std::filesystem::remove(path("E.DBF"));
+        std::filesystem::remove(path("E.NTX"));
+        dbe::DBCREATE(path("E.DBF"), dbe::Structure{{"N", 'C', 6, 0}});
+        dbe::DBUSEAREA(true, "", path("E.DBF"), "", false);
+        for (int i = 0; i < 14; ++i) {
+            dbe::DBAPPEND();
+            dbe::fieldPut("N", xb::Value(names[(i * 5) % 14]));
+        }
+        dbe::DBCREATEINDEX(path("E.NTX"), "N");
+        dbe::DBCLOSEAREA();
+        std::string t = readAll(path("E.DBF"));
+        const size_t hl = rd16(t, 8), rl = rd16(t, 10);
+        for (size_t i = 0; i < 14; ++i)
+            if (t.substr(hl + i * rl + 1, 5) == "Meier") t.replace(hl + i * rl + 1, 6, (std::string(c.to) + "      ").substr(0, 6));
+        writeAll(path("E.DBF"), t);
+        shiftTime(path("E.DBF"), -100);
+        dbe::DBUSEAREA(true, "", path("E.DBF"), "", true);
+        dbe::ORDLISTADD(path("E.NTX"));
+        std::vector<int64_t> met;
+        if (c.forward)
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) met.push_back(dbe::RECNO());
+        else
+            for (dbe::DBGOBOTTOM(); !dbe::BOF(); dbe::DBSKIP(-1)) met.push_back(dbe::RECNO());
+        std::sort(met.begin(), met.end());
+        std::vector<int64_t> all(14);
+        for (int i = 0; i < 14; ++i) all[size_t(i)] = i + 1;
+        EXPECT_EQ(met, all);
+        EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+    }
+}
