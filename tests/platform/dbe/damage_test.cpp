@@ -635,3 +635,69 @@ TEST_F(DamageTest, AWalkThatRebuildsTheIndexMeetsEveryRecordOnce) {
         EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
     }
 }
+
+// Bytes this process has read so far (every read and pread counted).
+long bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string word;
+    long n = -1;
+    while (io >> word)
+        if (word == "rchar:") io >> n;
+    return n;
+}
+
+// On a network file system (a FUSE mount stands for one: the engine maps no
+// file there) a writer's open reads no more than it must: an index small
+// enough to be walked whole in about one request, a larger one no further
+// than its header and its root, whatever its size.
+TEST_F(DamageTest, AWritersOpenOnANetworkFileSystemReadsNoMoreThanItMust) {
+    if (::geteuid() != 0 || ::access("/usr/bin/bindfs", X_OK) != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 ||
+        bytesRead() < 0)
+        GTEST_SKIP() << "no FUSE mount to be had here";
+    const std::string under = dir + "under", mnt = dir + "mnt";
+    std::filesystem::create_directories(under);
+    std::filesystem::create_directories(mnt);
+    ASSERT_EQ(std::system(("/usr/bin/bindfs '" + under + "' '" + mnt + "'").c_str()), 0);
+    struct Unmount {
+        std::string at;
+        ~Unmount() {
+            dbe::DBCLOSEALL();
+            (void)!std::system(("fusermount -u '" + at + "' 2>/dev/null || umount '" + at + "'").c_str());
+        }
+    } unmount{mnt};
+    struct Size {
+        int records;
+        bool walked;
+    };
+    for (const Size sz : {Size{300, true}, Size{30000, false}}) {
+        SCOPED_TRACE(sz.records);
+        const std::string dbf = mnt + "/T" + std::to_string(sz.records) + ".DBF";
+        const std::string ntx = mnt + "/T" + std::to_string(sz.records) + ".NTX";
+        dbe::DBCREATE(dbf, dbe::Structure{{"K", 'C', 6, 0}});
+        dbe::DBUSEAREA(true, "", dbf, "", false);
+        for (int i = 0; i < sz.records; ++i) {
+            char k[8];
+            std::snprintf(k, sizeof k, "%06d", (i * 7919) % 1000003);
+            dbe::DBAPPEND();
+            dbe::fieldPut("K", xb::Value(k));
+        }
+        dbe::DBCREATEINDEX(ntx, "K");
+        dbe::DBCLOSEAREA();
+        const long size = long(std::filesystem::file_size(ntx));
+        ASSERT_EQ(sz.walked, size <= 256 * 1024) << size;
+        const long before = bytesRead();
+        dbe::DBUSEAREA(true, "", dbf, "", true);
+        dbe::ORDLISTADD(ntx);
+        const long read = bytesRead() - before;
+        // The table's header and a few index headers besides.
+        constexpr long kHeaders = 16 * 1024;
+        if (sz.walked) {
+            EXPECT_GE(read, size);
+            EXPECT_LE(read, size + kHeaders);
+        } else {
+            EXPECT_LE(read, kHeaders) << "of an index of " << size << " bytes";
+        }
+        EXPECT_TRUE(dbe::DBSEEK(xb::Value("007919")));
+        dbe::DBCLOSEAREA();
+    }
+}
