@@ -68,9 +68,69 @@ double openSeconds(const std::string& dbf, const std::string& ntx, int rounds) {
     return best;
 }
 
+// bench_ntxopen --ops: the engine's append (shared, one index), exact seeks
+// and index-order scan alone, each in a function of its own, for callgrind
+// (--toggle-collect=*opAppend* and so on): instruction counts do not move
+// with the machine's load.
+[[gnu::noinline]] void opAppend(int n) {
+    for (int i = 0; i < n; ++i) {
+        char k[16];
+        std::snprintf(k, sizeof k, "%03d%06d", (i * 7919) % 997, (i * 104729) % 1000003);
+        dbe::DBAPPEND();
+        dbe::FIELDPUT(1, xb::Value(std::string(k)));
+        dbe::FIELDPUT(2, xb::Value(std::string("20250101 ")));
+        dbe::DBUNLOCK();
+    }
+}
+[[gnu::noinline]] int opSeeks(int n) {
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        char k[16];
+        const int j = (i * 31) % n;
+        std::snprintf(k, sizeof k, "%03d%06d", (j * 7919) % 997, (j * 104729) % 1000003);
+        found += dbe::DBSEEK(xb::Value(std::string(k))) ? 1 : 0;
+    }
+    return found;
+}
+[[gnu::noinline]] int opScan() {
+    int n = 0;
+    for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) {
+        (void)dbe::FIELDGET(1);
+        ++n;
+    }
+    return n;
+}
+
+int ops(const std::string& dir) {
+    constexpr int kRows = 20000;
+    const std::string dbf = dir + "OPS.DBF", ntx = dir + "OPS.NTX";
+    dbe::DBCREATE(dbf, dbe::Structure{{"A", 'C', 9, 0}, {"B", 'C', 9, 0}});
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "T", false);
+    dbe::ORDCONDSET(dbe::OrdCond{"", true, 0});
+    dbe::ORDCREATE(ntx, "", "A");
+    dbe::DBCLOSEALL();
+    dbe::DBUSEAREA(true, "DBFNTX", dbf, "T", true);
+    dbe::ORDLISTADD(ntx);
+    opAppend(kRows);
+    dbe::DBCOMMIT();
+    const int found = opSeeks(kRows);
+    const int scanned = opScan();
+    dbe::DBCLOSEALL();
+    std::printf("%d appended, %d found, %d scanned\n", kRows, found, scanned);
+    return found == kRows && scanned == kRows ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--ops") {
+        char t[] = "/tmp/pyx-bench-ops-XXXXXX";
+        if (!::mkdtemp(t)) die("no scratch directory");
+        const int rc = ops(std::string(t) + "/");
+        std::error_code ec;
+        std::filesystem::remove_all(t, ec);
+        return rc;
+    }
     char tmpl[] = "/tmp/pyx-bench-ntxopen-XXXXXX";
     if (!::mkdtemp(tmpl)) die("no scratch directory");
     const std::string dir = std::string(tmpl) + "/";

@@ -192,11 +192,11 @@ struct AreaImpl {
     // the cursor stands on the one after it. Else the index is damaged and
     // the error names it.
     bool confirmReached(Order& o);
-    // A seek that found nothing: the entry before the place it landed on
-    // (landed, or the end) is compared with its record too, since a key
-    // changed there hides the one sought. Damage goes on as an error; the
-    // area's record and the order's cursor stay as they were.
-    void checkBeside(Order& o, const NtxIndex::Cursor& landed);
+    // A seek for key that found nothing: the entry before the place it
+    // lands on (or the last one) is compared with its record too, since a
+    // key changed there hides the one sought. Damage goes on as an error;
+    // the area's record and the order's cursor stay as they were.
+    void checkBeside(Order& o, const char* key, int len);
     // Damage of order o met on a step (e): marked; rebuilt where the table
     // may be written and nobody holds a record lock (then true: repeat the
     // step); false: the error goes on to the caller.

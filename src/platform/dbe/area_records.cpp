@@ -366,9 +366,11 @@ bool AreaImpl::settle(Order& o, bool positioned, bool forward) {
     return false;
 }
 
-void AreaImpl::checkBeside(Order& o, const NtxIndex::Cursor& landed) {
-    NtxIndex::Cursor c = landed;
-    if (!(landed.valid ? o.idx->prev(c) : o.idx->last(c))) return;
+void AreaImpl::checkBeside(Order& o, const char* key, int len) {
+    // Sought again (only a seek that found nothing pays for it).
+    NtxIndex::Cursor c;
+    const bool landed = o.idx->seek(c, key, len, false);
+    if (!(landed ? o.idx->prev(c) : o.idx->last(c))) return;
     const std::string saveRec = rec;
     const int64_t saveNo = recno;
     const bool saveEof = eof;
@@ -577,10 +579,9 @@ bool AreaImpl::seekInternal(const xb::Value& key, bool soft, bool last) {
         }
         if (!match) {
             pos = o->idx->seek(o->cur, kb.data(), len, false);
-            const NtxIndex::Cursor landed = o->cur;
             ok = settle(*o, pos, true);
             match = ok && o->idx->cmpPrefix(o->cur.key.data(), kb.data(), len) == 0;
-            if (!match) checkBeside(*o, landed);
+            if (!match) checkBeside(*o, kb.data(), len);
         }
         return ok;
     });
