@@ -155,6 +155,7 @@ void NtxIndex::rebalance(std::vector<Level>& path, int level) {
     Node me = decode(off);
     if (pi > 0) {
         const uint32_t loff = childAt(pi - 1);
+        childPage(page(poff), pi - 1, loff);  // a sibling read here is judged as on the way down
         Node left = decode(loff);
         Item& sep = par.items[size_t(pi) - 1];
         if (int(left.items.size()) > halfItems_) {
@@ -179,6 +180,7 @@ void NtxIndex::rebalance(std::vector<Level>& path, int level) {
     } else {
         if (par.items.empty()) return;
         const uint32_t roff = childAt(pi + 1);
+        childPage(page(poff), pi + 1, roff);
         Node right = decode(roff);
         Item& sep = par.items[size_t(pi)];
         if (int(right.items.size()) > halfItems_) {
