@@ -370,7 +370,7 @@ struct QuietDamage {
 const QuietDamage kQuietDamages[] = {
     // K058's key says the next day: in the descending order it still stands
     // between K059's and K057's, and a seek for today lands beside it.
-    {"a key that says the next day, 8 pages", 400,
+    {"a key that says the next day, 8 pages", 210,
      [](std::string& n, const auto& es, uint32_t, uint32_t k058, const xb::Date& day) {
          for (const auto& e : es)
              if (e.recno == k058) test::damage::ntxSetKey(n, e, e.key.substr(0, 3) + DCOD(xb::addDays(day, 1)));
