@@ -4,7 +4,11 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "admin/bookingexport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "admin_env.h"
@@ -143,6 +147,30 @@ TEST_F(BookingExport, TheDefaultWritesItsHeaderAndFourteenFieldsALine) {
     EXPECT_EQ(f[6], "1:30");
     EXPECT_EQ(f[7], "1.50");
     EXPECT_EQ(lines[4], "");
+}
+
+// Another program renamed Jäger in place to a name before Adam's and kept
+// the employee table's time older than its indexes: the export's walk in
+// name order meets the old name's entry, the index is rebuilt, and the
+// walk goes on with that employee: every booking of the period is written.
+TEST_F(BookingExport, AnEmployeeRenamedInPlaceBehindTheWalkIsExportedAfterTheRebuild) {
+    const std::string table = dbe::resolveFile(dir + "QVC.DBF");
+    {
+        std::ifstream in(table, std::ios::binary);
+        std::string t((std::istreambuf_iterator<char>(in)), {});
+        const size_t at = t.find(xb::T("Jäger"));
+        ASSERT_NE(at, std::string::npos);
+        t.replace(at, 5, "Aaler");
+        std::ofstream(table, std::ios::binary | std::ios::trunc) << t;
+        struct timespec older[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, table.c_str(), older, 0), 0);
+    }
+    const auto r = run(xb::makeDate(2024, 3, 1), xb::makeDate(2024, 3, 15));
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.lines, 3);
+    const std::string text = read("ZBu.TXT");
+    EXPECT_NE(text.find("7;Aaler Anna;"), std::string::npos) << text;
+    EXPECT_NE(text.find("8;Adam Bert;"), std::string::npos) << text;
 }
 
 TEST_F(BookingExport, WithoutRights51And52TheRateAndPricesStayEmpty) {

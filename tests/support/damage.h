@@ -83,6 +83,40 @@ inline void ntxSwapRecords(std::string& n, const NtxEntry& a, const NtxEntry& b)
     ntxSetRecno(n, a, b.recno);
     ntxSetRecno(n, b, a.recno);
 }
+// The key of an entry overwritten in place (as long as the key; its page
+// and record stay).
+inline void ntxSetKey(std::string& n, const NtxEntry& e, const std::string& key) {
+    n.replace(ntxItem(n, e.page, e.slot) + 8, key.size(), key);
+}
+// The branch page that points at page, and the slot of that pointer; page 0
+// when none does.
+struct NtxParent {
+    size_t page = 0;
+    int slot = 0;
+};
+inline NtxParent ntxParentOf(const std::string& n, size_t child) {
+    NtxParent found;
+    std::function<void(size_t, int)> walk = [&](size_t page, int depth) {
+        if (found.page || page < 1024 || page % 1024 || page + 1024 > n.size() || depth > 64) return;
+        const int count = rd16(n, page);
+        if (rd32(n, ntxItem(n, page, 0)) == 0) return;
+        for (int i = 0; i <= count && !found.page; ++i) {
+            const size_t c = rd32(n, ntxItem(n, page, i));
+            if (c == child) found = {page, i};
+            else walk(c, depth + 1);
+        }
+    };
+    walk(ntxRoot(n), 0);
+    return found;
+}
+// Two child addresses of a branch page exchanged: every page stays sound by
+// itself, the tree leads a search into the wrong one.
+inline void ntxSwapChildren(std::string& n, size_t page, int a, int b) {
+    const size_t ia = ntxItem(n, page, a), ib = ntxItem(n, page, b);
+    const uint32_t ca = rd32(n, ia), cb = rd32(n, ib);
+    wr32(n, ia, cb);
+    wr32(n, ib, ca);
+}
 // A page's item count set to another value (its items stay where they are).
 inline void ntxSetCount(std::string& n, size_t page, int count) { wr16(n, page, uint16_t(count)); }
 // The header of another xBase program: none of this program's own fields

@@ -35,6 +35,14 @@ struct Order {
     bool hasTop = false, hasBottom = false;
     xb::Value top, bottom;
     std::string topKey, bottomKey;
+    // The record whose entry was found damaged on the last step (0: none),
+    // for the step repeated after the rebuild.
+    uint32_t met = 0;
+    // A scan that delivered a record out of its place (met again behind the
+    // cursor after a rebuild) keeps its cursor on the record it came from:
+    // the area's record heldFor, the cursor's record heldAt.
+    int64_t heldFor = 0;
+    uint32_t heldAt = 0;
 };
 
 struct AreaImpl;
@@ -137,6 +145,11 @@ struct AreaImpl {
     void goTop();
     void goBottom();
     bool stepIndex(Order& o, bool forward);
+    // After a rebuild, the record met is where the step from record `from`
+    // went on: its place in the rebuilt index lies behind the cursor, where
+    // the scan has been. true: it is the step's record (the cursor stays on
+    // from's entry); false: the step goes on from `from` as usual.
+    bool deliverMoved(Order& o, uint32_t met, int64_t from, bool forward);
     bool stepNatural(bool forward);
     bool seekInternal(const xb::Value& key, bool soft, bool last);
     void setupOrder(Order& o);
@@ -179,6 +192,11 @@ struct AreaImpl {
     // the cursor stands on the one after it. Else the index is damaged and
     // the error names it.
     bool confirmReached(Order& o);
+    // A seek for key that found nothing: the entry before the place it
+    // lands on (or the last one) is compared with its record too, since a
+    // key changed there hides the one sought. Damage goes on as an error;
+    // the area's record and the order's cursor stay as they were.
+    void checkBeside(Order& o, const char* key, int len);
     // Damage of order o met on a step (e): marked; rebuilt where the table
     // may be written and nobody holds a record lock (then true: repeat the
     // step); false: the error goes on to the caller.
@@ -188,7 +206,9 @@ struct AreaImpl {
     auto onOrder(Order& o, F&& step) -> decltype(step()) {
         for (int attempt = 0;; ++attempt) {
             try {
-                return step();
+                auto r = step();
+                o.met = 0;
+                return r;
             } catch (const xb::XbError& e) {
                 if (!mendOrder(o, e, attempt)) throw;
             }

@@ -170,6 +170,7 @@ bool AreaImpl::confirmReached(Order& o) {
         ::usleep(useconds_t(attempt < 10 ? 1000 : 20000));
     }
     o.cur.valid = false;
+    o.met = r;
     os::failCode(EG_CORRUPTION, 0,
                  "damaged index file (the entry of record " + std::to_string(r) + " does not hold its key)", o.path);
 }
@@ -204,9 +205,13 @@ bool AreaImpl::underRebuildLock(const std::function<void()>& fn, bool wait) {
 }
 
 bool AreaImpl::mendOrder(Order& o, const xb::XbError& e, int attempt) {
-    if (e.genCode != EG_CORRUPTION || e.filename != o.path || o.idx->remote()) return false;
+    if (e.genCode != EG_CORRUPTION || e.filename != o.path || o.idx->remote()) {
+        o.met = 0;
+        return false;
+    }
     o.cur.valid = false;
     if (attempt == 0 && !dbf.readOnly() && underRebuildLock([&] { rebuild(o); }, true)) return true;
+    o.met = 0;  // no step goes on over this index
     o.idx->markDamaged();
     return false;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/dbe/area_helpers.h"
 #include "platform/dbe/evaluator.h"
@@ -306,7 +307,8 @@ void AreaImpl::invalidateCursors() {
 }
 
 void AreaImpl::ensureCursor(Order& o) {
-    if (o.cur.valid && o.cur.recno == uint32_t(recno)) return;
+    if (o.cur.valid && (o.cur.recno == uint32_t(recno) || (o.heldFor == recno && o.cur.recno == o.heldAt))) return;
+    o.heldFor = 0;
     o.cur.key = keyOf(o);
     o.cur.recno = uint32_t(recno);
     o.cur.valid = true;
@@ -362,6 +364,23 @@ bool AreaImpl::settle(Order& o, bool positioned, bool forward) {
         positioned = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
     }
     return false;
+}
+
+void AreaImpl::checkBeside(Order& o, const char* key, int len) {
+    // Sought again (only a seek that found nothing pays for it).
+    NtxIndex::Cursor c;
+    const bool landed = o.idx->seek(c, key, len, false);
+    if (!(landed ? o.idx->prev(c) : o.idx->last(c))) return;
+    const std::string saveRec = rec;
+    const int64_t saveNo = recno;
+    const bool saveEof = eof;
+    std::swap(o.cur, c);
+    load(o.cur.recno);
+    if (!keyHolds(o, o.cur.key)) (void)confirmReached(o);  // throws the damage
+    std::swap(o.cur, c);
+    rec = saveRec;
+    recno = saveNo;
+    eof = saveEof;
 }
 
 void AreaImpl::goTop() {
@@ -434,13 +453,16 @@ bool AreaImpl::stepIndex(Order& o, bool forward) {
     const int64_t from = recno;
     bool again = false;
     return onOrder(o, [&] {
-        // Repeated after a rebuild: from the record the step started at.
+        // Repeated after a rebuild (here, or by the walk's common step just
+        // before): from the record the step started at.
+        const uint32_t met = std::exchange(o.met, 0);
         if (again) {
             load(from);
             o.cur.valid = false;
         }
         again = true;
         ReadGuard g(*o.idx);
+        if (met && deliverMoved(o, met, from, forward)) return true;
         ensureCursor(o);
         bool pos = forward ? o.idx->next(o.cur) : o.idx->prev(o.cur);
         // In key order the records lie all over the table: ask for one a few steps ahead.
@@ -452,6 +474,31 @@ bool AreaImpl::stepIndex(Order& o, bool forward) {
         }
         return false;
     });
+}
+
+bool AreaImpl::deliverMoved(Order& o, uint32_t met, int64_t from, bool forward) {
+    if (int64_t(met) == from) return false;
+    ensureCursor(o);
+    const NtxIndex::Cursor at = o.cur;
+    load(int64_t(met));
+    bool behind = false;
+    if (!eof && condOf(o)) {
+        const std::string key = keyOf(o);
+        int c = o.idx->cmpPrefix(key.data(), at.key.data(), int(key.size()));
+        if (c == 0) c = met < at.recno ? -1 : 1;
+        behind = (forward ? c < 0 : c > 0) && inScope(o, key) && visible();
+    }
+    if (!behind) {
+        load(from);
+        o.cur = at;
+        return false;
+    }
+    // Where the scan stands stays where it stood: the next step goes on
+    // from there, so that nothing is met twice.
+    o.cur = at;
+    o.heldFor = int64_t(met);
+    o.heldAt = at.recno;
+    return true;
 }
 
 bool AreaImpl::nextOrdered() {
@@ -534,6 +581,7 @@ bool AreaImpl::seekInternal(const xb::Value& key, bool soft, bool last) {
             pos = o->idx->seek(o->cur, kb.data(), len, false);
             ok = settle(*o, pos, true);
             match = ok && o->idx->cmpPrefix(o->cur.key.data(), kb.data(), len) == 0;
+            if (!match) checkBeside(*o, kb.data(), len);
         }
         return ok;
     });

@@ -198,6 +198,8 @@ const unsigned char* NtxIndex::loadPage(uint32_t off) {
     auto pg = std::make_unique<Page>();
     if (mappedPage(off))
         std::memcpy(pg->d, map_ + off, kPage);
+    else if (size_t(off) + kPage <= bulk_.size())
+        std::memcpy(pg->d, bulk_.data() + off, kPage);
     else if (os::preadSome(fd_.get(), pg->d, kPage, off, path_) != size_t(kPage))
         corrupt(path_, "page beyond the end");
     checkPage(off, pg->d);
@@ -228,10 +230,34 @@ void NtxIndex::checkPage(uint32_t off, const unsigned char* d) {
         }
         if (c < uint32_t(kPage) || c % kPage || c >= end || c == off) corrupt(path_, "page address");
     }
-    for (int i = 1; i < n; ++i)
-        if (cmpPrefix(reinterpret_cast<const char*>(item(d, i - 1) + 8), reinterpret_cast<const char*>(item(d, i) + 8),
-                      h_.keySize) > 0)
-            corrupt(path_, "keys out of order");
+    // Equal keys stand in the order of their records.
+    for (int i = 1; i < n; ++i) {
+        const unsigned char* a = item(d, i - 1);
+        const unsigned char* b = item(d, i);
+        const int c = cmpPrefix(reinterpret_cast<const char*>(a + 8), reinterpret_cast<const char*>(b + 8), h_.keySize);
+        if (c > 0) corrupt(path_, "keys out of order");
+        if (c == 0 && rd32(a + 4) >= rd32(b + 4)) corrupt(path_, "equal keys out of record order");
+    }
+}
+
+const unsigned char* NtxIndex::loadChild(const unsigned char* p, int i, uint32_t ch) {
+    // The parent's entries either side of the child, copied: the page read
+    // below may be the parent itself in a damaged tree.
+    const int n = count(p);
+    unsigned char lower[8 + 256], upper[8 + 256];
+    const size_t len = size_t(8 + h_.keySize);
+    if (i > 0) std::memcpy(lower, item(p, i - 1), len);
+    if (i < n) std::memcpy(upper, item(p, i), len);
+    const unsigned char* d = loadPage(ch);
+    const int m = count(d);
+    const bool below = m > 0 && i > 0 && cmpEntry(item(d, 0), reinterpret_cast<const char*>(lower + 8), rd32(lower + 4)) <= 0;
+    const bool above = m > 0 && i < n && cmpEntry(item(d, m - 1), reinterpret_cast<const char*>(upper + 8), rd32(upper + 4)) >= 0;
+    if (below || above) {
+        // Not kept: the next look at it judges it again.
+        cache_.drop(ch);
+        corrupt(path_, "page outside its parent's keys");
+    }
+    return d;
 }
 
 const unsigned char* NtxIndex::freePageAt(uint32_t off) {

@@ -96,10 +96,12 @@ public:
     // look-up meets it. whole: a small file is walked page by page as well.
     // Throws the damage found.
     void checkRoot(bool whole = false);
-    // Files up to this many pages are walked whole by checkRoot(true): a
-    // page read from the mapping costs little, and only a whole walk finds
-    // keys missing from a page whose own checks pass.
-    static constexpr uint64_t kWalkedPages = 8192;
+    // Files up to this many pages are walked whole by checkRoot(true): only
+    // a whole walk finds keys missing from a page whose own checks pass. A
+    // page costs about 2.5 us to walk on a local disk (40 ms for 16 MB), so
+    // the walk at an open stays under a millisecond; on a network file
+    // system the file is read in one request for it.
+    static constexpr uint64_t kWalkedPages = 256;
     // The file's modification time before t: a table written after its
     // index by somebody who did not keep the index.
     bool olderThan(const struct timespec& t) const;
@@ -193,6 +195,15 @@ private:
     }
     const unsigned char* loadPage(uint32_t off);
     void checkPage(uint32_t off, const unsigned char* d);
+    // Child i (at ch) of the page p on the way down. A page read here for
+    // the first time must lie between the entries its parent gives it: its
+    // first entry after the one left of the child, its last before the one
+    // right of it.
+    const unsigned char* childPage(const unsigned char* p, int i, uint32_t ch) {
+        if (Page* hit = cache_.find(ch)) return hit->d;
+        return loadChild(p, i, ch);
+    }
+    const unsigned char* loadChild(const unsigned char* p, int i, uint32_t ch);
     const unsigned char* freePageAt(uint32_t off);
     unsigned char* pageW(uint32_t off);
     uint32_t allocPage();
@@ -217,8 +228,10 @@ private:
     void insertAt(std::vector<Level>& path, int level, int pos, uint32_t childLeft, const char* key,
                   uint32_t recno, uint32_t childRight);
     void rebalance(std::vector<Level>& path, int level);
-    void leftmost(Cursor& c, uint32_t from);
-    void rightmost(Cursor& c, uint32_t from);
+    // Down to the first or last leaf entry below page from (child i of
+    // page parent, or the root when parent is null).
+    void leftmost(Cursor& c, uint32_t from, const unsigned char* parent = nullptr, int i = 0);
+    void rightmost(Cursor& c, uint32_t from, const unsigned char* parent = nullptr, int i = 0);
 
     os::Fd fd_;
     std::string path_;
@@ -259,6 +272,13 @@ private:
             slots_[i] = std::move(p);
             return slots_[i].get();
         }
+        void drop(uint32_t off) {
+            size_t i = off / kPage;
+            if (i < slots_.size() && slots_[i] && !slots_[i]->dirty) {
+                slots_[i].reset();
+                --count_;
+            }
+        }
         void clear() {
             slots_.clear();
             count_ = 0;
@@ -276,6 +296,9 @@ private:
         size_t count_ = 0;
     };
     PageCache cache_;
+    // The whole file as one read brought it, while a walk of an unmapped
+    // file reads its pages from here.
+    std::vector<unsigned char> bulk_;
     std::vector<uint32_t> dirty_;
     Cursor scratch_;
     std::string saveKey_;

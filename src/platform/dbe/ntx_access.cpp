@@ -103,7 +103,22 @@ void NtxIndex::lockRead() {
 
 void NtxIndex::checkRoot(bool whole) {
     lockRead();
+    // A small index costs a few page reads more: every page is looked at.
+    // Unmapped (a network file system), the file comes in one read, not one
+    // a page.
+    const bool walked = whole && fileEnd_ <= kWalkedPages * kPage;
+    struct Bulk {
+        std::vector<unsigned char>& b;
+        ~Bulk() {
+            b.clear();
+            b.shrink_to_fit();
+        }
+    } bulk{bulk_};
     try {
+        if (walked && !map_) {
+            bulk_.resize(size_t(fileEnd_));
+            bulk_.resize(os::preadSome(fd_.get(), bulk_.data(), bulk_.size(), 0, path_) / kPage * kPage);
+        }
         const unsigned char* p = page(root_);  // item count and offsets
         const int n = count(p);
         uint64_t end = std::max<uint64_t>(fileEnd_, mapLen_);
@@ -117,8 +132,7 @@ void NtxIndex::checkRoot(bool whole) {
             }
             if (c < uint32_t(kPage) || c % kPage || c >= end) corrupt(path_, "page address");
         }
-        // A small index costs a few page reads more: every page is looked at.
-        if (whole && fileEnd_ <= kWalkedPages * kPage) {
+        if (walked) {
             int64_t keys = 0;
             std::string problem = walk([&](const char*, uint32_t) { ++keys; });
             // Keys out of reach (a leaf cut short by a write that failed

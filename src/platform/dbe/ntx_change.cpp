@@ -93,16 +93,18 @@ bool NtxIndex::remove(const char* key, uint32_t recno) {
     std::vector<Level> path = c.path;
     const uint32_t off = path.back().page;
     const int i = path.back().idx;
-    uint32_t ch = child(page(off), i);
+    const unsigned char* at = page(off);
+    uint32_t ch = child(at, i);
     if (ch) {
         uint32_t pg = ch;
+        const unsigned char* down = childPage(at, i, ch);
         for (;;) {
             if (path.size() > size_t(kMaxDepth)) corrupt(path_, "tree too deep");
-            const unsigned char* q = page(pg);
-            int n = count(q);
+            int n = count(down);
             path.push_back(Level{pg, n});
-            uint32_t c2 = child(q, n);
+            uint32_t c2 = child(down, n);
             if (!c2) break;
+            down = childPage(down, n, c2);
             pg = c2;
         }
         Level& leaf = path.back();
@@ -153,6 +155,7 @@ void NtxIndex::rebalance(std::vector<Level>& path, int level) {
     Node me = decode(off);
     if (pi > 0) {
         const uint32_t loff = childAt(pi - 1);
+        childPage(page(poff), pi - 1, loff);  // a sibling read here is judged as on the way down
         Node left = decode(loff);
         Item& sep = par.items[size_t(pi) - 1];
         if (int(left.items.size()) > halfItems_) {
@@ -177,6 +180,7 @@ void NtxIndex::rebalance(std::vector<Level>& path, int level) {
     } else {
         if (par.items.empty()) return;
         const uint32_t roff = childAt(pi + 1);
+        childPage(page(poff), pi + 1, roff);
         Node right = decode(roff);
         Item& sep = par.items[size_t(pi)];
         if (int(right.items.size()) > halfItems_) {

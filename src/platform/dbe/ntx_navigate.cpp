@@ -84,26 +84,29 @@ bool NtxIndex::climbToEntry(Cursor& c) {
     }
 }
 
-void NtxIndex::leftmost(Cursor& c, uint32_t from) {
+void NtxIndex::leftmost(Cursor& c, uint32_t from, const unsigned char* parent, int i) {
     uint32_t pg = from;
+    const unsigned char* p = parent ? childPage(parent, i, pg) : page(pg);
     for (;;) {
         if (c.path.size() > size_t(kMaxDepth)) corrupt(path_, "tree too deep");
         c.path.push_back(Level{pg, 0});
-        uint32_t ch = child(page(pg), 0);
+        uint32_t ch = child(p, 0);
         if (!ch) return;
+        p = childPage(p, 0, ch);
         pg = ch;
     }
 }
 
-void NtxIndex::rightmost(Cursor& c, uint32_t from) {
+void NtxIndex::rightmost(Cursor& c, uint32_t from, const unsigned char* parent, int i) {
     uint32_t pg = from;
+    const unsigned char* p = parent ? childPage(parent, i, pg) : page(pg);
     for (;;) {
         if (c.path.size() > size_t(kMaxDepth)) corrupt(path_, "tree too deep");
-        const unsigned char* p = page(pg);
         int n = count(p);
         c.path.push_back(Level{pg, n});
         uint32_t ch = child(p, n);
         if (!ch) return;
+        p = childPage(p, n, ch);
         pg = ch;
     }
 }
@@ -155,7 +158,7 @@ bool NtxIndex::nextRaw(Cursor& c) {
     const unsigned char* p = page(t.page);
     uint32_t ch = child(p, t.idx);
     if (ch) {
-        leftmost(c, ch);
+        leftmost(c, ch, p, t.idx);
     } else if (t.idx < count(p)) {
         // The next entry in the same leaf, the common step of a walk.
         const unsigned char* it = item(p, t.idx);
@@ -176,8 +179,9 @@ bool NtxIndex::prevRaw(Cursor& c) {
         if (!locateRaw(c, k.data(), r)) return lastRaw(c);
     }
     Level& t = c.path.back();
-    uint32_t ch = child(page(t.page), t.idx);
-    if (ch) rightmost(c, ch);
+    const unsigned char* p = page(t.page);
+    uint32_t ch = child(p, t.idx);
+    if (ch) rightmost(c, ch, p, t.idx);
     return climbBack(c, [&] { setCurrent(c); });
 }
 

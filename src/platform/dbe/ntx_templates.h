@@ -65,9 +65,9 @@ template <class Before>
 bool NtxIndex::descend(Cursor& c, Before before) {
     c.path.clear();
     uint32_t pg = root_;
+    const unsigned char* p = page(pg);
     for (;;) {
         if (c.path.size() > size_t(kMaxDepth)) corrupt(path_, "tree too deep");
-        const unsigned char* p = page(pg);
         int lo = 0, hi = count(p);
         while (lo < hi) {
             int mid = (lo + hi) / 2;
@@ -79,6 +79,7 @@ bool NtxIndex::descend(Cursor& c, Before before) {
         c.path.push_back(Level{pg, lo});
         uint32_t ch = child(p, lo);
         if (!ch) break;
+        p = childPage(p, lo, ch);
         pg = ch;
     }
     return true;

@@ -94,7 +94,7 @@ protected:
         };
         // Fillers on both sides of the employees in key order: users below
         // them on the six days before, users above them on the day.
-        const int below = std::min(filler / 2, 6 * 299);
+        const int below = std::min(filler / 2, 60 * 299);
         for (int i = 0; i < below; ++i) {
             ASSERT_TRUE(ADD_REC(1));
             ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(1 + i % 299)), xb::Value(xb::addDays(day, -(1 + i / 299))),
@@ -137,15 +137,19 @@ protected:
         return 0;
     }
     // The index read back from its bytes: every record once, under the key
-    // its record holds.
+    // its record holds, in key order descending and equal keys in record order.
     std::string indexProblem() const {
         const test::TableBytes t = test::readTableBytes(dbf());
         const std::vector<test::damage::NtxEntry> es = test::damage::ntxEntries(test::fileBytes(ntx()));
         if (es.size() != t.records.size())
             return std::to_string(es.size()) + " entries for " + std::to_string(t.records.size()) + " records";
-        for (const auto& e : es)
+        for (size_t i = 0; i < es.size(); ++i) {
+            const auto& e = es[i];
             if (e.recno < 1 || e.recno > t.records.size() || t.records[e.recno - 1].at("A") != e.key)
                 return "the entry of record " + std::to_string(e.recno) + " does not hold its key";
+            if (i > 0 && (es[i - 1].key < e.key || (es[i - 1].key == e.key && es[i - 1].recno >= e.recno)))
+                return "the entry of record " + std::to_string(e.recno) + " out of order";
+        }
         return {};
     }
     // The error log's entries, one a line, read without the engine.
@@ -350,6 +354,138 @@ INSTANTIATE_TEST_SUITE_P(Damages, LargeIndex,
                              return std::string(std::get<0>(info.param).import ? "Import" : "LogOff") + "_" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// Damage that leaves every page sound by itself and every entry leading to
+// a record with its key, in a booking index too large to be walked whole at
+// the open (more than 256 pages) or a small one: the run closes K058's
+// booking, once, K057's stays open, and the index is sound after it.
+struct QuietDamage {
+    const char* name;
+    int bookings;  // in the table: the index's size
+    // Damages the index, given its entries and the records of K057 and K058.
+    std::function<void(std::string& n, const std::vector<test::damage::NtxEntry>& es, uint32_t k057,
+                       uint32_t k058, const xb::Date& day)>
+        apply;
+    bool twin = false;  // K058 has a closed booking of the same start besides the open one
+};
+const QuietDamage kQuietDamages[] = {
+    // K058's key says the next day: in the descending order it still stands
+    // between K059's and K057's, and a seek for today lands beside it.
+    {"a key that says the next day, 8 pages", 210,
+     [](std::string& n, const auto& es, uint32_t, uint32_t k058, const xb::Date& day) {
+         for (const auto& e : es)
+             if (e.recno == k058) test::damage::ntxSetKey(n, e, e.key.substr(0, 3) + DCOD(xb::addDays(day, 1)));
+     }},
+    // The leaf of K058's entry and its neighbour change places in their parent.
+    {"two child addresses exchanged in a branch page", 20000,
+     [](std::string& n, const auto& es, uint32_t, uint32_t k058, const xb::Date&) {
+         for (const auto& e : es) {
+             if (e.recno != k058) continue;
+             ASSERT_TRUE(e.leaf);
+             const test::damage::NtxParent p = test::damage::ntxParentOf(n, e.page);
+             ASSERT_NE(p.page, 0u);
+             test::damage::ntxSwapChildren(n, p.page, p.slot, p.slot > 0 ? p.slot - 1 : p.slot + 1);
+         }
+     }},
+    // K058's two bookings of 08:00 (one closed, one open): their entries
+    // point at each other's record.
+    {"equal keys exchanged", 20000,
+     [](std::string& n, const auto& es, uint32_t, uint32_t k058, const xb::Date&) {
+         for (size_t i = 0; i + 1 < es.size(); ++i)
+             if (es[i].recno == k058 || es[i + 1].recno == k058) {
+                 ASSERT_EQ(es[i].key, es[i + 1].key);
+                 test::damage::ntxSwapRecords(n, es[i], es[i + 1]);
+                 return;
+             }
+     },
+     true},
+};
+
+class QuietIndexDamage : public BookingIndex,
+                         public ::testing::WithParamInterface<std::tuple<Caller, size_t>> {};
+
+TEST_P(QuietIndexDamage, IsFoundOnTheWayAndTheRightBookingClosed) {
+    const auto& [c, which] = GetParam();
+    const QuietDamage& d = kQuietDamages[which];
+    useCaller(c);
+    if (d.twin) {
+        // K058's closed booking of 08:00 first, then the open ones.
+        int area = 0;
+        ASSERT_GT(ZE_USE(true, {.cBase = year, .lCreate = true, .nArea = &area, .lExclusive = true}), 0);
+        ASSERT_TRUE(ADD_REC(1));
+        ASSERT_TRUE(ZE_WRREC(true, {xb::Value(UCod(employeeNr(58))), xb::Value(day), xb::Value("08:00"),
+                                    xb::Value("09:00"), xb::Value(4711.0)}));
+        DBCU();
+        dbe::DBCLOSEALL();
+    }
+    openBookings(1, kEmployees, d.bookings - kEmployees);
+    const uint32_t k057 = recordOf(57);
+    uint32_t k058 = 0;  // the open one
+    {
+        const test::TableBytes t = test::readTableBytes(dbf());
+        for (size_t r = 0; r < t.records.size(); ++r)
+            if (t.records[r].at("A").substr(0, 3) == UCod(employeeNr(58)) && t.records[r].at("B").substr(4, 2) == "  ")
+                k058 = uint32_t(r + 1);
+    }
+    ASSERT_NE(k058, 0u);
+    if (d.bookings > 10000) ASSERT_GT(fs::file_size(ntx()), 256u * 1024) << "the index is walked whole at the open";
+    damageIndex([&](std::string& n, const auto& es) { d.apply(n, es, k057, k058, day); });
+    ASSERT_NE(indexProblem(), "") << "no damage done";
+    const test::ProgramRun r = run(58);
+    EXPECT_EQ(r.status, records::kExitOk) << c.name << ", " << d.name << "\n" << r.err;
+    const std::vector<std::string> k058Ends = ends(58);
+    EXPECT_EQ(k058Ends.size(), d.twin ? 2u : 1u) << d.name << ": a second booking beside the open one";
+    EXPECT_EQ(std::count(k058Ends.begin(), k058Ends.end(), "  "), 0) << d.name << ": K058's booking left open";
+    EXPECT_EQ(ends(57), std::vector<std::string>{"  "}) << d.name << ": K057's booking closed";
+    EXPECT_EQ(indexProblem(), "") << d.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, QuietIndexDamage,
+                         ::testing::Combine(::testing::ValuesIn(kCallers),
+                                            ::testing::Range(size_t(0), std::size(kQuietDamages))),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).import ? "Import" : "LogOff") + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// Another program changed K058's card code in place (to one that sorts
+// before every other) and kept the table's time older than its indexes: the
+// log-off by card walks the employees in card order, meets K058's entry
+// under the old code, rebuilds the card index and goes on. The record met
+// lies behind the walk in the rebuilt index: it is still the walk's next
+// record, and K058's booking is closed.
+TEST_F(BookingIndex, AWalkThatRebuildsTheIndexGoesOnWithTheRecordItMet) {
+    useCaller(kCallers[0]);
+    openBookings(55, 60);
+    const std::string employees = dbe::resolveFile(data + "QVC.DBF");
+    const std::string cards = dbe::resolveFile(data + "QVP.NTX");
+    {
+        std::string t = test::fileBytes(employees);
+        const test::TableBytes rows = test::readTableBytes(employees);
+        ASSERT_TRUE(rows.ok);
+        size_t at = 0;
+        for (size_t r = 0; r < rows.records.size(); ++r)
+            if (rows.records[r].at("G").substr(0, 6) == cardOf(58)) at = test::damage::dbfRecordAt(t, int(r + 1));
+        ASSERT_NE(at, 0u);
+        const size_t g = t.find(cardOf(58), at);
+        ASSERT_NE(g, std::string::npos);
+        t.replace(g, 6, "CRA058");
+        test::putFileBytes(employees, t);
+        // The other program kept the table's time, older than the indexes'.
+        struct timespec older[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, employees.c_str(), older, 0), 0);
+    }
+    const test::ProgramRun r = test::startProgram(data, {"CRA058"});
+    EXPECT_EQ(r.status, records::kExitOk) << r.err;
+    EXPECT_EQ(ends(58).size(), 1u);
+    EXPECT_NE(ends(58).at(0), "  ") << "K058's booking left open\n" << r.err;
+    EXPECT_EQ(ends(57), std::vector<std::string>{"  "});
+    // The card index holds the new code now.
+    bool rebuilt = false;
+    for (const auto& e : test::damage::ntxEntries(test::fileBytes(cards)))
+        rebuilt = rebuilt || e.key.substr(0, 6) == "CRA058";
+    EXPECT_TRUE(rebuilt);
+}
 
 // Another program appended K058's booking and left the index as it was,
 // while another workstation holds a record lock: the stale index is not

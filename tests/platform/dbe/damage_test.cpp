@@ -587,3 +587,117 @@ TEST_F(DamageTest, AnIndexWhoseChangeFailedPartWayIsRebuiltOnTheNextOpen) {
 }
 
 }  // namespace
+
+// A key edited in place by another program that kept the table's time older
+// than its index: a walk in name order meets the record under its old key,
+// the index is rebuilt, and the walk goes on. Wherever the new key puts the
+// record (behind the walk, ahead of it, at either end), forward and back,
+// the walk meets every record once.
+TEST_F(DamageTest, AWalkThatRebuildsTheIndexMeetsEveryRecordOnce) {
+    const char* const names[] = {"Adam", "Berg", "Dorn", "Eck",  "Falk",   "Gross", "Horn",
+                                 "Imm",  "Jung", "Kern", "Lang", "Mahler", "Meier", "Otto"};
+    struct Case {
+        const char* to;     // Meier's new name
+        bool forward;
+    };
+    const Case cases[] = {{"Aaron", true}, {"Lanh", true}, {"Meiee", true}, {"Zorn", true},
+                          {"Aaron", false}, {"Ecka", false}, {"Ott", false}, {"Zorn", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to) + (c.forward ? ", forward" : ", back"));
+        dbe::DBCLOSEALL();
+        std::filesystem::remove(path("E.DBF"));
+        std::filesystem::remove(path("E.NTX"));
+        dbe::DBCREATE(path("E.DBF"), dbe::Structure{{"N", 'C', 6, 0}});
+        dbe::DBUSEAREA(true, "", path("E.DBF"), "", false);
+        for (int i = 0; i < 14; ++i) {
+            dbe::DBAPPEND();
+            dbe::fieldPut("N", xb::Value(names[(i * 5) % 14]));
+        }
+        dbe::DBCREATEINDEX(path("E.NTX"), "N");
+        dbe::DBCLOSEAREA();
+        std::string t = readAll(path("E.DBF"));
+        const size_t hl = rd16(t, 8), rl = rd16(t, 10);
+        for (size_t i = 0; i < 14; ++i)
+            if (t.substr(hl + i * rl + 1, 5) == "Meier") t.replace(hl + i * rl + 1, 6, (std::string(c.to) + "      ").substr(0, 6));
+        writeAll(path("E.DBF"), t);
+        shiftTime(path("E.DBF"), -100);
+        dbe::DBUSEAREA(true, "", path("E.DBF"), "", true);
+        dbe::ORDLISTADD(path("E.NTX"));
+        std::vector<int64_t> met;
+        if (c.forward)
+            for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) met.push_back(dbe::RECNO());
+        else
+            for (dbe::DBGOBOTTOM(); !dbe::BOF(); dbe::DBSKIP(-1)) met.push_back(dbe::RECNO());
+        std::sort(met.begin(), met.end());
+        std::vector<int64_t> all(14);
+        for (int i = 0; i < 14; ++i) all[size_t(i)] = i + 1;
+        EXPECT_EQ(met, all);
+        EXPECT_TRUE(dbe::ordCheck().ok) << dbe::ordCheck().problem;
+    }
+}
+
+// Bytes this process has read so far (every read and pread counted).
+long bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string word;
+    long n = -1;
+    while (io >> word)
+        if (word == "rchar:") io >> n;
+    return n;
+}
+
+// On a network file system (a FUSE mount stands for one: the engine maps no
+// file there) a writer's open reads no more than it must: an index small
+// enough to be walked whole in about one request, a larger one no further
+// than its header and its root, whatever its size.
+TEST_F(DamageTest, AWritersOpenOnANetworkFileSystemReadsNoMoreThanItMust) {
+    if (::geteuid() != 0 || ::access("/usr/bin/bindfs", X_OK) != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 ||
+        bytesRead() < 0)
+        GTEST_SKIP() << "no FUSE mount to be had here";
+    const std::string under = dir + "under", mnt = dir + "mnt";
+    std::filesystem::create_directories(under);
+    std::filesystem::create_directories(mnt);
+    ASSERT_EQ(std::system(("/usr/bin/bindfs '" + under + "' '" + mnt + "'").c_str()), 0);
+    struct Unmount {
+        std::string at;
+        ~Unmount() {
+            dbe::DBCLOSEALL();
+            (void)!std::system(("fusermount -u '" + at + "' 2>/dev/null || umount '" + at + "'").c_str());
+        }
+    } unmount{mnt};
+    struct Size {
+        int records;
+        bool walked;
+    };
+    for (const Size sz : {Size{300, true}, Size{30000, false}}) {
+        SCOPED_TRACE(sz.records);
+        const std::string dbf = mnt + "/T" + std::to_string(sz.records) + ".DBF";
+        const std::string ntx = mnt + "/T" + std::to_string(sz.records) + ".NTX";
+        dbe::DBCREATE(dbf, dbe::Structure{{"K", 'C', 6, 0}});
+        dbe::DBUSEAREA(true, "", dbf, "", false);
+        for (int i = 0; i < sz.records; ++i) {
+            char k[8];
+            std::snprintf(k, sizeof k, "%06d", (i * 7919) % 1000003);
+            dbe::DBAPPEND();
+            dbe::fieldPut("K", xb::Value(k));
+        }
+        dbe::DBCREATEINDEX(ntx, "K");
+        dbe::DBCLOSEAREA();
+        const long size = long(std::filesystem::file_size(ntx));
+        ASSERT_EQ(sz.walked, size <= 256 * 1024) << size;
+        const long before = bytesRead();
+        dbe::DBUSEAREA(true, "", dbf, "", true);
+        dbe::ORDLISTADD(ntx);
+        const long read = bytesRead() - before;
+        // The table's header and a few index headers besides.
+        constexpr long kHeaders = 16 * 1024;
+        if (sz.walked) {
+            EXPECT_GE(read, size);
+            EXPECT_LE(read, size + kHeaders);
+        } else {
+            EXPECT_LE(read, kHeaders) << "of an index of " << size << " bytes";
+        }
+        EXPECT_TRUE(dbe::DBSEEK(xb::Value("007919")));
+        dbe::DBCLOSEAREA();
+    }
+}
