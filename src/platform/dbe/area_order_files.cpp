@@ -167,7 +167,11 @@ bool AreaImpl::confirmReached(Order& o) {
         }
         if (keyHolds(o, key)) return true;
         if (!busy || attempt >= 60) break;
+        // Never wait for another's record holding the index: that writer
+        // waits for the index before it lets its record go.
+        const int held = o.idx->suspendRead();
         ::usleep(useconds_t(attempt < 10 ? 1000 : 20000));
+        o.idx->resumeRead(held);
     }
     o.cur.valid = false;
     os::failCode(EG_CORRUPTION, 0,

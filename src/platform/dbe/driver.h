@@ -227,6 +227,10 @@ public:
     void unlockRead() {
         if (!remote_) ntx_.unlockRead();
     }
+    int suspendRead() { return remote_ ? 0 : ntx_.suspendRead(); }
+    void resumeRead(int held) {
+        if (!remote_) ntx_.resumeRead(held);
+    }
     bool interrupted() { return remote_ ? false : ntx_.interrupted(); }
     bool unsound() const { return !remote_ && ntx_.unsound(); }
     void markDamaged() {
