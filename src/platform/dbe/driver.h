@@ -167,7 +167,9 @@ public:
     // Locks on record numbers: one record, or the file (first 1, kMaxRecords).
     bool lock(off_t start, off_t len, bool wait = false) {
         if (remote_) return remote_->lock(int64_t(start - os::kRecordBase), int64_t(len));
-        return os::lock(file_.fd(), F_WRLCK, start, len, wait);
+        // A descriptor opened for reading takes no write lock: a read lock
+        // still tells whether another holds the record, and keeps writers off.
+        return os::lock(file_.fd(), file_.readOnly() ? F_RDLCK : F_WRLCK, start, len, wait);
     }
     void unlock(off_t start, off_t len) {
         if (remote_)
