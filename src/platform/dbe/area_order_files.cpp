@@ -275,7 +275,11 @@ void AreaImpl::checkBehind(Order& o) {
     // The key count of the index as the navigation just read it, then the
     // table's: an appender writes its record before its keys.
     const int64_t keys = o.idx->keyCount();
-    if (keys < 0 || !dbf.shared() || o.idx->remote()) return;
+    if (keys < 0) return;
+    // The common case, read from the mapping: nothing appended.
+    const int64_t mapped = dbf.mappedCount();
+    if (mapped >= 0 && mapped <= keys) return;
+    if (!dbf.shared() || o.idx->remote()) return;
     const int64_t records = dbf.refreshCount();
     if (keys >= records) return;
     const NtxHeader& h = o.idx->header();

@@ -134,6 +134,7 @@ public:
     bool readOnly() const { return remote_ ? remote_->readOnly() : file_.readOnly(); }
     int64_t count() const { return remote_ ? remote_->count() : file_.count(); }
     int64_t refreshCount() { return remote_ ? remote_->refreshCount() : file_.refreshCount(); }
+    int64_t mappedCount() const { return remote_ ? -1 : file_.mappedCount(); }
     void readRecord(int64_t r, char* buf) { remote_ ? remote_->readRecord(r, buf) : file_.readRecord(r, buf); }
     // buf has room for 15 bytes behind the record (DbfFile::readRecordWide).
     void readRecordWide(int64_t r, char* buf) {
