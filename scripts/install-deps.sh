@@ -8,6 +8,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
       libsqlite3-dev sqlite3 postgresql libpq-dev
       qt6-translations-l10n
       xvfb xauth x11-apps x11-utils iproute2 imagemagick poppler-utils fonts-liberation fonts-liberation2 fonts-dejavu-core tmux xdotool openbox
+      bindfs  # the tests of a data directory on a network file system mount one through FUSE
       lintian desktop-file-utils)  # the package test runs Debian's own checks
 missing=()
 for p in "${pkgs[@]}"; do

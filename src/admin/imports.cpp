@@ -43,18 +43,21 @@ struct SecondOpening {
     int previous = 0;
     bool open(const dbe::WorkArea& src) {
         previous = dbe::SELECT();
-        std::string index;
-        for (int i = 1; i <= src.ordCount(); ++i)
-            if (xb::upper(xb::alltrim(src.ordKey(i))) == "A") index = src.ordBagName(i);
+        // Every index of the table: a rest appended here must be in all of
+        // them, as every writer keeps them.
+        std::vector<std::string> bags;
+        int onA = 0;
+        for (int i = 1; i <= src.ordCount(); ++i) {
+            bags.push_back(src.ordBagName(i));
+            if (!onA && xb::upper(xb::alltrim(src.ordKey(i))) == "A") onA = i;
+        }
         const std::string file = src.fileName();
         static int serial = 0;
         dbe::DBUSEAREA(true, "", file, "SEX" + std::to_string(++serial), true, false);
         if (dbe::NETERR()) return false;
         area = dbe::SELECT();
-        if (!index.empty()) {
-            dbe::ORDLISTADD(index);
-            dbe::ordSetFocus(1);
-        }
+        for (const std::string& bag : bags) dbe::ORDLISTADD(bag);
+        dbe::ordSetFocus(onA);
         return true;
     }
     ~SecondOpening() {
@@ -79,7 +82,7 @@ bool SEexist(const xb::Value& aS) {
     const int64_t own = self.recNo();
     SecondOpening se;
     if (!se.open(self)) return false;
-    const bool indexed = dbe::ORDCOUNT() > 0;
+    const bool indexed = dbe::ordSetFocus() > 0;
 
     // Every appointment of the user that shares a day with the range.
     struct Hit {

@@ -294,7 +294,9 @@ void USRABMELDEN_default(int area, const std::string& user) {
 
     bool ok = true;
     int zeArea = 0;
-    if (ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0) {
+    // Every index: a night shift appends today's part, which the other
+    // orders of a desktop that has the table open must show too.
+    if (ZE_USE(true, {.nArea = &zeArea}) > 0) {
         const xb::Date today = xb::clock().today();
         const std::string userCode = UCod(userNr);
         dbe::ordSetFocus(1);

@@ -195,7 +195,9 @@ void USRABMELDEN(int area, const std::string& user) {
     int status = records::kExitLogoffFailed;
     try {
         int zeArea = 0;
-        opened = ZE_USE(true, {.cSelect = "1", .nArea = &zeArea}) > 0;
+        // Every index, as every writer of the table keeps them: today's part
+        // of a night shift must be in the orders other programs walk.
+        opened = ZE_USE(true, {.nArea = &zeArea}) > 0;
         if (opened) {
             // Every writer of this employee's bookings waits for the others
             // from its test of them until its booking is committed.

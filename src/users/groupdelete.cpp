@@ -129,7 +129,8 @@ GroupClearResult clearGroupBit(int g, const GroupClearSteps& steps) {
         int area = 0;
         OpenArgs o;
         o.cBase = year;
-        o.cSelect = "0";  // the walk needs no index; the keys do not change
+        // Every index, as every writer of the table keeps them (each write
+        // marks them as kept); the walk itself goes in record order.
         o.lCreate = false;
         o.nArea = &area;
         o.cAlias = std::string("BZ") + year;
@@ -137,6 +138,7 @@ GroupClearResult clearGroupBit(int g, const GroupClearSteps& steps) {
             ++result.unopened;
             continue;
         }
+        dbe::ordSetFocus(0);
         clearInArea(g, kSubjectGroupFields, "... " + llr("GRPLOEBZ_DT_I") + " " + year, steps, result);
         OpenArgs c;
         c.nArea = area;

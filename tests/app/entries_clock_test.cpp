@@ -206,6 +206,22 @@ TEST_F(LogoffTest, ANightShiftIsSplitAndContinued) {
     clock.at(5, 30);
     z_NPEndZ = "06:00";
     EXPECT_EQ(logoff("ANNA"), 0);
+    {
+        // Both indexes kept: an opening that may not rebuild them takes them
+        // as they are, and the second (subject, then date) has both parts.
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        const std::string base = c_DatP + "QVA" + PeriName;
+        dbe::DBUSEAREA(true, "", dbe::resolveFile(base + ".DBF"), "ZERO", true, true);
+        dbe::ORDLISTADD(dbe::resolveFile(base + ".NTX"));
+        dbe::ORDLISTADD(dbe::resolveFile(c_DatP + "QVG" + PeriName + ".NTX"));
+        dbe::ordSetFocus(2);
+        int walked = 0;
+        for (dbe::DBGOTOP(); !dbe::Eof(); dbe::DBSKIP()) ++walked;
+        EXPECT_EQ(walked, 2);
+        EXPECT_TRUE(dbe::ordCheck(2).ok) << dbe::ordCheck(2).problem;
+        dbe::DBCLOSEALL();
+    }
     const auto r = rows();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].end, "24:00");

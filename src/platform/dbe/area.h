@@ -159,6 +159,14 @@ struct AreaImpl {
                    char type);
     void forEachRecord(const std::function<void(int64_t)>& fn);
     void checkStale(Order& o);
+    // Another program appended records without keeping this order, which
+    // we have open (it had not opened it): damage of the order, which the
+    // step that meets it mends. Records others hold while they put their
+    // keys in are no such gap.
+    void checkBehind(Order& o);
+    // The keys the index lacks (records - keys of them) are the last
+    // records, each held by another workstation and not yet in the index.
+    bool appendsUnderWay(Order& o, int64_t keys, int64_t records);
     // Set by every write of a record of this area, cleared once its orders
     // are marked as kept (touchOrders).
     bool wrote = false;

@@ -167,7 +167,11 @@ bool AreaImpl::confirmReached(Order& o) {
         }
         if (keyHolds(o, key)) return true;
         if (!busy || attempt >= 60) break;
+        // Never wait for another's record holding the index: that writer
+        // waits for the index before it lets its record go.
+        const int held = o.idx->suspendRead();
         ::usleep(useconds_t(attempt < 10 ? 1000 : 20000));
+        o.idx->resumeRead(held);
     }
     o.cur.valid = false;
     o.met = r;
@@ -232,6 +236,64 @@ void AreaImpl::touchOrders() {
     wrote = false;
 }
 
+bool AreaImpl::appendsUnderWay(Order& o, int64_t keys, int64_t records) {
+    // An appender holds its new record until its entries are in, and
+    // several may append at once: each key the index lacks must belong to
+    // one of the last records that another holds and whose entry is not
+    // there yet.
+    constexpr int64_t kPendingAppends = 64;
+    if (keys >= records || records - keys > kPendingAppends) return false;
+    auto heldByOther = [&](int64_t r) {
+        if (locks.count(r)) return false;
+        if (!dbf.lock(os::kRecordBase + r, 1, false)) return true;
+        dbf.unlock(os::kRecordBase + r, 1);
+        return false;
+    };
+    auto lacksEntry = [&](int64_t r) {
+        std::string key;
+        {
+            const KeptPosition kept(rec, recno, eof);
+            dbf.readRecord(r, rec.data());
+            recno = r;
+            eof = false;
+            key = keyOf(o);
+        }
+        o.idx->lockRead();
+        bool found = false;
+        try {
+            NtxIndex::Cursor c;
+            found = o.idx->locate(c, key.data(), uint32_t(r)) && c.recno == uint32_t(r) && c.key == key;
+        } catch (...) {
+            o.idx->unlockRead();
+            throw;
+        }
+        o.idx->unlockRead();
+        return !found;
+    };
+    int64_t explained = 0;
+    for (int64_t r = records; r >= 1 && r > records - kPendingAppends && explained < records - keys; --r)
+        if (heldByOther(r) && lacksEntry(r)) ++explained;
+    return explained == records - keys;
+}
+
+void AreaImpl::checkBehind(Order& o) {
+    // The key count of the index as the navigation just read it, then the
+    // table's: an appender writes its record before its keys.
+    const int64_t keys = o.idx->keyCount();
+    if (keys < 0) return;
+    // The common case, read from the mapping: nothing appended.
+    const int64_t mapped = dbf.mappedCount();
+    if (mapped >= 0 && mapped <= keys) return;
+    if (!dbf.shared() || o.idx->remote()) return;
+    const int64_t records = dbf.refreshCount();
+    if (keys >= records) return;
+    const NtxHeader& h = o.idx->header();
+    if (h.unique || !h.forExpr.empty() || appendsUnderWay(o, keys, records)) return;
+    // Another program appended without this index: mended as damage is
+    // (rebuilt where the table may be written, and the step run again).
+    os::failCode(EG_CORRUPTION, 0, "damaged index file (older than its table)", o.path);
+}
+
 void AreaImpl::checkStale(Order& o) {
     const NtxHeader& h = o.idx->header();
     const bool countable = !h.unique && h.forExpr.empty() && o.idx->keyCount() >= 0;
@@ -284,53 +346,16 @@ void AreaImpl::checkStale(Order& o) {
             stale = false;
         }
     };
-    // With other workstations' record locks: what their writes under way
-    // explain is no staleness; anything else is. An appender holds its new
-    // record until its entries are in, and several may append at once: each
-    // key the index lacks must belong to one of the last records that
-    // another holds and whose entry is not there yet. A table newer than
-    // its index is what another's write under way looks like, and another
-    // holds a record lock here (the rebuild lock was refused).
-    auto heldByOther = [&](int64_t r) {
-        if (locks.count(r)) return false;
-        if (!dbf.lock(os::kRecordBase + r, 1, false)) return true;
-        dbf.unlock(os::kRecordBase + r, 1);
-        return false;
-    };
-    auto lacksEntry = [&](int64_t r) {
-        std::string key;
-        {
-            const KeptPosition kept(rec, recno, eof);
-            dbf.readRecord(r, rec.data());
-            recno = r;
-            eof = false;
-            key = keyOf(o);
-        }
-        o.idx->lockRead();
-        bool found = false;
-        try {
-            NtxIndex::Cursor c;
-            found = o.idx->locate(c, key.data(), uint32_t(r)) && c.recno == uint32_t(r) && c.key == key;
-        } catch (...) {
-            o.idx->unlockRead();
-            throw;
-        }
-        o.idx->unlockRead();
-        return !found;
-    };
-    constexpr int64_t kPendingAppends = 64;
+    // A table newer than its index is what another's write under way looks
+    // like, and another holds a record lock here (the rebuild lock was
+    // refused): only keys that no such write explains are staleness.
     auto staleNow = [&] {
         if (o.idx->interrupted()) return true;
         o.idx->lockRead();
         const int64_t kc = o.idx->keyCount();
         o.idx->unlockRead();
         const int64_t n = dbf.refreshCount();
-        if (!countable || kc == n) return false;
-        if (kc > n || n - kc > kPendingAppends) return true;
-        int64_t explained = 0;
-        for (int64_t r = n; r >= 1 && r > n - kPendingAppends && explained < n - kc; --r)
-            if (heldByOther(r) && lacksEntry(r)) ++explained;
-        return explained < n - kc;
+        return countable && kc != n && !appendsUnderWay(o, kc, n);
     };
     if (!dbf.shared() || fileLock) {
         judge();

@@ -392,6 +392,7 @@ void AreaImpl::goTop() {
             ReadGuard g(*o->idx);
             bool pos = o->hasTop ? o->idx->seek(o->cur, o->topKey.data(), int(o->topKey.size()), false)
                                  : o->idx->first(o->cur);
+            checkBehind(*o);
             return settle(*o, pos, true);
         });
     } else {
@@ -426,6 +427,7 @@ void AreaImpl::goBottom() {
             } else {
                 pos = o->idx->last(o->cur);
             }
+            checkBehind(*o);
             return settle(*o, pos, false);
         });
     } else {
@@ -572,6 +574,7 @@ bool AreaImpl::seekInternal(const xb::Value& key, bool soft, bool last) {
         if (last) {
             pos = o->idx->seek(o->cur, kb.data(), len, true);
             pos = pos ? o->idx->prev(o->cur) : o->idx->last(o->cur);
+            checkBehind(*o);
             if (pos && o->idx->cmpPrefix(o->cur.key.data(), kb.data(), len) == 0) {
                 ok = settle(*o, pos, false);
                 match = ok && o->idx->cmpPrefix(o->cur.key.data(), kb.data(), len) == 0;
@@ -579,6 +582,7 @@ bool AreaImpl::seekInternal(const xb::Value& key, bool soft, bool last) {
         }
         if (!match) {
             pos = o->idx->seek(o->cur, kb.data(), len, false);
+            checkBehind(*o);
             ok = settle(*o, pos, true);
             match = ok && o->idx->cmpPrefix(o->cur.key.data(), kb.data(), len) == 0;
             if (!match) checkBeside(*o, kb.data(), len);

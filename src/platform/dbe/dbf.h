@@ -1,5 +1,6 @@
 #pragma once
 // The DBF data file (dBase III layout) and its DBT memo file (internal).
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -77,6 +78,17 @@ public:
 
     int64_t count() const { return count_; }
     int64_t refreshCount();  // re-reads the header's count when shared
+    // The header's count as the mapping shows it, unclamped, without a call:
+    // a bound that tells a seek whether anything was appended; -1 where
+    // nothing is mapped (refreshCount then).
+    int64_t mappedCount() const {
+        if (!shared_ || !map_ || mapLen_ < 8) return -1;
+        uint32_t n;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        std::memcpy(&n, map_ + 4, 4);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        return int64_t(n);
+    }
     void readRecord(int64_t recno, char* buf) {
         // A scan reads record after record: those in the mapping go straight from it.
         const size_t at = size_t(hdrLen_) + size_t(recno - 1) * size_t(recLen_);

@@ -134,6 +134,7 @@ public:
     bool readOnly() const { return remote_ ? remote_->readOnly() : file_.readOnly(); }
     int64_t count() const { return remote_ ? remote_->count() : file_.count(); }
     int64_t refreshCount() { return remote_ ? remote_->refreshCount() : file_.refreshCount(); }
+    int64_t mappedCount() const { return remote_ ? -1 : file_.mappedCount(); }
     void readRecord(int64_t r, char* buf) { remote_ ? remote_->readRecord(r, buf) : file_.readRecord(r, buf); }
     // buf has room for 15 bytes behind the record (DbfFile::readRecordWide).
     void readRecordWide(int64_t r, char* buf) {
@@ -167,7 +168,9 @@ public:
     // Locks on record numbers: one record, or the file (first 1, kMaxRecords).
     bool lock(off_t start, off_t len, bool wait = false) {
         if (remote_) return remote_->lock(int64_t(start - os::kRecordBase), int64_t(len));
-        return os::lock(file_.fd(), F_WRLCK, start, len, wait);
+        // A descriptor opened for reading takes no write lock: a read lock
+        // still tells whether another holds the record, and keeps writers off.
+        return os::lock(file_.fd(), file_.readOnly() ? F_RDLCK : F_WRLCK, start, len, wait);
     }
     void unlock(off_t start, off_t len) {
         if (remote_)
@@ -226,6 +229,10 @@ public:
     }
     void unlockRead() {
         if (!remote_) ntx_.unlockRead();
+    }
+    int suspendRead() { return remote_ ? 0 : ntx_.suspendRead(); }
+    void resumeRead(int held) {
+        if (!remote_) ntx_.resumeRead(held);
     }
     bool interrupted() { return remote_ ? false : ntx_.interrupted(); }
     bool unsound() const { return !remote_ && ntx_.unsound(); }

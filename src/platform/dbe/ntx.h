@@ -91,6 +91,11 @@ public:
     // Always under the lock (long walks, header checks).
     void lockRead();
     void unlockRead();
+    // Lets go of the read lock however deep the brackets are, so that a
+    // writer of another workstation gets in while we wait for its record;
+    // returns what resumeRead needs to take it back (the header read anew).
+    int suspendRead();
+    void resumeRead(int held);
     // The root page and the pages it points to, as far as one read of the
     // root can tell: damage found here at the open is found before any
     // look-up meets it. whole: a small file is walked page by page as well.

@@ -172,6 +172,26 @@ void NtxIndex::unlockRead() {
     os::unlock(fd_.get(), os::kLockBase, 1);
 }
 
+int NtxIndex::suspendRead() {
+    if (!shared_ || writing_ || lockHeld_ <= 0) return 0;
+    const int held = lockHeld_;
+    lockHeld_ = 0;
+    os::unlock(fd_.get(), os::kLockBase, 1);
+    return held;
+}
+
+void NtxIndex::resumeRead(int held) {
+    if (held <= 0) return;
+    try {
+        lockRead();
+    } catch (...) {
+        // The brackets still close as many times as they opened.
+        lockHeld_ = held;
+        throw;
+    }
+    lockHeld_ = held;
+}
+
 bool NtxIndex::interrupted() {
     if (!extended_ || readOnly_) return false;
     unsigned char h[kPage];
