@@ -20,6 +20,7 @@
 #include "fixture.h"
 #include "platform/dbe/ntx.h"
 #include "support/damage.h"
+#include "support/fuse_mount.h"
 
 using namespace dbetest;
 using namespace pyx;
@@ -651,20 +652,16 @@ long bytesRead() {
 // enough to be walked whole in about one request, a larger one no further
 // than its header and its root, whatever its size.
 TEST_F(DamageTest, AWritersOpenOnANetworkFileSystemReadsNoMoreThanItMust) {
-    if (::geteuid() != 0 || ::access("/usr/bin/bindfs", X_OK) != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0 ||
-        bytesRead() < 0)
-        GTEST_SKIP() << "no FUSE mount to be had here";
-    const std::string under = dir + "under", mnt = dir + "mnt";
+    if (bytesRead() < 0) GTEST_SKIP() << "no count of the bytes this process reads";
+    const std::string under = dir + "under";
     std::filesystem::create_directories(under);
-    std::filesystem::create_directories(mnt);
-    ASSERT_EQ(std::system(("/usr/bin/bindfs '" + under + "' '" + mnt + "'").c_str()), 0);
-    struct Unmount {
-        std::string at;
-        ~Unmount() {
-            dbe::DBCLOSEALL();
-            (void)!std::system(("fusermount -u '" + at + "' 2>/dev/null || umount '" + at + "'").c_str());
-        }
-    } unmount{mnt};
+    pyx::test::FuseMount fuse(under);
+    if (!fuse.mounted()) GTEST_SKIP() << fuse.why();
+    // Declared after the mount, so the tables are closed before it goes.
+    struct CloseFirst {
+        ~CloseFirst() { dbe::DBCLOSEALL(); }
+    } closeFirst;
+    const std::string mnt = fuse.point();
     struct Size {
         int records;
         bool walked;
