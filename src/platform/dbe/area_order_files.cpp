@@ -240,11 +240,13 @@ bool AreaImpl::appendsUnderWay(Order& o, int64_t keys, int64_t records) {
     // An appender holds its new record until its entries are in, and
     // several may append at once: each key the index lacks must belong to
     // one of the last records that another holds and whose entry is not
-    // there yet.
+    // there yet. A record this program holds counts too: its own append,
+    // whose entries a failed write may have kept out, is mended after it lets
+    // the record go, not rebuilt under it.
     constexpr int64_t kPendingAppends = 64;
     if (keys >= records || records - keys > kPendingAppends) return false;
-    auto heldByOther = [&](int64_t r) {
-        if (locks.count(r)) return false;
+    auto held = [&](int64_t r) {
+        if (locks.count(r)) return true;
         if (!dbf.lock(os::kRecordBase + r, 1, false)) return true;
         dbf.unlock(os::kRecordBase + r, 1);
         return false;
@@ -272,7 +274,7 @@ bool AreaImpl::appendsUnderWay(Order& o, int64_t keys, int64_t records) {
     };
     int64_t explained = 0;
     for (int64_t r = records; r >= 1 && r > records - kPendingAppends && explained < records - keys; --r)
-        if (heldByOther(r) && lacksEntry(r)) ++explained;
+        if (held(r) && lacksEntry(r)) ++explained;
     return explained == records - keys;
 }
 
