@@ -20,6 +20,7 @@ struct Words {
     std::string login, idField, pwField, ok, cancel;
     std::string form, search, searchBox, copyButton, copyRights, copyGroups, exportTitle, importTitle, deleteTitle;
     std::string changed, groups, deleteQuestion, yes, ownPassword, period;
+    std::string yesKey, groupsSaveAsked;  // the access key of Yes; the user groups' question whether to save
     // The password change's fields and its OK.
     std::string pwNew, pwRepeat, pwOk;
     // The search dialog's buttons, its pick list, the copies' searches and questions, the tree button.
@@ -38,6 +39,7 @@ const Words kDE = {
     .copyRights = "Rechte kopieren", .copyGroups = "Gruppenzugehörigkeit kopieren",
     .exportTitle = "Mitarbeiter exportieren", .importTitle = "Import", .deleteTitle = "Löschen", .changed = "Daten geändert",
     .groups = "Benutzergruppen", .deleteQuestion = "Löschen", .yes = "Ja", .ownPassword = "Eigenes Kennwort ändern", .period = "Periode",
+    .yesKey = "alt+j", .groupsSaveAsked = "^Beenden$",
     .pwNew = "Neues Kennwort", .pwRepeat = "Wiederholung", .pwOk = "Ok",
     .next = "Weiter >", .back = "< Zurück", .pick = "Auswahl", .pickTitle = "Mitarbeiter auswählen",
     .copyGroupsTo = "Gruppenzugehörigkeit kopieren auf", .copyRightsTo = "Rechte kopieren auf",
@@ -55,6 +57,7 @@ const Words kEN = {
     .copyRights = "Copy rights", .copyGroups = "Copy group membership",
     .exportTitle = "Export employees", .importTitle = "Import", .deleteTitle = "Delete", .changed = "Data changed",
     .groups = "User groups", .deleteQuestion = "Delete", .yes = "Yes", .ownPassword = "Change own password", .period = "eriod",
+    .yesKey = "alt+y", .groupsSaveAsked = "^Quit$",
     .pwNew = "New password", .pwRepeat = "Repeat", .pwOk = "OK",
     .next = "Next >", .back = "< Back", .pick = "Pick", .pickTitle = "Choose employees",
     .copyGroupsTo = "Copy group membership to", .copyRightsTo = "Copy rights to",
@@ -682,6 +685,19 @@ std::vector<Row> groupRows(const Words& w, const std::string& data) {
          .then = all({stays(g), holds("the group is gone", [data] { return !groupStored(data, "Testgruppe"); })}),
          .backToMain = false},
         {.name = "Esc closes the user groups after the save", .window = g, .key = "Escape", .then = closes(g)},
+        // A name typed and not saved: Esc asks, its Yes by the access key saves.
+        {.name = "the menu opens them once more", .open = press(w.groupsMenu), .then = opens(g), .backToMain = false},
+        {.name = "Ctrl+N puts the cursor into the name again", .window = g, .key = "ctrl+n",
+         .then = focusOnUnnamed("field"), .backToMain = false},
+        {.name = "another name typed", .window = g, .kind = "field", .key = "type:Neugruppe",
+         .then = focusOnUnnamed("field"), .backToMain = false},
+        {.name = "Tab takes it", .window = g, .kind = "field", .key = "Tab", .then = stays(g), .backToMain = false},
+        {.name = "Esc asks whether to save the names", .window = g, .key = "Escape", .then = opens(w.groupsSaveAsked),
+         .backToMain = false},
+        {.name = "the access key of its Yes saves them and the groups close", .window = w.groupsSaveAsked,
+         .kind = "button", .control = w.yes, .key = w.yesKey,
+         .then = all({closes(w.groupsSaveAsked, ""), noWindow(g),
+                      holds("the group is stored", [data] { return groupStored(data, "Neugruppe"); })})},
     };
 }
 
