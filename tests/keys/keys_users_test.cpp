@@ -261,6 +261,27 @@ std::vector<Row> changeOfUserRows(const Words& w, const std::string& main, const
     };
 }
 
+// A later start shows the id of the last user with the cursor in the
+// password: another user goes back to the id with Shift+Tab, as the README
+// and the login's help page say, and his own id replaces the marked one.
+std::vector<Row> laterStartRows(const Words& w, const std::string& main) {
+    return {
+        {.name = "a later start: Shift+Tab from the password goes back to the shown id", .window = w.login,
+         .kind = "field", .control = w.pwField, .key = "shift+Tab", .then = focusOn("field", w.idField),
+         .backToMain = false},
+        {.name = "another id typed over it moves on to the password", .window = w.login, .kind = "field",
+         .control = w.idField, .key = "type:SUPV", .then = focusOn("field", w.pwField), .backToMain = false},
+        {.name = "his password typed", .window = w.login, .kind = "field", .control = w.pwField,
+         .key = std::string("type:") + kSupvPassword, .then = focusOn("field", w.pwField), .backToMain = false},
+        {.name = "Enter logs him in", .window = w.login, .kind = "field", .control = w.pwField, .key = "Return",
+         .then = [w, main](XSession& s) -> std::string {
+             if (!s.gone(w.login, 30s)) return "the login is still open: he was refused";
+             return s.window(main) ? "" : "no main window came up";
+         },
+         .backToMain = false},
+    };
+}
+
 void loginTable(XSession& s, const Words& w, const std::vector<GeneratedEmployee>& staff,
                 const std::function<void(const std::vector<Row>&)>& run, const std::function<void()>& login) {
     s.start();
@@ -269,6 +290,9 @@ void loginTable(XSession& s, const Words& w, const std::vector<GeneratedEmployee
     run(escAtStartRows(w));
     login();
     run(changeOfUserRows(w, s.mainTitle, staff.front()));
+    s.stop();
+    s.start();
+    run(laterStartRows(w, s.mainTitle));
 }
 
 TEST_F(KeyTables, Login) {
