@@ -17,14 +17,19 @@ struct ClockTitles {
     std::vector<std::string> mailboxMenu, timesheetMenu;  // the menu walk, its last key apart
     std::string mailboxKey, timesheetKey;
     std::string ok, close, cancelled;  // the arrival's OK, the clock-out window's close, the box of a cancel
+    // The attendance list's whole title: the German sets its parts apart by
+    // two blanks, the English reads with one.
+    std::string attendanceTitle;
 };
 
 const ClockTitles kGerman = {"Zeiterfassung", "Buchen in Echtzeit", "PYX-Hilfe", "Postfach", "Anwesenheitsliste",
                              "Stundenzettel", "Stundenzettel bearbeiten", {"alt+p"}, {"alt+z"}, "p", "s",
-                             "Ok", "Schließen", "Anwendung abgebrochen"};
+                             "Ok", "Schließen", "Anwendung abgebrochen",
+                             "Anwesenheitsliste  [[:alpha:]]+  [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}$"};
 const ClockTitles kEnglish = {"Time recording", "Real-time booking", "PYX-Hilfe", "Mailbox", "Attendance list",
                               "Timesheet", "Edit timesheet", {"alt+m"}, {"alt+t"}, "m", "t",
-                              "OK", "Close", "Cancelled"};
+                              "OK", "Close", "Cancelled",
+                              "Attendance list [[:alpha:]]+ [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}$"};
 
 // The seconds a timed window stays (the options' "Dauer bei zeitgesteuerten
 // Anzeigen"): long where a row must tell a close by its key from one by the
@@ -93,8 +98,16 @@ std::vector<Row> clockRows(const ClockTitles& t) {
         {.name = "the menu opens the mailbox", .open = press(t.mailboxMenu), .key = t.mailboxKey, .then = opens(t.mailbox),
          .backToMain = false},
         {.name = "Esc closes the mailbox", .window = t.mailbox, .key = "Escape", .then = closes(t.mailbox)},
-        {.name = "Ctrl+F2 opens the attendance list", .open = press({}), .window = main, .key = "ctrl+F2",
-         .then = opens(t.attendance), .backToMain = false},
+        {.name = "Ctrl+F2 opens the attendance list, titled with the day", .open = press({}), .window = main,
+         .key = "ctrl+F2",
+         .then = all({opens(t.attendance),
+                      [title = t.attendanceTitle](XSession& s) -> std::string {
+                          if (s.window(title, 5s)) return "";
+                          std::string open;
+                          for (const auto& w : s.windows()) open += " \"" + w + "\"";
+                          return "no window titled like " + title + ";" + open;
+                      }}),
+         .backToMain = false},
         {.name = "Esc hands the focus to the main window, the list stays",
          .window = t.attendance,
          .key = "Escape",
