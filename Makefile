@@ -15,8 +15,9 @@ BUILD_TYPE ?= Release
 DEMO_TARGETS = PYX32 pyxsetup pyxgen pyxmove pyxterm
 
 PREFIX ?= /usr/local
-# The package is built in a tree of its own without the tests, so it needs
-# only the programs compiled (with ccache, mostly from the main build's cache).
+# The package is packed from the build tree: make package compiles only the
+# programs there (none at all after make test) and cpack builds nothing more,
+# as the install rules do not wait for the tests.
 PACKAGE_DIR ?= build-package
 
 .PHONY: deps configure build build-demo test demo demo-server bench install package clean
@@ -49,11 +50,9 @@ bench: build
 install: build-demo
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-package: deps
-	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DPYX_BUILD_TESTS=OFF -DPYX_BUILD_BENCH=OFF
-	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
-	cd $(PACKAGE_DIR) && cpack -G DEB
+package: build-demo
+	rm -f $(PACKAGE_DIR)/pyx32_*.deb
+	cpack -G DEB -B $(PACKAGE_DIR) --config $(BUILD)/CPackConfig.cmake
 	@ls $(PACKAGE_DIR)/pyx32_*.deb
 
 clean:

@@ -4,6 +4,9 @@
 # resources to share/pyx32, where the programs find them upwards from their
 # own directory without PYX_RESOURCES.
 set(PYX_PROGRAMS PYX32 pyxsetup pyxgen pyxmove pyxterm)
+# The install (and cpack) takes what is built and builds nothing itself:
+# make install and make package build the programs first, not the tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(PYX_PROGRAM_DIR lib/pyx32)
 set(PYX_SHARE_DIR share/pyx32)
 
@@ -20,6 +23,18 @@ foreach(p IN LISTS PYX_PROGRAMS)
 endforeach()
 
 install(PROGRAMS packaging/pyx32 DESTINATION bin)
+# The launcher's file that names the data directory, commented, so that
+# /etc/pyx32 is there to write the name into. A system installation (the
+# package) puts it into /etc, one under another prefix beside its tree.
+install(CODE "set(pyx_datadir_file \"${CMAKE_CURRENT_SOURCE_DIR}/packaging/datadir\")")
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(pyx_etc /etc/pyx32)
+  else()
+    set(pyx_etc "${CMAKE_INSTALL_PREFIX}/etc/pyx32")
+  endif()
+  file(INSTALL "${pyx_datadir_file}" DESTINATION "${pyx_etc}")
+]])
 install(FILES packaging/pyx32.desktop DESTINATION share/applications)
 install(FILES resources/bitmaps/1.png DESTINATION share/icons/hicolor/32x32/apps RENAME pyx32.png)
 
@@ -71,6 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, x11-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, postgresql-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A changed datadir is the workstation's own: an upgrade keeps it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/packaging/conffiles)
 # Debian ships programs stripped (the build type may keep debug information).
 set(CPACK_STRIP_FILES ON)
 include(CPack)

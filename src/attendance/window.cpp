@@ -216,7 +216,9 @@ int currentRow(const XbpBrowse* b) {
     return int((*b->cargo.arr())[0].num());
 }
 
-std::string anwTitle(xb::Date day) { return llr("ANLIFT_I") + "  " + vykDOW(day) + "  " + xb::dtoc(day); }
+std::string anwTitle(xb::Date day) {
+    return llr("ANLIFT_I") + titleJoin() + vykDOW(day) + titleJoin() + xb::dtoc(day);
+}
 
 void showRows(AnwListe* d) {
     if (!d->oBrowse) return;

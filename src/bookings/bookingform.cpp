@@ -78,6 +78,17 @@ bool endsWithEmptyLine(std::string t) {
     return t == "\n" || (t.size() >= 2 && t.compare(t.size() - 2, 2, "\n\n") == 0);
 }
 
+// The duration line: the duration and both times, or nothing while the
+// booking lacks a start or an end.
+void showDuration(ZeitB1g* d) {
+    const std::string von = d->vonZ->editBuffer(), bis = d->bisZ->editBuffer();
+    if (blank(von) || blank(bis) || !GTZEIT(von) || !GTZEIT(bis)) {
+        d->Status->setCaption(std::string());
+        return;
+    }
+    d->Status->setCaption(llr("BZDAUER") + ": " + ZEITas(bis, "-", von) + "   (" + von + " - " + bis + ")");
+}
+
 }  // namespace
 
 ZeitB1g::ZeitB1g(XbpWindow* parent, XbpWindow* owner, std::optional<Point> pos, std::optional<Size> size,
@@ -214,7 +225,9 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
         f->killInputFocus = [d, f, emptyOk](const xb::Value&, const xb::Value&, XbpWindow*) {
             if (d->ended) return;
             if (f->changed || f->editBuffer() != f->undoBuffer()) changed(d);
-            Zeit(f, xb::Value(emptyOk), xb::Value(true));
+            // The duration line follows a time once it is taken, so that it
+            // never shows the duration the booking had before.
+            if (Zeit(f, xb::Value(emptyOk), xb::Value(true))) showDuration(d);
         };
         if (!d->timesEditable) {
             f->tabStop = false;
@@ -287,9 +300,12 @@ void ZeitBu1g(XbpWindow* oOwner, XbpBrowse* oBrowse, int nMode, const std::strin
     d->vonZ->setData(xb::Value(a.von));
     d->bisZ->setData(xb::Value(a.bis));
     d->BuInfoTxt->setData(xb::Value(a.info));
-    if (!blank(a.von) && !blank(a.bis))
-        d->Status->setCaption(llr("BZDAUER") + ": " + ZEITas(a.bis, "-", a.von) + "   (" + a.von + " - " + a.bis +
-                              ")");
+    // The cursor waits after the info the booking has: reached by Enter or
+    // Tab, an Enter adds a line to it and the next one confirms, as after a
+    // typed info (at its start they would push it down).
+    const int infoEnd = int(d->BuInfoTxt->editBuffer().size()) + 1;
+    d->BuInfoTxt->setMarked(infoEnd, infoEnd);
+    if (!blank(a.von) && !blank(a.bis)) showDuration(d);
     app::setHelpTopic(d, "buchennachtraegl.htm#zeitbuchungen");
     const bool subjectFirst = nMode == 2 || !timesEditable || !d->Dt->isEnabled();
     SetAppFocus(subjectFirst ? static_cast<XbpWindow*>(s) : d->Dt);

@@ -361,8 +361,9 @@ int KOMMT(gui::XbpWindow* owner, bool lWechsel, const std::string& cLetztZ, cons
     dlg.destroy();
     if (BZ_ > 0) dbe::DBSELECTAREA(BZ_);
     if (focusBefore && gui::isLive(focusBefore)) gui::SetAppFocus(focusBefore);
-    // Keys meant for the timed form, however it closed, start nothing below it.
-    if (confirmOnly) gui::guardStrayInput();
+    // Keys typed on for the dialog, however it closed (the Enter that booked
+    // the subject, the countdown of the confirm-only form), start nothing below it.
+    gui::guardStrayInput();
     return RnAktion;
 }
 

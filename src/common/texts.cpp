@@ -28,6 +28,21 @@ std::string llr(std::string_view key) {
     return res->substr(0, res->size() - 1);
 }
 
+bool germanTexts() { return lang::codeOfLibrary(c_LangDll) == "DE"; }
+
+std::string placesPadded(const std::string& padded) {
+    if (germanTexts()) return padded;
+    const size_t first = padded.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : padded.substr(first);
+}
+
+std::string titleJoin() { return germanTexts() ? "  " : " "; }
+
+std::string withBlank(const std::string& left, const std::string& right) {
+    const bool own = (!left.empty() && left.back() == ' ') || (!right.empty() && right.front() == ' ');
+    return own ? left + right : left + " " + right;
+}
+
 namespace common {
 namespace {
 xb::Value fnLlr(std::vector<xb::Value>& args) {

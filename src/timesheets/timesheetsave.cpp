@@ -115,13 +115,14 @@ bool STZsave(TimesheetList& list, gui::XbpBrowse* oBrowse, int ZE_, int UD_, gui
     const TimesheetSaveResult r = stzSaveLines(list, ZE_, UD_);
     if (r.lines == 0) return false;
     if (r.left == 0) {
-        INFO(owner, llr("BZSTFERTDT"), llr("IC_ESWURDEN") + " " + num(r.lines) + llr("IC_DSN") + llr("IC_DSGESPEICHERT"));
+        INFO(owner, llr("BZSTFERTDT"), withBlank(llr("IC_ESWURDEN"), num(r.lines)) + llr("IC_DSN") + llr("IC_DSGESPEICHERT"));
         return true;
     }
     list.row = list.count();
     repaint(oBrowse, true, list.count());
     Fehler(owner, llr("ZEWRERSP_I") + "!",
-           llr("STZVERBL") + " " + num(r.left) + " " + llr("IC_DSN") + " (" + num(r.lines) + ") " + llr("STZKONISPE"));
+           withBlank(withBlank(llr("STZVERBL"), num(r.left)), llr("IC_DSN")) + " (" + num(r.lines) + ") " +
+               llr("STZKONISPE"));
     return false;
 }
 

@@ -49,10 +49,11 @@ bool isTwoNumbers(const Value& row) {
     return row.isArray() && row.arr()->size() >= 2 && (*row.arr())[0].isNum() && (*row.arr())[1].isNum();
 }
 
+// Day and month of a shortened date: two places for the German texts.
 std::string two(int n) {
     char b[8];
     std::snprintf(b, sizeof b, "%2d", n);
-    return b;
+    return placesPadded(b);
 }
 
 std::string dowOf(xb::Date d, bool lDow) { return lDow ? vykDOW(d).substr(0, 2) + " " : std::string(); }

@@ -188,6 +188,28 @@ TEST_F(HelpTest, NoPageSaysAFeatureIsMissing) {
     }
 }
 
+// A page says of a key what its window does with it (the key tables send
+// those keys): the label wizard's Esc goes back a page, and the login that
+// shows the last user is left for another one by Shift+Tab.
+TEST_F(HelpTest, APageSaysWhatItsWindowDoesWithAKey) {
+    struct Said {
+        const char* page;
+        const char* text;
+    };
+    const Said said[] = {
+        {"DE/pyxhilfe/etiketten.htm", "<kbd>Esc</kbd> geht wie <b>Zurück</b> eine Seite zurück"},
+        {"EN/pyxhilfe/etiketten.htm", "<kbd>Esc</kbd> goes back a page"},
+        {"DE/pyxlogin/pyxstart.htm", "<kbd>Umschalt+Tab</kbd>"},
+        {"EN/pyxlogin/pyxstart.htm", "<kbd>Shift+Tab</kbd>"},
+    };
+    for (const Said& s : said) {
+        std::ifstream in(std::string(PYX_SOURCE_DIR) + "/resources/help/" + s.page, std::ios::binary);
+        const std::string html((std::istreambuf_iterator<char>(in)), {});
+        const std::string plain = std::regex_replace(html, std::regex("\\s+"), " ");
+        EXPECT_NE(plain.find(s.text), std::string::npos) << s.page << " does not say: " << s.text;
+    }
+}
+
 TEST_F(HelpTest, HelpFileInTheProgramDirectoryWhenThere) {
     EXPECT_EQ(app::helpFileName(dir, "pyxhilfe.chm"), "pyxhilfe.chm");
     std::ofstream(dir + "pyxhilfe.chm") << "x";

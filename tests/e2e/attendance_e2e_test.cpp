@@ -158,6 +158,8 @@ TEST_F(AttendanceProgram, ClockInCtrlF2FiltersPrintAndTheMonthlyList) {
             return true;
         });
         d->add("booked", [] { return !shownArrivalDialog() && !WindowDriver::messageBox(); });
+        // Keys typed at once after the arrival dialog are dropped: the user pauses first.
+        d->add("guard over", [] { return !gui::strayInputGuarded(); });
         d->add("ctrl+f2", key(mainWindow, Qt::Key_F2, Qt::ControlModifier));
         d->add("list shown", [d, list, rowsOf] {
             attendance::AnwListe* w = list();

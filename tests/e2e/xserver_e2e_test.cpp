@@ -239,6 +239,8 @@ TEST_F(XServerRoads, ClockingInByF8ChangingAndOutFromTheMenu) {
     EXPECT_EQ(b.back(), (std::pair{4712, false}));
     const size_t rows = b.size();
     // Zeiterfassung/Gehen: the clock-out window closes after its countdown.
+    // Keys typed at once after the change dialog closed are dropped: the user pauses first.
+    ASSERT_TRUE(unguarded()) << "the guard after the change dialog did not end";
     activate("Zeiterfassung");
     key("alt+z");
     key("g");

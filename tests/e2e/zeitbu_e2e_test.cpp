@@ -141,6 +141,11 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
         d->add("focus end", WindowDriver::focus(endField));
         d->add("type end", WindowDriver::typeInto(endField, "11:30", true));
         d->add("focus info", WindowDriver::focus(infoField));
+        // The duration line under the fields follows the new end once it is taken.
+        d->add("duration", [d] {
+            d->report("status '" + dlg()->Status->caption.str() + "'");
+            return true;
+        });
         d->add("type info", WindowDriver::typeInto(infoField, "Abstimmung"));
         d->add("leave info", WindowDriver::focus(startField));
         d->add("ok", [d, n = 0]() mutable {
@@ -193,6 +198,7 @@ TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("rows 2 first 10:00"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("status 'Dauer: 1:30   (10:00 - 11:30)'"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("ok enabled"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("stored 10:00-11:30 Abstimmung"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("box overlap"), std::string::npos) << r.output;

@@ -4,6 +4,7 @@
 // after one closed by itself, and Esc in the windows beside: help, mailbox,
 // attendance list, timesheet.
 #include "keytable.h"
+#include "support/stored.h"
 
 namespace pyx::test::keys::clock_table {
 namespace {
@@ -16,14 +17,19 @@ struct ClockTitles {
     std::vector<std::string> mailboxMenu, timesheetMenu;  // the menu walk, its last key apart
     std::string mailboxKey, timesheetKey;
     std::string ok, close, cancelled;  // the arrival's OK, the clock-out window's close, the box of a cancel
+    // The attendance list's whole title: the German sets its parts apart by
+    // two blanks, the English reads with one.
+    std::string attendanceTitle;
 };
 
 const ClockTitles kGerman = {"Zeiterfassung", "Buchen in Echtzeit", "PYX-Hilfe", "Postfach", "Anwesenheitsliste",
                              "Stundenzettel", "Stundenzettel bearbeiten", {"alt+p"}, {"alt+z"}, "p", "s",
-                             "Ok", "Schließen", "Anwendung abgebrochen"};
+                             "Ok", "Schließen", "Anwendung abgebrochen",
+                             "Anwesenheitsliste  [[:alpha:]]+  [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}$"};
 const ClockTitles kEnglish = {"Time recording", "Real-time booking", "PYX-Hilfe", "Mailbox", "Attendance list",
                               "Timesheet", "Edit timesheet", {"alt+m"}, {"alt+t"}, "m", "t",
-                              "OK", "Close", "Cancelled"};
+                              "OK", "Close", "Cancelled",
+                              "Attendance list [[:alpha:]]+ [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}$"};
 
 // The seconds a timed window stays (the options' "Dauer bei zeitgesteuerten
 // Anzeigen"): long where a row must tell a close by its key from one by the
@@ -92,8 +98,16 @@ std::vector<Row> clockRows(const ClockTitles& t) {
         {.name = "the menu opens the mailbox", .open = press(t.mailboxMenu), .key = t.mailboxKey, .then = opens(t.mailbox),
          .backToMain = false},
         {.name = "Esc closes the mailbox", .window = t.mailbox, .key = "Escape", .then = closes(t.mailbox)},
-        {.name = "Ctrl+F2 opens the attendance list", .open = press({}), .window = main, .key = "ctrl+F2",
-         .then = opens(t.attendance), .backToMain = false},
+        {.name = "Ctrl+F2 opens the attendance list, titled with the day", .open = press({}), .window = main,
+         .key = "ctrl+F2",
+         .then = all({opens(t.attendance),
+                      [title = t.attendanceTitle](XSession& s) -> std::string {
+                          if (s.window(title, 5s)) return "";
+                          std::string open;
+                          for (const auto& w : s.windows()) open += " \"" + w + "\"";
+                          return "no window titled like " + title + ";" + open;
+                      }}),
+         .backToMain = false},
         {.name = "Esc hands the focus to the main window, the list stays",
          .window = t.attendance,
          .key = "Escape",
@@ -190,6 +204,48 @@ std::vector<Row> countdownRows(const ClockTitles& t) {
          .then = opens(t.help), .backToMain = false},
         {.name = "Esc closes the help", .window = t.help, .key = "Escape", .then = closes(t.help)},
     };
+}
+
+// The arrival dialog of an employee who chooses his subject closes by the
+// Enter in the subject: what he types on at once ("Montage", Enter, " x ")
+// lands in the main window, whose focused button a blank would press.
+std::vector<Row> chosenSubjectRows(const ClockTitles& t, const Stored& stored) {
+    const std::string main = t.main;
+    const std::string kClock = t.clock;
+    auto openOn4711 = [stored] {
+        const auto b = stored.bookings();
+        return b.size() == 1 && b[0].find("-  :   4711") != std::string::npos;
+    };
+    std::vector<Row> rows = {
+        {.name = "Ctrl+N opens the arrival dialog in its subject", .open = press({}), .window = main,
+         .key = "ctrl+n", .then = all({opens(kClock), focusOnTimeLabelled("field")}), .backToMain = false},
+        {.name = "the subject is typed", .window = kClock, .kind = "field", .key = "type:Montage",
+         .then = stays(kClock), .backToMain = false},
+        {.name = "Enter in the subject books and closes it", .window = kClock, .kind = "field", .key = "Return",
+         .then = all({closes(kClock), holds("an open booking on 4711 is stored", openOn4711)}),
+         .backToMain = false},
+    };
+    for (const std::string& k : {std::string("space"), std::string("type:x"), std::string("space")})
+        rows.push_back({.name = "\"" + k + "\" typed at once starts nothing", .window = main, .key = k,
+                        .then = all({droppedByGuard(), stays(main), noWindow(kClock)}), .backToMain = false});
+    rows.push_back({.name = "after a pause F1 opens the help", .open = afterAPause(), .window = main, .key = "F1",
+                    .then = all({opens(t.help), holds("the booking stays as it was", openOn4711)}),
+                    .backToMain = false});
+    rows.push_back({.name = "Esc closes the help", .window = t.help, .key = "Escape", .then = closes(t.help)});
+    return rows;
+}
+
+TEST_F(KeyTables, ArrivalWithAChosenSubject) {
+    supervisorWithSubjects();
+    loginAs("SUPV", kSupvPassword);
+    run("chosen subject", chosenSubjectRows(kGerman, Stored(data, year)));
+}
+
+TEST_F(KeyTables, ArrivalWithAChosenSubjectInEnglish) {
+    supervisorWithSubjects();
+    switchToEnglish();
+    loginAs("SUPV", kSupvPassword);
+    run("chosen subject EN", chosenSubjectRows(kEnglish, Stored(data, year)));
 }
 
 TEST_F(KeyTables, CountdownWindows) {

@@ -107,7 +107,12 @@ std::vector<Row> completionRows(const CompletionTitles& t, const Stored& stored)
     // The split dialog's part: its subject field as the booking list's F8
 // opens it on the day's closed booking.
     const std::vector<Row> part = {
-        {.name = "the menu opens the booking list", .open = press(t.listMenu),
+        // Keys typed at once after the change dialog closed are dropped: the user pauses first.
+        {.name = "after a pause the menu opens the booking list",
+         .open = [menu = press(t.listMenu)](XSession& s) {
+             s.unguarded();
+             menu(s);
+         },
          .then = all({opens(t.list), focusOn("list", "Supervisor")}), .backToMain = false},
         {.name = "list: Down goes to the closed booking", .window = t.list, .kind = "list", .key = "Down",
          .then = all({stays(t.list), focusOn("list", "Supervisor")}), .backToMain = false},

@@ -213,6 +213,31 @@ std::vector<Row> infoRows(const ConfirmTexts& t, const Stored& stored) {
                                             Lines{"01:00-02:00 4711", "03:00-04:00 4711", "05:00-06:00 4711"};
                                  })}),
                     .backToMain = false});
+    // The booking with the info, its end corrected: the Enter into the info
+    // and the Enter after it save as after a typed info, the info kept.
+    rows.push_back({.name = "Down goes to the booking with the info", .window = t.list, .kind = "list", .key = "Down",
+                    .then = stays(t.list), .backToMain = false});
+    rows.push_back({.name = "Enter opens it in its subject", .window = t.list, .kind = "list", .key = "Return",
+                    .then = all({opens(t.dialog), focusOn("field", t.subject)}), .backToMain = false});
+    rows.push_back({.name = "Tab goes to its start", .window = t.dialog, .kind = "field", .key = "Tab",
+                    .then = focusOn("field", t.start), .backToMain = false});
+    rows.push_back({.name = "Tab goes to its end, a new end is typed", .window = t.dialog, .kind = "field",
+                    .key = "Tab", .then = all({focusOn("field", t.end), typing("0430")}), .backToMain = false});
+    rows.push_back({.name = "Enter moves into the info it has", .window = t.dialog, .kind = "field", .key = "Return",
+                    .then = focusOn("text", t.info), .backToMain = false});
+    rows.push_back({.name = "Enter in the info stays there", .window = t.dialog, .kind = "text", .key = "Return",
+                    .then = all({stays(t.dialog), focusOn("text", t.info)}), .backToMain = false});
+    rows.push_back({.name = "the next Enter saves the new end, the info as it was",
+                    .window = t.dialog, .kind = "text", .key = "Return",
+                    .then = all({closes(t.dialog, t.list),
+                                 holds("the new end is stored",
+                                       [stored] {
+                                           return stored.bookings() ==
+                                                  Lines{"01:00-02:00 4711", "03:00-04:30 4711", "05:00-06:00 4711"};
+                                       }),
+                                 holds("the info is kept as it was",
+                                       [stored] { return stored.infos("SUPV") == Lines{"Abnahme"}; })}),
+                    .backToMain = false});
     rows.push_back({.name = "Esc closes the list", .window = t.list, .key = "Escape", .then = closes(t.list)});
     return rows;
 }

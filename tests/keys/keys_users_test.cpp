@@ -20,6 +20,7 @@ struct Words {
     std::string login, idField, pwField, ok, cancel;
     std::string form, search, searchBox, copyButton, copyRights, copyGroups, exportTitle, importTitle, deleteTitle;
     std::string changed, groups, deleteQuestion, yes, ownPassword, period;
+    std::string yesKey, groupsSaveAsked;  // the access key of Yes; the user groups' question whether to save
     // The password change's fields and its OK.
     std::string pwNew, pwRepeat, pwOk;
     // The search dialog's buttons, its pick list, the copies' searches and questions, the tree button.
@@ -38,6 +39,7 @@ const Words kDE = {
     .copyRights = "Rechte kopieren", .copyGroups = "Gruppenzugehörigkeit kopieren",
     .exportTitle = "Mitarbeiter exportieren", .importTitle = "Import", .deleteTitle = "Löschen", .changed = "Daten geändert",
     .groups = "Benutzergruppen", .deleteQuestion = "Löschen", .yes = "Ja", .ownPassword = "Eigenes Kennwort ändern", .period = "Periode",
+    .yesKey = "alt+j", .groupsSaveAsked = "^Beenden$",
     .pwNew = "Neues Kennwort", .pwRepeat = "Wiederholung", .pwOk = "Ok",
     .next = "Weiter >", .back = "< Zurück", .pick = "Auswahl", .pickTitle = "Mitarbeiter auswählen",
     .copyGroupsTo = "Gruppenzugehörigkeit kopieren auf", .copyRightsTo = "Rechte kopieren auf",
@@ -55,6 +57,7 @@ const Words kEN = {
     .copyRights = "Copy rights", .copyGroups = "Copy group membership",
     .exportTitle = "Export employees", .importTitle = "Import", .deleteTitle = "Delete", .changed = "Data changed",
     .groups = "User groups", .deleteQuestion = "Delete", .yes = "Yes", .ownPassword = "Change own password", .period = "eriod",
+    .yesKey = "alt+y", .groupsSaveAsked = "^Quit$",
     .pwNew = "New password", .pwRepeat = "Repeat", .pwOk = "OK",
     .next = "Next >", .back = "< Back", .pick = "Pick", .pickTitle = "Choose employees",
     .copyGroupsTo = "Copy group membership to", .copyRightsTo = "Copy rights to",
@@ -258,6 +261,27 @@ std::vector<Row> changeOfUserRows(const Words& w, const std::string& main, const
     };
 }
 
+// A later start shows the id of the last user with the cursor in the
+// password: another user goes back to the id with Shift+Tab, as the README
+// and the login's help page say, and his own id replaces the marked one.
+std::vector<Row> laterStartRows(const Words& w, const std::string& main) {
+    return {
+        {.name = "a later start: Shift+Tab from the password goes back to the shown id", .window = w.login,
+         .kind = "field", .control = w.pwField, .key = "shift+Tab", .then = focusOn("field", w.idField),
+         .backToMain = false},
+        {.name = "another id typed over it moves on to the password", .window = w.login, .kind = "field",
+         .control = w.idField, .key = "type:SUPV", .then = focusOn("field", w.pwField), .backToMain = false},
+        {.name = "his password typed", .window = w.login, .kind = "field", .control = w.pwField,
+         .key = std::string("type:") + kSupvPassword, .then = focusOn("field", w.pwField), .backToMain = false},
+        {.name = "Enter logs him in", .window = w.login, .kind = "field", .control = w.pwField, .key = "Return",
+         .then = [w, main](XSession& s) -> std::string {
+             if (!s.gone(w.login, 30s)) return "the login is still open: he was refused";
+             return s.window(main) ? "" : "no main window came up";
+         },
+         .backToMain = false},
+    };
+}
+
 void loginTable(XSession& s, const Words& w, const std::vector<GeneratedEmployee>& staff,
                 const std::function<void(const std::vector<Row>&)>& run, const std::function<void()>& login) {
     s.start();
@@ -266,6 +290,9 @@ void loginTable(XSession& s, const Words& w, const std::vector<GeneratedEmployee
     run(escAtStartRows(w));
     login();
     run(changeOfUserRows(w, s.mainTitle, staff.front()));
+    s.stop();
+    s.start();
+    run(laterStartRows(w, s.mainTitle));
 }
 
 TEST_F(KeyTables, Login) {
@@ -682,6 +709,19 @@ std::vector<Row> groupRows(const Words& w, const std::string& data) {
          .then = all({stays(g), holds("the group is gone", [data] { return !groupStored(data, "Testgruppe"); })}),
          .backToMain = false},
         {.name = "Esc closes the user groups after the save", .window = g, .key = "Escape", .then = closes(g)},
+        // A name typed and not saved: Esc asks, its Yes by the access key saves.
+        {.name = "the menu opens them once more", .open = press(w.groupsMenu), .then = opens(g), .backToMain = false},
+        {.name = "Ctrl+N puts the cursor into the name again", .window = g, .key = "ctrl+n",
+         .then = focusOnUnnamed("field"), .backToMain = false},
+        {.name = "another name typed", .window = g, .kind = "field", .key = "type:Neugruppe",
+         .then = focusOnUnnamed("field"), .backToMain = false},
+        {.name = "Tab takes it", .window = g, .kind = "field", .key = "Tab", .then = stays(g), .backToMain = false},
+        {.name = "Esc asks whether to save the names", .window = g, .key = "Escape", .then = opens(w.groupsSaveAsked),
+         .backToMain = false},
+        {.name = "the access key of its Yes saves them and the groups close", .window = w.groupsSaveAsked,
+         .kind = "button", .control = w.yes, .key = w.yesKey,
+         .then = all({closes(w.groupsSaveAsked, ""), noWindow(g),
+                      holds("the group is stored", [data] { return groupStored(data, "Neugruppe"); })})},
     };
 }
 

@@ -36,13 +36,14 @@ private:
         s.title = box->windowTitle();
         s.text = box->text();
         s.icon = box->icon();
-        for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
-        if (box->defaultButton()) s.defaultButton = box->defaultButton()->text();
+        // Captions as the user reads them, without the mark of the access key.
+        for (QAbstractButton* b : box->buttons()) s.buttons << b->text().remove('&');
+        if (box->defaultButton()) s.defaultButton = box->defaultButton()->text().remove('&');
         seen.push_back(s);
         const QString want = choose_ ? choose_(s) : QString();
         QAbstractButton* press = box->defaultButton();
         for (QAbstractButton* b : box->buttons())
-            if (!want.isEmpty() && b->text() == want) press = b;
+            if (!want.isEmpty() && b->text().remove('&') == want) press = b;
         if (press)
             press->click();
         else if (noDefault_ == NoDefault::Accept)

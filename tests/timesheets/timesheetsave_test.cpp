@@ -85,7 +85,7 @@ TEST_F(StzSave, TheWarningNamesTheLinesLeftAndAllWrittenReportsTheCount) {
     EXPECT_FALSE(STZsave(l, nullptr, area("ZE"), area("UD"), nullptr));
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].title, test::qtext(llr("ZEWRERSP_I") + "!"));
-    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("STZVERBL") + " 1 " + llr("IC_DSN") + " (3) " + llr("STZKONISPE")));
+    EXPECT_EQ(boxes.seen[0].text, test::qtext(llr("STZVERBL") + " 1" + llr("IC_DSN") + " (3) " + llr("STZKONISPE")));
     EXPECT_EQ(l.row, 1);
     ASSERT_EQ(l.count(), 1);
     EXPECT_EQ(l.lines[0].from, "09:00");
@@ -94,7 +94,10 @@ TEST_F(StzSave, TheWarningNamesTheLinesLeftAndAllWrittenReportsTheCount) {
     EXPECT_TRUE(STZsave(l, nullptr, area("ZE"), area("UD"), nullptr));
     ASSERT_EQ(boxes.seen.size(), 2u);
     EXPECT_EQ(boxes.seen[1].title, test::qtext(llr("BZSTFERTDT")));
-    EXPECT_EQ(boxes.seen[1].text, test::qtext(llr("IC_ESWURDEN") + " 1" + llr("IC_DSN") + llr("IC_DSGESPEICHERT")));
+    // One blank on each side of the figure, as the texts read.
+    EXPECT_EQ(boxes.seen[1].text, test::qtext(llr("IC_ESWURDEN") + "1" + llr("IC_DSN") + llr("IC_DSGESPEICHERT")));
+    EXPECT_EQ(boxes.seen[1].text.indexOf("  "), -1) << boxes.seen[1].text.toStdString();
+    EXPECT_EQ(boxes.seen[0].text.indexOf("  "), -1) << boxes.seen[0].text.toStdString();
     EXPECT_EQ(liveBookings(), 4);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built by cpack from the build tree
-# (its install rules take the programs, not the tests), checked by Debian's
+# The Debian package as a user gets it: made by make package, which packs
+# it from the build tree (its install rules take the programs, not the
+# tests; here the build type is the tree's own), checked by Debian's
 # own tools (lintian on the .deb, desktop-file-validate on its desktop entry,
 # apt's simulated install for its dependencies), unpacked into a scratch root
 # (dpkg-deb -x), the data directory made by the installed pyxsetup, and the
@@ -28,8 +29,10 @@ for tool in cpack dpkg-deb apt-get lintian desktop-file-validate Xvfb xdotool xp
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
-cpack -G DEB -B "$tmp/pkg" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack did not build the package"; }
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+make -C "$source_dir" package BUILD="$(cd "$build" && pwd)" BUILD_TYPE="${build_type:-Release}" \
+  PACKAGE_DIR="$tmp/pkg" >"$tmp/package.log" 2>&1 ||
+  { tail -50 "$tmp/package.log"; fail "make package did not build the package"; }
 deb=$(ls "$tmp"/pkg/pyx32_*.deb)
 # Whole outputs into files: grep -q ends at its first match, and the writer
 # it leaves would fail the pipe.
@@ -48,6 +51,12 @@ lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err" 
 if grep -E '^[EWO]: ' "$tmp/lintian.log"; then fail "lintian reports errors or warnings on the package"; fi
 grep -q '^/usr/share/lintian/overrides/' "$tmp/contents" && fail "the package carries lintian overrides"
 
+# The file that names the data directory is there to be written, and a
+# conffile, which an upgrade leaves as the workstation wrote it.
+grep -qx /etc/pyx32/datadir "$tmp/contents" ||
+  fail "the package makes no /etc/pyx32/datadir: the set-up step 'echo /srv/pyx/ > /etc/pyx32/datadir' fails"
+dpkg-deb -I "$deb" conffiles >"$tmp/conffiles" 2>/dev/null || :
+grep -qx /etc/pyx32/datadir "$tmp/conffiles" || fail "/etc/pyx32/datadir is not a conffile of the package"
 for f in /usr/share/doc/pyx32/copyright /usr/share/doc/pyx32/changelog.gz; do
   grep -qx "$f" "$tmp/contents" || fail "the package does not hold $f"
 done
@@ -124,13 +133,15 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=""
 
-# The data directory named in /etc/pyx32/datadir, as a workstation names it:
-# after a comment and a blank line, with blanks around it and the line end of
-# a file written on another system. The file is this run's own: /etc is a
-# directory of links to the machine's /etc plus pyx32/ in a mount namespace.
+# The data directory named in /etc/pyx32/datadir, as a workstation names it.
+# The file is this run's own: /etc is a directory of links to the machine's
+# /etc plus the package's pyx32/ in a mount namespace. First as the package
+# ships it (it names none: nothing starts), then written by the step the
+# manual page gives, then after a comment and a blank line, with blanks
+# around the name and the line end of a file written on another system.
 if unshare -rm true 2>/dev/null; then
-  mkdir -p "$tmp/realetc" "$tmp/etc/pyx32"
-  printf '# the shared directory\n\n  %s/data/ \r\n' "$tmp" >"$tmp/etc/pyx32/datadir"
+  mkdir -p "$tmp/realetc" "$tmp/etc"
+  cp -a "$tmp/root/etc/pyx32" "$tmp/etc/pyx32"
   cat >"$tmp/own-etc.sh" <<'EOF'
 real="$1" own="$2"; shift 2
 mount --bind /etc "$real" || exit 1
@@ -141,18 +152,34 @@ done
 mount --bind "$own" /etc || exit 1
 exec "$@"
 EOF
-  : >"$tmp/ready"
-  ( cd "$HOME" && QT_QPA_PLATFORM=offscreen PYX_READY_FD=3 \
-      exec unshare -rm sh "$tmp/own-etc.sh" "$tmp/realetc" "$tmp/etc" $exec_line 3>"$tmp/ready" ) >"$tmp/program.log" 2>&1 &
-  pid=$!
-  while kill -0 "$pid" 2>/dev/null && ! grep -q login "$tmp/ready" 2>/dev/null; do
-    sleep 0.2
-  done
-  grep -q login "$tmp/ready" ||
-    { cat "$tmp/program.log"; fail "the launcher did not start the program in the directory /etc/pyx32/datadir names"; }
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=""
+  in_own_etc() { unshare -rm sh "$tmp/own-etc.sh" "$tmp/realetc" "$tmp/etc" "$@"; }
+  status=0
+  ( cd "$HOME" && unset DISPLAY WAYLAND_DISPLAY PYX32_DATA && in_own_etc $exec_line ) >"$tmp/shipped.out" 2>"$tmp/shipped.err" ||
+    status=$?
+  [ "$status" -eq 1 ] && grep -q PYX32_DATA "$tmp/shipped.err" ||
+    { cat "$tmp/shipped.out" "$tmp/shipped.err"; fail "with the shipped /etc/pyx32/datadir the launcher did not say how to name one"; }
+  step=$(sed -n 's|^\.B \(echo .* > /etc/pyx32/datadir\)$|\1|p' "$tmp/pyx32.page")
+  [ -n "$step" ] || fail "pyx32(1) gives no step that names the data directory"
+  step=${step//\/srv\/pyx\//$tmp/data/}
+  in_own_etc sh -c "$step" >"$tmp/step.log" 2>&1 ||
+    { cat "$tmp/step.log"; fail "the step of pyx32(1) ($step) fails on the installed package"; }
+  starts_where_named() {
+    : >"$tmp/ready"
+    ( cd "$HOME" && QT_QPA_PLATFORM=offscreen PYX_READY_FD=3 exec unshare -rm sh "$tmp/own-etc.sh" "$tmp/realetc" \
+        "$tmp/etc" $exec_line 3>"$tmp/ready" ) >"$tmp/program.log" 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null && ! grep -q login "$tmp/ready" 2>/dev/null; do
+      sleep 0.2
+    done
+    grep -q login "$tmp/ready" ||
+      { cat "$tmp/program.log"; fail "the launcher did not start the program in the directory /etc/pyx32/datadir names ($1)"; }
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+  }
+  starts_where_named "written by the step of pyx32(1)"
+  printf '# the shared directory\n\n  %s/data/ \r\n' "$tmp" >"$tmp/etc/pyx32/datadir"
+  starts_where_named "after a comment, with blanks and a carriage return"
 else
   echo "note: no mount namespace here (unshare): /etc/pyx32/datadir not tried"
 fi

@@ -38,6 +38,21 @@ TEST_F(Records, PeriodTextsFollowTheWorkedExamples) {
         xb::setDateFormat(c.format);
         EXPECT_EQ(ZROPT(c.from, c.to, c.dow), c.text) << c.format << " " << c.text;
     }
+    // The English texts read as running text: no day or month padded.
+    const std::string german = c_LangDll;
+    c_LangDll = "ZELng_EN.DLL";
+    ASSERT_TRUE(LangDllLoad());
+    const Case english[] = {
+        {"dd.mm.yy", ymd(2024, 7, 1), ymd(2024, 7, 12), true, "Mo 1. - Fr 12.7.24"},
+        {"dd.mm.yyyy", ymd(2026, 12, 5), ymd(2026, 12, 8), false, "5. - 8.12.2026"},
+        {"dd.mm.yyyy", ymd(2026, 6, 15), ymd(2026, 7, 20), false, "15.6. - 20.7.2026"},
+    };
+    for (const Case& c : english) {
+        xb::setDateFormat(c.format);
+        EXPECT_EQ(ZROPT(c.from, c.to, c.dow), c.text) << "EN " << c.format << " " << c.text;
+    }
+    c_LangDll = german;
+    ASSERT_TRUE(LangDllLoad());
     xb::setDateFormat("dd.mm.yy");
 }
 

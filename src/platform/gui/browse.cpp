@@ -6,7 +6,9 @@
 #include <map>
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QPixmap>
+#include <QStyle>
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -188,10 +190,17 @@ void XbpBrowse::render() {
     t->setRowCount(int(rows_.size()));
     QStringList heads;
     bool anyHead = false;
+    // A column is never narrower than its title: a width laid out for the
+    // German title would cut a longer one of another language.
+    QHeaderView* header = t->horizontalHeader();
+    const QFontMetrics headFont(header->font());
+    const int headMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
     for (int c = 0; c < colCount(); ++c) {
-        heads << detail::qt(cols_[size_t(c)]->heading);
-        anyHead = anyHead || !cols_[size_t(c)]->heading.empty();
-        t->setColumnWidth(c, cols_[size_t(c)]->size_.w);
+        const QString head = detail::qt(cols_[size_t(c)]->heading);
+        heads << head;
+        anyHead = anyHead || !head.isEmpty();
+        const int titleWidth = head.isEmpty() ? 0 : headFont.horizontalAdvance(head) + headMargins;
+        t->setColumnWidth(c, std::max(cols_[size_t(c)]->size_.w, titleWidth));
     }
     t->setHorizontalHeaderLabels(heads);
     t->horizontalHeader()->setVisible(anyHead);

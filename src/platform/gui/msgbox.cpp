@@ -100,7 +100,10 @@ int ConfirmBox(XbpWindow* owner, const std::string& message, const std::string& 
         std::vector<QPushButton*> made;
         for (const auto& d : defs) {
             QPushButton* b = box.addButton(d.std);
-            if (!d.caption.empty()) b->setText(detail::mnemonicText(d.caption));
+            // Qt's own captions mark their access key; a language text
+            // without a mark gets its first letter, as the program's own boxes do.
+            if (!d.caption.empty())
+                b->setText(detail::mnemonicText(d.caption.find('~') == std::string::npos ? "~" + d.caption : d.caption));
             made.push_back(b);
         }
         size_t def = size_t((style & 0xF00) >> 8);

@@ -111,7 +111,7 @@ std::string TgBSumLine(const std::string& dayTotal, const std::string& pauseTota
 
 std::string TgBStatus(int n, const std::string& dayTotal, const std::string& pauseTotal) {
     return xb::alltrim(xb::str(double(n), 3)) + " " + llr(n == 1 ? "UDSDBUCH_RT" : "UDSDBUCX_RT") + " " +
-           llr("TGBIN") + " " + xb::padl(ZEITas(dayTotal, "+", pauseTotal), 5);
+           llr("TGBIN") + " " + placesPadded(xb::padl(ZEITas(dayTotal, "+", pauseTotal), 5));
 }
 
 std::string TgBNoDataLine() { return std::string(15, ' ') + llr("BUTKEINDAT"); }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include "platform/dbe/dbe.h"
@@ -137,6 +139,28 @@ TEST_F(BrowseTest, ItemSelectedByEnterAndConfiguredAlignment) {
     EXPECT_TRUE(t->item(0, 0)->textAlignment() & Qt::AlignRight);
     EXPECT_FALSE(t->item(0, 1)->textAlignment() & Qt::AlignRight);
     EXPECT_EQ(b->getColumn(3), nullptr);
+}
+
+// A column laid out for a short title shows a longer one whole (the English
+// "Duration" where the German "Dauer" fits), a title that fits keeps the
+// column's width, and a column without a title keeps it too.
+TEST_F(BrowseTest, AColumnShowsItsWholeTitle) {
+    auto* b = new XbpBrowse(dlg->drawingArea(), nullptr, Point{10, 10}, Size{380, 200});
+    b->useWorkArea();
+    b->addColumn([] { return dbe::fieldGet("NR"); }, 44, "Dauer");
+    b->addColumn([] { return dbe::fieldGet("NR"); }, 24, "Duration");
+    b->addColumn([] { return dbe::fieldGet("NR"); }, 30, "Booking info");
+    b->addColumn([] { return dbe::fieldGet("NAME"); }, 20);
+    b->create();
+    auto* t = static_cast<QTableWidget*>(b->widget());
+    const QFontMetrics fm(t->horizontalHeader()->font());
+    for (int c = 0; c < 3; ++c) {
+        const QString title = t->horizontalHeaderItem(c)->text();
+        EXPECT_GT(t->horizontalHeader()->sectionSize(c), fm.horizontalAdvance(title)) << title.toStdString();
+    }
+    EXPECT_GE(t->horizontalHeader()->sectionSize(0), 44);
+    if (fm.horizontalAdvance("Dauer") + 12 <= 44) EXPECT_EQ(t->horizontalHeader()->sectionSize(0), 44);
+    EXPECT_EQ(t->horizontalHeader()->sectionSize(3), 20);
 }
 
 TEST_F(BrowseTest, OverAnArray) {

@@ -77,6 +77,21 @@ TEST_F(DailyReport, TwoBookingsGiveTwoDayLinesAndTheSumLine) {
     close(d);
 }
 
+// In English the status reads as a sentence: the sum is not padded to the
+// five places the German status gives it.
+TEST_F(DailyReport, TheEnglishStatusReadsAsASentence) {
+    book(7, ymd(2024, 5, 15), "08:00", "12:00", 1);
+    book(7, ymd(2024, 5, 15), "12:30", "17:00", 2);
+    c_LangDll = "ZELng_EN.DLL";
+    ASSERT_TRUE(LangDllLoad());
+    TAGESBERICHT* d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(status(d), "2 bookings in 9:00");
+    close(d);
+    c_LangDll = "ZELng_DE.DLL";
+    ASSERT_TRUE(LangDllLoad());
+}
+
 // The date field is the date picker with its calendar button (bitmap 74);
 // a date typed into it shows that day when the focus leaves it.
 TEST_F(DailyReport, TheDateFieldIsTheDatePickerAndTakesATypedDate) {
