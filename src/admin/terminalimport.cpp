@@ -148,12 +148,7 @@ std::string causeOf(const xb::XbError& e) {
 
 // What an engine error that ended the run asks of the operator: room on a
 // full disk, a repair of a damaged file, or only a later run.
-int statusOf(const xb::XbError& e) {
-    if (e.osCode == ENOSPC || e.osCode == EFBIG || e.osCode == EDQUOT || e.genCode == xb::EG_WRITE)
-        return records::kExitNoRoom;
-    if (e.genCode == xb::EG_LOCK || e.genCode == xb::EG_SHARED) return records::kExitKept;
-    return records::kExitError;
-}
+int statusOf(const xb::XbError& e) { return records::exitStatusOfEngineFailure(e.genCode, e.osCode); }
 
 }  // namespace
 
@@ -703,11 +698,13 @@ void NURZBUIMPORT(const std::string& cParam) {
     } else if (opened < 1) {
         // The table and why it did not open (a damaged file, a rebuild on a full disk).
         std::string cause = lastOpenFailure();
+        // The status from the engine's codes, taken before the log's own
+        // open forgets them.
+        const OpenFailureCodes codes = lastOpenFailureCodes();
         if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
         logAndSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
-        status = cause.find("write") != std::string::npos || cause.find("space") != std::string::npos
-                     ? records::kExitNoRoom
-                     : records::kExitError;
+        status = codes.genCode || codes.osCode ? records::exitStatusOfEngineFailure(codes.genCode, codes.osCode)
+                                               : records::kExitError;
     }
     PeriADat = savedFrom;
     PeriEDat = savedTo;

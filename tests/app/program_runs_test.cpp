@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,10 @@
 #include "platform/dbe/dbe.h"
 #include "platform/lang/lang.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/rtl.h"
 #include "records/progend.h"
 #include "support/cardlog_dir.h"
 #include "support/damage.h"
-#include "support/lock_holder.h"
 #include "support/program_start.h"
 #include "support/table_bytes.h"
 #include "support/temp_dir.h"
@@ -60,6 +61,9 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
 // A text of the program's language files, as a terminal shows it (UTF-8).
 std::string said(const char* key) {
     lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
+    // The program's default language, as a start without settings has it.
+    lang::loadLibrary("ZELng_DE.DLL");
+    lang::setCurrentLibrary("ZELng_DE.DLL");
     return xb::cp850ToUtf8(lang::text(key));
 }
 
@@ -95,6 +99,27 @@ void zeroBytes(const std::string& file, size_t from, size_t count) {
     test::putFileBytes(file, b);
 }
 
+// The record of the template store that holds the settings text PYX.INI.
+int settingsRecord(const std::string& dir) {
+    const test::TableBytes t = test::readTableBytes(dir + "QVI.DBF");
+    for (size_t i = 0; i < t.records.size(); ++i)
+        if (t.records[i].at("IID").rfind("PYX.INI", 0) == 0) return int(i) + 1;
+    return 0;
+}
+
+// The settings text of the store rewritten: its memo block in place.
+std::function<void(const std::string&, const std::string&)> settingsText(std::string text) {
+    return [text](const std::string& dir, const std::string&) {
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        dbe::DBUSEAREA(true, "", dir + "QVI.DBF", "INT", false);
+        dbe::DBGOTO(settingsRecord(dir));
+        dbe::fieldPut("IInhalt", xb::Value(text));
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEAREA();
+    };
+}
+
 test::ProgramStart noFileGrows() {
     test::ProgramStart how;
     how.fileSizeLimit = 0;
@@ -128,6 +153,31 @@ const std::vector<EndCase>& endCases() {
              test::putFileBytes(dir + "ERLOG.DBF", std::string(400, '\0'));
          },
          test::kCardLogUser, records::kExitNotLogged, {said("LOGOFFNOLOG_I"), "ERLOG.DBF"}, Booking::Closed},
+        {"the system parameters' record marked deleted",
+         [](const std::string& dir, const std::string&) {
+             std::string b = test::fileBytes(dir + "QVX.DBF");
+             b[test::damage::dbfRecordAt(b, 1)] = '*';
+             test::putFileBytes(dir + "QVX.DBF", b);
+         },
+         test::kCardLogUser, records::kExitError, {"QVX.DBF", "deleted"}, Booking::Open},
+        {"the system parameters' header counting no record",
+         [](const std::string& dir, const std::string&) {
+             std::string b = test::fileBytes(dir + "QVX.DBF");
+             test::damage::wr32(b, 4, 0);
+             test::putFileBytes(dir + "QVX.DBF", b);
+         },
+         test::kCardLogUser, records::kExitError, {"QVX.DBF", "no record"}, Booking::Open},
+        {"the store's settings record zeroed",
+         [](const std::string& dir, const std::string&) {
+             test::damageFile(dir, {"zeroed", "QVI.DBF", test::damage::recordZeroed(settingsRecord(dir))});
+         },
+         test::kCardLogUser, records::kExitError, {said("LOGOFFSTORE_I"), "QVI.DBF"}, Booking::Open},
+        {"the card log-off switched off", settingsText("[TRM_INIT]\r\nCardLog := .F.\r\n"), test::kCardLogUser,
+         records::kExitFailed, {said("LOGOFFOFF_I")}, Booking::Open},
+        {"the card log-off not set", settingsText("[TRM_INIT]\r\n"), test::kCardLogUser, records::kExitFailed,
+         {said("LOGOFFOFF_I")}, Booking::Open},
+        {"the card log-off set by a broken line", settingsText("[TRM_INIT]\r\nCardLog := .T\r\n"),
+         test::kCardLogUser, records::kExitFailed, {said("LOGOFFOFF_I")}, Booking::Open},
         {"no file may grow", nullptr, test::kCardLogUser, records::kExitNoRoom, {"PYX.DBF", "File too large"}, Booking::Open,
          noFileGrows()},
     };
@@ -143,7 +193,24 @@ TEST_P(LogOffStatuses, EachEndHasTheStatusOfTheTable) {
     const test::ProgramRun r = test::startProgram(dir, {c.param}, c.how);
     dbe::DBCLOSEALL();
     EXPECT_EQ(r.status, c.status) << r.err;
-    for (const std::string& part : c.says) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    for (const std::string& part : c.says) {
+        ASSERT_FALSE(part.empty()) << "a text the language files lack";
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    }
+    // Each file a refusal names stands whole in one record of the error log
+    // (a long entry goes on in the next record at a blank), so that a search
+    // for it finds the entry.
+    if (r.status != records::kExitOk && r.status != records::kExitNotLogged && !c.how.fileSizeLimit) {
+        std::vector<std::string> entries;
+        for (const auto& row : test::readTableBytes(dir + "ERLOG.DBF").records)
+            for (const auto& [name, value] : row)
+                if (xb::upper(name) == "MELDUNG") entries.push_back(value);
+        static const std::regex kFile("[A-Z][A-Z0-9_]*\\.(DBF|DBT|NTX)");
+        for (auto m = std::sregex_iterator(r.err.begin(), r.err.end(), kFile); m != std::sregex_iterator(); ++m)
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                    [&](const std::string& e) { return e.find(m->str()) != std::string::npos; }))
+                << m->str() << " in no one record of the error log";
+    }
     const std::string end = test::firstBookingEnd(dir, base_->year);
     if (c.booking == Booking::Closed)
         EXPECT_TRUE(end != "  :  " && end != "<none>") << end;
@@ -178,35 +245,6 @@ TEST_F(LogOffStatuses, ABookingTableThatRefusesWritesEndsWithFive) {
     EXPECT_NE(r.err.find("QVA" + base_->year + ".DBF"), std::string::npos) << r.err;
     EXPECT_EQ(test::firstBookingEnd(dir, base_->year), "  :  ");
     fs::remove_all(dir);
-}
-
-// The booking index is stale (another program appended a booking without
-// it) while another workstation holds a record lock, so that it cannot be
-// rebuilt now: the log-off leaves the booking open and says to run again,
-// naming the index; once the lock is gone the next run rebuilds the index
-// by itself and closes the booking.
-TEST(LogOffBesideALock, AStaleIndexTheNextRunRebuildsSaysRunAgain) {
-    const test::CardLogDir base = test::makeCardLogDir("pyx_stale_lock", 2);
-    ASSERT_FALSE(base.dir.empty());
-    const std::string table = base.dir + "QVA" + base.year + ".DBF";
-    ASSERT_TRUE(test::damageFile(base.dir, {"appended unindexed", ("QVA" + base.year + ".DBF").c_str(),
-                                            test::damage::recordAppendedUnindexed(3)}));
-    {
-        // Another booking's record, whose key the index holds.
-        const test::LockHolder other(table, 2, false);
-        ASSERT_TRUE(other.ok());
-        const test::ProgramRun r = test::startProgram(base.dir, {test::kCardLogUser});
-        EXPECT_EQ(r.status, records::kExitKept) << r.err;
-        EXPECT_NE(r.err.find(said("LOGOFFNOTAB_I")), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("QVA" + base.year + ".NTX"), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(test::firstBookingEnd(base.dir, base.year), "  :  ");
-    const test::ProgramRun again = test::startProgram(base.dir, {test::kCardLogUser});
-    EXPECT_EQ(again.status, records::kExitOk) << again.err;
-    const std::string end = test::firstBookingEnd(base.dir, base.year);
-    EXPECT_TRUE(end != "  :  " && end != "<none>") << end;
-    EXPECT_EQ(test::readTableBytes(table).count, 4u);
-    fs::remove_all(base.dir);
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ struct AreaImpl {
                    char type);
     void forEachRecord(const std::function<void(int64_t)>& fn);
     void checkStale(Order& o);
+    // Refuses the record just read into rec when its first byte is no
+    // deletion mark.
+    void requireDeletionMark(int64_t r) const;
     // Set by every write of a record of this area, cleared once its orders
     // are marked as kept (touchOrders).
     bool wrote = false;

@@ -204,16 +204,16 @@ TEST_P(BookingIndexCaller, NeighboursPointingAtEachOthersRecordBookTheRightEmplo
 }
 
 // Damage while another workstation holds a record lock: the index cannot
-// be rebuilt, and the run ends naming it, with the damaged-file status,
-// having booked nothing. Found when K058's entry is reached (it points at
-// K057's record), or as the table opens (the only leaf's count is 0). A
-// missing index that cannot be built for the lock is nothing damaged: the
-// log-off ends as for a lock, to be run again.
+// be rebuilt, and the run ends naming it, having booked nothing, with the
+// status that says to run again: the mark it leaves has the next run that
+// gets the lock rebuild it, as it builds a missing index. Found when K058's
+// entry is reached (it points at K057's record), or as the table opens
+// (the only leaf's count is 0).
 TEST_P(BookingIndexCaller, DamageThatCannotBeRebuiltEndsTheRunNamingTheIndex) {
     struct Damage {
         const char* name;
         std::function<void(std::string&, const std::vector<test::damage::NtxEntry>&)> apply;
-        int status = records::kExitError;
+        int status = records::kExitKept;
         bool remove = false;
     };
     const Damage damages[] = {
@@ -352,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Damages, LargeIndex,
 
 // Another program appended K058's booking and left the index as it was,
 // while another workstation holds a record lock: the stale index is not
-// used. The run ends naming it, and the next run that may rebuild it books.
+// used. The run ends naming it and saying to run again (nothing to
+// repair), and the next run that may rebuild it books.
 TEST_F(BookingIndex, StaleIndexBesideARecordLockIsNotUsed) {
     useCaller(kCallers[0]);
     openBookings(55, 60);
@@ -383,7 +384,7 @@ TEST_F(BookingIndex, StaleIndexBesideARecordLockIsNotUsed) {
         ASSERT_TRUE(other.ok());
         r = run(58);
     }
-    EXPECT_EQ(r.status, records::kExitError) << r.err;
+    EXPECT_EQ(r.status, records::kExitKept) << r.err;
     EXPECT_NE(r.err.find(fs::path(ntx()).filename().string()), std::string::npos) << r.err;
     EXPECT_EQ(test::readTableBytes(dbf()).records.at(appended - 1).at("B").substr(4, 2), "  ");
     // Nobody holds a lock now: the next run rebuilds the index and books.
