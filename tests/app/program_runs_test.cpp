@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/dbe/dbe.h"
-#include "platform/lang/lang.h"
-#include "platform/xbase/codepage.h"
 #include "platform/xbase/rtl.h"
 #include "records/progend.h"
 #include "support/cardlog_dir.h"
@@ -59,12 +58,20 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
 }
 
 // A text of the program's language files, as a terminal shows it (UTF-8).
+// Read from the German language files themselves (the program's default),
+// so that no library is loaded for the other tests of this process; "" when
+// no file has the key.
 std::string said(const char* key) {
-    lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
-    // The program's default language, as a start without settings has it.
-    lang::loadLibrary("ZELng_DE.DLL");
-    lang::setCurrentLibrary("ZELng_DE.DLL");
-    return xb::cp850ToUtf8(lang::text(key));
+    const fs::path dir = fs::path(PYX_SOURCE_DIR) / "resources/lang";
+    std::vector<fs::path> files{dir / "DE.txt"};
+    for (const auto& e : fs::directory_iterator(dir / "DE.d")) files.push_back(e.path());
+    const std::string head = std::string(key) + "=";
+    for (const fs::path& f : files) {
+        std::ifstream in(f);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(head, 0) == 0) return l.substr(head.size());
+    }
+    return {};
 }
 
 // One way a log-off ends: what is done to a copy of the directory before,
