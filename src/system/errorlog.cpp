@@ -267,8 +267,10 @@ int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const V
                         from = rest.find_first_not_of(' ', cut);
                         if (from == std::string::npos) from = rest.size();
                         while (cut > 0 && rest[cut - 1] == ' ') --cut;
-                        if (cut > 0) len = cut;
-                        else from = len;
+                        if (cut > 0)
+                            len = cut;
+                        else
+                            from = len;
                     }
                 }
                 std::string piece = rest.substr(0, len);

@@ -40,12 +40,13 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
     const test::ProgramRun help = test::startProgram(dir, {"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
     // The call forms, the data directory and every status of the table.
-    for (const char* part : {"usage: PYX32", "PYX32 /IZ[year]", "PYX32 ID|CARDCODE", "CardLog := .T.", "PYX32_DATA",
-                             "/etc/pyx32/datadir", "\n  0  done", "\n  1  the call was refused", "a terminal backup or its marker the import cannot open",
-                             "\n  2  not done, nothing lost, run again", "\n  3  a damaged file: repair it",
-                             "\n  4  the log-off was done but its error-log entry could not be written",
-                             "\n  5  the disk is full or a write was refused", "\n  6  another import runs",
-                             "\n  7  the database server was not reached or was lost", "\n  98 "})
+    for (const char* part :
+         {"usage: PYX32", "PYX32 /IZ[year]", "PYX32 ID|CARDCODE", "CardLog := .T.", "PYX32_DATA", "/etc/pyx32/datadir",
+          "\n  0  done", "\n  1  the call was refused", "a terminal backup or its marker the import cannot open",
+          "\n  2  not done, nothing lost, run again", "\n  3  a damaged file: repair it",
+          "\n  4  the log-off was done but its error-log entry could not be written",
+          "\n  5  the disk is full or a write was refused", "\n  6  another import runs",
+          "\n  7  the database server was not reached or was lost", "\n  98 "})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     const test::ProgramRun version = test::startProgram(dir, {"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
