@@ -123,7 +123,8 @@ std::string causeOf(const xb::XbError& e) {
     return text;
 }
 
-// What an engine error that ended the run asks of the operator, from its codes.
+// What an engine error that ended the run asks of the operator: room on a
+// full disk, a repair of a damaged file, or only a later run.
 int statusOf(const xb::XbError& e) { return records::exitStatusOfEngineFailure(e.genCode, e.osCode); }
 
 }  // namespace
@@ -882,12 +883,14 @@ void NURZBUIMPORT(const std::string& cParam) {
         logAndSay(llr("Z3RT01") + " : " + broke + "\r\n" + llr("Z3RT13"));
     } else if (opened < 1) {
         // The table and why it did not open (a damaged file, a rebuild on a full disk).
-        // Taken before the log's own open replaces them.
+        // The status from the engine's codes, taken before the log's own
+        // open forgets them.
         const OpenFailureCodes codes = lastOpenFailureCodes();
         std::string cause = lastOpenFailure();
         if (cause.empty()) cause = llr("Z3RT33") + " " + std::to_string(opened);
         logAndSay(llr("Z3RT01") + " : " + llr("IC_USEERROR") + name + ": " + cause);
-        status = records::exitStatusOfEngineFailure(codes.genCode, codes.osCode);
+        status = codes.genCode || codes.osCode ? records::exitStatusOfEngineFailure(codes.genCode, codes.osCode)
+                                               : records::kExitError;
     }
     PeriADat = savedFrom;
     PeriEDat = savedTo;

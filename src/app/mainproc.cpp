@@ -334,6 +334,18 @@ void startupSteps(const std::optional<std::string>& param) {
     ZEITINIT(Value(true), &NOVELL);
     // 19.
     c_AppName = llr("IC_APPNAME");
+    // The runs with a parameter book by the system parameters, and the
+    // workstation's registration (step 20) takes its number from them: a
+    // damaged table is refused before, naming it, the import by its own
+    // refusal (which ends the program), the log-off here.
+    if (const std::string& fault = sysParamFault(); !fault.empty() && param && !param->empty()) {
+        if (!logOff) svc.importOnly(*param);
+        const std::string line = llr("STARTLOGOFF_I") + ": " + logSafe(xb::alltrim(*param)) + ": " + fault;
+        std::fprintf(stderr, "PYX32: %s\n", xb::cp850ToUtf8(line).c_str());
+        LOG2DBF(Value(line), Value(2), Value(c_AppID));
+        records::setExitStatus(records::kExitError);
+        QVEnde(Value(records::kEndLogoffFailed));
+    }
     // 20.
     c_HwID = CLIENTID();
     exclusiv = c_HwID.empty();
@@ -383,10 +395,12 @@ void startupSteps(const std::optional<std::string>& param) {
         }
     }
     // Started without a display, nobody can log in: the parameter (empty,
-    // blank or the id of nobody) named no user the log-off could book for.
+    // blank or the id of nobody) named no user the log-off could book for,
+    // or the settings text did not switch the log-off on.
     if (param && gui::unattended()) {
+        const bool off = !CardLog && !xb::alltrim(*param).empty();
         std::fprintf(stderr, "PYX32: %s: %s\n", xb::cp850ToUtf8(llr("STARTLOGOFF_I")).c_str(),
-                     xb::cp850ToUtf8(llr("LOGOFFNOUSER_I")).c_str());
+                     xb::cp850ToUtf8(llr(off ? "LOGOFFOFF_I" : "LOGOFFNOUSER_I")).c_str());
         QVEnde(Value(records::kEndFailed));
     }
     // 24.

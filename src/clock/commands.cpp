@@ -256,7 +256,8 @@ void USRABMELDEN(int area, const std::string& user) {
             if (const std::string cause = lastOpenFailure(); !cause.empty()) {
                 why += " (" + cause + ")";
                 const OpenFailureCodes codes = lastOpenFailureCodes();
-                if (codes.genCode || codes.osCode) status = records::exitStatusOfEngineFailure(codes.genCode, codes.osCode);
+                if (codes.genCode || codes.osCode)
+                    status = records::exitStatusOfEngineFailure(codes.genCode, codes.osCode);
             }
         }
     } catch (const xb::XbError& e) {

@@ -40,9 +40,10 @@ int exitStatusFor(double endCode);
 
 // The exit status of a failure of the table engine, from the codes of its
 // error (XbError's genCode and osCode, or those an open noted): the lost
-// database server 7, another workstation's lock or use 2 (also damage its
-// lock kept from being mended, which the next run mends), a full disk or a
-// refused write 5, anything else (a damaged file) 3.
+// database server 7, another workstation's lock or use 2 (also a damaged
+// or stale index its lock kept from being rebuilt, which the next run
+// rebuilds), a full disk or a refused write 5, anything else (a damaged
+// file) 3.
 int exitStatusOfEngineFailure(int genCode, int osCode);
 
 // Sets the exit status the next QVEnde quits with, over the one the end code

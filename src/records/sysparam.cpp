@@ -133,20 +133,23 @@ std::string fileDamage(const std::string& path) {
     if (!in) return {};
     std::string head(32, '\0');
     if (!in.read(head.data(), 32)) return "cut short inside its header";
-    if ((uint8_t(head[0]) & 0x07) != 0x03) return "damaged table header (no table mark)";
+    if ((uint8_t(head[0]) & 0x07) != 0x03) return "not a DBF table";
     const uint32_t count = uint32_t(le16(head, 4)) | uint32_t(le16(head, 6)) << 16;
     const unsigned hdrLen = le16(head, 8), recLen = le16(head, 10);
     if (hdrLen < 65 || recLen < 2) return "damaged table header";
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    if (count == 0) return {};
+    // The table holds the one record of the system: without it (or with it
+    // deleted) no option and no counter of the system can be read.
+    if (count == 0) return "damaged table (its header counts no record, the system's one record is missing)";
     if (uint64_t(st.st_size) < uint64_t(hdrLen) + recLen)
         return "cut short: the file ends before the end of its record";
     std::string fields(hdrLen - 32, '\0');
     std::string record(recLen, '\0');
     if (!in.read(fields.data(), std::streamsize(fields.size())) || !in.read(record.data(), recLen))
         return "cut short: the file ends before the end of its record";
-    if (record[0] != ' ' && record[0] != '*') return "damaged record 1 (no deletion mark)";
+    if (record[0] == '*') return "damaged table (the system's one record is marked deleted)";
+    if (record[0] != ' ') return "damaged record 1 (no deletion mark)";
     size_t at = 1;
     for (size_t p = 0; p + 32 <= fields.size() && fields[p] != '\x0D'; p += 32) {
         const char type = char(std::toupper(uint8_t(fields[p + 11])));

@@ -53,9 +53,10 @@ void resetSysParamDefaults();
 // its record, or for a field that is missing or of another type, the
 // variable keeps its value. The mail password stays out: it lives in the
 // local machine's secrets, where the mail layer reads it. cAppID is not read.
-// A table file whose header or record is damaged gives no options either:
-// the variables keep their values and sysParamFault() names the file and
-// the cause until the next load.
+// A table file whose header or record is damaged, that counts no record or
+// whose one record is deleted gives no options either: the variables keep
+// their values and sysParamFault() names the file and the cause until the
+// next load. The runs without a window (the import, the log-off) refuse on it.
 void XVARLOAD(const std::string& cAppID = "");
 const std::string& sysParamFault();
 

@@ -256,10 +256,25 @@ int LOG2DBF(const Value& cText, const Value& nPrio, const Value& cAppID, const V
             if (width < 1) return false;  // no piece would ever shorten the text
             while (!isBlank(rest)) {
                 const size_t pair = rest.find("\r\n");
-                const size_t len = std::min(pair == std::string::npos ? width : std::min(pair, width), rest.size());
+                size_t len = std::min(pair == std::string::npos ? width : std::min(pair, width), rest.size());
+                size_t from = pair == len ? len + 2 : len;
+                // Cut at the width, a message goes on at a blank: a word or a
+                // file name stays whole in one record, so that a search finds
+                // it. A word longer than the width is cut where it must be.
+                if (pair != len && len < rest.size()) {
+                    size_t cut = rest[len] == ' ' ? len : rest.rfind(' ', len - 1);
+                    if (cut != std::string::npos && cut > 0) {
+                        from = rest.find_first_not_of(' ', cut);
+                        if (from == std::string::npos) from = rest.size();
+                        while (cut > 0 && rest[cut - 1] == ' ') --cut;
+                        if (cut > 0)
+                            len = cut;
+                        else
+                            from = len;
+                    }
+                }
                 std::string piece = rest.substr(0, len);
-                const std::string next = pair == len ? rest.substr(len + 2) : rest.substr(len);
-                rest = rtrimSpaces(next);
+                rest = rtrimSpaces(rest.substr(from));
                 if (isBlank(piece)) continue;
                 if (!ADD_REC(10)) return false;
                 const DateTime now = workstationNow();

@@ -89,9 +89,10 @@ bool I_USE(const IndexList& aList, bool lDriverNamed) {
                         noteRefused(aList[pos].file, true);
                         std::string why = e.description;
                         if (!e.filename.empty() && why.find(e.filename) == std::string::npos) why += ": " + e.filename;
-                        // A damaged index is built again by the next open
-                        // that gets the lock, as a missing one is: both are
-                        // only kept from being built by the other's lock.
+                        // A damaged or stale index is built again by the
+                        // next open that gets the lock, as a missing one is:
+                        // each is only kept from being built by the other's
+                        // lock, and the next run mends it by itself.
                         noteOpenFailure(why, damaged ? OpenFailureCodes{e.genCode, dbe::OS_LOCKED}
                                                      : OpenFailureCodes{xb::EG_OPEN, dbe::OS_SHARING});
                         result = false;

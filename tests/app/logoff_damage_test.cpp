@@ -1,6 +1,7 @@
 // The card-reader log-off (PYX32 <id>, no display) on copies of a data
 // directory with one of the files it opens damaged: cut short (inside its
-// header or short of its records), its header zeroed or its length off by a byte, garbage in a memo file. Every run that does not do its job ends
+// header or short of its records), its header zeroed or its length off by
+// a byte, garbage in a memo file. Every run that does not do its job ends
 // with the status of the exit-status table (a damaged file 3) and names the
 // file, on standard error and in the error log where that can be written.
 #include <algorithm>

@@ -9,19 +9,19 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/dbe/dbe.h"
-#include "platform/lang/lang.h"
-#include "platform/xbase/codepage.h"
+#include "platform/xbase/rtl.h"
 #include "records/progend.h"
 #include "support/cardlog_dir.h"
 #include "support/damage.h"
-#include "support/lock_holder.h"
 #include "support/program_start.h"
 #include "support/table_bytes.h"
 #include "support/temp_dir.h"
@@ -40,12 +40,13 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
     const test::ProgramRun help = test::startProgram(dir, {"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
     // The call forms, the data directory and every status of the table.
-    for (const char* part : {"usage: PYX32", "PYX32 /IZ[year]", "PYX32 ID|CARDCODE", "CardLog := .T.", "PYX32_DATA",
-                             "/etc/pyx32/datadir", "\n  0  done", "\n  1  the call was refused", "a terminal backup or its marker the import cannot open",
-                             "\n  2  not done, nothing lost, run again", "\n  3  a damaged file: repair it",
-                             "\n  4  the log-off was done but its error-log entry could not be written",
-                             "\n  5  the disk is full or a write was refused", "\n  6  another import runs",
-                             "\n  7  the database server was not reached or was lost", "\n  98 "})
+    for (const char* part :
+         {"usage: PYX32", "PYX32 /IZ[year]", "PYX32 ID|CARDCODE", "CardLog := .T.", "PYX32_DATA", "/etc/pyx32/datadir",
+          "\n  0  done", "\n  1  the call was refused", "a terminal backup or its marker the import cannot open",
+          "\n  2  not done, nothing lost, run again", "\n  3  a damaged file: repair it",
+          "\n  4  the log-off was done but its error-log entry could not be written",
+          "\n  5  the disk is full or a write was refused", "\n  6  another import runs",
+          "\n  7  the database server was not reached or was lost", "\n  98 "})
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     const test::ProgramRun version = test::startProgram(dir, {"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
@@ -58,9 +59,20 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
 }
 
 // A text of the program's language files, as a terminal shows it (UTF-8).
+// Read from the German language files themselves (the program's default),
+// so that no library is loaded for the other tests of this process; "" when
+// no file has the key.
 std::string said(const char* key) {
-    lang::setLanguageDir(std::string(PYX_SOURCE_DIR) + "/resources/lang");
-    return xb::cp850ToUtf8(lang::text(key));
+    const fs::path dir = fs::path(PYX_SOURCE_DIR) / "resources/lang";
+    std::vector<fs::path> files{dir / "DE.txt"};
+    for (const auto& e : fs::directory_iterator(dir / "DE.d")) files.push_back(e.path());
+    const std::string head = std::string(key) + "=";
+    for (const fs::path& f : files) {
+        std::ifstream in(f);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(head, 0) == 0) return l.substr(head.size());
+    }
+    return {};
 }
 
 // One way a log-off ends: what is done to a copy of the directory before,
@@ -93,6 +105,27 @@ void zeroBytes(const std::string& file, size_t from, size_t count) {
     std::string b = test::fileBytes(file);
     for (size_t i = from; i < std::min(b.size(), from + count); ++i) b[i] = '\0';
     test::putFileBytes(file, b);
+}
+
+// The record of the template store that holds the settings text PYX.INI.
+int settingsRecord(const std::string& dir) {
+    const test::TableBytes t = test::readTableBytes(dir + "QVI.DBF");
+    for (size_t i = 0; i < t.records.size(); ++i)
+        if (t.records[i].at("IID").rfind("PYX.INI", 0) == 0) return int(i) + 1;
+    return 0;
+}
+
+// The settings text of the store rewritten: its memo block in place.
+std::function<void(const std::string&, const std::string&)> settingsText(std::string text) {
+    return [text](const std::string& dir, const std::string&) {
+        dbe::Workspace ws;
+        dbe::WorkspaceSwitch sw(ws);
+        dbe::DBUSEAREA(true, "", dir + "QVI.DBF", "INT", false);
+        dbe::DBGOTO(settingsRecord(dir));
+        dbe::fieldPut("IInhalt", xb::Value(text));
+        dbe::DBCOMMIT();
+        dbe::DBCLOSEAREA();
+    };
 }
 
 test::ProgramStart noFileGrows() {
@@ -128,6 +161,31 @@ const std::vector<EndCase>& endCases() {
              test::putFileBytes(dir + "ERLOG.DBF", std::string(400, '\0'));
          },
          test::kCardLogUser, records::kExitNotLogged, {said("LOGOFFNOLOG_I"), "ERLOG.DBF"}, Booking::Closed},
+        {"the system parameters' record marked deleted",
+         [](const std::string& dir, const std::string&) {
+             std::string b = test::fileBytes(dir + "QVX.DBF");
+             b[test::damage::dbfRecordAt(b, 1)] = '*';
+             test::putFileBytes(dir + "QVX.DBF", b);
+         },
+         test::kCardLogUser, records::kExitError, {"QVX.DBF", "deleted"}, Booking::Open},
+        {"the system parameters' header counting no record",
+         [](const std::string& dir, const std::string&) {
+             std::string b = test::fileBytes(dir + "QVX.DBF");
+             test::damage::wr32(b, 4, 0);
+             test::putFileBytes(dir + "QVX.DBF", b);
+         },
+         test::kCardLogUser, records::kExitError, {"QVX.DBF", "no record"}, Booking::Open},
+        {"the store's settings record zeroed",
+         [](const std::string& dir, const std::string&) {
+             test::damageFile(dir, {"zeroed", "QVI.DBF", test::damage::recordZeroed(settingsRecord(dir))});
+         },
+         test::kCardLogUser, records::kExitError, {said("LOGOFFSTORE_I"), "QVI.DBF"}, Booking::Open},
+        {"the card log-off switched off", settingsText("[TRM_INIT]\r\nCardLog := .F.\r\n"), test::kCardLogUser,
+         records::kExitFailed, {said("LOGOFFOFF_I")}, Booking::Open},
+        {"the card log-off not set", settingsText("[TRM_INIT]\r\n"), test::kCardLogUser, records::kExitFailed,
+         {said("LOGOFFOFF_I")}, Booking::Open},
+        {"the card log-off set by a broken line", settingsText("[TRM_INIT]\r\nCardLog := .T\r\n"),
+         test::kCardLogUser, records::kExitFailed, {said("LOGOFFOFF_I")}, Booking::Open},
         {"no file may grow", nullptr, test::kCardLogUser, records::kExitNoRoom, {"PYX.DBF", "File too large"}, Booking::Open,
          noFileGrows()},
     };
@@ -143,7 +201,24 @@ TEST_P(LogOffStatuses, EachEndHasTheStatusOfTheTable) {
     const test::ProgramRun r = test::startProgram(dir, {c.param}, c.how);
     dbe::DBCLOSEALL();
     EXPECT_EQ(r.status, c.status) << r.err;
-    for (const std::string& part : c.says) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    for (const std::string& part : c.says) {
+        ASSERT_FALSE(part.empty()) << "a text the language files lack";
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    }
+    // Each file a refusal names stands whole in one record of the error log
+    // (a long entry goes on in the next record at a blank), so that a search
+    // for it finds the entry.
+    if (r.status != records::kExitOk && r.status != records::kExitNotLogged && !c.how.fileSizeLimit) {
+        std::vector<std::string> entries;
+        for (const auto& row : test::readTableBytes(dir + "ERLOG.DBF").records)
+            for (const auto& [name, value] : row)
+                if (xb::upper(name) == "MELDUNG") entries.push_back(value);
+        static const std::regex kFile("[A-Z][A-Z0-9_]*\\.(DBF|DBT|NTX)");
+        for (auto m = std::sregex_iterator(r.err.begin(), r.err.end(), kFile); m != std::sregex_iterator(); ++m)
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                    [&](const std::string& e) { return e.find(m->str()) != std::string::npos; }))
+                << m->str() << " in no one record of the error log";
+    }
     const std::string end = test::firstBookingEnd(dir, base_->year);
     if (c.booking == Booking::Closed)
         EXPECT_TRUE(end != "  :  " && end != "<none>") << end;
@@ -178,35 +253,6 @@ TEST_F(LogOffStatuses, ABookingTableThatRefusesWritesEndsWithFive) {
     EXPECT_NE(r.err.find("QVA" + base_->year + ".DBF"), std::string::npos) << r.err;
     EXPECT_EQ(test::firstBookingEnd(dir, base_->year), "  :  ");
     fs::remove_all(dir);
-}
-
-// The booking index is stale (another program appended a booking without
-// it) while another workstation holds a record lock, so that it cannot be
-// rebuilt now: the log-off leaves the booking open and says to run again,
-// naming the index; once the lock is gone the next run rebuilds the index
-// by itself and closes the booking.
-TEST(LogOffBesideALock, AStaleIndexTheNextRunRebuildsSaysRunAgain) {
-    const test::CardLogDir base = test::makeCardLogDir("pyx_stale_lock", 2);
-    ASSERT_FALSE(base.dir.empty());
-    const std::string table = base.dir + "QVA" + base.year + ".DBF";
-    ASSERT_TRUE(test::damageFile(base.dir, {"appended unindexed", ("QVA" + base.year + ".DBF").c_str(),
-                                            test::damage::recordAppendedUnindexed(3)}));
-    {
-        // Another booking's record, whose key the index holds.
-        const test::LockHolder other(table, 2, false);
-        ASSERT_TRUE(other.ok());
-        const test::ProgramRun r = test::startProgram(base.dir, {test::kCardLogUser});
-        EXPECT_EQ(r.status, records::kExitKept) << r.err;
-        EXPECT_NE(r.err.find(said("LOGOFFNOTAB_I")), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("QVA" + base.year + ".NTX"), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(test::firstBookingEnd(base.dir, base.year), "  :  ");
-    const test::ProgramRun again = test::startProgram(base.dir, {test::kCardLogUser});
-    EXPECT_EQ(again.status, records::kExitOk) << again.err;
-    const std::string end = test::firstBookingEnd(base.dir, base.year);
-    EXPECT_TRUE(end != "  :  " && end != "<none>") << end;
-    EXPECT_EQ(test::readTableBytes(table).count, 4u);
-    fs::remove_all(base.dir);
 }
 
 }  // namespace

@@ -167,20 +167,6 @@ inline std::function<void(std::string&)> recordGarbage(int n) {
 inline std::function<void(std::string&)> cutInsideRecord(int n) {
     return [n](std::string& d) { d.resize(std::min(d.size(), dbfRecordAt(d, n) + rd16(d, 10) / 2)); };
 }
-// DBF: a copy of record n appended and counted, as a program that does not
-// keep the table's indexes appends (the index then lacks its key).
-inline std::function<void(std::string&)> recordAppendedUnindexed(int n) {
-    return [n](std::string& d) {
-        const size_t len = rd16(d, 10);
-        const uint32_t count = rd32(d, 4);
-        const size_t end = dbfRecordAt(d, int(count) + 1);
-        const std::string rec = d.substr(dbfRecordAt(d, n), len);
-        d.resize(end);
-        d += rec;
-        d += '\x1A';
-        wr32(d, 4, count + 1);
-    };
-}
 // DBF: the header's length moved by delta bytes, its field list as it was.
 inline std::function<void(std::string&)> headerLength(int delta) {
     return [delta](std::string& d) { wr16(d, 8, uint16_t(rd16(d, 8) + delta)); };

@@ -94,6 +94,11 @@ TEST_F(ErrorLogTest, LongMessagesAreSplitIntoPieces) {
         {"empty lines write nothing", "A" + crlf + crlf + "B", {"A", "B"}},
         {"line break beyond the width", digits(97) + crlf + "X", {digits(96), "6", "X"}},
         {"line break right at the width", d96 + crlf + "X", {d96, "X"}},
+        {"a file name across the width goes on whole at its blank",
+         std::string(90, 'a') + " IZ261227.001 (25 Zeichen)", {std::string(90, 'a'), "IZ261227.001 (25 Zeichen)"}},
+        {"blanks at the width, the next piece starts with the word", d96 + "   tail", {d96, "tail"}},
+        {"a word longer than the width is cut at the width", "ab " + d200,
+         {"ab", d200.substr(0, 96), d200.substr(96, 96), d200.substr(192)}},
         {"trailing spaces dropped, leading ones kept", "  lead   " + crlf + "   " + crlf + " B  ", {"  lead", " B"}},
         {"lone CR and LF shown as escapes", "a\rb\nc", {"a\\rb\\nc"}},
         {"escape sequence shown, code page 850 kept", "x\x1b[2J\x84\x7f\x01", {"x\\e[2J\x84\\x7F\\x01"}},
@@ -113,17 +118,18 @@ TEST_F(ErrorLogTest, EveryPieceCarriesDateTimeApplicationAndPriority) {
     clock.seconds += 1;
     EXPECT_EQ(LOG2DBF("second", xb::Value("2"), xb::Value()), TOR_OPENED);
     const auto r = records();
-    ASSERT_EQ(r.size(), 3u);
-    for (size_t i = 0; i < 2; ++i) {
+    // "Import :", then the digits over two records: it goes on at its blank.
+    ASSERT_EQ(r.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(r[i].datum, xb::makeDate(2025, 3, 12));
         EXPECT_EQ(r[i].zeit, "09:08:07");
         EXPECT_EQ(xb::rtrim(r[i].appId), "P:Y:X");
         EXPECT_EQ(r[i].prio, 2);
     }
     // A priority given as text is 0, a missing application id blank.
-    EXPECT_EQ(r[2].zeit, "09:08:08");
-    EXPECT_EQ(r[2].prio, 0);
-    EXPECT_EQ(xb::rtrim(r[2].appId), "");
+    EXPECT_EQ(r[3].zeit, "09:08:08");
+    EXPECT_EQ(r[3].prio, 0);
+    EXPECT_EQ(xb::rtrim(r[3].appId), "");
 }
 
 TEST_F(ErrorLogTest, TheCallersWorkAreaStaysCurrent) {

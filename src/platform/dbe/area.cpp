@@ -68,7 +68,17 @@ void WorkArea::open(std::string_view fileArg, std::string_view aliasArg, bool sh
     a.isUsed = true;
     a.recno = 0;
     a.hot = a.appended = a.wrote = false;
-    a.goTop();
+    // A first record that cannot be read fails the open: the area is not
+    // left open under its alias for a retry to meet.
+    try {
+        a.goTop();
+    } catch (...) {
+        try {
+            close();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void WorkArea::close() {

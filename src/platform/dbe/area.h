@@ -165,8 +165,12 @@ struct AreaImpl {
     // keys in are no such gap.
     void checkBehind(Order& o);
     // The keys the index lacks (records - keys of them) are the last
-    // records, each held by another workstation and not yet in the index.
+    // records, each held by another workstation (or by this program) and
+    // not yet in the index.
     bool appendsUnderWay(Order& o, int64_t keys, int64_t records);
+    // Refuses the record just read into rec when its first byte is no
+    // deletion mark.
+    void requireDeletionMark(int64_t r) const;
     // Set by every write of a record of this area, cleared once its orders
     // are marked as kept (touchOrders).
     bool wrote = false;

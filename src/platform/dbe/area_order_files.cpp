@@ -55,6 +55,7 @@ void AreaImpl::forEachRecord(const std::function<void(int64_t)>& fn) {
         dbf.readRecords(first, cnt, buf.data());
         for (int64_t i = 0; i < cnt; ++i) {
             std::memcpy(rec.data(), buf.data() + size_t(i) * size_t(dbf.recLen()), size_t(dbf.recLen()));
+            requireDeletionMark(first + i);
             recno = first + i;
             eof = false;
             fn(recno);
@@ -217,6 +218,13 @@ bool AreaImpl::mendOrder(Order& o, const xb::XbError& e, int attempt) {
     if (attempt == 0 && !dbf.readOnly() && underRebuildLock([&] { rebuild(o); }, true)) return true;
     o.met = 0;  // no step goes on over this index
     o.idx->markDamaged();
+    // Another workstation's lock kept the rebuild off: the mark has the next
+    // run rebuild the index, so the error says the file is locked as well.
+    if (attempt == 0 && !dbf.readOnly() && e.osCode == 0) {
+        xb::XbError kept(e);
+        kept.osCode = OS_LOCKED;
+        throw kept;
+    }
     return false;
 }
 

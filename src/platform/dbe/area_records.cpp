@@ -211,8 +211,16 @@ void AreaImpl::load(int64_t r) {
         return;
     }
     dbf.readRecord(r, rec.data());
+    requireDeletionMark(r);
     recno = r;
     eof = false;
+}
+
+void AreaImpl::requireDeletionMark(int64_t r) const {
+    // Every writer puts a blank or a star there: anything else is a record
+    // a torn write or a bad disk left, whose fields would be read as data.
+    if (rec[0] != ' ' && rec[0] != '*') [[unlikely]]
+        os::failCode(EG_CORRUPTION, 0, "damaged record " + std::to_string(r) + " (no deletion mark)", file);
 }
 
 void AreaImpl::beforeChange() {
@@ -514,6 +522,7 @@ bool AreaImpl::nextOrdered() {
     const int64_t r = o.cur.recno;
     if (!o.hasTop && !o.hasBottom && r >= 1 && r <= dbf.count()) {
         dbf.readRecordWide(r, rec.data());
+        requireDeletionMark(r);
         recno = r;
         // The record must be the one the entry names; else the full step
         // looks again from the record before.

@@ -208,16 +208,16 @@ TEST_P(BookingIndexCaller, NeighboursPointingAtEachOthersRecordBookTheRightEmplo
 }
 
 // Damage while another workstation holds a record lock: the index cannot
-// be rebuilt, and the run ends naming it, having booked nothing. Found when
-// K058's entry is reached (it points at K057's record): the damaged-file
-// status. Found as the table opens (the only leaf's count is 0), where the
-// lock alone kept it from its rebuild, or an index missing for the same
-// reason: the status of a lock, to be run again (the next run rebuilds it).
+// be rebuilt, and the run ends naming it, having booked nothing, with the
+// status that says to run again: the mark it leaves has the next run that
+// gets the lock rebuild it, as it builds a missing index. Found when K058's
+// entry is reached (it points at K057's record), or as the table opens
+// (the only leaf's count is 0).
 TEST_P(BookingIndexCaller, DamageThatCannotBeRebuiltEndsTheRunNamingTheIndex) {
     struct Damage {
         const char* name;
         std::function<void(std::string&, const std::vector<test::damage::NtxEntry>&)> apply;
-        int status = records::kExitError;
+        int status = records::kExitKept;
         bool remove = false;
     };
     const Damage damages[] = {
@@ -489,8 +489,8 @@ TEST_F(BookingIndex, AWalkThatRebuildsTheIndexGoesOnWithTheRecordItMet) {
 
 // Another program appended K058's booking and left the index as it was,
 // while another workstation holds a record lock: the stale index is not
-// used. The run ends naming it with the status of a lock (run again), and
-// the next run, which may rebuild it, books.
+// used. The run ends naming it and saying to run again (nothing to
+// repair), and the next run that may rebuild it books.
 TEST_F(BookingIndex, StaleIndexBesideARecordLockIsNotUsed) {
     useCaller(kCallers[0]);
     openBookings(55, 60);
