@@ -43,7 +43,7 @@ TEST(ProgramUsage, HelpAndVersionAnswerWithoutOpeningAnything) {
     for (const char* part :
          {"usage: PYX32", "PYX32 /IZ[year]", "PYX32 ID|CARDCODE", "CardLog := .T.", "PYX32_DATA", "/etc/pyx32/datadir",
           "\n  0  done", "\n  1  the call was refused", "a terminal backup or its marker the import cannot open",
-          "\n  2  not done, nothing lost, run again", "\n  3  a damaged file: repair it",
+          "\n  2  not done, nothing lost, run again", "\n  3  a damaged file, or a line the import could not book: repair it",
           "\n  4  the log-off was done but its error-log entry could not be written",
           "\n  5  the disk is full or a write was refused", "\n  6  another import runs",
           "\n  7  the database server was not reached or was lost", "\n  98 "})
