@@ -61,7 +61,7 @@ bool activateOf(const XSession& s, pid_t pid, const std::string& title) {
     std::string id;
     if (!XSession::waitFor([&] { return !(id = windowOf(s, pid, title)).empty(); }, 15s)) return false;
     s.x("windowactivate --sync " + id);
-    XSession::pause(300);
+    s.settle();
     return XSession::waitFor([&] { return titleMatches(s.activeTitle(), title); }, 5s);
 }
 
@@ -104,7 +104,7 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     second.key("p");
     ASSERT_TRUE(activateOf(second, second.pid, subjects)) << "the second program opened no subject window";
     second.key("ctrl+n");
-    XSession::pause(500);
+    second.settle();
     second.type("Epsilon");
     second.key("Tab");
     second.key("ctrl+s");
