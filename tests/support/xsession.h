@@ -425,21 +425,42 @@ public:
 
     // The login as a user does it: the id (four characters move on by
     // themselves), the password, Enter; then the main window is active.
+    // Each step waits for the program's report that it took the keys (the
+    // focus moved on, the key presses arrived) and types again where they
+    // were lost: a dialog just shown may not take keys yet on a busy machine.
     bool login(const std::string& id, const std::string& password, const std::string& step = "") {
         using namespace std::chrono_literals;
         if (!running()) start();
         if (!window("Login")) return false;
-        activate("Login");
-        clickIn("Login", 264, 95);  // the id field: a later start shows the last id there
-        key("ctrl+a");
-        type(id);
-        if (id.size() < 4) key("Tab");
-        clickIn("Login", 264, 123);
-        type(password);
+        const auto inLogin = [&](const Focus& f) {
+            return f.kind == "field" && f.window.find("Login") != std::string::npos;
+        };
+        // The window may be up before it takes keys: the program reports
+        // the focus in one of its fields once it does.
+        if (!waitFor([&] { return inLogin(focus()); }, 20s)) return false;
+        bool typed = false;
+        for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+            activate("Login");
+            clickIn("Login", 264, 95);  // the id field: a later start shows the last id there
+            if (!waitFor([&] { return inLogin(focus()); }, 5s)) continue;
+            const std::string idField = focus().name;
+            key("ctrl+a");
+            type(id);
+            if (id.size() < 4) key("Tab");
+            // The id taken, the focus is in the password.
+            if (!waitFor([&] { const Focus f = focus(); return inLogin(f) && f.name != idField; }, 10s)) continue;
+            clickIn("Login", 264, 123);
+            key("ctrl+a");
+            const int mark = probeLines();
+            type(password);
+            typed = keysGot(mark) >= int(password.size());
+        }
+        if (!typed) return false;
         if (!step.empty()) shot(step + "_login");
         linesAtLogin = probeLines();
         key("Return");
-        if (!gone("Login", 20s)) return false;
+        // The password's check is slow on purpose, the more so on a busy machine.
+        if (!gone("Login", 60s)) return false;
         if (!window(mainTitle)) return false;
         activate(mainTitle);
         return true;
