@@ -80,6 +80,7 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     XSession second;
     second.data = data;
     second.mainTitle = mainTitle;
+    second.probeFile = "focus2.log";
 
     // One request opens the receive dialog, several the new-messages list.
     const std::string popup = "empfangen|Neue Nachrichten";

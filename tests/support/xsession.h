@@ -111,13 +111,17 @@ public:
     pid_t pid = -1;
     int status = -1;  // the wait status once the program ended
     std::string mainTitle = "Zeiterfassung";  // the main window's title in the user's language
+    // The focus probe's file in the data directory: a second program on the
+    // same directory reports to a file of its own, or each session would
+    // read the other's focus and sync lines.
+    std::string probeFile = "focus.log";
 
     // The program in the data directory, on the xcb platform, with its
     // focus reported to a file of the data directory.
     void start(const std::vector<std::string>& args = {},
                const std::vector<std::pair<std::string, std::string>>& env = {}) {
         std::filesystem::create_directories(shots);
-        probe = data + "focus.log";
+        probe = data + probeFile;
         std::filesystem::remove(probe);
         status = -1;
         pid = ::fork();
