@@ -17,8 +17,8 @@ namespace {
 // Every box that started a fill and is not yet destroyed.
 std::mutex gBoxesMu;
 std::set<DbComboBox*>& boxes() {
-    static std::set<DbComboBox*> all;
-    return all;
+    static auto* all = new std::set<DbComboBox*>;  // never destroyed: a window may go after the static objects
+    return *all;
 }
 
 std::string textOf(const xb::Value& v) { return v.isText() ? v.str() : std::string(); }

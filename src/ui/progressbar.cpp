@@ -17,8 +17,8 @@ namespace {
 // Every bar that was created and is not yet destroyed.
 std::mutex gBarsMu;
 std::set<ProgressBar*>& bars() {
-    static std::set<ProgressBar*> all;
-    return all;
+    static auto* all = new std::set<ProgressBar*>;  // never destroyed: a window may go after the static objects
+    return *all;
 }
 }  // namespace
 
