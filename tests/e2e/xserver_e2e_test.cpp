@@ -107,7 +107,8 @@ protected:
         if (!data.empty()) fs::remove_all(data);
     }
     void login(const std::string& step) {
-        ASSERT_TRUE(XSession::login("SUPV", test::kSupvPassword, step)) << "the login did not reach the main window";
+        ASSERT_TRUE(XSession::login("SUPV", test::kSupvPassword, step))
+            << "the login did not reach the main window: " << loginFailure;
         shot(step + "_main_window");
     }
     bool ended() {

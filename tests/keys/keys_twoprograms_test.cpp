@@ -97,7 +97,8 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     type("Delta");
     key("Tab");
 
-    ASSERT_TRUE(second.login("SUPV", kSupvPassword)) << "the second program's login did not reach its main window";
+    ASSERT_TRUE(second.login("SUPV", kSupvPassword))
+        << "the second program's login did not reach its main window: " << second.loginFailure;
     ASSERT_TRUE(XSession::waitFor([&] { return anyWindowOf(second, second.pid, popup); }, 20s))
         << "the second program showed no \"" << popup << "\"";
     ASSERT_TRUE(activateOf(second, second.pid, mainTitle));

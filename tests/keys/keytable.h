@@ -384,7 +384,7 @@ protected:
     void loginAs(const std::string& id, const std::string& password) {
         user = id;
         pass = password;
-        ASSERT_TRUE(login(id, password)) << "the login of " << id << " did not reach the main window";
+        ASSERT_TRUE(login(id, password)) << "the login of " << id << " did not reach the main window: " << loginFailure;
     }
 
     // Closes what is open (Esc, at most a few times) until only the main
