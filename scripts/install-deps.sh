@@ -9,7 +9,8 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
       qt6-translations-l10n
       xvfb xauth x11-apps x11-utils iproute2 imagemagick poppler-utils fonts-liberation fonts-liberation2 fonts-dejavu-core tmux xdotool openbox
       bindfs  # the tests of a data directory on a network file system mount one through FUSE
-      lintian desktop-file-utils)  # the package test runs Debian's own checks
+      lintian desktop-file-utils  # the package test runs Debian's own checks
+      faketime)  # the tests of the first days of a year set the tools' clock
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -264,7 +264,11 @@ private:
             to_ = xb::addDays(today, -1);
             from_ = xb::addDays(today, -7 * o_.weeks);
         }
-        for (int y = xb::dateYear(from_); y <= xb::dateYear(to_); ++y) years_.push_back(y);
+        // The current year holds the organisation even before its first
+        // booking (the last weeks end yesterday, on 1 January in the last
+        // year), as the program's own change of year leaves it.
+        const int last = o_.year ? xb::dateYear(to_) : std::max(xb::dateYear(to_), xb::dateYear(today));
+        for (int y = xb::dateYear(from_); y <= last; ++y) years_.push_back(y);
     }
 
     void openUsers() {

@@ -1,16 +1,26 @@
 #include "ui/dbcombobox.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "platform/dbe/dbe.h"
 #include "platform/gui/app.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
+#include "records/progend.h"
 
 namespace pyx {
 
 namespace {
+// Every box that started a fill and is not yet destroyed.
+std::mutex gBoxesMu;
+std::set<DbComboBox*>& boxes() {
+    static auto* all = new std::set<DbComboBox*>;  // never destroyed: a window may go after the static objects
+    return *all;
+}
+
 std::string textOf(const xb::Value& v) { return v.isText() ? v.str() : std::string(); }
 
 // "a differs from b": b is neither empty nor the leading part of a.
@@ -28,6 +38,23 @@ DbComboBox::DbComboBox(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optio
 DbComboBox::~DbComboBox() {
     *alive_ = false;
     if (fill_) fill_->synchronize();
+    std::lock_guard lock(gBoxesMu);
+    boxes().erase(this);
+}
+
+void DbComboBox::endAll() {
+    std::set<DbComboBox*> all;
+    {
+        std::lock_guard lock(gBoxesMu);
+        all = boxes();
+    }
+    for (DbComboBox* b : all)
+        if (b->fill_) b->fill_->synchronize();
+}
+
+int DbComboBox::runningFills() {
+    std::lock_guard lock(gBoxesMu);
+    return int(std::count_if(boxes().begin(), boxes().end(), [](DbComboBox* b) { return b->fill_ && b->fill_->active(); }));
 }
 
 DbComboBox& DbComboBox::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
@@ -146,6 +173,13 @@ DbComboBox& DbComboBox::startAutoFill() {
             if (*alive) self->addFilled(values);
         });
     };
+    {
+        std::lock_guard lock(gBoxesMu);
+        boxes().insert(this);
+    }
+    // A fill may still run when the program ends: it ends before the static
+    // objects it uses go.
+    records::addEndStep("drop-down fills", [] { endAll(); });
     fill_->start(body);
     setData();
     return *this;

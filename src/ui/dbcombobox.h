@@ -53,6 +53,12 @@ public:
     // wait for it.
     gui::Thread* fillThread() const { return fill_.get(); }
 
+    // Waits (bounded) for the fill thread of every box (the program's end:
+    // std::exit destroys the static objects a running fill uses).
+    static void endAll();
+    // How many boxes' fills run now.
+    static int runningFills();
+
     // The values of the current work area's records as the fill collects
     // them (any thread; the worker calls it on its copy), sorted.
     static std::vector<std::string> collectValues(const xb::BlockFn& data, bool gleicheVorhanden,

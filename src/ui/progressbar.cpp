@@ -4,11 +4,37 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #include "platform/gui/app.h"
 #include "platform/gui/style.h"
+#include "records/progend.h"
 
 namespace pyx {
+
+namespace {
+// Every bar that was created and is not yet destroyed.
+std::mutex gBarsMu;
+std::set<ProgressBar*>& bars() {
+    static auto* all = new std::set<ProgressBar*>;  // never destroyed: a window may go after the static objects
+    return *all;
+}
+}  // namespace
+
+void ProgressBar::endAll() {
+    std::set<ProgressBar*> all;
+    {
+        std::lock_guard lock(gBarsMu);
+        all = bars();
+    }
+    for (ProgressBar* b : all) b->stopThread();
+}
+
+int ProgressBar::running() {
+    std::lock_guard lock(gBarsMu);
+    return int(std::count_if(bars().begin(), bars().end(), [](ProgressBar* b) { return b->active(); }));
+}
 
 BarLayout progressLayout(int w, int h, double current, double minimum, double maximum) {
     BarLayout out;
@@ -49,7 +75,11 @@ ProgressBar::ProgressBar(gui::XbpWindow* parent, gui::XbpWindow* owner, std::opt
     maximum(100);
 }
 
-ProgressBar::~ProgressBar() { stopThread(); }
+ProgressBar::~ProgressBar() {
+    stopThread();
+    std::lock_guard lock(gBarsMu);
+    bars().erase(this);
+}
 
 ProgressBar& ProgressBar::create(gui::XbpWindow* parent, gui::XbpWindow* owner, std::optional<gui::Point> pos,
                                  std::optional<gui::Size> size, std::optional<gui::PresParams> pp,
@@ -59,6 +89,13 @@ ProgressBar& ProgressBar::create(gui::XbpWindow* parent, gui::XbpWindow* owner, 
     squares_ = s.w / (s.h + 1);
     stop_ = false;
     show();  // here rather than in the thread, which must not wait for the GUI thread
+    {
+        std::lock_guard lock(gBarsMu);
+        bars().insert(this);
+    }
+    // A bar may still run when the program ends (its window open under the
+    // closed main window): its thread ends before the static objects go.
+    records::addEndStep("progress bars", [] { endAll(); });
     start();
     return *this;
 }

@@ -61,6 +61,12 @@ public:
     int every() const { return every_; }
     int squares() const { return squares_; }
 
+    // Stops and joins the thread of every bar (the program's end: std::exit
+    // destroys the static objects a running thread uses). GUI thread.
+    static void endAll();
+    // How many bars' threads run now.
+    static int running();
+
 protected:
     void execute() override;
     void atStart() override;

@@ -25,6 +25,7 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/rtl.h"
 #include "support/damage.h"
+#include "support/file_times.h"
 #include "support/startup_env.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -360,7 +361,7 @@ TEST_F(DamagedFiles, AnEmployeeRenamedInPlaceByAnotherProgramIsFoundByTheLogOff)
     // The indexes as written a while before the other program's edit.
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".NTX")
-            fs::last_write_time(e.path(), fs::last_write_time(e.path()) - std::chrono::seconds(5));
+            ASSERT_TRUE(test::shiftModificationTime(e.path().string(), -5)) << e.path();
     const std::string out = python(dir, joined({kPythonHeader, "f = open('", dir, "QVC.DBF', 'r+b')\n",
         "d = f.read()\n"
         "n, hl, rl, cp, fl = header(d)\n"

@@ -31,6 +31,7 @@
 #include "platform/xbase/rtl.h"
 #include "platform/xbase/runtime.h"
 #include "records/pack.h"
+#include "records/progend.h"
 #include "records/zebook.h"
 #include "reports/project/dialog.h"
 #include "support/language.h"
@@ -44,6 +45,8 @@
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 #include "ui/datesle.h"
+#include "ui/dbcombobox.h"
+#include "ui/progressbar.h"
 
 namespace pyx {
 namespace {
@@ -301,6 +304,48 @@ TEST_F(ProjectProgram, KeysTypedIntoTheDialogOpenedByF5ReachItsFields) {
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string year = std::to_string(xb::civil(day).year).substr(2);
     EXPECT_NE(r.output.find("from: 01.01." + year.substr(0, 1) + "9"), std::string::npos) << r.output;
+}
+
+
+// The threads of the bars and drop-down fills as the process leaves, written
+// by the first handler of the exit, before any static object goes.
+WindowDriver* gAtExit = nullptr;
+void reportThreadsAtExit() {
+    gAtExit->report("at exit: bars running " + std::to_string(ProgressBar::running()) + ", fills running " +
+                    std::to_string(DbComboBox::runningFills()));
+}
+
+// The program ends while the dialog is open (a table that fails under it, a
+// lost connection: the end comes from inside the dialog's loop; its close
+// box and the main window's wait for the dialog): the bar's thread ends
+// before the process leaves.
+TEST_F(ProjectProgram, TheBarsThreadHasEndedWhenTheProgramEndsUnderTheDialog) {
+    const test::ChildResult r = test::runChild([&](int fd) {
+        WindowDriver* d = startAsSupervisor(fd);
+        d->add("f5", [] {
+            if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+            gui::XbpWindow* t = gui::SetAppWindow();
+            if (!t || !t->isVisible()) return false;
+            QWidget* win = t->widget()->window();
+            win->activateWindow();
+            if (!win->isActiveWindow()) return false;
+            gui::SetAppFocus(t);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
+            return true;
+        });
+        d->add("end under the dialog", [d] {
+            PROJEKTBERICHT* p = shown<PROJEKTBERICHT>();
+            if (!p || WindowDriver::messageBox() || !p->Balken || !p->Balken->active()) return false;
+            d->report("bars running " + std::to_string(ProgressBar::running()));
+            gAtExit = d;
+            std::atexit(reportThreadsAtExit);
+            QVEnde(xb::Value(true));
+        });
+        test::driveProgram(*d);
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("bars running 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("at exit: bars running 0, fills running 0"), std::string::npos) << r.output;
 }
 
 }  // namespace

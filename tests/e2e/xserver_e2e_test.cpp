@@ -36,6 +36,7 @@
 #include "records/zebook.h"
 #include "support/report_env.h"
 #include "support/seed.h"
+#include "support/shifted_clock.h"
 #include "support/startup_env.h"
 #include "support/xsession.h"
 #include "tables/access.h"
@@ -106,7 +107,8 @@ protected:
         if (!data.empty()) fs::remove_all(data);
     }
     void login(const std::string& step) {
-        ASSERT_TRUE(XSession::login("SUPV", test::kSupvPassword, step)) << "the login did not reach the main window";
+        ASSERT_TRUE(XSession::login("SUPV", test::kSupvPassword, step))
+            << "the login did not reach the main window: " << loginFailure;
         shot(step + "_main_window");
     }
     bool ended() {
@@ -162,6 +164,14 @@ protected:
     xb::Date earlierDay() const {
         const xb::Date t = xb::today();
         return xb::civil(xb::addDays(t, -1)).year == xb::civil(t).year ? xb::addDays(t, -1) : t;
+    }
+    // On 1 January the earlier day is today: the program then starts with
+    // its clock late in the day, so that the day's bookings (and their
+    // corrections) lie before its now.
+    void startAfterTheEarlierDay() {
+        if (earlierDay() != xb::today()) return;
+        ASSERT_FALSE(test::faketimeLibrary().empty()) << "libfaketime is missing (scripts/install-deps.sh)";
+        start({}, test::clockAt(xb::today(), "23:00:00"));
     }
 
     // A message from ADA (user 31) to SUPV, as her send stores it: her sender
@@ -376,7 +386,7 @@ TEST_F(XServerRoads, EscClosesTheWindowsReachedFromTheMainWindow) {
     ASSERT_TRUE(window("Stundenzettel bearbeiten")) << "Ctrl+N opened no line dialog";
     key("Escape");
     ASSERT_TRUE(gone("Stundenzettel bearbeiten", 5s));
-    std::this_thread::sleep_for(1s);
+    settle();  // a second dialog of a Ctrl+N taken twice is up by now
     EXPECT_EQ(count("Stundenzettel bearbeiten"), 0) << "Ctrl+N opened a second line dialog";
     shot("i2_timesheet_after_ctrl_n");
     activate("Stundenzettel");
@@ -404,6 +414,7 @@ TEST_F(XServerRoads, TheTimeBookingListCorrectsAndSplitsABooking) {
     const xb::Date d = earlierDay();
     book(d, "08:00", "09:00", 4711);
     book(d, "10:00", "11:00", 4711);
+    startAfterTheEarlierDay();
     login("d1");
     key("alt+z");
     key("z");
@@ -543,6 +554,7 @@ TEST_F(XServerRoads, AMessageFromAnotherUserComesToTheFront) {
     ASSERT_TRUE(records::saveNamedVariables(data + "SUPV_PYX.XPF", "uZ_WFlPruefMin"));
     c_DatP.clear();
     book(earlierDay(), "08:00", "09:00", 4711);
+    startAfterTheEarlierDay();
     login("m1");
     key("alt+z");
     key("z");

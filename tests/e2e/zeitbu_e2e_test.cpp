@@ -34,6 +34,7 @@
 #include "records/zebook.h"
 #include "support/seed.h"
 #include "support/startup_env.h"
+#include "support/still_clock.h"
 #include "support/windowdriver.h"
 #include "tables/access.h"
 #include "tables/catalogue.h"
@@ -99,12 +100,20 @@ protected:
     void TearDown() override {
         if (!data.empty()) fs::remove_all(data);
     }
+    // In the child: the program's clock late on today, so that the day's
+    // bookings and their corrections lie before its now also when the day
+    // is today itself.
+    static void startLateOnTheDay() {
+        static test::DayClock clk(xb::today(), 23 * 3600);
+        xb::setClock(&clk);
+    }
     std::string data;
     xb::Date day;
 };
 
 TEST_F(BookingListProgram, EnterOnABookingChangesItAndAnOverlapIsRefused) {
     const test::ChildResult r = test::runChild([&](int fd) {
+        startLateOnTheDay();
         test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);
@@ -226,6 +235,7 @@ TEST_F(BookingListProgram, ASupervisorCorrectsABookingOnASubjectClosedSince) {
     c_DatP.clear();
 
     const test::ChildResult r = test::runChild([&](int fd) {
+        startLateOnTheDay();
         test::startApplicationIn(data);
         auto* d = new WindowDriver(fd);
         d->addLogin("SUPV", test::kSupvPassword);

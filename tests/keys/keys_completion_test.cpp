@@ -52,7 +52,7 @@ Row ambiguousTab(const std::string& title, int windows) {
             .open = retype("Kundenportal - ", field), .window = title, .kind = "field", .key = "Tab",
             .then = [title, windows, field](XSession& s) -> std::string {
                 if (!s.counted(title, windows, 5s)) return std::to_string(s.count(title)) + " windows \"" + title + "\"";
-                XSession::pause(800);
+                s.settle();
                 const Focus f = s.focus();
                 return same(f, *field) && f.visible ? "" : "the focus moved to " + XSession::describe(f);
             },
@@ -73,7 +73,7 @@ Row partialTab(const std::string& title, int windows, const std::string& partial
                     },
                     5s);
                 if (!moved) return "the focus stayed on " + XSession::describe(s.focus());
-                XSession::pause(500);
+                s.settle();
                 return s.count(title) == windows ? "" : std::to_string(s.count(title)) + " windows \"" + title + "\"";
             },
             .backToMain = false};

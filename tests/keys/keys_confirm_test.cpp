@@ -175,14 +175,14 @@ std::vector<Row> infoRows(const ConfirmTexts& t, const Stored& stored) {
     rows.push_back({.name = "the info is typed, then Tab goes straight to OK",
                     .open = [reports](XSession& s) {
                         s.type("Abnahme");
-                        XSession::pause(300);
+                        s.settle();
                         s.shot("booking_info_typed_" + s.mainTitle.substr(0, 4));
                         *reports = s.focusReports();
                     },
                     .window = t.dialog, .kind = "text", .control = t.info, .key = "Tab",
                     .then = all({focusOn("button", t.ok),
                                  [reports](XSession& s) -> std::string {
-                                     XSession::pause(500);
+                                     s.settle();
                                      const int moves = s.focusReports() - *reports;
                                      return moves == 1 ? ""
                                                        : "the focus moved " + std::to_string(moves) +

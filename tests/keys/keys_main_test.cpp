@@ -177,6 +177,7 @@ std::vector<Row> mainRows(const MainTitles& t, const std::string& data, const st
 TEST_F(KeyTables, MainWindowHotKeysAndNotes) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     loginAs(staff.front().id, staff.front().password);
     run("main", mainRows(kGerman, data, staff.front().id));
 }
@@ -184,6 +185,7 @@ TEST_F(KeyTables, MainWindowHotKeysAndNotes) {
 TEST_F(KeyTables, MainWindowHotKeysAndNotesInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     run("main EN", mainRows(kEnglish, data, staff.front().id));

@@ -296,6 +296,7 @@ std::vector<Row> toolbarRows(const MoreTexts& t) {
 TEST_F(KeyTables, MainToolbar) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     loginAs(staff.front().id, staff.front().password);
     run("toolbar", toolbarRows(kGerman));
 }
@@ -303,6 +304,7 @@ TEST_F(KeyTables, MainToolbar) {
 TEST_F(KeyTables, MainToolbarInEnglish) {
     const auto staff = generateOrganisation(data, 3, 1);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     run("toolbar EN", toolbarRows(kEnglish));
@@ -384,15 +386,14 @@ const ReportTexts kGermanReports = {"Tagesbericht", "Wochenbericht", "Monatsberi
 const ReportTexts kEnglishReports = {"Daily report", "Week report", "Month report", "Booking journal",
                                      "Choose employees"};
 
-// The hot key opens the report; a notice that the supervisor has no
-// bookings there is put away with Enter.
+// The hot key opens the report; the notice that the supervisor has no
+// bookings there (a fresh data directory holds none) is put away with Enter.
 Action openReport(std::string hot, std::string title) {
     return [hot, title](XSession& s) {
         s.activate(s.mainTitle);
         s.key(hot);
-        if (!s.window(title, 10s)) return;
-        XSession::pause(1500);
-        if (s.count(title) == 2) s.key("Return");
+        if (!s.counted(title, 2, 10s)) return;  // the row's check tells what is open
+        s.key("Return");
         s.counted(title, 1, 5s);
     };
 }

@@ -48,7 +48,7 @@ Texts english() {
 Check windowsOpen(std::string title, int n) {
     return [title, n](XSession& s) -> std::string {
         if (!s.counted(title, n, 10s)) return std::to_string(s.count(title)) + " windows \"" + title + "\" open";
-        XSession::pause(800);
+        s.settle();
         if (const int now = s.count(title); now != n) return std::to_string(now) + " windows \"" + title + "\" open";
         return "";
     };
@@ -123,10 +123,14 @@ std::vector<Row> printChoiceRows(const std::string& main, const Texts& t) {
         // keys still reach the preview.
         rows.push_back({.name = "Esc closes the preview after the " + title + " under it was activated",
                         .open =
-                            [title](XSession& s) {
-                                // Without --sync: the program hands the focus on at once.
+                            [title, t](XSession& s) {
+                                // Without --sync: the program hands the focus on at once. The
+                                // report window's activation reaches the program as a focus
+                                // report; the focus is back in the preview once it says so.
+                                const int before = s.focusReports();
                                 s.x("search --onlyvisible --name " + shellQuoted(title) + " windowactivate");
-                                XSession::pause(1500);
+                                s.focusReported(before);
+                                XSession::waitFor([&] { return s.focus().window.rfind(t.preview, 0) == 0; }, 10s);
                             },
                         .key = "Escape",
                         .then = closes(t.preview, title),
@@ -139,6 +143,7 @@ std::vector<Row> printChoiceRows(const std::string& main, const Texts& t) {
 TEST_F(KeyTables, PrintChoiceAndPreview) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     loginAs(staff.front().id, staff.front().password);
     run("print choice", printChoiceRows(mainTitle, german()));
 }
@@ -146,6 +151,7 @@ TEST_F(KeyTables, PrintChoiceAndPreview) {
 TEST_F(KeyTables, PrintChoiceAndPreviewInEnglish) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     run("print choice EN", printChoiceRows(mainTitle, english()));
@@ -321,8 +327,7 @@ std::vector<Row> dataExchangeRows(const std::string& main, const Texts& t) {
                     .control = t.abort, .key = "space", .then = backInMain(main)});
     // Without an import file each import tells so in a message.
     const Check aMessageOpens = [](XSession& s) -> std::string {
-        XSession::pause(1500);
-        return s.windows().size() >= 2 ? "" : "no window opened";
+        return XSession::waitFor([&] { return s.windows().size() >= 2; }, 10s) ? "" : "no window opened";
     };
     rows.push_back({.name = "the menu starts the booking import", .open = press({t.data, t.importKey}),
                     .then = aMessageOpens, .backToMain = false});

@@ -55,6 +55,7 @@ std::vector<Row> dateFieldRows(const ReportTitles& t, const std::string& day) {
 TEST_F(KeyTables, ReportDateFields) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     const std::string day = lastWorkingDay(data, staff.front().id);
     ASSERT_FALSE(day.empty()) << "pyxgen booked nothing for " << staff.front().id;
     loginAs(staff.front().id, staff.front().password);
@@ -66,6 +67,7 @@ TEST_F(KeyTables, ReportDateFields) {
 TEST_F(KeyTables, ReportDateFieldsInEnglish) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     const std::string day = lastWorkingDay(data, staff.front().id);
     ASSERT_FALSE(day.empty()) << "pyxgen booked nothing for " << staff.front().id;
     switchToEnglish();

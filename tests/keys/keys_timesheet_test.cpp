@@ -149,7 +149,7 @@ Check backInTheList(const SheetTitles& t) {
 Check opensAbove(std::string title) {
     return [title](XSession& s) -> std::string {
         if (!s.counted(title, 2, 10s)) return "no second window \"" + title + "\" opened";
-        XSession::pause(500);
+        s.settle();
         if (const int n = s.count(title); n != 2) return std::to_string(n) + " windows \"" + title + "\"";
         return "";
     };

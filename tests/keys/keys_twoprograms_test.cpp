@@ -61,7 +61,7 @@ bool activateOf(const XSession& s, pid_t pid, const std::string& title) {
     std::string id;
     if (!XSession::waitFor([&] { return !(id = windowOf(s, pid, title)).empty(); }, 15s)) return false;
     s.x("windowactivate --sync " + id);
-    XSession::pause(300);
+    s.settle();
     return XSession::waitFor([&] { return titleMatches(s.activeTitle(), title); }, 5s);
 }
 
@@ -80,6 +80,7 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     XSession second;
     second.data = data;
     second.mainTitle = mainTitle;
+    second.probeFile = "focus2.log";
 
     // One request opens the receive dialog, several the new-messages list.
     const std::string popup = "empfangen|Neue Nachrichten";
@@ -96,7 +97,8 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     type("Delta");
     key("Tab");
 
-    ASSERT_TRUE(second.login("SUPV", kSupvPassword)) << "the second program's login did not reach its main window";
+    ASSERT_TRUE(second.login("SUPV", kSupvPassword))
+        << "the second program's login did not reach its main window: " << second.loginFailure;
     ASSERT_TRUE(XSession::waitFor([&] { return anyWindowOf(second, second.pid, popup); }, 20s))
         << "the second program showed no \"" << popup << "\"";
     ASSERT_TRUE(activateOf(second, second.pid, mainTitle));
@@ -104,7 +106,7 @@ TEST_F(KeyTables, TwoProgramsAddASubjectEach) {
     second.key("p");
     ASSERT_TRUE(activateOf(second, second.pid, subjects)) << "the second program opened no subject window";
     second.key("ctrl+n");
-    XSession::pause(500);
+    second.settle();
     second.type("Epsilon");
     second.key("Tab");
     second.key("ctrl+s");

@@ -181,7 +181,7 @@ Check activeIs(std::string title) {
 // No window of that title is open.
 Check noWindow(std::string title) {
     return [title](XSession& s) -> std::string {
-        XSession::pause(800);
+        s.settle();
         return s.count(title) == 0 ? "" : "a window \"" + title + "\" opened";
     };
 }

@@ -42,6 +42,7 @@ std::vector<Row> windowRows(const std::string& main, const ReportWindow& week, c
 TEST_F(KeyTables, WeekAndMonthWindows) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     loginAs(staff.front().id, staff.front().password);
     run("reports", windowRows(mainTitle, {"Wochenbericht", "Wochenbericht"}, {"Monatsbericht", "Monatsbericht"}));
 }
@@ -49,6 +50,7 @@ TEST_F(KeyTables, WeekAndMonthWindows) {
 TEST_F(KeyTables, WeekAndMonthWindowsInEnglish) {
     const auto staff = generateOrganisation(data, 3, 2);
     ASSERT_FALSE(staff.empty()) << "pyxgen made no employees";
+    ASSERT_TRUE(bookedThisWeekAndMonth(data, staff.front().id));
     switchToEnglish();
     loginAs(staff.front().id, staff.front().password);
     run("reports EN", windowRows(mainTitle, {"Week report", "Weekly report"}, {"Month report", "Month report"}));

@@ -96,7 +96,7 @@ std::string statusOf(const std::string& data, const std::string& title) {
 Check shown(std::string title) {
     return [title](XSession& s) -> std::string {
         if (!s.window(title, 15s)) return "no window \"" + title + "\"";
-        XSession::pause(500);
+        s.settle();
         return s.count(title) == 1 ? "" : std::to_string(s.count(title)) + " windows \"" + title + "\"";
     };
 }
@@ -131,7 +131,7 @@ std::vector<std::string> lineColours(const XSession& s, const std::string& title
 Action pictureBefore(std::string title, std::shared_ptr<std::vector<std::string>> before) {
     return [title, before](XSession& s) {
         s.activate(title);
-        XSession::pause(500);
+        s.settle();
         *before = lineColours(s, title);
     };
 }
@@ -139,7 +139,7 @@ Action pictureBefore(std::string title, std::shared_ptr<std::vector<std::string>
 // The list's highlighted row is where it was before the key.
 Check highlightStays(std::string title, std::shared_ptr<std::vector<std::string>> before) {
     return [title, before](XSession& s) -> std::string {
-        XSession::pause(500);
+        s.settle();
         const auto now = lineColours(s, title);
         if (before->empty() || now.empty()) return "no picture of \"" + title + "\"";
         return now == *before ? "" : "the highlighted row of \"" + title + "\" moved";

@@ -53,7 +53,7 @@ inline Check opens(std::string title) {
     return [title](XSession& s) -> std::string {
         if (!s.window(title, 10s)) return "no window \"" + title + "\" opened";
         if (!s.active(title, 5s)) return "\"" + title + "\" opened but \"" + s.activeTitle() + "\" is active";
-        XSession::pause(500);
+        s.settle();  // a second window of a key acted on twice is up by now
         if (const int n = s.count(title); n != 1) return std::to_string(n) + " windows \"" + title + "\" (acted twice?)";
         return "";
     };
@@ -90,7 +90,7 @@ inline Check droppedByGuard() {
 inline Check stays(std::string title) {
     return [title](XSession& s) -> std::string {
         if (std::string why = arrived()(s); !why.empty()) return why;
-        XSession::pause(800);
+        s.settle();
         if (s.count(title) != 1) return "\"" + title + "\" is not open once";
         if (!titleMatches(s.activeTitle(), title)) return "\"" + s.activeTitle() + "\" is active";
         return "";
@@ -186,7 +186,7 @@ inline Check focusVisibleIn(std::string title) {
 inline Check opensOver(std::string title, std::string kind, std::string control) {
     return [=](XSession& s) -> std::string {
         if (!s.counted(title, 2, 10s)) return std::to_string(s.count(title)) + " windows \"" + title + "\", not 2";
-        XSession::pause(400);
+        s.settle();
         if (s.count(title) != 2) return std::to_string(s.count(title)) + " windows \"" + title + "\" (acted twice?)";
         return focusOn(kind, control)(s);
     };
@@ -202,7 +202,7 @@ inline Check opensOver(std::string title, Control c) {
 inline Check closesOver(std::string title) {
     return [=](XSession& s) -> std::string {
         if (!s.counted(title, 1, 10s)) return std::to_string(s.count(title)) + " windows \"" + title + "\", not 1";
-        XSession::pause(500);
+        s.settle();
         if (s.count(title) != 1) return "\"" + title + "\" is not open once";
         return s.activeTitle().find(title) != std::string::npos ? "" : "\"" + s.activeTitle() + "\" is active";
     };
@@ -353,12 +353,15 @@ inline std::string typedDate(xb::Date d) {
 }
 inline std::string typedToday() { return typedDate(xb::today()); }
 
-// The last day before today on which the employee has bookings in the data
-// directory, as the user types it, so that his daily report shows them and
-// no box; a weekday may be a holiday, an appointment or a day off ill. Empty
-// when he booked nothing in the last five weeks.
+// The last day up to today on which the employee has bookings in today's
+// year (the one the reports read), as the user types it, so that his daily
+// report shows them and no box; a weekday may be a holiday, an appointment
+// or a day off ill. Empty when he booked nothing in the last five weeks of
+// the year (on its first days see bookedThisWeekAndMonth).
 inline std::string lastWorkingDay(const std::string& data, const std::string& id) {
-    const auto days = bookedDays(data, id, xb::addDays(xb::today(), -35), xb::addDays(xb::today(), -1));
+    const xb::Date today = xb::today();
+    const xb::Date from = std::max(xb::addDays(today, -35), xb::makeDate(xb::dateYear(today), 1, 1));
+    const auto days = bookedDays(data, id, from, today);
     return days.empty() ? std::string() : typedDate(days.front().day);
 }
 
@@ -381,7 +384,7 @@ protected:
     void loginAs(const std::string& id, const std::string& password) {
         user = id;
         pass = password;
-        ASSERT_TRUE(login(id, password)) << "the login of " << id << " did not reach the main window";
+        ASSERT_TRUE(login(id, password)) << "the login of " << id << " did not reach the main window: " << loginFailure;
     }
 
     // Closes what is open (Esc, at most a few times) until only the main
@@ -397,7 +400,7 @@ protected:
                     break;
                 }
             key("Escape");
-            pause(300);
+            settle();
         }
         const auto open = windows();
         if (running() && open.size() == 1 && open[0].find(mainTitle) != std::string::npos) return;

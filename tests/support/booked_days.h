@@ -3,6 +3,7 @@
 // test that needs a day with bookings (or a working day of the employee's
 // own model) asks the tables rather than guessing it from the calendar,
 // which holidays, appointments, illness and night shifts spoil.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/xbase/dates.h"
 #include "records/pack.h"
 #include "records/zebook.h"
+#include "support/seed.h"
 #include "tables/catalogue.h"
 #include "tables/globals.h"
 
@@ -65,6 +67,31 @@ inline std::vector<BookedDay> bookedDays(const std::string& data, const std::str
     }
     c_DatP.clear();
     return out;
+}
+
+// The week and month reports read today's year only, and the booking info
+// the employee's last booking of it: the last weeks pyxgen books end
+// yesterday, in the year before on the first days of January and in the
+// month before on the 1st. Where the employee has no booking from the
+// Monday of this week or the 1st of this month (the later) to today, a short
+// one early today on his default subject is added. False when that fails.
+inline bool bookedThisWeekAndMonth(const std::string& data, const std::string& id) {
+    const xb::Date today = xb::today();
+    const xb::Date monday = xb::addDays(today, -((xb::dateDow(today) + 5) % 7));
+    const xb::Date first = xb::makeDate(xb::dateYear(today), xb::dateMonth(today), 1);
+    if (!bookedDays(data, id, std::max(monday, first), today).empty()) return true;
+    const double nr = userNumber(data, id);
+    double subject = 0;
+    c_DatP = data;
+    if (nr > 0 && UD_USE(true) > 0) {
+        dbe::ordSetFocus(1);
+        if (dbe::DBSEEK(xb::Value(id), false)) subject = dbe::fieldGet("NR").num();
+    }
+    dbe::DBCLOSEALL();
+    c_DatP.clear();
+    if (nr <= 0 || subject <= 0) return false;
+    Seed seed(data);
+    return seed.bookings(std::to_string(xb::dateYear(today)), {{nr, today, "00:00", "00:01", subject}});
 }
 
 }  // namespace pyx::test

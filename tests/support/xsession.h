@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -111,13 +112,17 @@ public:
     pid_t pid = -1;
     int status = -1;  // the wait status once the program ended
     std::string mainTitle = "Zeiterfassung";  // the main window's title in the user's language
+    // The focus probe's file in the data directory: a second program on the
+    // same directory reports to a file of its own, or each session would
+    // read the other's focus and sync lines.
+    std::string probeFile = "focus.log";
 
     // The program in the data directory, on the xcb platform, with its
     // focus reported to a file of the data directory.
     void start(const std::vector<std::string>& args = {},
                const std::vector<std::pair<std::string, std::string>>& env = {}) {
         std::filesystem::create_directories(shots);
-        probe = data + "focus.log";
+        probe = data + probeFile;
         std::filesystem::remove(probe);
         status = -1;
         pid = ::fork();
@@ -425,25 +430,76 @@ public:
 
     // The login as a user does it: the id (four characters move on by
     // themselves), the password, Enter; then the main window is active.
+    // Each step waits for the program's report that it took the keys (the
+    // focus moved on, the key presses arrived) and types again where they
+    // were lost: a dialog just shown may not take keys yet on a busy machine.
     bool login(const std::string& id, const std::string& password, const std::string& step = "") {
         using namespace std::chrono_literals;
+        const auto failed = [&](const std::string& why) {
+            loginFailure = why + "; the focus is on " + describe(focus());
+            shot("login_failed_" + std::to_string(::getpid()));
+            return false;
+        };
+        loginFailure.clear();
         if (!running()) start();
-        if (!window("Login")) return false;
-        activate("Login");
-        clickIn("Login", 264, 95);  // the id field: a later start shows the last id there
-        key("ctrl+a");
-        type(id);
-        if (id.size() < 4) key("Tab");
-        clickIn("Login", 264, 123);
-        type(password);
-        if (!step.empty()) shot(step + "_login");
-        linesAtLogin = probeLines();
-        key("Return");
-        if (!gone("Login", 20s)) return false;
-        if (!window(mainTitle)) return false;
+        if (!window("Login")) return failed("no login window");
+        const auto inLogin = [&](const Focus& f) {
+            return f.kind == "field" && f.window.find("Login") != std::string::npos;
+        };
+        // The window may be up before it takes keys: the program reports
+        // the focus in one of its fields once it does.
+        if (!waitFor([&] { return inLogin(focus()); }, 20s)) return failed("no field of the login took the focus");
+        // A key press lost or garbled on the way (a shift that came late)
+        // gives a wrong password: the program refuses it in a box, which is
+        // closed, and the login typed again.
+        for (int round = 0;; ++round) {
+            bool typed = false;
+            for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+                activate("Login");
+                clickIn("Login", 264, 95);  // the id field: a later start shows the last id there
+                if (!waitFor([&] { return inLogin(focus()); }, 5s)) continue;
+                const std::string idField = focus().name;
+                key("ctrl+a");
+                type(id);
+                if (id.size() < 4) key("Tab");
+                // The id taken, the focus is in the password.
+                if (!waitFor([&] { const Focus f = focus(); return inLogin(f) && f.name != idField; }, 10s)) continue;
+                clickIn("Login", 264, 123);
+                key("ctrl+a");
+                const int mark = probeLines();
+                type(password);
+                typed = keysGot(mark) >= int(password.size());
+            }
+            if (!typed) return failed("the id and password were not taken");
+            if (!step.empty()) shot(step + "_login");
+            linesAtLogin = probeLines();
+            const std::vector<std::string> before = windows();
+            key("Return");
+            // The password's check is slow on purpose, the more so on a busy
+            // machine. A window that comes while the login stays is its box.
+            std::string box;
+            waitFor(
+                [&] {
+                    if (count("Login") == 0) return true;
+                    for (const auto& t : windows())
+                        if (std::find(before.begin(), before.end(), t) == before.end() &&
+                            t.find(mainTitle) == std::string::npos)
+                            box = t;
+                    return !box.empty();
+                },
+                60s);
+            if (count("Login") == 0) break;
+            if (box.empty()) return failed("the login window stayed");
+            if (round == 2) return failed("the login was refused: " + box);
+            activate(box);
+            key("Return");
+            gone(box, 10s);
+        }
+        if (!window(mainTitle)) return failed("no main window");
         activate(mainTitle);
         return true;
     }
+    std::string loginFailure;  // what the last login that failed met
 
     template <class F>
     static bool waitFor(F done, std::chrono::milliseconds limit) {

@@ -252,6 +252,23 @@ TEST_F(PyxGen, WeeksOverANewYearFillTheFilesOfBothYears) {
     }
 }
 
+// On 1 January the last weeks end in the year before; the new year holds the
+// organisation all the same (its subjects, the same as the old year's), as
+// the program's own change of year leaves it. pyxgen reads the system's
+// clock, so it runs under a clock set to that day (faketime).
+TEST_F(PyxGen, OnTheFirstOfJanuaryTheNewYearHoldsTheOrganisation) {
+    const int year = xb::dateYear(xb::today()) + 1;
+    const Outcome r = test::runTool("/usr/bin/faketime",
+                                    {"-f", "@" + std::to_string(year) + "-01-01 09:00:00", PYXGEN_PATH, "--employees",
+                                     "3", "--weeks", "2", data},
+                                    {{"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
+    ASSERT_EQ(r.status, 0) << "pyxgen under faketime (scripts/install-deps.sh installs it): " << r.err;
+    readBack(xb::makeDate(year - 1, 12, 18), xb::makeDate(year, 1, 1));
+    ASSERT_EQ(subjects[year - 1].size(), 16u);
+    EXPECT_EQ(subjects[year], subjects[year - 1]);
+    for (const Employee& e : staff) EXPECT_TRUE(subjects[year].count(CODBEZNR(e.subject))) << e.id;
+}
+
 TEST_F(PyxGen, AYearHasHolidaysAndNightShiftsThatCrossMidnight) {
     const int year = xb::dateYear(xb::today()) - 1;
     const Outcome r = runTool(PYXGEN_PATH, {"--employees", "8", "--year", std::to_string(year), data});

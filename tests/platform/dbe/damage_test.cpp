@@ -6,7 +6,6 @@
 // rebuilt on open.
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <algorithm>
 #include <csignal>
@@ -20,6 +19,7 @@
 #include "fixture.h"
 #include "platform/dbe/ntx.h"
 #include "support/damage.h"
+#include "support/file_times.h"
 #include "support/fuse_mount.h"
 
 using namespace dbetest;
@@ -32,13 +32,8 @@ void writeAll(const std::string& p, const std::string& s) { test::putFileBytes(p
 using test::damage::rd16;
 using test::damage::rd32;
 
-// Sets a file's modification time seconds away from now.
-void shiftTime(const std::string& p, int seconds) {
-    struct stat st {};
-    ASSERT_EQ(::stat(p.c_str(), &st), 0);
-    struct timeval tv[2] = {{st.st_atime, 0}, {st.st_mtime + seconds, 0}};
-    ASSERT_EQ(::utimes(p.c_str(), tv), 0);
-}
+// Moves a file's modification time by seconds.
+void shiftTime(const std::string& p, int seconds) { ASSERT_TRUE(test::shiftModificationTime(p, seconds)) << p; }
 
 struct timespec mtime(const std::string& p) {
     struct stat st {};
