@@ -449,52 +449,43 @@ public:
         // The window may be up before it takes keys: the program reports
         // the focus in one of its fields once it does.
         if (!waitFor([&] { return inLogin(focus()); }, 20s)) return failed("no field of the login took the focus");
-        // A key press lost or garbled on the way (a shift that came late)
-        // gives a wrong password: the program refuses it in a box, which is
-        // closed, and the login typed again.
-        for (int round = 0;; ++round) {
-            bool typed = false;
-            for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-                activate("Login");
-                clickIn("Login", 264, 95);  // the id field: a later start shows the last id there
-                if (!waitFor([&] { return inLogin(focus()); }, 5s)) continue;
-                const std::string idField = focus().name;
-                key("ctrl+a");
-                type(id);
-                if (id.size() < 4) key("Tab");
-                // The id taken, the focus is in the password.
-                if (!waitFor([&] { const Focus f = focus(); return inLogin(f) && f.name != idField; }, 10s)) continue;
-                clickIn("Login", 264, 123);
-                key("ctrl+a");
-                const int mark = probeLines();
-                type(password);
-                typed = keysGot(mark) >= int(password.size());
-            }
-            if (!typed) return failed("the id and password were not taken");
-            if (!step.empty()) shot(step + "_login");
-            linesAtLogin = probeLines();
-            const std::vector<std::string> before = windows();
-            key("Return");
-            // The password's check is slow on purpose, the more so on a busy
-            // machine. A window that comes while the login stays is its box.
-            std::string box;
-            waitFor(
-                [&] {
-                    if (count("Login") == 0) return true;
-                    for (const auto& t : windows())
-                        if (std::find(before.begin(), before.end(), t) == before.end() &&
-                            t.find(mainTitle) == std::string::npos)
-                            box = t;
-                    return !box.empty();
-                },
-                60s);
-            if (count("Login") == 0) break;
-            if (box.empty()) return failed("the login window stayed");
-            if (round == 2) return failed("the login was refused: " + box);
-            activate(box);
-            key("Return");
-            gone(box, 10s);
+        bool typed = false;
+        for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+            activate("Login");
+            clickIn("Login", 264, 95);  // the id field: a later start shows the last id there
+            if (!waitFor([&] { return inLogin(focus()); }, 5s)) continue;
+            const std::string idField = focus().name;
+            key("ctrl+a");
+            type(id);
+            if (id.size() < 4) key("Tab");
+            // The id taken, the focus is in the password.
+            if (!waitFor([&] { const Focus f = focus(); return inLogin(f) && f.name != idField; }, 10s)) continue;
+            clickIn("Login", 264, 123);
+            key("ctrl+a");
+            const int mark = probeLines();
+            type(password);
+            typed = keysGot(mark) >= int(password.size());
         }
+        if (!typed) return failed("the id and password were not taken");
+        if (!step.empty()) shot(step + "_login");
+        linesAtLogin = probeLines();
+        const std::vector<std::string> before = windows();
+        key("Return");
+        // The password's check is slow on purpose, the more so on a busy
+        // machine. A window that comes while the login stays is its box: a
+        // refusal is the test's failure, not typed again.
+        std::string box;
+        waitFor(
+            [&] {
+                if (count("Login") == 0) return true;
+                for (const auto& t : windows())
+                    if (std::find(before.begin(), before.end(), t) == before.end() &&
+                        t.find(mainTitle) == std::string::npos)
+                        box = t;
+                return !box.empty();
+            },
+            60s);
+        if (count("Login") != 0) return failed(box.empty() ? "the login window stayed" : "the login was refused: " + box);
         if (!window(mainTitle)) return failed("no main window");
         activate(mainTitle);
         return true;
