@@ -200,6 +200,7 @@ const BookingTitles kEnglish = {.listMenu = {"alt+t", "b"},
 TEST_F(KeyTables, TimeBookings) {
     supervisorWithSubjects();
     supervisorBookedToday();
+    startLateToday();
     loginAs("SUPV", kSupvPassword);
     run("timebookings", timeBookingRows(kGerman, Stored(data, year)));
 }
@@ -208,6 +209,7 @@ TEST_F(KeyTables, TimeBookingsInEnglish) {
     supervisorWithSubjects();
     supervisorBookedToday();
     switchToEnglish();
+    startLateToday();
     loginAs("SUPV", kSupvPassword);
     run("timebookings EN", timeBookingRows(kEnglish, Stored(data, year)));
 }

@@ -282,6 +282,7 @@ TEST_F(KeyTables, PeriodChangeAccessKeyInEnglish) {
 TEST_F(KeyTables, BookingInfoEnter) {
     supervisorWithSubjects();
     supervisorBookedToday();
+    startLateToday();
     loginAs("SUPV", kSupvPassword);
     run("booking info", infoRows(kGerman, Stored(data, year)));
 }
@@ -290,6 +291,7 @@ TEST_F(KeyTables, BookingInfoEnterInEnglish) {
     supervisorWithSubjects();
     supervisorBookedToday();
     switchToEnglish();
+    startLateToday();
     loginAs("SUPV", kSupvPassword);
     run("booking info EN", infoRows(kEnglish, Stored(data, year)));
 }

@@ -471,6 +471,7 @@ std::vector<Row> listRows(const ListTexts& t) {
 TEST_F(KeyTables, ListWindowCtrlKeys) {
     supervisorWithSubjects();
     supervisorBookedToday();
+    startLateToday();
     loginAs("SUPV", kSupvPassword);
     run("list windows", listRows(kGermanLists));
 }
@@ -479,6 +480,7 @@ TEST_F(KeyTables, ListWindowCtrlKeysInEnglish) {
     supervisorWithSubjects();
     supervisorBookedToday();
     switchToEnglish();
+    startLateToday();
     loginAs("SUPV", kSupvPassword);
     run("list windows EN", listRows(kEnglishLists));
 }

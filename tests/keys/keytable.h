@@ -23,6 +23,7 @@
 #include "print/filestore.h"
 #include "support/booked_days.h"
 #include "support/seed.h"
+#include "support/shifted_clock.h"
 #include "support/startup_env.h"
 #include "support/xsession.h"
 #include "tables/globals.h"
@@ -448,6 +449,14 @@ protected:
     void supervisorBookedToday() {
         Seed seed(data);
         ASSERT_TRUE(seed.bookings(year, {{1, xb::today(), "01:00", "02:00", 4711}}));
+    }
+
+    // The rows edit and type hours of today, which must lie before the
+    // program's now whatever the hour the suite runs at (after midnight
+    // 01:00 of today is still to come): its clock starts late today.
+    void startLateToday() {
+        ASSERT_FALSE(faketimeLibrary().empty()) << "libfaketime is missing (scripts/install-deps.sh)";
+        start({}, clockAt(xb::today(), "23:00:00"));
     }
 
     // The generated staff have sent the supervisor requests: what pops up
