@@ -69,7 +69,7 @@ std::string gDir;                // the data directory, removed at the end
 struct Result {
     double dialogSeconds = 0, arraySeconds = 0;
     int rows = 0, pagesDialog = 0;
-    pyx::TblResult printed = pyx::TblResult::NoData;
+    pyx::AppointmentPrintResult printed = pyx::AppointmentPrintResult::NoData;
 };
 
 std::string padded(const std::string& path) {
@@ -190,7 +190,7 @@ struct Employee {
 std::vector<Employee> declaredRows(pyx::Terminliste& d, const std::string& from, const std::string& to) {
     std::vector<Employee> out;
     pyx::ReportJob job(true);
-    auto declare = [](bool fields, const pyx::TblRows& rows) {
+    auto declare = [](bool fields, const pyx::AppointmentListDeclarations& rows) {
         std::vector<std::string> names, types;
         for (const auto& [n, t] : rows) {
             names.push_back(n);
@@ -323,7 +323,8 @@ void BM_OverviewOfAYear(benchmark::State& state) {
         pyx::setModalHook<pyx::Terminliste>({});
     }
     state.counters["rows"] = res.rows;
-    if (res.printed != pyx::TblResult::Printed) std::printf("the dialog printed nothing (%d)\n", int(res.printed));
+    if (res.printed != pyx::AppointmentPrintResult::Printed)
+        std::printf("the dialog printed nothing (%d)\n", int(res.printed));
     if (robot)
         for (const std::string& p : robot->pdfs) std::printf("preview saved as %s\n", p.c_str());
     if (res.arraySeconds > 0) {

@@ -108,7 +108,7 @@ Times check(const Setup& s, xb::Date from, xb::Date to) {
     std::string file;
     if (!pyx::OBU_USE(true, bz, ze, tmp, file)) die("the tables of the check do not open");
     const auto t1 = clock::now();
-    const pyx::ObuScan r = pyx::OFFBUCHSCAN(s.userArea, ze, tmp, ".t.", from, to);
+    const pyx::OpenBookingsScan r = pyx::OFFBUCHSCAN(s.userArea, ze, tmp, ".t.", from, to);
     const auto t2 = clock::now();
     t.rows = r.written;
     pyx::OBU_USE(false, bz, ze, tmp, file);

@@ -546,7 +546,7 @@ private:
             while (!isWeekday(last)) last = xb::addDays(last, 1);
         }
         if (last > hi) return;
-        SeParts p;
+        AppointmentParts p;
         p.user = xb::Value(e.nr);
         p.startDate = xb::Value(first);
         p.endDate = xb::Value(last);
@@ -708,7 +708,7 @@ private:
 
     // One closed booking from start to end (minutes, 24:00 the end of the day).
     void book(Employee& e, xb::Date d, int start, int end, int subject) {
-        ZeParts p;
+        TimeBookingParts p;
         p.user = xb::Value(e.nr);
         p.date = xb::Value(d);
         p.start = xb::Value(hhmm(start));

@@ -25,7 +25,7 @@ std::string sub(const std::string& s, size_t from1, size_t len) {
 // another program kept the table from appends for the whole wait (an
 // unattended run asks nobody).
 enum class Appended { Done, Refused, Failed };
-Appended append(bool unattended, double rate, const ZeParts& parts) {
+Appended append(bool unattended, double rate, const TimeBookingParts& parts) {
     if (unattended) {
         if (!ADD_REC(10)) return Appended::Refused;
         if (rate > 0) dbe::fieldPut("D", Value(CODSSATZ(rate)));
@@ -77,7 +77,7 @@ Booking book(const BookRules& rules, const StagedLine& row, double rate, const B
         return r == Closed::Done;
     };
     // A refused append after a write of the row is a fault: the row is half booked.
-    auto add = [&](const ZeParts& p) {
+    auto add = [&](const TimeBookingParts& p) {
         const Appended a = append(rules.unattended, rate, p);
         if (a == Appended::Refused && !wrote)
             refused = true;
@@ -88,12 +88,12 @@ Booking book(const BookRules& rules, const StagedLine& row, double rate, const B
     };
     auto result = [&] { return locked ? Booking::Kept : refused ? Booking::AppendRefused : Booking::Done; };
     auto opening = [&](const Value& start, const Value& subject) {
-        return ZeParts{.user = Value(double(b)), .date = Value(day), .start = start, .subject = subject};
+        return TimeBookingParts{.user = Value(double(b)), .date = Value(day), .start = start, .subject = subject};
     };
     if ((satzArt >= 1 && satzArt <= 3) && bookedAlready(user + date, what)) {
         ++c.alreadyBooked;
     } else if (satzArt == 1) {
-        ZeParts p = opening(Value(time), Value(nr));
+        TimeBookingParts p = opening(Value(time), Value(nr));
         p.end = Value(xb::rtrim(row.endOrKind));
         add(p);
     } else if (satzArt == 2 || satzArt == 3) {

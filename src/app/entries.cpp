@@ -65,9 +65,9 @@ const std::string& argText(const EntryCall& c, size_t i) {
 }
 
 // The parts of a booking a writer is given (nil: left as the record holds it).
-ZeParts parts(xb::Value user, xb::Value date, xb::Value start, xb::Value end, xb::Value subject = {},
-              xb::Value rate = {}) {
-    ZeParts p;
+TimeBookingParts parts(xb::Value user, xb::Value date, xb::Value start, xb::Value end, xb::Value subject = {},
+                       xb::Value rate = {}) {
+    TimeBookingParts p;
     p.user = std::move(user);
     p.date = std::move(date);
     p.start = std::move(start);
@@ -77,8 +77,8 @@ ZeParts parts(xb::Value user, xb::Value date, xb::Value start, xb::Value end, xb
     return p;
 }
 
-ZeParts endOnly(const std::string& end) {
-    ZeParts p;
+TimeBookingParts endOnly(const std::string& end) {
+    TimeBookingParts p;
     p.end = xb::Value(end);
     return p;
 }

@@ -223,11 +223,11 @@ void TERMBULI(XbpWindow* oOwner, int UD_, int BZ_, int SE_, const std::string& c
     auto print = [d, afterJob](bool preview) {
         if (d->closed) return;
         for (XbpWindow* c : d->editControls) writeBackDataLink(c);
-        const TblResult r = TBLDRUCKEN(d, d->nFrmTyp, d->nLstArt, preview, false, d->UD_, d->SE_, d->BZ_,
-                                       d->cUsrSelKrit, d->MitarbAuswahl, d->cPrjSelKrit, d->ProjektAuswahl,
-                                       d->EinUsr);
+        const AppointmentPrintResult r =
+            TBLDRUCKEN(d, d->nFrmTyp, d->nLstArt, preview, false, d->UD_, d->SE_, d->BZ_, d->cUsrSelKrit,
+                       d->MitarbAuswahl, d->cPrjSelKrit, d->ProjektAuswahl, d->EinUsr);
         // No printer: its own message was the answer.
-        if (r == TblResult::NoData) OK(d->Titel, llr("IC_KEINEDATEN"), {}, d);
+        if (r == AppointmentPrintResult::NoData) OK(d->Titel, llr("IC_KEINEDATEN"), {}, d);
         afterJob();
     };
     d->BtnOK->activate = [print](const xb::Value&, const xb::Value&, XbpWindow*) { print(false); };

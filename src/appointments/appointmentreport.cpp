@@ -45,7 +45,7 @@ namespace {
 
 using xb::Value;
 
-void declare(bool fields, const TblRows& rows) {
+void declare(bool fields, const AppointmentListDeclarations& rows) {
     std::vector<std::string> names, types;
     for (const auto& [n, t] : rows) {
         names.push_back(n);
@@ -134,8 +134,8 @@ std::string tblProjectFile(int nFrmTyp, int nLstArt) {
     return "TBL" + std::to_string(std::clamp(nLstArt, 0, 9)) + (nFrmTyp == 2 ? ".LBL" : ".LST");
 }
 
-TblRows TBLVARSTR(Terminliste* oDlg, int UD_, const std::string& userText, const std::string& subjectText,
-                  int nFrmTyp, int nLstArt) {
+AppointmentListDeclarations TBLVARSTR(Terminliste* oDlg, int UD_, const std::string& userText,
+                                      const std::string& subjectText, int nFrmTyp, int nLstArt) {
     const std::string von = fromText(oDlg), bis = toText(oDlg);
     dbe::WorkArea& ud = dbe::workspace().area(UD_);
     std::string name;
@@ -164,7 +164,7 @@ TblRows TBLVARSTR(Terminliste* oDlg, int UD_, const std::string& userText, const
     set("KostSatz3", ud.get("MK3"));
     set("Abteilung", ud.get("ABTEILUNG"));
     set("MKostenstelle", ud.get("KST"));
-    TblRows rows;
+    AppointmentListDeclarations rows;
     for (const char* n : {"BerichtName", "BerichtTitel1", "BerichtTitel2", "SpTitVonDatum", "SpTitBisDatum",
                           "SpTitDauer", "SpTitBetreff", "SpTitStatus", "BerichtFussZeile", "AppLanguage"})
         rows.emplace_back(n, "C");
@@ -257,7 +257,7 @@ void setAppointmentValues(int UD_, int SE_) {
 
 }  // namespace
 
-TblRows TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
+AppointmentListDeclarations TBLFLDSTR(Terminliste* oDlg, bool lNamen, int UD_, int SE_, int BZ_) {
     (void)oDlg;
     dbe::DBSELECTAREA(SE_);
     setAppointmentValues(UD_, SE_);
@@ -306,9 +306,9 @@ void TBLGESTALTEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, int UD_, int SE_,
     designProject(job.handle, kind, file, version);
 }
 
-TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau, bool lDateiWahl, int UD_,
-                     int SE_, int BZ_, const std::string& cUsrSelKrit, const std::string& MitarbAuswahl,
-                     const std::string& cPrjSelKrit, const std::string& ProjektAuswahl, bool EinUsr) {
+AppointmentPrintResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau, bool lDateiWahl, int UD_,
+                                  int SE_, int BZ_, const std::string& cUsrSelKrit, const std::string& MitarbAuswahl,
+                                  const std::string& cPrjSelKrit, const std::string& ProjektAuswahl, bool EinUsr) {
     gui::FocusKeeper focus;
     RunCacheScope runCache;
     std::optional<xb::PrivateScope> own;
@@ -317,7 +317,7 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     const int kind = list ? ll::LL_PROJECT_LIST : ll::LL_PROJECT_LABEL;
     const std::string file = tblProjectFile(nFrmTyp, nLstArt);
     std::string path = c_UsrP + file;
-    if (NOSTDDPRINTER(Value(llr("A00TD0")), Value(llr("A00TD1")))) return TblResult::NoPrinter;
+    if (NOSTDDPRINTER(Value(llr("A00TD0")), Value(llr("A00TD1")))) return AppointmentPrintResult::NoPrinter;
 
     const xb::Date vDt = readDate(fromText(oDlg)), bDt = readDate(toText(oDlg));
     xb::setPublic("u_vDt", Value(vDt));
@@ -383,14 +383,14 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
             ud.skip(1);
             continue;
         }
-        const TblRows fields = TBLFLDSTR(oDlg, true, UD_, SE_, BZ_);
+        const AppointmentListDeclarations fields = TBLFLDSTR(oDlg, true, UD_, SE_, BZ_);
         if (rowData.empty()) rowData = PreparedData(fields);
         ud.goTo(rec);
         if (!job) {
             if (!startJob()) {
                 // The file choice was cancelled: no output, no message.
                 ud.ordSetFocus(order);
-                return TblResult::Printed;
+                return AppointmentPrintResult::Printed;
             }
             declare(list, fields);
             ll::LLSETPRINTERDEFAULTSDIR(h, TMPPFAD());
@@ -449,9 +449,9 @@ TblResult TBLDRUCKEN(Terminliste* oDlg, int nFrmTyp, int nLstArt, bool lVorschau
     }
     ud.ordSetFocus(order);
     dbe::DBSELECTAREA(UD_);
-    if (!job) return TblResult::NoData;
+    if (!job) return AppointmentPrintResult::NoData;
     if (!startFailed) job->finish(nRet, {.project = padded(path), .preview = lVorschau, .table = list});
-    return TblResult::Printed;
+    return AppointmentPrintResult::Printed;
 }
 
 }  // namespace pyx

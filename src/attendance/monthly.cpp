@@ -359,7 +359,7 @@ void ALM_OPEN(gui::XbpWindow* owner, const std::string& title, bool lOpen, xb::D
         const std::string key = "B";
         dbe::DBSETRELATION(udArea, xb::compile(key), key);
         dbe::DBGOTOP();
-        DbaArgs p;
+        TablePrintArgs p;
         p.oOwner = owner;
         p.lVorschau = Value(true);
         p.lAusgabewahl = false;

@@ -135,8 +135,8 @@ bool ANL_USE(bool lOpen, int& ud, int& bz, int& ze, int& se) {
     return false;
 }
 
-AnwRows anwRows(xb::Date day, const xb::Value& rightsOverride) {
-    AnwRows out;
+AttendanceRows anwRows(xb::Date day, const xb::Value& rightsOverride) {
+    AttendanceRows out;
     out.rows = Value::array();
     const int selected = dbe::SELECT();
     const bool all = rightsOverride.isLogical() ? rightsOverride.logical() : app::zErlaubt(21, 2, Value(false));

@@ -21,7 +21,7 @@ constexpr int kStatusPos = 32;   // 1-based
 constexpr int kStatusLen = 379;  // positions 32-410
 constexpr int kNotePos = 411;
 
-struct AnwRows {
+struct AttendanceRows {
     xb::Value rows;                // array of row texts; {"!"} when a table failed
     std::vector<double> subjects;  // one per row
     bool failed = false;
@@ -29,7 +29,7 @@ struct AnwRows {
 
 // The rows of day. rightsOverride: true every employee, false only the user
 // and those below him; anything else: right 21 at level 2 decides.
-AnwRows anwRows(xb::Date day, const xb::Value& rightsOverride = {});
+AttendanceRows anwRows(xb::Date day, const xb::Value& rightsOverride = {});
 xb::Value ErzAnwLi(xb::Date day, const xb::Value& rightsOverride = {});
 
 // Opens (true) the user, subject, appointment and booking tables, each with

@@ -417,7 +417,7 @@ bool AnwChk(AnwListe* d) {
     const Value old = d->oBrowse ? cargoRows(d->oBrowse) : d->aAnweLi;
     const xb::Array before = old.isArray() ? *old.arr() : xb::Array{};
     const xb::Date today = xb::clock().today();
-    AnwRows built = anwRows(today, d->lRechtIgn_);
+    AttendanceRows built = anwRows(today, d->lRechtIgn_);
     d->aAnweLi = built.rows;
     keepSubjects(d, d->aAnweLi, &built.subjects);
     showRows(d);
@@ -468,7 +468,7 @@ void ALiDrucken(AnwListe* d) {
     xb::PrivateScope scope;
     scope.declare("AusgabeTxt", Value(text));
     const std::string time = xb::timeOfDay();
-    TxaArgs a;
+    TextPrintArgs a;
     a.oOwner = SetAppWindow();
     a.lVorschau = Value(true);
     a.cVorlage = "ALI.LST";

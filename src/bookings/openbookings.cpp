@@ -151,9 +151,9 @@ bool OBU_USE(bool lOpen, int& nBzArea, int& nZeArea, int& nTmpArea, std::string&
 
 // ---- The search ---------------------------------------------------------------------------
 
-ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& userCriterion, xb::Date from,
-                    xb::Date to, const std::function<int(const std::string&, double)>& progress) {
-    ObuScan out;
+OpenBookingsScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& userCriterion, xb::Date from,
+                             xb::Date to, const std::function<int(const std::string&, double)>& progress) {
+    OpenBookingsScan out;
     xb::PrivateScope scope;
     Value& codVon = scope.declare("CodVonDt", Value(DCOD(from)));
     Value& aktKZ = scope.declare("aktKZ", Value(std::string()));
@@ -233,7 +233,7 @@ ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& us
     return out;
 }
 
-void OBUREPORT(gui::XbpWindow* owner, const ObuScan& scan, int tmp, int userArea, const std::string& userText,
+void OBUREPORT(gui::XbpWindow* owner, const OpenBookingsScan& scan, int tmp, int userArea, const std::string& userText,
                xb::Date from, xb::Date to) {
     const Value captions = Value::array({Value(llr("IC_VORSCHAU_TN")), Value(llr("IC_DRUCKEN_TN")),
                                          Value(llr("IC_GESTALTEN_TN")), Value(llr("IC_ABBRUCH_TN"))});
@@ -253,7 +253,7 @@ void OBUREPORT(gui::XbpWindow* owner, const ObuScan& scan, int tmp, int userArea
             const std::string key = "KENNUNG";
             dbe::DBSETRELATION(userArea, xb::compile(key), key);
             dbe::DBGOTOP();
-            DbaArgs a;
+            TablePrintArgs a;
             a.oOwner = owner;
             a.lVorschau = Value(true);
             a.lAusgabewahl = true;
@@ -285,7 +285,7 @@ void OFFBUCHSU(gui::XbpWindow* owner, const std::string& cTitle, int userArea, c
         return;
     }
 
-    ObuScan scan;
+    OpenBookingsScan scan;
     {
         InArb busy(gui::AppDesktop(), owner);
         busy.create();

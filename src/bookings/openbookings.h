@@ -32,7 +32,7 @@ bool OBU_USE(bool lOpen, int& nBzArea, int& nZeArea, int& nTmpArea, std::string&
 
 // What one search did: faulty bookings found, rows written, whether the
 // user stopped it.
-struct ObuScan {
+struct OpenBookingsScan {
     int found = 0;
     int written = 0;
     bool cancelled = false;
@@ -43,14 +43,14 @@ struct ObuScan {
 // from..to (from empty: no lower bound) into the table in tmpArea. After
 // each user progress(name of the next user, visited / total) is asked; an
 // answer below 1 stops. The user area is left on its first order.
-ObuScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& userCriterion, xb::Date from,
-                    xb::Date to, const std::function<int(const std::string&, double)>& progress = {});
+OpenBookingsScan OFFBUCHSCAN(int userArea, int zeArea, int tmpArea, const std::string& userCriterion, xb::Date from,
+                             xb::Date to, const std::function<int(const std::string&, double)>& progress = {});
 
 // The report of a search whose rows stand in the table in tmpArea: the
 // box when nothing was found, a warning when rows could not be written, and
 // the list "OBU1.LST" of the rows written, each related to its user record.
-void OBUREPORT(gui::XbpWindow* owner, const ObuScan& scan, int tmpArea, int userArea, const std::string& userText,
-               xb::Date from, xb::Date to);
+void OBUREPORT(gui::XbpWindow* owner, const OpenBookingsScan& scan, int tmpArea, int userArea,
+               const std::string& userText, xb::Date from, xb::Date to);
 
 // One search with its busy window and its report.
 void OFFBUCHSU(gui::XbpWindow* owner, const std::string& title, int userArea, const std::string& userCriterion,

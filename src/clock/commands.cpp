@@ -217,7 +217,7 @@ void USRABMELDEN(int area, const std::string& user) {
                 // open since the day before is left alone, never booked on to
                 // now.
                 const int state = SUOFFZE(UCod(userNr), DCOD(today));
-                ZeParts end;
+                TimeBookingParts end;
                 if (state == OZE_OPEN) {
                     if (REC_LOCK(5)) {
                         end.end = xb::Value(now);
@@ -233,7 +233,7 @@ void USRABMELDEN(int area, const std::string& user) {
                         DBCU();
                         // Today's part only once yesterday's booking is closed.
                         if (closed && ADD_REC(10)) {
-                            ZeParts p;
+                            TimeBookingParts p;
                             p.user = xb::Value(userNr);
                             p.date = xb::Value(today);
                             p.start = xb::Value("00:00");

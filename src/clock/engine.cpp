@@ -275,7 +275,7 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
         const double rate = STDSATZ(xb::Value(udArea), date);
         dbe::DBSELECTAREA(zeArea);
         if (!ERZEUGZE(rate)) return false;  // it has warned
-        ZeParts p;
+        TimeBookingParts p;
         p.user = xb::Value(userKZ);
         p.date = xb::Value(date);
         p.start = xb::Value("00:00");
@@ -382,7 +382,7 @@ bool EZBUCHEN(int nMode, int nState, double nSek, const xb::Value& p4, const xb:
                 const double rate = STDSATZ(xb::Value(udArea), date);
                 dbe::DBSELECTAREA(zeArea);
                 if (!ERZEUGZE(rate)) return false;  // it has warned
-                ZeParts p;
+                TimeBookingParts p;
                 p.user = xb::Value(userKZ);
                 p.date = xb::Value(date);
                 p.start = xb::Value(time);

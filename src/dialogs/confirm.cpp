@@ -129,7 +129,7 @@ xb::Value sicher(bool modal, const xb::Value& y, const xb::Value& x, const xb::V
 
     const std::string titleText = title.isText() ? title.str() : std::string();
     const std::string msg = message.isText() ? message.str() : std::string("Sind Sie sicher?");
-    SicherGeometry g = sicherGeometry(titleText, msg, captions, fW, fH, desk.w, desk.h, frameW, frameH, y, x);
+    QuestionWindowGeometry g = sicherGeometry(titleText, msg, captions, fW, fH, desk.w, desk.h, frameW, frameH, y, x);
 
     State st;
     auto dlg = std::make_unique<gui::XbpDialog>(gui::AppDesktop(), owner, gui::Point{g.x, g.y},
@@ -246,10 +246,10 @@ std::vector<std::string> wrapText(const std::string& text, int width) {
     return out;
 }
 
-SicherGeometry sicherGeometry(const std::string& title, const std::string& message,
-                              const std::vector<std::string>& captions, int fW, int fH, int dW, int dH, int frameW,
-                              int frameH, const xb::Value& y, const xb::Value& x) {
-    SicherGeometry g;
+QuestionWindowGeometry sicherGeometry(const std::string& title, const std::string& message,
+                                      const std::vector<std::string>& captions, int fW, int fH, int dW, int dH,
+                                      int frameW, int frameH, const xb::Value& y, const xb::Value& x) {
+    QuestionWindowGeometry g;
     double width = std::min(std::max(200.0, 70.0 + double(title.size()) * fW), std::floor(dW * 0.8));
     int longest = 0;
     for (const auto& c : captions) longest = std::max(longest, int(c.size()));

@@ -37,7 +37,7 @@ std::vector<std::pair<int, int>> beepTones(int kind);
 void setTonePlayer(std::function<void(int hertz, int ticks)> player);
 
 // The measures of the window (pixels, toolkit coordinates).
-struct SicherGeometry {
+struct QuestionWindowGeometry {
     double width = 0;                 // of the content
     int lines = 0;
     std::vector<std::string> text;    // the message's lines as shown
@@ -46,9 +46,9 @@ struct SicherGeometry {
     int x = 0, y = 0;                 // lower-left corner on the desktop
     int buttonsWidth = 0, buttonW = 0, buttonH = 0, buttonsOffset = 0, buttonStep = 0;
 };
-SicherGeometry sicherGeometry(const std::string& title, const std::string& message,
-                              const std::vector<std::string>& captions, int fW, int fH, int dW, int dH,
-                              int frameW, int frameH, const xb::Value& y = {}, const xb::Value& x = {});
+QuestionWindowGeometry sicherGeometry(const std::string& title, const std::string& message,
+                                      const std::vector<std::string>& captions, int fW, int fH, int dW, int dH,
+                                      int frameW, int frameH, const xb::Value& y = {}, const xb::Value& x = {});
 // Wraps at width characters, between words where possible and at each CR LF.
 std::vector<std::string> wrapText(const std::string& text, int width);
 

@@ -270,7 +270,7 @@ void DBADRUCK(const std::string& cVorlage, const Value& lVorschau, bool lAusgabe
     nRet = Value(job.finish(ret(), {.project = buffer, .preview = preview}));
 }
 
-int DBAUSGABE(const DbaArgs& a) {
+int DBAUSGABE(const TablePrintArgs& a) {
     const std::string cwd = AKTPFAD();
     OwnerState owner(a.oOwner);
     xb::PrivateScope scope;
@@ -331,7 +331,7 @@ int DBAUSGABE(const DbaArgs& a) {
     return result;
 }
 
-int ZDBAUSGABE(DbaArgs a) {
+int ZDBAUSGABE(TablePrintArgs a) {
     const std::string id = a.cVorlage;
     const std::string kept = VCTRL(id);
     a.cVorlage = c_UsrP + id;
@@ -464,7 +464,7 @@ void TXADRUCK(const std::string& cVorlage, const Value& lVorschau, const std::st
     nRet = Value(job.finish(ret(), {.project = buffer, .preview = preview}));
 }
 
-int TXTAUSGABE(const TxaArgs& a) {
+int TXTAUSGABE(const TextPrintArgs& a) {
     if (a.cVorlage.empty()) return -1;
     const std::string cwd = AKTPFAD();
     OwnerState owner(a.oOwner);
@@ -508,7 +508,7 @@ int TXTAUSGABE(const TxaArgs& a) {
     return result;
 }
 
-int ZTXTAUSGABE(TxaArgs a) {
+int ZTXTAUSGABE(TextPrintArgs a) {
     const std::string id = a.cVorlage;
     const std::string kept = VCTRL(id);
     a.cVorlage = c_UsrP + id;

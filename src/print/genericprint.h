@@ -15,7 +15,7 @@ class XbpWindow;
 
 // Arguments of DBAUSGABE and ZDBAUSGABE in their order; a value of another
 // type than a member's counts as not given where the member is a Value.
-struct DbaArgs {
+struct TablePrintArgs {
     gui::XbpWindow* oOwner = nullptr;
     xb::Value lVorschau;           // .T.: preview first; no logical: preview
     bool lAusgabewahl = false;     // the user chooses the destination
@@ -32,7 +32,7 @@ struct DbaArgs {
 
 // -1 no project named, -2 the project is missing and may not be designed,
 // 1 the designer was opened at least once, else 0.
-int DBAUSGABE(const DbaArgs& a);
+int DBAUSGABE(const TablePrintArgs& a);
 // The designer on the project, declarations sampled from the current record.
 void DBAGESTALTEN(const std::string& cVorlage, const xb::Value& nVarBereich, const xb::Value& nKopien,
                   const xb::Value& aWechBed);
@@ -42,9 +42,9 @@ void DBADRUCK(const std::string& cVorlage, const xb::Value& lVorschau, bool lAus
               const xb::Value& nKopien, const xb::Value& aWechBed);
 // DBAUSGABE on c_UsrP + the bare project name, fetched before (VCTRL) and
 // stored back after a design (VSAVE).
-int ZDBAUSGABE(DbaArgs a);
+int ZDBAUSGABE(TablePrintArgs a);
 
-struct TxaArgs {
+struct TextPrintArgs {
     gui::XbpWindow* oOwner = nullptr;
     xb::Value lVorschau;
     std::string cVorlage;
@@ -57,12 +57,12 @@ struct TxaArgs {
 // The text is the variable AusgabeTxt (lines separated by CR LF). -1 no
 // project named, 2 the project is missing and may not be designed, 1 the last
 // design left the project in place, else 0.
-int TXTAUSGABE(const TxaArgs& a);
+int TXTAUSGABE(const TextPrintArgs& a);
 // True when the project exists after the designer closed.
 bool TXAGESTALTEN(const std::string& cVorlage);
 void TXADRUCK(const std::string& cVorlage, const xb::Value& lVorschau, const std::string& cDruckbedingung,
               const std::string& cLaufbedingung);
-int ZTXTAUSGABE(TxaArgs a);
+int ZTXTAUSGABE(TextPrintArgs a);
 
 // True, after telling the user, when there is no default printer (the report
 // generator's). Title and text: nil (or no text) for the defaults.

@@ -68,7 +68,7 @@ struct Packed {
     std::optional<std::string> user, startDate, endDate, subject;
 };
 
-std::optional<Packed> pack(const SeParts& p) {
+std::optional<Packed> pack(const AppointmentParts& p) {
     Packed k;
     if (!p.user.isNil() && !(k.user = userCode(p.user))) return std::nullopt;
     if (!p.startDate.isNil() && !(k.startDate = dateCode(p.startDate))) return std::nullopt;
@@ -110,7 +110,7 @@ xb::Date TBUPDAT() { return DDEC(TBUPDCOD()); }
 std::string TBUPDTSTR() { return xb::dtoc(TBUPDAT()); }
 std::string TBUPZEIT() { return ZDEC(TBUPZCOD()); }
 
-bool SE_WRREC(const SeParts& parts) {
+bool SE_WRREC(const AppointmentParts& parts) {
     PYX_FN("SE_WRREC");
     dbe::WorkArea& a = current();
     std::optional<Packed> k = pack(parts);
@@ -129,7 +129,7 @@ bool SE_WRREC(const SeParts& parts) {
     return true;
 }
 
-bool SE_ADREC(const SeParts& parts) {
+bool SE_ADREC(const AppointmentParts& parts) {
     PYX_FN("SE_ADREC");
     // Refuse bad parts before the append, so no blank appointment stays behind.
     if (!pack(parts)) return false;

@@ -43,7 +43,7 @@ std::string TBUPZEIT();   // entry time "hh:mm"
 // The parts an appointment writer is given; nil leaves a part out. A given
 // part is a value to pack (a number for user and subject, a date for the
 // dates) or an already packed code (a text, cut or padded to its width).
-struct SeParts {
+struct AppointmentParts {
     xb::Value user, startDate, endDate, subject;
 };
 
@@ -51,12 +51,12 @@ struct SeParts {
 // and always stamps D with userKZ, today and the time of day. The caller
 // holds the record lock, commits and unlocks. False, with nothing written,
 // when a given date cannot be packed (DCOD has shown why).
-bool SE_WRREC(const SeParts& parts);
+bool SE_WRREC(const AppointmentParts& parts);
 // Appends an appointment to the current work area (10 seconds, then the retry
 // question) and writes it through SE_WRREC; no message of its own. The new
 // record stays locked for the caller. False when nothing was appended; parts
 // that cannot be packed are refused before the append.
-bool SE_ADREC(const SeParts& parts);
+bool SE_ADREC(const AppointmentParts& parts);
 
 // How the appointment of the current record lies against the days from..to
 // (date codes, both included) for the user code given.

@@ -109,7 +109,7 @@ struct Packed {
     std::optional<std::string> user, date, start, end, subject, rate, infoNr;
 };
 
-std::optional<Packed> pack(const ZeParts& p) {
+std::optional<Packed> pack(const TimeBookingParts& p) {
     Packed k;
     bool ok = true;
     auto take = [&ok](const Value& v, std::optional<std::string>& out, auto fn) {
@@ -196,7 +196,7 @@ xb::Date ZBuDatumSel(const Value& area) {
 
 // ---- writers ------------------------------------------------------------------------
 
-bool ZE_WRREC(bool, const ZeParts& parts) {
+bool ZE_WRREC(bool, const TimeBookingParts& parts) {
     PYX_FN("ZE_WRREC");
     dbe::WorkArea& a = currentArea();
     std::optional<Packed> k = pack(parts);
@@ -205,7 +205,7 @@ bool ZE_WRREC(bool, const ZeParts& parts) {
     return true;
 }
 
-bool ZE_ADREC(const Value& showMessages, const Value& flag, const ZeParts& parts) {
+bool ZE_ADREC(const Value& showMessages, const Value& flag, const TimeBookingParts& parts) {
     PYX_FN("ZE_ADREC");
     const bool show = showMessages.isLogical() ? showMessages.logical() : true;
     const bool fl = flag.isLogical() ? flag.logical() : true;
@@ -323,7 +323,7 @@ Value fnZBUMITBI(std::vector<Value>& a) { return Value(ZBUMITBI(arg(a, 0))); }
 Value fnZBuDatumSel(std::vector<Value>& a) { return Value(ZBuDatumSel(arg(a, 0))); }
 
 Value fnZE_ADREC(std::vector<Value>& a) {
-    ZeParts p{arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6), arg(a, 7), arg(a, 8)};
+    TimeBookingParts p{arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6), arg(a, 7), arg(a, 8)};
     return Value(ZE_ADREC(arg(a, 0), arg(a, 1), p));
 }
 

@@ -74,7 +74,7 @@ xb::Date ZBuDatumSel(const xb::Value& area = {});
 // blanks.
 //     ZE_WRREC(true, {.end = "24:00"});
 //     ZE_WRREC(true, {.user = userKZ, .date = day, .start = "08:00", .subject = 12.0});
-struct ZeParts {
+struct TimeBookingParts {
     xb::Value user, date, start, end, subject, rate, infoNr;
 };
 
@@ -82,14 +82,14 @@ struct ZeParts {
 // (C is never written). The caller holds the record lock, commits and
 // unlocks. False, with nothing written, when a given part cannot be packed
 // (the packer's box has said why); the flag has no effect.
-bool ZE_WRREC(bool flag, const ZeParts& parts);
+bool ZE_WRREC(bool flag, const TimeBookingParts& parts);
 // Appends a booking to the current work area and writes it. showMessages and
 // flag default to true when they are not logicals. With messages, a failed
 // append asks the retry question and then shows an error box. The new record
 // stays locked; the caller commits and unlocks. False when nothing was
 // appended; parts that cannot be packed are refused before anything is
 // appended.
-bool ZE_ADREC(const xb::Value& showMessages, const xb::Value& flag, const ZeParts& parts);
+bool ZE_ADREC(const xb::Value& showMessages, const xb::Value& flag, const TimeBookingParts& parts);
 // Appends a blank booking to the current work area (retry question, then a
 // warning box when that fails) and writes the rate code into D when the rate
 // is above 0. The record stays locked for the caller, who writes A and B.

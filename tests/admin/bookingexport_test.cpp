@@ -80,17 +80,20 @@ protected:
                {"WERT", xb::Value(true)}, {"ZS", xb::Value("    10:00")}, {"PW1", xb::Value(12.5)},
                {"PW2", xb::Value(0.0)}, {"PW3", xb::Value(3.0)}}});
         auto b = [](int user, int d, const char* from, const char* to) {
-            return ZeParts{.user = xb::Value(double(user)), .date = xb::Value(xb::makeDate(2024, 3, d)),
-                           .start = xb::Value(from), .end = xb::Value(to), .subject = xb::Value(10.0),
-                           .rate = xb::Value(40.0)};
+            return TimeBookingParts{.user = xb::Value(double(user)),
+                                    .date = xb::Value(xb::makeDate(2024, 3, d)),
+                                    .start = xb::Value(from),
+                                    .end = xb::Value(to),
+                                    .subject = xb::Value(10.0),
+                                    .rate = xb::Value(40.0)};
         };
         int ze = 0;
         OpenArgs z;
         z.lCreate = true;
         z.nArea = &ze;
         ASSERT_GT(ZE_USE(true, z), 0);
-        for (const ZeParts& p : {b(1, 12, "08:00", "09:30"), b(1, 11, "13:00", "14:00"), b(2, 12, "07:00", "07:45"),
-                                 b(1, 20, "08:00", "09:00")}) {
+        for (const TimeBookingParts& p : {b(1, 12, "08:00", "09:30"), b(1, 11, "13:00", "14:00"),
+                                          b(2, 12, "07:00", "07:45"), b(1, 20, "08:00", "09:00")}) {
             ASSERT_TRUE(ADD_REC(1));
             ASSERT_TRUE(ZE_WRREC(true, p));
             DBCU();

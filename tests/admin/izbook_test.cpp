@@ -86,8 +86,10 @@ protected:
         bookingsArea = dbe::SELECT();
         for (const Before& b : before) {
             ASSERT_TRUE(ADD_REC(1));
-            ZeParts p{.user = xb::Value(double(b.user)), .date = xb::Value(b.day), .start = xb::Value(b.start),
-                      .subject = xb::Value(b.subject)};
+            TimeBookingParts p{.user = xb::Value(double(b.user)),
+                               .date = xb::Value(b.day),
+                               .start = xb::Value(b.start),
+                               .subject = xb::Value(b.subject)};
             if (b.end) p.end = xb::Value(b.end);
             ASSERT_TRUE(ZE_WRREC(true, p));
             DBCU();

@@ -100,8 +100,10 @@ protected:
     void booking(int user, xb::Date day, const char* start, const char* end, double subject) {
         dbe::DBSELECTAREA("ZE");
         ASSERT_TRUE(ADD_REC(1));
-        ZeParts p{.user = xb::Value(double(user)), .date = xb::Value(day), .start = xb::Value(start),
-                  .subject = xb::Value(subject)};
+        TimeBookingParts p{.user = xb::Value(double(user)),
+                           .date = xb::Value(day),
+                           .start = xb::Value(start),
+                           .subject = xb::Value(subject)};
         if (end) p.end = xb::Value(end);
         ASSERT_TRUE(ZE_WRREC(true, p));
         DBCU();

@@ -137,8 +137,8 @@ protected:
     void book(xb::Date day, const char* start, const char* end, double subject = 12) {
         dbe::DBSELECTAREA("ZE");
         ASSERT_TRUE(ERZEUGZE(0));
-        ZeParts p{xb::Value(userKZ), xb::Value(day), xb::Value(start), xb::Value(*end ? end : "  "),
-                  xb::Value(subject), xb::Value(), xb::Value()};
+        TimeBookingParts p{xb::Value(userKZ),  xb::Value(day), xb::Value(start), xb::Value(*end ? end : "  "),
+                           xb::Value(subject), xb::Value(),    xb::Value()};
         ASSERT_TRUE(ZE_WRREC(true, p));
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();

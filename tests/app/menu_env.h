@@ -204,8 +204,8 @@ protected:
     void book(double user, xb::Date day, const char* start, const char* end, double subject) {
         dbe::DBSELECTAREA("ZE");
         ASSERT_TRUE(ERZEUGZE(0));
-        ZeParts p{xb::Value(user), xb::Value(day), xb::Value(start), xb::Value(*end ? end : "  "),
-                  xb::Value(subject), xb::Value(), xb::Value()};
+        TimeBookingParts p{xb::Value(user),    xb::Value(day), xb::Value(start), xb::Value(*end ? end : "  "),
+                           xb::Value(subject), xb::Value(),    xb::Value()};
         ASSERT_TRUE(ZE_WRREC(true, p));
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();

@@ -89,7 +89,7 @@ protected:
     }
     void appointment(double user, xb::Date from, xb::Date to, double subjectNr) {
         dbe::DBSELECTAREA("SE");
-        SeParts p;
+        AppointmentParts p;
         p.user = xb::Value(user);
         p.startDate = xb::Value(from);
         p.endDate = xb::Value(to);

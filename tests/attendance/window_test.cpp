@@ -343,7 +343,7 @@ TEST_F(Window, AnotherProcessClocksInAndTheNextRunShowsIt) {
     test::ChildHolder other([file, this] {
         int a = 0;
         if (ZE_USE(true, {.cBase = "2024", .nArea = &a, .cAlias = std::string("BZE")}) <= 0) return false;
-        ZeParts p{Value(UCod(10)), Value(clock.day), Value("09:55"), Value("  "), Value(kMontage)};
+        TimeBookingParts p{Value(UCod(10)), Value(clock.day), Value("09:55"), Value("  "), Value(kMontage)};
         const bool ok = ERZEUGZE(0) && ZE_WRREC(true, p);
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();

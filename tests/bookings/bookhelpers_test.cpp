@@ -217,7 +217,7 @@ TEST_F(BookHelpers, DateCheckUsesTheProgramTexts) {
     // The check acts when the focus has left the field.
     auto leave = [&] {
         gui::SetAppFocus(next);
-        gui::test::pump();
+        gui::test::processQtEvents();
     };
     leave();
     sle->setData(xb::Value("31.02.24"));

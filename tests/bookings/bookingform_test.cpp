@@ -50,7 +50,7 @@ void dispatchAll() {
     xb::Value a, b;
     gui::XbpWindow* o = nullptr;
     for (int i = 0; i < 1000; ++i) {
-        gui::test::pump(1);
+        gui::test::processQtEvents(1);
         if (gui::pendingAppEvents() == 0) break;
         const int n = gui::AppEvent(a, b, o, 1);
         app::dispatchEvent(n, a, b, o);
@@ -322,11 +322,11 @@ TEST_F(ZBuDialog, ScreenshotsOfTheListAndTheDialog) {
     ASSERT_NE(w, nullptr);
     const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
     std::filesystem::create_directories(out);
-    gui::test::pump(5);
+    gui::test::processQtEvents(5);
     ASSERT_TRUE(w->widget()->window()->grab().save(QString::fromStdString(out + "/zeitbu_list.png")));
     ZeitB1g* d = open(w, 0, late);
     ASSERT_NE(d, nullptr);
-    gui::test::pump(5);
+    gui::test::processQtEvents(5);
     ASSERT_TRUE(d->widget()->window()->grab().save(QString::fromStdString(out + "/zeitbu_dialog.png")));
 }
 

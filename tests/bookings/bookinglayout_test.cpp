@@ -22,7 +22,7 @@ protected:
         dlg = std::make_unique<layout::ZeitB1g>();
         dlg->create();
         dlg->show();
-        gui::test::pump(5);
+        gui::test::processQtEvents(5);
     }
     void TearDown() override {
         dlg.reset();
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(BookingLayout, TabRunsDateSubjectStartEndInfoOkCancel) {
     gui::SetAppFocus(dlg->Dt);
-    gui::test::pump(2);
+    gui::test::processQtEvents(2);
     ASSERT_EQ(gui::SetAppFocus(), dlg->Dt);
     std::vector<gui::XbpWindow*> seen;
     for (int i = 0; i < 7; ++i) seen.push_back(tab());

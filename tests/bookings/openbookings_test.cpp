@@ -106,8 +106,8 @@ protected:
     void book(double user, xb::Date day, const char* start, const char* end, double subject = kMontage) {
         dbe::DBSELECTAREA("ZE");
         ASSERT_TRUE(ERZEUGZE(0));
-        ZeParts p{xb::Value(UCod(user)), xb::Value(day), xb::Value(*start ? start : "  "),
-                  xb::Value(*end ? end : "  "), xb::Value(subject)};
+        TimeBookingParts p{xb::Value(UCod(user)), xb::Value(day), xb::Value(*start ? start : "  "),
+                           xb::Value(*end ? end : "  "), xb::Value(subject)};
         ASSERT_TRUE(ZE_WRREC(true, p));
         dbe::DBCOMMIT();
         dbe::DBUNLOCK();
@@ -190,13 +190,13 @@ protected:
         std::string dept, id, name, day, start, subject;
         int fault;
     };
-    std::vector<Row> scan(const std::string& crit, xb::Date from, xb::Date to, ObuScan* result = nullptr,
+    std::vector<Row> scan(const std::string& crit, xb::Date from, xb::Date to, OpenBookingsScan* result = nullptr,
                           std::function<int(const std::string&, double)> progress = {}) {
         int bz = 0, ze = 0, tmp = 0;
         std::string file;
         EXPECT_TRUE(OBU_USE(true, bz, ze, tmp, file));
         const int ud = dbe::SELECT("UD");
-        const ObuScan r = OFFBUCHSCAN(ud, ze, tmp, crit, from, to, std::move(progress));
+        const OpenBookingsScan r = OFFBUCHSCAN(ud, ze, tmp, crit, from, to, std::move(progress));
         if (result) *result = r;
         std::vector<Row> out;
         dbe::WorkArea& t = dbe::workspace().area(tmp);
@@ -222,7 +222,7 @@ protected:
 };
 
 TEST_F(OpenBookings, FaultsRangeAndOrderOfTheSearch) {
-    ObuScan r;
+    OpenBookingsScan r;
     const auto got = scan(".t.", ymd(2024, 6, 1), ymd(2024, 6, 7), &r);
     EXPECT_EQ(r.found, 6);
     EXPECT_EQ(r.written, 6);
@@ -261,7 +261,7 @@ TEST_F(OpenBookings, FaultsRangeAndOrderOfTheSearch) {
 TEST_F(OpenBookings, CancelStopsAfterTheEmployeeInHandWithProgress) {
     std::vector<double> fractions;
     std::vector<std::string> names;
-    ObuScan r;
+    OpenBookingsScan r;
     const auto got = scan(".t.", ymd(2024, 6, 1), ymd(2024, 6, 30), &r, [&](const std::string& n, double f) {
         fractions.push_back(f);
         names.push_back(n);
@@ -425,7 +425,7 @@ TEST_F(OpenBookings, RowsThatCouldNotBeWrittenAreReportedNotHidden) {
     int bz = 0, ze = 0, tmpOwn = 0;
     std::string own;
     ASSERT_TRUE(OBU_USE(true, bz, ze, tmpOwn, own));
-    ObuScan r;
+    OpenBookingsScan r;
     {
         test::LockHolder other(file, 1, true);
         ASSERT_TRUE(other.ok());

@@ -50,7 +50,7 @@ protected:
         next->create();
         QWidget* win = dlg->widget()->window();
         win->activateWindow();
-        for (int i = 0; i < 200 && !win->isActiveWindow(); ++i) gui::test::pump(1);
+        for (int i = 0; i < 200 && !win->isActiveWindow(); ++i) gui::test::processQtEvents(1);
         gui::SetAppFocus(field);
         gui::test::drain();
     }
@@ -78,7 +78,7 @@ protected:
     // Moves the focus from the field to w and hands the field its focus loss.
     bool leaveTo(gui::XbpWindow* w) {
         gui::SetAppFocus(w);
-        gui::test::pump();
+        gui::test::processQtEvents();
         const bool moved = gui::SetAppFocus() == w;
         field->handleEvent(gui::xbeP_KillInputFocus, {}, {});
         return moved;
@@ -98,7 +98,7 @@ protected:
     void shot(const std::string& file) {
         const std::string out = std::string(PYX_BINARY_DIR) + "/screenshots";
         std::filesystem::create_directories(out);
-        gui::test::pump(5);
+        gui::test::processQtEvents(5);
         dlg->widget()->window()->grab().save(QString::fromStdString(out + "/" + file));
     }
 

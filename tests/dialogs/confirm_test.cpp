@@ -134,10 +134,10 @@ TEST_F(SicherTest, AKeyWaitingWhenTheTimeRunsOutAnswersTheTimedBox) {
     EXPECT_FALSE(TIMEBOX(1, "Hinweis", "Datum korrigiert", {}, {}, owner.get()).logical());
 }
 
-TEST(SicherGeometryRule, LinesWidthAndCentre) {
+TEST(QuestionWindowGeometryRule, LinesWidthAndCentre) {
     const std::vector<std::string> two = {"Ja", "Nein"};
     // fW 8, fH 16, desktop 1000 x 800, frame 10 x 30.
-    SicherGeometry g = sicherGeometry("", "Sind Sie sicher?", two, 8, 16, 1000, 800, 10, 30);
+    QuestionWindowGeometry g = sicherGeometry("", "Sind Sie sicher?", two, 8, 16, 1000, 800, 10, 30);
     EXPECT_EQ(g.lines, 1);
     EXPECT_DOUBLE_EQ(g.width, (2 * 17 - 1) * 8);  // the buttons are widest
     EXPECT_EQ(g.areaW, 60 + 264);

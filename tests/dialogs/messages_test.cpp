@@ -82,7 +82,7 @@ protected:
         field->create();
         ASSERT_TRUE(gui::test::activate(dlg.get()));
         gui::SetAppFocus(field);
-        gui::test::pump();
+        gui::test::processQtEvents();
         ASSERT_EQ(gui::SetAppFocus(), field);
     }
     void TearDown() override {

@@ -55,8 +55,8 @@ protected:
         dbe::DBCOMMIT();
         dbe::DBGOTOP();
     }
-    DbaArgs args(const std::string& file) {
-        DbaArgs a;
+    TablePrintArgs args(const std::string& file) {
+        TablePrintArgs a;
         a.oOwner = mainWin.get();
         a.lVorschau = xb::Value(true);
         a.cVorlage = file;
@@ -83,7 +83,7 @@ TEST_F(GenericPrintTest, AnswersOfTheTableListAndItsChoiceBox) {
     {
         Robot robot(pdfDir);
         EXPECT_EQ(DBAUSGABE(args("")), -1);
-        DbaArgs a = args(file);
+        TablePrintArgs a = args(file);
         a.lGestaltbar = false;
         EXPECT_EQ(DBAUSGABE(a), -2);  // missing, may not be designed
         EXPECT_TRUE(robot.windows.empty());
@@ -93,7 +93,7 @@ TEST_F(GenericPrintTest, AnswersOfTheTableListAndItsChoiceBox) {
     {
         // Not designable: printed at once, no choice box.
         Robot robot(pdfDir);
-        DbaArgs a = args(file);
+        TablePrintArgs a = args(file);
         a.lGestaltbar = false;
         EXPECT_EQ(DBAUSGABE(a), 0);
         EXPECT_TRUE(robot.choices.empty());
@@ -120,7 +120,7 @@ TEST_F(GenericPrintTest, AnswersOfTheTableListAndItsChoiceBox) {
         // Captions: printing first, and the caller's own.
         Robot robot(pdfDir);
         robot.answers = {3, 3};
-        DbaArgs a = args(file);
+        TablePrintArgs a = args(file);
         a.lVorschau = xb::Value(false);
         EXPECT_EQ(DBAUSGABE(a), 0);
         a.acBtnTxt = xb::Value::array({xb::Value("Ansehen"), xb::Value("Ausgeben"), xb::Value("Entwurf"),
@@ -140,7 +140,7 @@ TEST_F(GenericPrintTest, PrintingToTheDefaultPrinterAndADesignThatMovesTheCurren
     Robot robot(pdfDir);
     robot.answers = {1};
     robot.inDesigner = [] { (void)::chdir("/"); };
-    DbaArgs a = args(file);
+    TablePrintArgs a = args(file);
     a.lVorschau = xb::Value(false);
     // Missing: the designer proposes a project from the declarations.
     EXPECT_EQ(DBAUSGABE(a), 1);
@@ -158,7 +158,7 @@ TEST_F(GenericPrintTest, ARunThatPrintsNoRecordSaysSoAndUsesNoSheet) {
     table(3);
     const std::string file = usr + "LISTE.LST";
     spit(file, listProject({"NAME"}));
-    DbaArgs a = args(file);
+    TablePrintArgs a = args(file);
     a.lVorschau = xb::Value(false);
     a.cDruckbedingung = "NR > 10";
     {
@@ -188,7 +188,7 @@ TEST_F(GenericPrintTest, PrintConditionProgressAndAPageThatIsFull) {
     spit(file, listProject({"NAME"}, 232));
     Robot robot(pdfDir);
     robot.answers = {1, 1};
-    DbaArgs a = args(file);
+    TablePrintArgs a = args(file);
     a.cDruckbedingung = "NR % 2 = 0";
     EXPECT_EQ(DBAUSGABE(a), 0);
     ASSERT_EQ(robot.pdfs.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(GenericPrintTest, AMalformedConditionIsReportedAndPrintsNothing) {
     for (const bool printCondition : {true, false}) {
         Robot robot(pdfDir);
         robot.answers = {1};
-        DbaArgs a = args(file);
+        TablePrintArgs a = args(file);
         (printCondition ? a.cDruckbedingung : a.cLaufbedingung) = "NR <= (";
         dbe::DBGOTOP();
         EXPECT_EQ(DBAUSGABE(a), 0);
@@ -242,7 +242,7 @@ TEST_F(GenericPrintTest, GroupChangeFlags) {
     spit(file, listProject({"NAME", "Wechsel1"}));
     Robot robot(pdfDir);
     robot.answers = {1};
-    DbaArgs a = args(file);
+    TablePrintArgs a = args(file);
     a.aWechsel = xb::Value::array({xb::Value("GRP")});
     EXPECT_EQ(DBAUSGABE(a), 0);
     ASSERT_EQ(robot.pdfs.size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(GenericPrintTest, TheUserChoosesTheDestinationAndAnUnreadableProjectIsRep
         Robot robot(pdfDir);
         robot.answers = {1};
         robot.destination = 1;
-        DbaArgs a = args(file);
+        TablePrintArgs a = args(file);
         a.lVorschau = xb::Value(false);
         a.lAusgabewahl = true;
         a.nKopien = xb::Value(2);
@@ -318,7 +318,7 @@ TEST_F(GenericPrintTest, TheUserChoosesTheDestinationAndAnUnreadableProjectIsRep
         spit(file, "this is no project");
         dbe::DBGOTOP();
         Robot robot(pdfDir);
-        DbaArgs a = args(file);
+        TablePrintArgs a = args(file);
         a.lGestaltbar = false;
         EXPECT_EQ(DBAUSGABE(a), 0);
         ASSERT_EQ(robot.boxes.size(), 1u);

@@ -44,8 +44,8 @@ protected:
         PrintTest::TearDown();
     }
     void text(const std::string& t) { xb::setPublic("AusgabeTxt", xb::Value(t)); }
-    TxaArgs args(const std::string& file) {
-        TxaArgs a;
+    TextPrintArgs args(const std::string& file) {
+        TextPrintArgs a;
         a.oOwner = mainWin.get();
         a.lVorschau = xb::Value(true);
         a.cVorlage = file;
@@ -71,7 +71,7 @@ TEST_F(TextPrintTest, AnswersOfTheTextPrint) {
     {
         Robot robot(pdfDir);
         EXPECT_EQ(TXTAUSGABE(args("")), -1);
-        TxaArgs a = args(file);
+        TextPrintArgs a = args(file);
         a.lGestaltbar = false;
         EXPECT_EQ(TXTAUSGABE(a), 2);  // positive, unlike the table list
         EXPECT_TRUE(robot.windows.empty());
@@ -104,7 +104,7 @@ TEST_F(TextPrintTest, AnswersOfTheTextPrint) {
         robot.answers = {2, 2, 3};
         robot.fileChoice = usr + "NEU.LST";
         robot.inDesigner = [&robot] { robot.fileChoice.clear(); };
-        TxaArgs a = args(usr + "*.LST");
+        TextPrintArgs a = args(usr + "*.LST");
         a.acBtnTxt = xb::Value::array({xb::Value("Ansehen"), xb::Value("Ausgeben"), xb::Value("Entwurf"),
                                        xb::Value("Schluss")});
         EXPECT_EQ(TXTAUSGABE(a), 0);
@@ -156,7 +156,7 @@ TEST_F(TextPrintTest, LinesLongLinesAndFormFeeds) {
 
     // Empty lines left out by the print condition still count for the progress.
     text("Eins\r\n\r\nZwei\r\n");
-    TxaArgs a = args(file);
+    TextPrintArgs a = args(file);
     a.cDruckbedingung = "!Empty(TxaZeile)";
     robot.progress.clear();
     EXPECT_EQ(TXTAUSGABE(a), 0);
@@ -217,7 +217,7 @@ TEST_F(TextPrintTest, ADesignClosedWithoutSavingLeavesTheStoreAsItWas) {
     const std::vector<Case> cases = {
         {"table list", "OBU1.LST",
          [&](const std::string& id) {
-             DbaArgs a;
+             TablePrintArgs a;
              a.oOwner = mainWin.get();
              a.lVorschau = xb::Value(true);
              a.cVorlage = id;
@@ -266,7 +266,7 @@ TEST_F(TextPrintTest, ANewUserPrintsWithoutAProjectOfHisOwn) {
     dbe::DBSETRELATION("EBZ", xb::compile("PNR"), "PNR");
     dbe::DBGOTOP();
     auto dba = [&](const std::string& id) {
-        DbaArgs a;
+        TablePrintArgs a;
         a.oOwner = mainWin.get();
         a.lVorschau = xb::Value(true);
         a.cVorlage = id;

@@ -121,8 +121,8 @@ protected:
     int64_t book(std::string_view user, xb::Date day, const char* start, const char* end,
                  double subject = 0, double rate = 0, double infoNr = 0) {
         EXPECT_TRUE(ERZEUGZE(rate));
-        ZeParts p{xb::Value(user), xb::Value(day), xb::Value(start), xb::Value(end), xb::Value(subject),
-                  xb::Value(), xb::Value(infoNr)};
+        TimeBookingParts p{xb::Value(user),    xb::Value(day), xb::Value(start), xb::Value(end),
+                           xb::Value(subject), xb::Value(),    xb::Value(infoNr)};
         if (std::string_view(end).empty()) p.end = xb::Value("  ");
         EXPECT_TRUE(ZE_WRREC(true, p));
         const int64_t r = dbe::RECNO();

@@ -84,7 +84,7 @@ TEST_F(TeBook, WrrecPacksValuesAndStoresCodesAsGiven) {
     ASSERT_TRUE(SE_ADREC({}));
     struct Case {
         const char* what;
-        SeParts parts;
+        AppointmentParts parts;
         std::string wantA, wantB;
     };
     const Case cases[] = {
@@ -114,7 +114,8 @@ TEST_F(TeBook, ADateThatCannotBePackedWritesAndAppendsNothing) {
     ASSERT_TRUE(SE_ADREC({.user = 7.0, .startDate = ymd(2024, 5, 1), .endDate = ymd(2024, 5, 3)}));
     const std::string a = field("A"), b = field("B"), d = field("D");
     clock.at(15, 0);
-    for (const SeParts& bad : {SeParts{.endDate = ymd(2600, 1, 1)}, SeParts{.user = true}, SeParts{.subject = Value(ymd(2024, 1, 1))}}) {
+    for (const AppointmentParts& bad : {AppointmentParts{.endDate = ymd(2600, 1, 1)}, AppointmentParts{.user = true},
+                                        AppointmentParts{.subject = Value(ymd(2024, 1, 1))}}) {
         EXPECT_FALSE(SE_WRREC(bad));
         EXPECT_EQ(field("A"), a);
         EXPECT_EQ(field("B"), b);

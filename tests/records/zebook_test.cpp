@@ -150,7 +150,7 @@ TEST_F(ZeBook, WrrecRewritesOnlyTheFieldsOfTheGivenParts) {
     const std::string a = field("A"), d = field("D");
     struct Case {
         const char* what;
-        ZeParts parts;
+        TimeBookingParts parts;
         std::string wantA, wantB;
     };
     const Case cases[] = {
@@ -189,7 +189,7 @@ TEST_F(ZeBook, WrrecWritesNothingWhenAGivenPartCannotBePacked) {
     const std::string a = field("A"), b = field("B"), d = field("D");
     struct Case {
         const char* what;
-        ZeParts parts;
+        TimeBookingParts parts;
         const char* title;
     };
     const Case cases[] = {

@@ -76,7 +76,7 @@ TEST_F(MonthWindow, ShowsTheCurrentMonth) {
     win = reports::MonatsBer("ANNA");
     ASSERT_NE(win, nullptr);
     if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir) {
-        gui::test::pump();
+        gui::test::processQtEvents();
         win->widget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/month_window.png"));
     }
     EXPECT_EQ(win->Datum, ymd(2024, 5, 1));
@@ -144,7 +144,7 @@ TEST_F(MonthWindow, WithoutBookingsTheChosenMonthAndWeekAreShownAndNamed) {
         });
         win = reports::MonatsBer("BERT");
         ASSERT_NE(win, nullptr);
-        gui::test::pump();
+        gui::test::processQtEvents();
         ASSERT_EQ(boxes.seen.size(), 1u);
         EXPECT_EQ(boxes.seen[0].text.toStdString(), "Keine Buchungen im Monat ab 01.05.24");
     }
@@ -165,7 +165,7 @@ TEST_F(MonthWindow, WithoutBookingsTheChosenMonthAndWeekAreShownAndNamed) {
     });
     reports::WOCHENBERICHT* week = reports::WochenBer("BERT");
     ASSERT_NE(week, nullptr);
-    gui::test::pump();
+    gui::test::processQtEvents();
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text.toStdString(), "Keine Buchungen in der Woche vom 13.05.24");
     EXPECT_EQ(weekBehind, std::vector<std::string>{"13.05.24"});

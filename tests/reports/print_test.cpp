@@ -324,7 +324,7 @@ TEST_F(ReportPrint, ChoiceWindowOverTheReportWindowsIsWholeAndCancelPrintsNothin
         std::string title, text;
         setSicherHook([&](const std::vector<gui::XbpPushButton*>& bs) {
             if (bs.empty()) return;
-            gui::test::pump();
+            gui::test::processQtEvents();
             QWidget* box = bs[0]->widget()->window();
             title = box->windowTitle().toStdString();
             for (QWidget* part : box->findChildren<QWidget*>())

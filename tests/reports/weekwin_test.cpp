@@ -47,7 +47,7 @@ protected:
     }
     void shot(const std::string& name) {
         if (const char* dir = std::getenv("PYX_REPORT_SHOTS"); dir && *dir) {
-            gui::test::pump();
+            gui::test::processQtEvents();
             win->widget()->window()->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
         }
     }
@@ -59,7 +59,7 @@ protected:
 TEST_F(WeekWindow, HeadingsStandWholeInTheWindowsFont) {
     win = reports::WochenBer("ANNA");
     ASSERT_NE(win, nullptr);
-    gui::test::pump();
+    gui::test::processQtEvents();
     std::vector<std::string> cut;
     for (const char* name : {"ProdFn", "UnprFn", "SummeFn", "PauseFn", "Woche", "FnMehrStd", "TgName1", "TgName7"}) {
         XbpStatic* s = win->member(name);
@@ -76,7 +76,7 @@ TEST_F(WeekWindow, HeadingsStandWholeInTheWindowsFont) {
     EXPECT_LE(right("TgUnpr1"), left("TgSumm1"));
     EXPECT_LE(right("SummenRa"), left("PausenRa"));
     EXPECT_LE(right("PausenRa"), win->drawingArea()->currentSize().w);
-    gui::test::pump();
+    gui::test::processQtEvents();
     QWidget* top = win->widget()->window();
     EXPECT_GE(top->width(), win->member("PausenRa")->currentPos().x + win->member("PausenRa")->currentSize().w)
         << "the window grew with its columns";

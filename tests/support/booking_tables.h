@@ -103,7 +103,7 @@ protected:
                  std::string infoCode = "   ") {
         dbe::DBSELECTAREA("ZE");
         EXPECT_TRUE(ERZEUGZE(0));
-        ZeParts p{xb::Value(UCod(user)), xb::Value(day), xb::Value(start), xb::Value(end), xb::Value(subject)};
+        TimeBookingParts p{xb::Value(UCod(user)), xb::Value(day), xb::Value(start), xb::Value(end), xb::Value(subject)};
         if (std::string_view(end).empty()) p.end = xb::Value("  ");
         EXPECT_TRUE(ZE_WRREC(true, p));
         std::string b = dbe::fieldGet("B").str();

@@ -16,7 +16,7 @@
 
 namespace pyx::gui::test {
 
-inline void pump(int rounds = 3) {
+inline void processQtEvents(int rounds = 3) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -25,7 +25,7 @@ inline void drain() {
     xb::Value a, b;
     XbpWindow* o = nullptr;
     for (int i = 0; i < 1000; ++i) {
-        pump(1);
+        processQtEvents(1);
         if (pendingAppEvents() == 0) break;
         int n = AppEvent(a, b, o, 1);
         HandleEvent(o, n, a, b);
@@ -36,7 +36,7 @@ inline void drain() {
 inline void discard() {
     xb::Value a, b;
     XbpWindow* o = nullptr;
-    pump(2);
+    processQtEvents(2);
     for (int i = 0; i < 1000 && pendingAppEvents() > 0; ++i) AppEvent(a, b, o, 1);
 }
 

@@ -20,7 +20,7 @@
 
 namespace pyx::test {
 
-inline void pump(int rounds = 3) {
+inline void processQtEvents(int rounds = 3) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -28,7 +28,7 @@ inline void pump(int rounds = 3) {
 inline void discardEvents() {
     xb::Value a, b;
     gui::XbpWindow* o = nullptr;
-    pump(2);
+    processQtEvents(2);
     for (int i = 0; i < 1000 && gui::pendingAppEvents() > 0; ++i) gui::AppEvent(a, b, o, 1);
 }
 

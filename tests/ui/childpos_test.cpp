@@ -104,7 +104,7 @@ TEST_F(ChildPosTest, DestroyedChildLeavesItsParentAndGoesLater) {
     destroyChild(s);
     EXPECT_EQ(s->status(), gui::XBP_STAT_INIT);
     EXPECT_TRUE(dlg->drawingArea()->childList().empty());
-    test::pump();
+    test::processQtEvents();
     EXPECT_FALSE(gui::isLive(s));
 }
 

@@ -56,13 +56,13 @@ protected:
     }
     // Runs the queued toolkit events as an event loop would.
     static void dispatch() {
-        test::pump();
+        test::processQtEvents();
         xb::Value a, b;
         gui::XbpWindow* o = nullptr;
         for (int i = 0; i < 200 && gui::pendingAppEvents() > 0; ++i) {
             const int ev = gui::AppEvent(a, b, o, 1);
             gui::HandleEvent(o, ev, a, b);
-            test::pump(1);
+            test::processQtEvents(1);
         }
     }
     // Types the text into the field and moves the focus to w.
@@ -289,7 +289,7 @@ TEST_F(DateSleTest, DisabledFieldOpensNoCalendar) {
         whenOpen([](DatePick*) {});
         gui::PostAppEvent(gui::xbeP_Keyboard, Value(key), {}, field);
         dispatch();
-        test::pump();
+        test::processQtEvents();
         EXPECT_EQ(field->oDPick, nullptr);
         EXPECT_FALSE(sawPicker);
     }

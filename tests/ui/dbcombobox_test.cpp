@@ -58,7 +58,7 @@ protected:
     static void waitFill(DbComboBox* cb) {
         ASSERT_NE(cb->fillThread(), nullptr);
         ASSERT_TRUE(cb->fillThread()->synchronize(1000));
-        pump(5);
+        processQtEvents(5);
     }
     std::string dir;
     std::unique_ptr<gui::XbpDialog> dlg;
@@ -145,7 +145,7 @@ protected:
     // The focus moves on to another control, then the box is checked.
     bool leave(gui::XbpCombobox* cb, std::optional<bool> lOpt = {}) {
         gui::SetAppFocus(other);
-        pump();
+        processQtEvents();
         return inCBsuchen(cb, lOpt);
     }
     gui::XbpSLE* other = nullptr;
@@ -225,7 +225,7 @@ TEST_F(InCBsuchenTest, NothingHappensBetweenTheBoxsOwnParts) {
     cb->setData(xb::Value(""));
     type(cb, "abt");
     gui::SetAppFocus(cb);
-    pump();
+    processQtEvents();
     if (gui::SetAppFocus() != cb) GTEST_SKIP() << "no input focus on this platform";
     EXPECT_FALSE(inCBsuchen(cb));
     EXPECT_EQ(cb->editBuffer(), "abt");

@@ -32,7 +32,7 @@ void drain() {
     xb::Value a, b;
     gui::XbpWindow* o = nullptr;
     for (int i = 0; i < 200; ++i) {
-        pump(1);
+        processQtEvents(1);
         if (gui::pendingAppEvents() == 0) break;
         int n = gui::AppEvent(a, b, o, 1);
         gui::HandleEvent(o, n, a, b);
@@ -86,7 +86,7 @@ protected:
         // The dialog is the active window before the tests begin.
         QWidget* win = dlg->widget()->window();
         win->activateWindow();
-        for (int i = 0; i < 200 && !win->isActiveWindow(); ++i) pump(1);
+        for (int i = 0; i < 200 && !win->isActiveWindow(); ++i) processQtEvents(1);
         gui::SetAppFocus(field);
         drain();
     }
@@ -337,7 +337,7 @@ TEST_F(DbComboSLETest, TheValidBlockRunsWhenTheFocusLeavesForAnotherControl) {
     field->handleEvent(gui::xbeP_KillInputFocus, {}, {});
     EXPECT_EQ(validated, 1);
     gui::SetAppFocus(field->oPullBtn);
-    pump();
+    processQtEvents();
     if (gui::SetAppFocus() == field->oPullBtn) {
         field->handleEvent(gui::xbeP_KillInputFocus, {}, {});
         EXPECT_EQ(validated, 1);

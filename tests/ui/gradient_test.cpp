@@ -54,7 +54,7 @@ protected:
                                         {{gui::XBP_PP_BGCLR, xb::Value(gui::GRA_CLR_BACKGROUND)}});
         pane->create();
         FarbVerlauf(pane, r, {0, 0, 0}, {100, 200, 250});
-        test::pump();
+        test::processQtEvents();
         return pane->widget()->grab().toImage();
     }
     static RgbColor at(const QImage& img, int x, int y) {  // y from the bottom

@@ -116,7 +116,7 @@ TEST_F(MemoEditTest, CentredOverTheParentWhateverThePosition) {
     auto parent = makeDialog({600, 400});
     parent->setPos({100, 50});
     parent->setSize({801, 601});
-    test::pump();
+    test::processQtEvents();
     std::string text;
     run(text, [](Open o) { closeBox(o); }, "T", {}, parent.get(), Size{300, 200});
     // (801 - 300) / 2 = 250.5 and (601 - 200) / 2 = 200.5, cut to whole pixels.
@@ -130,7 +130,7 @@ TEST_F(MemoEditTest, FieldFillsTheDrawingAreaAndFollowsIt) {
         area = o.dlg->drawingArea()->currentSize();
         field = o.mle->currentSize();
         o.dlg->setSize({o.dlg->currentSize().w + 60, o.dlg->currentSize().h + 40});
-        test::pump();
+        test::processQtEvents();
         // The resize event reaches the handler through the editor's loop.
         QTimer::singleShot(0, [&, o] {
             area2 = o.dlg->drawingArea()->currentSize();

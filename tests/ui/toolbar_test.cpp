@@ -59,7 +59,7 @@ protected:
         dlg = makeDialog({400, 120});
         bar = std::make_unique<Bar>(dlg.get(), xb::Value(), e, h, bh, look);
         bar->create();
-        test::pump();
+        test::processQtEvents();
         return *bar;
     }
     ToolbarElement button(int id, bool shown = true) {
@@ -94,7 +94,7 @@ TEST_F(GradBarTest, StripLiesAlongTheTopEdgeAsWideAsTheWindow) {
 
     // The window grows: the strip follows, the line too, the buttons stay.
     dlg->setSize({dlg->currentSize().w + 100, dlg->currentSize().h + 50});
-    test::pump();
+    test::processQtEvents();
     const Size area = dlg->drawingArea()->currentSize();
     bar->size();
     EXPECT_EQ(bar->Leiste->currentPos(), (Point{0, area.h - 28}));
@@ -264,12 +264,12 @@ TEST_F(GradBarTest, LineColourSetBeforeCreateAndResetByRebuild) {
     EXPECT_EQ(bar->nLinienFarbe, gui::XBPSYSCLR_3DSHADOW);
     bar->nLinienFarbe = gui::GRA_CLR_RED;
     bar->create();
-    test::pump();
+    test::processQtEvents();
     QImage img = bar->Leiste->widget()->grab().toImage();
     EXPECT_EQ(img.pixelColor(150, 27), *gui::colorOf(gui::GRA_CLR_RED));
 
     bar->rebuild({button(100)});
-    test::pump();
+    test::processQtEvents();
     EXPECT_EQ(bar->nLinienFarbe, gui::XBPSYSCLR_3DSHADOW);
     img = bar->Leiste->widget()->grab().toImage();
     EXPECT_EQ(img.pixelColor(150, 27), *gui::colorOf(gui::XBPSYSCLR_3DSHADOW));
@@ -411,7 +411,7 @@ TEST_F(GradBarTest, RebuildReplacesEveryChildAndNewButtonsStartEnabled) {
     auto* field = new gui::XbpSLE(bar->Leiste, nullptr, Point{bar->nNextPosX + 4, 2}, Size{80, 22});
     field->create();
     bar->rebuild({button(110), ToolbarElement::separator(), button(120)});
-    test::pump();
+    test::processQtEvents();
     const auto kids = bar->Leiste->childList();
     EXPECT_EQ(std::find(kids.begin(), kids.end(), field), kids.end());
     EXPECT_EQ(kids.size(), 4u);  // three elements and the new line
@@ -434,7 +434,7 @@ TEST_F(GradBarTest, RebuildFromTheButtonsOwnClickIsSafe) {
                                  true}});
     ToolbarButton* b = btn(0);
     b->handleEvent(gui::xbeM_LbUp, gui::toValue(Point{1, 1}), {});
-    test::pump();
+    test::processQtEvents();
     ASSERT_EQ(bar->Symbol.size(), 1u);
     EXPECT_EQ(btn(0)->record.id, 110);
 }

@@ -111,7 +111,7 @@ TEST_F(TooltipTest, RestOfMoreThanASecondShowsTheTipBesideThePointer) {
 TEST_F(TooltipTest, TipIsPaintedInTheTooltipColours) {
     restOn(b1, {10, 20});
     ASSERT_TRUE(tip->lTipIsShown);
-    pump();
+    processQtEvents();
     const QImage face = tip->oTip->widget()->grab().toImage();
     const QColor bg = *gui::colorOf(gui::XBPSYSCLR_INFOBACKGROUND);
     EXPECT_EQ(face.pixelColor(2, 1).name(), bg.name());

@@ -28,11 +28,11 @@ protected:
         field->bufferLength = width;
         field->setData(Value(text));
         gui::SetAppFocus(next);
-        pump();
+        processQtEvents();
         ASSERT_EQ(gui::SetAppFocus(), next);
     }
     bool held() {
-        pump();
+        processQtEvents();
         return gui::SetAppFocus() == field;
     }
     std::unique_ptr<gui::XbpDialog> dlg;
@@ -91,7 +91,7 @@ TEST_F(ValidatorTest, TimeOfDayOptions) {
     // While the user stays in the field nothing is checked.
     field->setData(Value("ab"));
     gui::SetAppFocus(field);
-    pump();
+    processQtEvents();
     EXPECT_FALSE(Zeit(field, true, true));
     EXPECT_EQ(field->editBuffer(), "ab");
 }
@@ -174,7 +174,7 @@ TEST_F(ValidatorTest, DateUnreadableEmptyAndLimits) {
     // Leaving through the cancel button checks nothing.
     field->setData(Value("xyz"));
     gui::SetAppFocus(next);
-    pump();
+    processQtEvents();
     EXPECT_FALSE(DATUM(field, false, {}, {}, next));
     EXPECT_EQ(field->editBuffer(), "xyz");
 }

@@ -101,11 +101,11 @@ TEST_F(VykBrowseTest, SizeKeepsTheFocusOnTheBrowse) {
     next->tabStop = true;
     next->create();
     gui::SetAppFocus(b);
-    pump();
+    processQtEvents();
     ASSERT_EQ(gui::SetAppFocus(), b);
     pane->setSize({800, 500});
     b->size();
-    pump();
+    processQtEvents();
     EXPECT_EQ(gui::SetAppFocus(), b);
     EXPECT_TRUE(b->isVisible());
     EXPECT_EQ(b->currentSize(), (gui::Size{800, 470}));

@@ -44,7 +44,7 @@ protected:
     VykPushButton* button(const BitmapButtonElement& e) {
         auto* b = new VykPushButton(dlg->drawingArea(), nullptr, Point{10, 10}, Size{40, 30}, e, true);
         b->create();
-        pump();
+        processQtEvents();
         return b;
     }
     static QColor faceColour(VykPushButton* b, int x = 20, int y = 15) {
@@ -79,7 +79,7 @@ TEST_P(VykButtonFaces, DrawsTheBitmapOfTheState) {
         break;
     case State::Disabled: b->disable(); break;
     }
-    pump();
+    processQtEvents();
     EXPECT_EQ(faceColour(b).name(), colourOf(c.expected).name()) << c.name;
 }
 
@@ -142,7 +142,7 @@ TEST_F(VykButtonTest, ActivateRunsTheElementsActionOrNothing) {
     static_cast<QPushButton*>(without->widget())->click();
     xb::Value mp1, mp2;
     gui::XbpWindow* obj = nullptr;
-    pump();
+    processQtEvents();
     while (gui::pendingAppEvents() > 0) {
         const int ev = gui::AppEvent(mp1, mp2, obj, 1);
         gui::HandleEvent(obj, ev, mp1, mp2);
@@ -175,7 +175,7 @@ TEST_F(VykButtonTest, ElementFromRuntimeArray) {
 TEST_F(VykButtonTest, SetBitmapsRedrawsACreatedButton) {
     VykPushButton* b = button({kNoInactive, "", {}, {}});
     b->setBitmaps(xb::Value::array({304, 305, 306, {}}));
-    pump();
+    processQtEvents();
     EXPECT_EQ(faceColour(b).name(), colourOf(304).name());
     EXPECT_EQ(b->caption.num(), 304);
 }

@@ -20,7 +20,7 @@ protected:
         xb::Value a, c;
         gui::XbpWindow* o = nullptr;
         for (int i = 0; i < 200; ++i) {
-            pump(1);
+            processQtEvents(1);
             int n = gui::AppEvent(a, c, o, 1);
             if (n == gui::xbeP_Close) return true;
             if (n != gui::xbe_None) gui::HandleEvent(o, n, a, c);
@@ -55,7 +55,7 @@ TEST_F(WizardTest, WideningMovesButtonsAndStretchesTheBand) {
     const int bandW = w.TitelHg->currentSize().w, titleW = w.Titel->currentSize().w;
     const int okX = w.BtnOK->currentPos().x, backX = w.BtnCancel->currentPos().x;
     w.size(old, {old.w + 100, old.h});
-    pump();
+    processQtEvents();
     const Size da = w.drawingArea()->currentSize();
     EXPECT_EQ(w.TitelHg->currentSize().w, bandW + 100);
     EXPECT_EQ(w.Titel->currentSize().w, titleW + 100);

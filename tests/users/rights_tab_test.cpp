@@ -127,7 +127,7 @@ TEST_F(RightsTab, TheBrowseRowShowsItsTextsAndEnablesTheButtons) {
     browse->down();
     browse->down();
     browse->down();
-    pump();
+    processQtEvents();
     ASSERT_EQ((*browse->cargo.arr())[0].num(), 4);
     EXPECT_EQ(c.AktRecht->caption.str(), " " + llr("RETERMBUC_I"));
     EXPECT_EQ(enabledButtons(), (std::array<bool, 4>{true, true, true, false}));
@@ -180,7 +180,7 @@ TEST_F(RightsTab, LevelOneOnTheLoginRightOpensTheWorkPlacesEachTime) {
     EXPECT_TRUE(users::ZRAend(browse, 1, area));
     EXPECT_TRUE(users::ZRAend(browse, 2, area));
     EXPECT_TRUE(users::ZRAend(browse, 0, area));
-    pump();
+    processQtEvents();
     EXPECT_EQ(boxes.texts.size(), 2u);
 }
 
@@ -312,7 +312,7 @@ TEST_F(UserToolbar, SaveBecomesActiveAndKeysAreRedirected) {
     users::userKeyRedirect(sle, gui::xbeK_CTRL_S, {}, dlg.get(), tree, *bar);
     Value mp1, mp2;
     gui::XbpWindow* obj = nullptr;
-    pump();
+    processQtEvents();
     int ev = 0;
     for (int i = 0; i < 50 && ev != gui::xbeP_Keyboard; ++i) ev = gui::AppEvent(mp1, mp2, obj, 1);
     EXPECT_EQ(ev, gui::xbeP_Keyboard);
@@ -322,7 +322,7 @@ TEST_F(UserToolbar, SaveBecomesActiveAndKeysAreRedirected) {
     users::userKeyRedirect(dlg.get(), gui::xbeK_PGDN, {}, dlg.get(), tree, *bar);
     EXPECT_EQ(ran, (std::vector<std::string>{"check", "next"}));
     gui::SetAppFocus(tree);
-    pump();
+    processQtEvents();
     ran.clear();
     ASSERT_TRUE(tree->hasInputFocus());
     users::userKeyRedirect(dlg.get(), gui::xbeK_PGDN, {}, dlg.get(), tree, *bar);
@@ -338,7 +338,7 @@ TEST_F(UserToolbar, SaveBecomesActiveAndKeysAreRedirected) {
     EXPECT_EQ(mp1.num(), gui::xbeK_CTRL_N);
     discardEvents();
     users::userKeyRedirect(sle, gui::xbeK_DEL, {}, dlg.get(), tree, *bar);
-    pump();
+    processQtEvents();
     EXPECT_TRUE(ran.empty());
     for (int i = 0; i < 50 && gui::pendingAppEvents() > 0; ++i)
         EXPECT_NE(gui::AppEvent(mp1, mp2, obj, 1), gui::xbeP_Keyboard) << "Delete passed on";

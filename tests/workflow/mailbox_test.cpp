@@ -65,7 +65,7 @@ protected:
             for (int i = 1; menu && i <= menu->numItems(); ++i)
                 if (menu->getItem(i)->caption == want) menu->getItem(i)->block(i, {}, nullptr);
         }
-        gui::test::pump();
+        gui::test::processQtEvents();
         box = workflow::lastMailbox();
     }
     void TearDown() override {
@@ -91,7 +91,7 @@ protected:
     void toTab(int n) {
         gui::XbpTabPage* p = n == 1 ? box->TbEingg : n == 2 ? box->TbAusgg : box->TbArchiv;
         box->oTPgGrp->activate(p);
-        gui::test::pump();
+        gui::test::processQtEvents();
     }
     // A right click on the browse's current row and the menu's item n,
     // picked with the keys once the menu is up.
@@ -107,7 +107,7 @@ protected:
         });
         pick.start();
         b->rbDown({}, {}, b);
-        gui::test::pump();
+        gui::test::processQtEvents();
     }
     // The row of the browse whose title column reads t (0: none).
     int rowOf(int tab, const std::string& t) {

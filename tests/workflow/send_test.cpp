@@ -58,7 +58,7 @@ protected:
             for (int i = 1; menu && i <= menu->numItems(); ++i)
                 if (menu->getItem(i)->caption == want) {
                     menu->getItem(i)->block(i, {}, nullptr);
-                    gui::test::pump();
+                    gui::test::processQtEvents();
                     return;
                 }
         }

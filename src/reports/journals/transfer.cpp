@@ -104,13 +104,13 @@ namespace {
 
 // One line of the sums: the running totals, added to exactly as one stored
 // record would be (the stored fields keep two decimals and nine characters).
-struct KulLine {
+struct TransferSumLine {
     double projectKst = 0, employeeKst = 0;
     std::string minutes;
     double hours = 0, value = 0, cost = 0;
 };
 
-void addTo(KulLine& l, const std::string& cDuration, double nRate, double nPrice) {
+void addTo(TransferSumLine& l, const std::string& cDuration, double nRate, double nPrice) {
     const double hours = ZEITnDEZ(cDuration);
     std::string sum = xb::alltrim(l.minutes);
     if (sum.empty()) sum = "0:00";
@@ -120,7 +120,7 @@ void addTo(KulLine& l, const std::string& cDuration, double nRate, double nPrice
     l.cost = round2(l.cost + hours * nPrice);
 }
 
-void putLine(const KulLine& l) {
+void putLine(const TransferSumLine& l) {
     dbe::fieldPut("StundenMin", Value(l.minutes));
     dbe::fieldPut("Stunden", Value(l.hours));
     dbe::fieldPut("Wert", Value(l.value));
@@ -129,12 +129,12 @@ void putLine(const KulLine& l) {
 
 // Appends the collected lines to the sums table; false when a record cannot
 // be added or written (a full disk raises instead of refusing the append).
-bool writeLines(const std::string& cAlias, const std::vector<KulLine>& lines) {
+bool writeLines(const std::string& cAlias, const std::vector<TransferSumLine>& lines) {
     const int before = dbe::SELECT();
     dbe::DBSELECTAREA(cAlias);
     const bool ok = xb::guarded(
         [&] {
-            for (const KulLine& l : lines) {
+            for (const TransferSumLine& l : lines) {
                 if (!ADD_REC(10)) return false;
                 dbe::fieldPut("ProjektKST", Value(l.projectKst));
                 dbe::fieldPut("MitarbKST", Value(l.employeeKst));
@@ -166,8 +166,12 @@ bool INKUL(const std::string& cAlias, double nProjectKst, double nEmployeeKst, c
         ok = REC_LOCK(5);
     }
     if (ok) {
-        KulLine l{nProjectKst, nEmployeeKst, dbe::fieldGet("StundenMin").str(), dbe::fieldGet("Stunden").num(),
-                  dbe::fieldGet("Wert").num(), dbe::fieldGet("Kosten").num()};
+        TransferSumLine l{nProjectKst,
+                          nEmployeeKst,
+                          dbe::fieldGet("StundenMin").str(),
+                          dbe::fieldGet("Stunden").num(),
+                          dbe::fieldGet("Wert").num(),
+                          dbe::fieldGet("Kosten").num()};
         addTo(l, cDuration, nRate, nPrice);
         putLine(l);
         dbe::DBUNLOCK();
@@ -188,7 +192,7 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
     Condition userCond(cUsrSelKrit, oDlg), subjCond(cPrjSelKrit, oDlg);
     // The sums are collected in memory, one line per pair of cost centres in
     // the order first met, and written once at the end.
-    std::vector<KulLine> lines;
+    std::vector<TransferSumLine> lines;
     std::map<std::pair<double, double>, size_t> lineOf;
     if (made) {
         dbe::DBSELECTAREA(area);
@@ -231,7 +235,7 @@ bool KulErstellen(XbpWindow* oDlg, XbpStatic* status, const std::string& cUsrSel
                         auto at = lineOf.find(key);
                         if (at == lineOf.end()) {
                             at = lineOf.emplace(key, lines.size()).first;
-                            lines.push_back(KulLine{subjKst, empKst, {}, 0, 0, 0});
+                            lines.push_back(TransferSumLine{subjKst, empKst, {}, 0, 0, 0});
                         }
                         addTo(lines[at->second], ZEITas(ZBUENDZ(), "-", ZBUANFZ()), rate,
                               withValue ? bz.get("PW1").num() : 0.0);

@@ -29,7 +29,7 @@ TEST_F(BitmapTest, TransparentPixelsAreNotDrawn) {
     st->setColorBG(GraMakeRGBColor(0, 255, 0));
     st->paint = [&](const Rect&, XbpWindow* self) { bmp.draw(self->lockPS()); };
     st->create();
-    pump();
+    processQtEvents();
     QImage grab = st->widget()->grab().toImage();
     ASSERT_EQ(grab.height(), 20);
     // Drawn at the lower-left: rows 16..19 of the Qt image.

@@ -325,7 +325,7 @@ TEST_F(GuiTest, FocusLossIsHandledWhenTheNewFocusIsKnown) {
     b->create();
     ASSERT_TRUE(activate(dlg.get()));
     SetAppFocus(a);
-    pump();
+    processQtEvents();
     EXPECT_EQ(SetAppFocus(), a);
     drain();
     XbpWindow* focusDuringLoss = nullptr;

@@ -77,7 +77,7 @@ protected:
         sle->create();
         ASSERT_TRUE(activate(dlg.get()));
         SetAppFocus(sle);
-        pump();
+        processQtEvents();
         discard();
     }
     void type(int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
@@ -164,7 +164,7 @@ TEST_F(TypedKeys, AControlThatKeepsAKeyFromItsBaseNeverSeesIt) {
     auto* picky = new Picky(dlg->drawingArea(), nullptr, Point{10, 10}, Size{200, 22});
     picky->create();
     SetAppFocus(picky);
-    pump();
+    processQtEvents();
     discard();
     for (const char* ch : {"a", "x", "b"}) type(0, Qt::NoModifier, QString::fromLatin1(ch));
     drain();
@@ -203,7 +203,7 @@ TEST_F(TypedKeys, TabPostedToTheDialogMovesTheFocusOn) {
     next->tabStop = true;
     next->create();
     SetAppFocus(sle);
-    pump();
+    processQtEvents();
     PostAppEvent(xbeP_Keyboard, xbeK_TAB, {}, dlg.get());
     drain();
     EXPECT_EQ(SetAppFocus(), next);
@@ -216,7 +216,7 @@ TEST_F(TypedKeys, FullFieldMovesOnWhenAutoTabIsSet) {
     id->bufferLength = 4;
     id->create();
     SetAppFocus(id);
-    pump();
+    processQtEvents();
     discard();
     for (const char* ch : {"S", "U", "P", "V", "x"}) type(0, Qt::NoModifier, QString::fromLatin1(ch));
     drain();

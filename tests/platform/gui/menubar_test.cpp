@@ -19,7 +19,7 @@ TEST_F(MenuBarLayoutTest, ABarFilledAfterTheDialogWasMadeGetsItsHeight) {
     file->create();
     file->addItem("~Neu");
     bar->addItem(file);
-    pump();
+    processQtEvents();
     QMenuBar* q = bar->qMenuBar();
     ASSERT_NE(q, nullptr);
     EXPECT_TRUE(q->isVisible());

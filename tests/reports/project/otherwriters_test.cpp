@@ -91,13 +91,13 @@ protected:
             if (ZE_USE(true, {.cBase = year, .cSelect = "1", .lCreate = false, .nArea = &area}) <= 0) return false;
             dbe::DBGOTO(1);
             if (!REC_LOCK(5)) return false;
-            ZeParts end;
+            TimeBookingParts end;
             end.end = xb::Value("24:00");
             if (!ZE_WRREC(true, end)) return false;
             DBCU();
             if (!ERZEUGZE(0)) return false;
-            ZeParts p{xb::Value(supervisor), xb::Value(today), xb::Value("00:00"), xb::Value("06:00"),
-                      xb::Value(300.0)};
+            TimeBookingParts p{xb::Value(supervisor), xb::Value(today), xb::Value("00:00"), xb::Value("06:00"),
+                               xb::Value(300.0)};
             if (!ZE_WRREC(true, p)) return false;
             DBCU();
             dbe::DBCLOSEALL();
