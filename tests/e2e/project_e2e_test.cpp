@@ -61,6 +61,20 @@ using test::qt;
 using test::reportDay;
 using test::shown;
 
+// A driver step: F5 pressed in the main window once it is logged in, active
+// and without a box.
+bool pressF5InTheMainWindow() {
+    if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+    gui::XbpWindow* t = gui::SetAppWindow();
+    if (!t || !t->isVisible()) return false;
+    QWidget* win = t->widget()->window();
+    win->activateWindow();
+    if (!win->isActiveWindow()) return false;
+    gui::SetAppFocus(t);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
+    return true;
+}
+
 class ProjectProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,17 +134,7 @@ protected:
                     return true;
                 };
             };
-            d->add("f5", [] {
-                if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-                gui::XbpWindow* t = gui::SetAppWindow();
-                if (!t || !t->isVisible()) return false;
-                QWidget* win = t->widget()->window();
-                win->activateWindow();
-                if (!win->isActiveWindow()) return false;
-                gui::SetAppFocus(t);
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
-                return true;
-            });
+            d->add("f5", pressF5InTheMainWindow);
             d->add("dialog", [d, dialog] {
                 PROJEKTBERICHT* p = dialog();
                 if (QMessageBox* box = WindowDriver::messageBox()) {
@@ -322,17 +326,7 @@ void reportThreadsAtExit() {
 TEST_F(ProjectProgram, TheBarsThreadHasEndedWhenTheProgramEndsUnderTheDialog) {
     const test::ChildResult r = test::runChild([&](int fd) {
         WindowDriver* d = startAsSupervisor(fd);
-        d->add("f5", [] {
-            if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-            gui::XbpWindow* t = gui::SetAppWindow();
-            if (!t || !t->isVisible()) return false;
-            QWidget* win = t->widget()->window();
-            win->activateWindow();
-            if (!win->isActiveWindow()) return false;
-            gui::SetAppFocus(t);
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
-            return true;
-        });
+        d->add("f5", pressF5InTheMainWindow);
         d->add("end under the dialog", [d] {
             PROJEKTBERICHT* p = shown<PROJEKTBERICHT>();
             if (!p || WindowDriver::messageBox() || !p->Balken || !p->Balken->active()) return false;
