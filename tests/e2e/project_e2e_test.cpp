@@ -61,16 +61,22 @@ using test::qt;
 using test::reportDay;
 using test::shown;
 
-// A driver step: F5 pressed in the main window once it is logged in, active
-// and without a box.
-bool pressF5InTheMainWindow() {
-    if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
+// The main window once the login is through and no box is up, made the
+// active window; null until then.
+QWidget* activeMainWindow() {
+    if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return nullptr;
     gui::XbpWindow* t = gui::SetAppWindow();
-    if (!t || !t->isVisible()) return false;
+    if (!t || !t->isVisible()) return nullptr;
     QWidget* win = t->widget()->window();
     win->activateWindow();
-    if (!win->isActiveWindow()) return false;
-    gui::SetAppFocus(t);
+    return win->isActiveWindow() ? win : nullptr;
+}
+
+// A driver step: F5 pressed in the active main window.
+bool pressF5InTheMainWindow() {
+    QWidget* win = activeMainWindow();
+    if (!win) return false;
+    gui::SetAppFocus(gui::SetAppWindow());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_F5);
     return true;
 }
@@ -260,12 +266,8 @@ TEST_F(ProjectProgram, KeysTypedIntoTheDialogOpenedByF5ReachItsFields) {
         WindowDriver* d = startAsSupervisor(fd);
         auto dialog = [] { return shown<PROJEKTBERICHT>(); };
         d->add("f5", [] {
-            if (!c_Logged || WindowDriver::loginDialog() || WindowDriver::messageBox()) return false;
-            gui::XbpWindow* t = gui::SetAppWindow();
-            if (!t || !t->isVisible()) return false;
-            QWidget* win = t->widget()->window();
-            win->activateWindow();
-            if (!win->isActiveWindow()) return false;
+            QWidget* win = activeMainWindow();
+            if (!win) return false;
             // The key is typed on one of the window's buttons, as after a click.
             QPushButton* b = nullptr;
             for (QPushButton* c : win->findChildren<QPushButton*>())
